@@ -1,0 +1,62 @@
+# Build helpers shared by every folder of the tree.
+
+# Our own code builds with warnings as errors; system packages are included as SYSTEM.
+set(TB_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
+                -Woverloaded-virtual -Wformat=2 -Werror)
+
+if(TB_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(TB_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Every folder under software/ has Sources/, includes/ and tests/.
+function(tb_warnings target)
+  target_compile_options(${target} PRIVATE ${TB_WARNINGS})
+endfunction()
+
+# tb_library(<name> SHARED|STATIC|INTERFACE SOURCES ... [LIBS ...] [PRIVATE_LIBS ...])
+# The folder's includes/ becomes the public include path.
+function(tb_library name kind)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
+  if(kind STREQUAL "INTERFACE")
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/includes)
+    target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+    return()
+  endif()
+  add_library(${name} ${kind} ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/includes)
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  tb_warnings(${name})
+endfunction()
+
+# tb_test(<name> SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
+function(tb_test name)
+  if(NOT TB_TESTS OR TB_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  tb_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "VEXLOR_TRACE=")
+endfunction()
+
+# tb_fuzzer(<name> SOURCES ... LIBS ...): a libFuzzer target, built only in the fuzz
+# configuration. Fuzzers land in <build>/fuzzers/, where scripts/test finds and runs them.
+function(tb_fuzzer name)
+  if(NOT TB_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
+  tb_warnings(${name})
+endfunction()

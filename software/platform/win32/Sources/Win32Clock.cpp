@@ -1,0 +1,157 @@
+#include "Win32Clock.h"
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+namespace tbplatform {
+namespace {
+
+std::atomic<ClockMode> gMode{ClockMode::Real};
+// Virtual time starts well away from 0 so that "deadline 0" never looks like the present.
+constexpr Nanoseconds kVirtualStart = 1000 * kSecond;
+std::atomic<Nanoseconds> gVirtualNow{kVirtualStart};
+std::atomic<Nanoseconds> gAutoGrace{10 * kMillisecond};
+
+// Deadlines of the timed waits in progress, for VirtualAuto's jump.
+std::mutex gDeadlineLock;
+std::multiset<Nanoseconds> gDeadlines;
+
+constexpr auto kVirtualPoll = std::chrono::milliseconds(1);
+
+Nanoseconds RealNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+class DeadlineRegistration {
+ public:
+  explicit DeadlineRegistration(Nanoseconds aDeadline) {
+    std::lock_guard<std::mutex> lHold(gDeadlineLock);
+    mPosition = gDeadlines.insert(aDeadline);
+  }
+  ~DeadlineRegistration() {
+    std::lock_guard<std::mutex> lHold(gDeadlineLock);
+    gDeadlines.erase(mPosition);
+  }
+  DeadlineRegistration(const DeadlineRegistration&) = delete;
+  DeadlineRegistration& operator=(const DeadlineRegistration&) = delete;
+
+ private:
+  std::multiset<Nanoseconds>::iterator mPosition;
+};
+
+// Moves virtual time to the earliest pending deadline, never backwards.
+void JumpToEarliestDeadline() {
+  Nanoseconds lTarget;
+  {
+    std::lock_guard<std::mutex> lHold(gDeadlineLock);
+    if (gDeadlines.empty()) return;
+    lTarget = *gDeadlines.begin();
+  }
+  Nanoseconds lNow = gVirtualNow.load();
+  while (lNow < lTarget && !gVirtualNow.compare_exchange_weak(lNow, lTarget)) {
+  }
+}
+
+bool VirtualWaitUntil(std::condition_variable& aCondition, std::unique_lock<std::mutex>& aLock,
+                      Nanoseconds aDeadline, const std::function<bool()>& aReady) {
+  DeadlineRegistration lRegistration(aDeadline);
+  Nanoseconds lQuietSince = RealNow();
+  for (;;) {
+    if (aReady()) return true;
+    if (gVirtualNow.load() >= aDeadline) return aReady();
+    if (aCondition.wait_for(aLock, kVirtualPoll) == std::cv_status::no_timeout) {
+      // Woken: somebody made progress, so the quiet period starts again.
+      lQuietSince = RealNow();
+      continue;
+    }
+    if (gMode.load() == ClockMode::VirtualAuto && RealNow() - lQuietSince >= gAutoGrace.load()) {
+      JumpToEarliestDeadline();
+      lQuietSince = RealNow();
+    }
+  }
+}
+
+}  // namespace
+
+Nanoseconds Clock::Now() {
+  return gMode.load() == ClockMode::Real ? RealNow() : gVirtualNow.load();
+}
+
+Nanoseconds Clock::DeadlineAfter(Nanoseconds aTimeout) {
+  if (aTimeout >= kForever) return kForever;
+  Nanoseconds lNow = Now();
+  return aTimeout > kForever - lNow ? kForever : lNow + aTimeout;
+}
+
+Nanoseconds Clock::DeadlineAfterMs(DWORD aTimeoutMs) {
+  if (aTimeoutMs == INFINITE) return kForever;
+  return DeadlineAfter(static_cast<Nanoseconds>(aTimeoutMs) * kMillisecond);
+}
+
+void Clock::SleepFor(Nanoseconds aDuration) {
+  if (aDuration <= 0) {
+    std::this_thread::yield();
+    return;
+  }
+  if (gMode.load() == ClockMode::Real) {
+    std::this_thread::sleep_for(std::chrono::nanoseconds(aDuration));
+    return;
+  }
+  std::mutex lLock;
+  std::condition_variable lCondition;
+  std::unique_lock<std::mutex> lHold(lLock);
+  WaitUntil(lCondition, lHold, DeadlineAfter(aDuration), [] { return false; });
+}
+
+bool Clock::WaitUntil(std::condition_variable& aCondition, std::unique_lock<std::mutex>& aLock,
+                      Nanoseconds aDeadline, const std::function<bool()>& aReady) {
+  if (aDeadline == kForever) {
+    aCondition.wait(aLock, aReady);
+    return true;
+  }
+  if (gMode.load() != ClockMode::Real) {
+    return VirtualWaitUntil(aCondition, aLock, aDeadline, aReady);
+  }
+  // steady_clock shares RealNow's epoch, so the deadline converts directly.
+  auto lDeadline = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(aDeadline));
+  return aCondition.wait_until(aLock, lDeadline, aReady);
+}
+
+void Clock::SetMode(ClockMode aMode) { gMode.store(aMode); }
+
+ClockMode Clock::GetMode() { return gMode.load(); }
+
+void Clock::Advance(Nanoseconds aDuration) {
+  if (gMode.load() == ClockMode::Real || aDuration <= 0) return;
+  gVirtualNow.fetch_add(aDuration);
+}
+
+void Clock::SetAutoGrace(Nanoseconds aGrace) { gAutoGrace.store(aGrace); }
+
+VirtualClockScope::VirtualClockScope(ClockMode aMode) : mPrevious(Clock::GetMode()) {
+  Clock::SetMode(aMode);
+}
+
+VirtualClockScope::~VirtualClockScope() { Clock::SetMode(mPrevious); }
+
+}  // namespace tbplatform
+
+void Sleep(DWORD aMilliseconds) {
+  if (aMilliseconds == INFINITE) {
+    std::mutex lLock;
+    std::condition_variable lCondition;
+    std::unique_lock<std::mutex> lHold(lLock);
+    lCondition.wait(lHold, [] { return false; });
+  }
+  tbplatform::Clock::SleepFor(static_cast<tbplatform::Nanoseconds>(aMilliseconds) *
+                              tbplatform::kMillisecond);
+}
+
+DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
+
+ULONGLONG GetTickCount64() {
+  return static_cast<ULONGLONG>(tbplatform::Clock::Now() / tbplatform::kMillisecond);
+}

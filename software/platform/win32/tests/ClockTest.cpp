@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "Win32Clock.h"
+
+using namespace tbplatform;
+
+namespace {
+
+Nanoseconds RealElapsed(std::chrono::steady_clock::time_point aStart) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                              aStart)
+      .count();
+}
+
+}  // namespace
+
+TEST(ClockTest, RealSleepAndTicksAdvanceTogether) {
+  DWORD lStart = GetTickCount();
+  Nanoseconds lBefore = Clock::Now();
+  Sleep(5);
+  EXPECT_GE(Clock::Now() - lBefore, 5 * kMillisecond);
+  EXPECT_GE(GetTickCount() - lStart, 4u);
+}
+
+TEST(ClockTest, VirtualAutoSleepCostsLittleRealTime) {
+  VirtualClockScope lScope(ClockMode::VirtualAuto);
+  auto lRealStart = std::chrono::steady_clock::now();
+  Nanoseconds lStart = Clock::Now();
+  Sleep(60000);
+  EXPECT_GE(Clock::Now() - lStart, 60 * kSecond);
+  EXPECT_LT(RealElapsed(lRealStart), 2 * kSecond);
+}
+
+TEST(ClockTest, VirtualAutoTimesWaitersOutInDeadlineOrder) {
+  VirtualClockScope lScope(ClockMode::VirtualAuto);
+  std::atomic<int> lOrder{0};
+  int lShortPlace = 0;
+  int lLongPlace = 0;
+  std::thread lLong([&] {
+    Sleep(20000);
+    lLongPlace = ++lOrder;
+  });
+  std::thread lShort([&] {
+    Sleep(10000);
+    lShortPlace = ++lOrder;
+  });
+  lLong.join();
+  lShort.join();
+  EXPECT_EQ(lShortPlace, 1);
+  EXPECT_EQ(lLongPlace, 2);
+}
+
+TEST(ClockTest, VirtualManualWaitEndsOnlyWhenAdvanced) {
+  VirtualClockScope lScope(ClockMode::Virtual);
+  std::mutex lLock;
+  std::condition_variable lCondition;
+  std::atomic<bool> lDone{false};
+  std::thread lWaiter([&] {
+    std::unique_lock<std::mutex> lHold(lLock);
+    bool lReady = Clock::WaitUntil(lCondition, lHold, Clock::DeadlineAfterMs(1000),
+                                   [] { return false; });
+    EXPECT_FALSE(lReady);
+    lDone = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(lDone.load());
+  Clock::Advance(999 * kMillisecond);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(lDone.load());
+  Clock::Advance(kMillisecond);
+  lWaiter.join();
+  EXPECT_TRUE(lDone.load());
+}
+
+TEST(ClockTest, ReadyConditionEndsTimedWaitInEveryMode) {
+  for (ClockMode lMode : {ClockMode::Real, ClockMode::Virtual, ClockMode::VirtualAuto}) {
+    VirtualClockScope lScope(lMode);
+    std::mutex lLock;
+    std::condition_variable lCondition;
+    bool lFlag = false;
+    std::thread lSetter([&] {
+      std::lock_guard<std::mutex> lHold(lLock);
+      lFlag = true;
+      lCondition.notify_all();
+    });
+    std::unique_lock<std::mutex> lHold(lLock);
+    EXPECT_TRUE(Clock::WaitUntil(lCondition, lHold, Clock::DeadlineAfterMs(100000),
+                                 [&] { return lFlag; }));
+    lHold.unlock();
+    lSetter.join();
+  }
+}
+
+TEST(ClockTest, DeadlinesSaturate) {
+  EXPECT_EQ(Clock::DeadlineAfterMs(INFINITE), kForever);
+  EXPECT_EQ(Clock::DeadlineAfter(kForever - 1), kForever);
+  EXPECT_GT(Clock::DeadlineAfterMs(0xFFFFFFFEu), Clock::Now());
+}
