@@ -35,6 +35,8 @@ class TbString {
   const char* c_str_ascii() const;
   // Valid until the next call or the string's destruction.
   const wchar_t* c_str_wide() const;
+  // The text pointer plus the index, without a bound check (index size() gives the NUL).
+  const char& operator[](UINT aIndex) const { return c_str_ascii()[aIndex]; }
 
   bool operator==(const TbString& aOther) const;
   bool operator==(const char* aText) const;
