@@ -1,7 +1,8 @@
-// The control interface of the two receive drivers: control codes, status values, and how a
-// caller finds a driver instance. The request records are in TbDriverRecords.h.
+// The control interface of the two receive drivers: control codes and how a caller finds a
+// driver instance. The statuses are in TbDriverStatus.h, the request records in TbDriverRecords.h.
 #pragma once
 
+#include "TbDriverStatus.h"
 #include "Win32Guid.h"
 #include "Win32Types.h"
 
@@ -50,31 +51,6 @@ inline constexpr ULONG IOCTL_PACKET_BROADCAST = TbControlCode(0x825);
 static_assert(IOCTL_PACKET == 0x222000 && IOCTL_READ_DATA == 0x22203E);
 static_assert(IOCTL_READ_DATA2 == 0x222064 && IOCTL_PACKET_BROADCAST == 0x222094);
 
-// Request statuses in the kernel's form: customer bit and facility 0x801; errors have
-// severity 3, so their low word is the code. User mode sees a failure as the last error.
-inline constexpr ULONG TB_STATUS_SUCCESS = 0x28010000;
-inline constexpr ULONG TB_STATUS_BUFFER_TOO_SMALL = 0xE8010001;
-inline constexpr ULONG TB_STATUS_MISSING_PACKETS = 0xE8010002;
-inline constexpr ULONG TB_STATUS_DEVICE_RESET = 0xE8010003;
-inline constexpr ULONG TB_STATUS_INTERNAL_ERROR = 0xE8010004;
-inline constexpr ULONG TB_STATUS_INVALID_ARGUMENT = 0xE8010005;
-inline constexpr ULONG TB_STATUS_NOT_ENOUGH_MEMORY = 0xE8010006;
-inline constexpr ULONG TB_STATUS_NOT_IMPLEMENTED = 0xE8010007;
-inline constexpr ULONG TB_STATUS_TIMEOUT = 0xE8010008;
-inline constexpr ULONG TB_STATUS_UNEXPECTED_ERROR = 0xE8010009;
-inline constexpr ULONG TB_STATUS_ABORTED = 0xE801000A;
-inline constexpr ULONG TB_STATUS_ALREADY_IN_USE = 0xE801000B;
-inline constexpr ULONG TB_STATUS_INVALID_PARAMETER = 0xE801000C;
-inline constexpr ULONG TB_STATUS_NO_DEVICE = 0xE801000D;
-inline constexpr ULONG TB_STATUS_NO_MORE_CONTEXT = 0xE801000E;
-inline constexpr ULONG TB_STATUS_NO_IP_ADDRESS = 0xE801000F;
-inline constexpr ULONG TB_STATUS_NOT_CONNECTED = 0xE8010010;
-inline constexpr ULONG TB_STATUS_DEVICE_ERROR = 0xE8010011;
-inline constexpr ULONG TB_STATUS_NETWORK_ERROR = 0xE8010012;
-inline constexpr ULONG TB_STATUS_OVERFLOW = 0xE8010013;
-inline constexpr ULONG TB_STATUS_IMAGE_ERROR = 0xE8010014;
-inline constexpr ULONG TB_STATUS_CORRUPTED_IMAGE = 0xE8010015;
-inline constexpr ULONG TB_STATUS_LINK_DOWN = 0xE8010016;
 
 // Every started grabber-driver adapter registers one interface of this class; the adapter
 // index is the interface's position in the enumeration.
