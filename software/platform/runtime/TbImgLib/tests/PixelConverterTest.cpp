@@ -8,6 +8,7 @@
 #include "TbPixelTypeFactory.h"
 #include "TbRGBFilter.h"
 #include "TbResultCodes.h"
+#include "PixelIdentifiers.h"
 
 namespace {
 
@@ -257,6 +258,39 @@ TEST(PixelConverterTest, RGBFilterGainsAndOffsets) {
   EXPECT_EQ(lPixels, (std::vector<Rgb>{{0x40, 0x80, 0x80}, {0x80, 0x80, 0x80}}));
   EXPECT_EQ(TbRGBFilter(4).GetBitSize(), 8u);
   EXPECT_EQ(TbRGBFilter(20).GetBitSize(), 16u);
+}
+
+// Every known source to every target, at small odd and even sizes and with every flag, reads
+// and writes only inside buffers of exactly the advertised sizes (the sanitizer pass checks).
+TEST(PixelConverterTest, EveryPairStaysInsideItsBuffers) {
+  const LONGLONG lTargets[] = {0x10001, 0x10003, 0x10005, 0x20002, 0x20003,
+                               0x20007, 0x420002, 0x820002};
+  const ULONG lFlagSets[] = {0, TbPixelConverter::FLAG_INVERT_DEINTERLACER,
+                             TbPixelConverter::FLAG_BAYER_INTERPOLATE |
+                                 TbPixelConverter::FLAG_BAYER_BGGR};
+  int lConverted = 0;
+  for (const SizeCase& lSource : EveryIdentifier()) {
+    for (const LONGLONG lTarget : lTargets) {
+      const TbPixelConverter& lConverter = TbPixelTypeFactory::GetConverter(lSource.mID, lTarget);
+      if (!lConverter.IsSupported()) continue;
+      for (const ULONG lWidth : {1u, 2u, 3u, 5u}) {
+        for (const ULONG lHeight : {1u, 2u, 3u}) {
+          Bytes lIn(TbPixelTypeFactory::GetPixelType(lSource.mID).GetBufferSizeFor(lWidth, lHeight),
+                    0xA5);
+          Bytes lOut(TbPixelTypeFactory::GetPixelType(lTarget).GetBufferSizeFor(lWidth, lHeight));
+          for (const ULONG lFlags : lFlagSets) {
+            ASSERT_EQ(lConverter.Convert(nullptr, lIn.data(), static_cast<ULONG>(lIn.size()),
+                                         lOut.data(), static_cast<ULONG>(lOut.size()), lWidth,
+                                         lHeight, lFlags, 0),
+                      0u)
+                << std::hex << lSource.mID << " -> " << lTarget;
+            ++lConverted;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(lConverted, 1000);
 }
 
 }  // namespace
