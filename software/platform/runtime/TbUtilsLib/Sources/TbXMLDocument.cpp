@@ -21,7 +21,10 @@ struct TbXMLDocumentData {
 
 namespace {
 
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration;
+// Line ends are kept as they are, so that a text written with a carriage return reads back
+// the same.
+constexpr unsigned kParseOptions =
+    (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_declaration;
 
 bool IsElement(const pugi::xml_node& aNode) { return aNode.type() == pugi::node_element; }
 

@@ -46,7 +46,7 @@ TEST_F(XMLDocumentTest, NestedDocumentRoundTrip) {
     ASSERT_EQ(lDocument.CreateDocument("Capture_Bench", 1, 0), 0u);
     ASSERT_EQ(lDocument.CreateElement("camera"), 0u);
     ASSERT_EQ(lDocument.SetAttribute("name", "Default"), 0u);
-    ASSERT_EQ(lDocument.SetAttribute("type", TbString("Caf\xE9 <&> \"q\"")), 0u);
+    ASSERT_EQ(lDocument.SetAttribute("type", TbString("Caf\xE9 <&> \"q\"\r\n\t")), 0u);
     EXPECT_EQ(lDocument.CreateElement("flag", true), 0u);
     EXPECT_EQ(lDocument.CreateElement("hue", static_cast<char>(-5)), 0u);
     EXPECT_EQ(lDocument.CreateElement("bank", static_cast<UCHAR>(255)), 0u);
@@ -57,7 +57,7 @@ TEST_F(XMLDocumentTest, NestedDocumentRoundTrip) {
     EXPECT_EQ(lDocument.CreateElement("big", static_cast<LONGLONG>(-1) << 40), 0u);
     EXPECT_EQ(lDocument.CreateElement("rate", 0.1f), 0u);
     EXPECT_EQ(lDocument.CreateElement("gain", 1.0 / 3.0), 0u);
-    EXPECT_EQ(lDocument.CreateElement("label", "a b  c"), 0u);
+    EXPECT_EQ(lDocument.CreateElement("label", " a\r\nb\t\x01c  "), 0u);
     ASSERT_EQ(lDocument.CreateElement("manual_preset"), 0u);
     EXPECT_EQ(lDocument.SetAttribute("quantity", 9), 0u);
     EXPECT_EQ(lDocument.CreateElement("manual_preset_1", static_cast<USHORT>(11)), 0u);
@@ -68,6 +68,12 @@ TEST_F(XMLDocumentTest, NestedDocumentRoundTrip) {
     ASSERT_EQ(lDocument.WriteToFile(), 0u);
   }
   EXPECT_FALSE(fs::exists(lPath + ".tmp"));
+  {
+    // The file is UTF-8: the code page's 0xE9 is written as U+00E9.
+    std::ifstream lFile(lPath, std::ios::binary);
+    const std::string lContent((std::istreambuf_iterator<char>(lFile)), {});
+    EXPECT_NE(lContent.find("type=\"Caf\xC3\xA9 &lt;&amp;"), std::string::npos) << lContent;
+  }
 
   TbXMLDocument lDocument(lPath.c_str());
   ASSERT_EQ(lDocument.LoadDocument(), 0u);
@@ -75,7 +81,7 @@ TEST_F(XMLDocumentTest, NestedDocumentRoundTrip) {
   ASSERT_EQ(lDocument.GotoElement("camera"), 0u);
   TbString lText;
   ASSERT_EQ(lDocument.GetAttribute("type", lText), 0u);
-  EXPECT_EQ(lText, "Caf\xE9 <&> \"q\"");
+  EXPECT_EQ(lText, "Caf\xE9 <&> \"q\"\r\n\t");
   bool lFlag = false;
   char lHue = 0;
   UCHAR lBank = 0;
@@ -107,7 +113,7 @@ TEST_F(XMLDocumentTest, NestedDocumentRoundTrip) {
   EXPECT_EQ(lBig, static_cast<LONGLONG>(-1) << 40);
   EXPECT_EQ(lRate, 0.1f);
   EXPECT_EQ(lGain, 1.0 / 3.0);
-  EXPECT_EQ(lText, "a b  c");
+  EXPECT_EQ(lText, " a\r\nb\t\x01c  ");
 
   // The second "manual_preset" is found by its attribute, and read through the cursor.
   ASSERT_EQ(lDocument.GotoElement("manual_preset", "async_preset", "8"), 0u);
