@@ -35,8 +35,11 @@ class TbString {
   const char* c_str_ascii() const;
   // Valid until the next call or the string's destruction.
   const wchar_t* c_str_wide() const;
-  // The text pointer plus the index, without a bound check (index size() gives the NUL).
-  const char& operator[](UINT aIndex) const { return c_str_ascii()[aIndex]; }
+  // The character at aIndex; at or past the end it is the terminating NUL, never a read
+  // beyond the text.
+  char operator[](UINT aIndex) const {
+    return aIndex < size() ? c_str_ascii()[aIndex] : '\0';
+  }
 
   bool operator==(const TbString& aOther) const;
   bool operator==(const char* aText) const;

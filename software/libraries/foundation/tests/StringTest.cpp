@@ -107,3 +107,12 @@ TEST(StringTest, WideConversionsUseTheAnsiCodePage) {
   EXPECT_EQ(std::wstring(lNarrow.c_str_wide()), std::wstring(L"\u00FC\u20AC x"));
   EXPECT_EQ(std::wstring(TbString().c_str_wide()), std::wstring());
 }
+
+TEST(StringTest, IndexedAccessStopsAtTheEnd) {
+  const TbString lText("ab");
+  EXPECT_EQ(lText[0], 'a');
+  EXPECT_EQ(lText[1], 'b');
+  EXPECT_EQ(lText[2], '\0');
+  EXPECT_EQ(lText[0xFFFFFFFFu], '\0');
+  EXPECT_EQ(TbString()[0], '\0');
+}
