@@ -60,3 +60,19 @@ function(tb_fuzzer name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
   tb_warnings(${name})
 endfunction()
+
+# tb_folder(<name> SHARED|STATIC [LIBS ...] [PRIVATE_LIBS ...] [TEST_LIBS ...])
+# For folders that several issues grow side by side: every Sources/*.cpp joins library <name>
+# and every tests/*.cpp joins one test executable <name>Tests, so adding a file edits no list.
+function(tb_folder name kind)
+  cmake_parse_arguments(ARG "" "" "LIBS;PRIVATE_LIBS;TEST_LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Sources/*.cpp)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT sources)  # a folder whose first sources have not landed yet
+    set(kind INTERFACE)
+  endif()
+  tb_library(${name} ${kind} SOURCES ${sources} LIBS ${ARG_LIBS} PRIVATE_LIBS ${ARG_PRIVATE_LIBS})
+  if(tests)
+    tb_test(${name}Tests SOURCES ${tests} LIBS ${name} ${ARG_TEST_LIBS})
+  endif()
+endfunction()
