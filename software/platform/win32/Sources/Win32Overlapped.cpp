@@ -49,7 +49,7 @@ BOOL GetOverlappedResult(HANDLE aFile, LPOVERLAPPED aOverlapped, LPDWORD aBytesT
   ULONG_PTR lStatus = __atomic_load_n(&aOverlapped->Internal, __ATOMIC_ACQUIRE);
   if (aBytesTransferred != nullptr) *aBytesTransferred = static_cast<DWORD>(aOverlapped->InternalHigh);
   if (lStatus != 0) {
-    SetLastError(static_cast<DWORD>(lStatus & ~OVERLAPPED_ERROR_FLAG));
+    SetLastError(static_cast<DWORD>(lStatus));
     return FALSE;
   }
   return TRUE;
