@@ -60,7 +60,7 @@ OVERLAPPED* TbResultEvent::GetOverlapped(HANDLE aHandle, ULONG aArgument) {
   mOverlapped = OVERLAPPED{};
   // Pending from the start: until the driver completes the record, nothing about it may read
   // as finished.
-  mOverlapped.Internal = STATUS_PENDING;
+  mOverlapped.Internal = OVERLAPPED_PENDING;
   mOverlapped.Offset = aArgument;
   mOverlapped.hEvent = mHandle;
   mIoHandle = aHandle;
