@@ -39,8 +39,15 @@ ULONG VidletDevice::Connect(ULONG aIndex) {
   if (!mSockets.Open(mAddress, lPorts, mSettings.mListenSetIP, lError, mWarning)) {
     return SetErrorInfo(lError.c_str(), TB_RESULT_NETWORK_ERROR, __FILE__, __LINE__, 0);
   }
+  // The interface is looked up here, on the caller's thread: in the device's namespace.
+  if (mSettings.mAssignAddress && !mHostAddress.Open(mAddress, lError)) {
+    mWarning += (mWarning.empty() ? "" : "; ") + ("addresses are not assigned: " + lError);
+  }
   ULONG lResult = TbEngine::Connect(aIndex);
-  if (lResult != TB_RESULT_OK) mSockets.Close();
+  if (lResult != TB_RESULT_OK) {
+    mSockets.Close();
+    mHostAddress.Close();
+  }
   return lResult;
 }
 
@@ -50,7 +57,10 @@ ULONG VidletDevice::Connect(const TbAdapterID& /*aId*/) {
 
 ULONG VidletDevice::Disconnect() {
   ULONG lResult = TbEngine::Disconnect();
-  if (lResult == TB_RESULT_OK) mSockets.Close();
+  if (lResult == TB_RESULT_OK) {
+    mSockets.Close();
+    mHostAddress.Close();
+  }
   return lResult;
 }
 
@@ -111,10 +121,15 @@ void VidletDevice::TakeAddress(const UCHAR* aData, ULONG aSize) {
   VidletNewAddress lNew;
   if (!ReadSetIPAnswer(aData, aSize, mSettings.mMAC, lNew)) return;
   std::string lError;
-  // An address the host does not hold cannot be bound: the device then reports its new
-  // address but keeps answering from the old one.
+  // An address the host does not hold cannot be bound. When the device may, it puts the
+  // address on its interface; otherwise it reports its new address but keeps answering from
+  // the old one.
   if (lNew.mAddress != mAddress && !mSockets.Rebind(lNew.mAddress, lError)) {
-    tbplatform::TraceF("VidletDevice: %s\n", lError.c_str());
+    if (!mSettings.mAssignAddress ||
+        !mHostAddress.Add(lNew.mAddress, lNew.mHasSubnetMask ? lNew.mSubnetMask : 0, lError) ||
+        !mSockets.Rebind(lNew.mAddress, lError)) {
+      tbplatform::TraceF("VidletDevice: %s\n", lError.c_str());
+    }
   }
   mAddress = lNew.mAddress;
   std::lock_guard lLock(mObserverLock);

@@ -87,14 +87,17 @@ void DefaultMAC(ULONG aAddress, UCHAR aMAC[6]) {
 
 const char* VidletUsage() {
   return "usage: vidlet-device [--address A.B.C.D] [--module N] [--sub N] [--name TEXT]\n"
-         "                     [--mac AA:BB:CC:DD:EE:FF] [--no-set-ip]\n"
+         "                     [--mac AA:BB:CC:DD:EE:FF] [--no-set-ip] [--assign-address]\n"
          "  --address    the device's IP address; its ports 20200-20202 are bound there\n"
          "               (default 127.0.0.1)\n"
          "  --module     module number, 0-255 (default 255)\n"
          "  --sub        sub-module number, 0-255 (default 0)\n"
          "  --name       device name in the identify answer, at most 32 characters\n"
          "  --mac        Ethernet address (default 02:56 and the four address numbers)\n"
-         "  --no-set-ip  do not listen on UDP port 68 for the set-IP answer\n";
+         "  --no-set-ip  do not listen on UDP port 68 for the set-IP answer\n"
+         "  --assign-address\n"
+         "               put an address taken from a set-IP answer on the interface of the\n"
+         "               device's address (in a network namespace of its own; needs root)\n";
 }
 
 bool ParseVidletOptions(const std::vector<std::string>& aArguments, VidletSettings& aSettings,
@@ -105,6 +108,10 @@ bool ParseVidletOptions(const std::vector<std::string>& aArguments, VidletSettin
     if (lOption == "--help" || lOption == "-h") return false;
     if (lOption == "--no-set-ip") {
       aSettings.mListenSetIP = false;
+      continue;
+    }
+    if (lOption == "--assign-address") {
+      aSettings.mAssignAddress = true;
       continue;
     }
     if (lIndex + 1 >= aArguments.size()) {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "TbEngine.h"
+#include "VidletHostAddress.h"
 #include "VidletIdentity.h"
 #include "VidletSettings.h"
 #include "VidletSockets.h"
@@ -70,6 +71,7 @@ class VidletDevice : public TbEngine {
   std::atomic<ULONG> mAddress;
   std::string mWarning;
   VidletSockets mSockets;
+  VidletHostAddress mHostAddress;
   std::mutex mObserverLock;
   std::function<void(ULONG)> mObserver;
   // Last, so it is disconnected before the rest of the device goes.

@@ -22,6 +22,11 @@ struct VidletSettings {
   std::string mName;
   // Listen for the set-IP answer (BOOTP, UDP port 68) and take the address it carries.
   bool mListenSetIP = true;
+  // When a set-IP answer gives an address the host does not hold, add it to the interface of
+  // the device's first address, so the device answers there (network namespaces; needs the
+  // right to change addresses). Without it the device reports the new address and keeps
+  // answering from the old one.
+  bool mAssignAddress = false;
 };
 
 // Reads the device program's options into aSettings. False with a message in aError for an

@@ -21,11 +21,15 @@ struct UdpAnswer {
 
 class UdpPeer {
  public:
-  UdpPeer() {
+  // A socket on aLocal (the protocol's address layout) with a port the system chooses; with
+  // aBroadcast it may send to 255.255.255.255.
+  explicit UdpPeer(ULONG aLocal = htonl(INADDR_LOOPBACK), bool aBroadcast = false) {
     mSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int lOn = 1;
+    if (aBroadcast) setsockopt(mSocket, SOL_SOCKET, SO_BROADCAST, &lOn, sizeof(lOn));
     sockaddr_in lLocal = {};
     lLocal.sin_family = AF_INET;
-    lLocal.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    lLocal.sin_addr.s_addr = aLocal;
     bind(mSocket, reinterpret_cast<sockaddr*>(&lLocal), sizeof(lLocal));
   }
   ~UdpPeer() { close(mSocket); }
