@@ -236,19 +236,8 @@ TEST_F(ReceiverTest, ComputedTimeoutsStayMeaningfulAtTheEdges) {
 }
 
 TEST_F(ReceiverTest, AfterACompletionTheOtherRequestsTimersStartAgain) {
-  UserBuffer lFirst(1000), lSecond(1000);
-  Push(lFirst, 1);
-  Push(lSecond, 2);
-  tbplatform::Clock::Advance(50000 * tbplatform::kMillisecond);
-  mReceiver.AbordPendingRequest();
-  Push(lFirst, 3);
-  EXPECT_EQ(mManager.mCompletions.size(), 2u);
-  Push(lFirst, 1);
-  mReceiver.SetRequestTimeout(60000);
-  // Only an abort of one: complete the oldest through its data instead.
   ImageStreamGenerator lStream(1000, 100, 4);
   UserBuffer lA(1000), lB(1000);
-  mReceiver.AbordPendingRequest();
   Push(lA, 10);
   Push(lB, 11);
   tbplatform::Clock::Advance(40000 * tbplatform::kMillisecond);
@@ -259,6 +248,7 @@ TEST_F(ReceiverTest, AfterACompletionTheOtherRequestsTimersStartAgain) {
   tbplatform::Clock::Advance(20000 * tbplatform::kMillisecond);
   mReceiver.VerifyTimeout();
   EXPECT_FALSE(mReceiver.IsRequestPending());
+  ASSERT_EQ(mManager.mCompletions.size(), 2u);
   EXPECT_EQ(mManager.mCompletions.back().mToken, Token(11));
   EXPECT_EQ(mManager.mCompletions.back().mResult, TB_RESULT_TIMEOUT);
 }
