@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "VidletSettings.h"
+#include "Win32Types.h"
+
 extern char** environ;
 
 class NetworkNamespacePair {
@@ -31,6 +34,20 @@ class NetworkNamespacePair {
   }
 
   static bool CanCreate() { return geteuid() == 0; }
+
+  // "10.a.b." of a /24 of this process's own, for the two ends' addresses.
+  std::string Subnet() const {
+    const unsigned lTag = static_cast<unsigned>(getpid());
+    return "10." + std::to_string(100 + lTag % 100) + "." + std::to_string((lTag / 100) % 250) +
+           ".";
+  }
+
+  // "a.b.c.d" in the protocol's address layout (first number in the lowest byte).
+  static ULONG Address(const std::string& aText) {
+    ULONG lAddress = 0;
+    tbhardware::ParseIPv4(aText, lAddress);
+    return lAddress;
+  }
 
   // Creates both namespaces and the link; aDeviceAddress and aPCAddress as "a.b.c.d/prefix".
   bool Create(const std::string& aDeviceAddress, const std::string& aPCAddress) {
@@ -66,6 +83,7 @@ class NetworkNamespacePair {
   }
 
   const std::string& DeviceLink() const { return mDeviceLink; }
+  const std::string& PCLink() const { return mPCLink; }
 
   // Runs a program (no shell) and tells whether it ended with 0.
   static bool Run(const std::vector<std::string>& aCommand) {

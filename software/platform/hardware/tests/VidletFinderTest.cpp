@@ -1,0 +1,111 @@
+// The device finder against the device over a real network path: the PC's finder in one
+// network namespace, device programs in the other. Needs root.
+#include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+
+#include <cstring>
+
+#include "DeviceProcess.h"
+#include "TbDeviceFinder.h"
+#include "Win32Clock.h"
+
+namespace {
+
+// The Ethernet address of interface aName, read in the calling thread's namespace.
+bool InterfaceMAC(const std::string& aName, UCHAR aMAC[6]) {
+  ifaddrs* lList = nullptr;
+  if (getifaddrs(&lList) != 0) return false;
+  bool lFound = false;
+  for (ifaddrs* lEntry = lList; lEntry != nullptr; lEntry = lEntry->ifa_next) {
+    if (lEntry->ifa_addr == nullptr || lEntry->ifa_addr->sa_family != AF_PACKET) continue;
+    if (aName != lEntry->ifa_name) continue;
+    sockaddr_ll lLink;
+    std::memcpy(&lLink, lEntry->ifa_addr, sizeof(lLink));
+    std::memcpy(aMAC, lLink.sll_addr, 6);
+    lFound = true;
+  }
+  freeifaddrs(lList);
+  return lFound;
+}
+
+const TbDeviceFinder::DeviceEntry* FindModule(const TbDeviceFinder::DeviceList& aList,
+                                              UCHAR aModule) {
+  const TbDeviceFinder::DeviceEntry* lFound = nullptr;
+  for (auto lAt = aList.begin(); lAt != aList.end(); ++lAt) {
+    if (lAt->mModuleID == aModule) lFound = &*lAt;
+  }
+  return lFound;
+}
+
+TEST(VidletFinderTest, FindListsEachDeviceOnceAndSetIPMovesOne) {
+  if (!NetworkNamespacePair::CanCreate()) {
+    GTEST_SKIP() << "needs root to create network namespaces (CI runs as root)";
+  }
+  NetworkNamespacePair lPair;
+  const std::string lNet = lPair.Subnet();
+  ASSERT_TRUE(lPair.Create(lNet + "2/24", lNet + "1/24"));
+  ASSERT_TRUE(lPair.InDevice({"ip", "addr", "add", lNet + "3/24", "dev", lPair.DeviceLink()}));
+  DeviceProcess lFirst(lPair, {"--address", lNet + "2", "--module", "5", "--sub", "1", "--name",
+                               "Cam A", "--assign-address"});
+  ASSERT_NE(lFirst.NextLine().find(" at " + lNet + "2,"), std::string::npos);
+  DeviceProcess lSecond(lPair, {"--address", lNet + "3", "--module", "6", "--no-set-ip"});
+  ASSERT_NE(lSecond.NextLine().find(" at " + lNet + "3,"), std::string::npos);
+
+  UCHAR lFirstMAC[6];
+  tbhardware::DefaultMAC(NetworkNamespacePair::Address(lNet + "2"), lFirstMAC);
+  char lFirstText[18];
+  std::snprintf(lFirstText, sizeof(lFirstText), "%02X-%02X-%02X-%02X-%02X-%02X", lFirstMAC[0],
+                lFirstMAC[1], lFirstMAC[2], lFirstMAC[3], lFirstMAC[4], lFirstMAC[5]);
+
+  lPair.AsPC([&] {
+    // Every search waits one time-out after the last answer: the virtual clock skips it.
+    tbplatform::VirtualClockScope lClock;
+    UCHAR lPCMAC[6];
+    ASSERT_TRUE(InterfaceMAC(lPair.PCLink(), lPCMAC));
+    const TbAdapterID lAdapter(lPCMAC);
+    TbDeviceFinder lFinder;
+    TbDeviceFinder::DeviceList lList;
+    ASSERT_EQ(lFinder.Find(TbDeviceFinder::MODE_UDP, lList, 500, true, nullptr, nullptr), 0u);
+    ASSERT_EQ(lList.size(), 2u);
+    const TbDeviceFinder::DeviceEntry* lEntry = FindModule(lList, 5);
+    ASSERT_NE(lEntry, nullptr);
+    EXPECT_EQ(lEntry->mAccessMode, TbDeviceFinder::MODE_UDP);
+    EXPECT_TRUE(lEntry->mAdapterID == lAdapter);
+    EXPECT_EQ(std::string(lEntry->mAddressIP.c_str_ascii()), "[" + lNet + "2]");
+    EXPECT_EQ(std::string(lEntry->mAddressMAC.c_str_ascii()), lFirstText);
+    EXPECT_EQ(lEntry->mDeviceID, 255);
+    EXPECT_EQ(lEntry->mSubID, 1);
+    EXPECT_EQ(lEntry->mVendorID, 0);
+    EXPECT_EQ(lEntry->mSoftVerMaj, 2);
+    EXPECT_EQ(lEntry->mSoftVerMin, 1);
+    EXPECT_TRUE(lEntry->mMulticastAddress.empty());
+    EXPECT_EQ(std::string(lEntry->mName.c_str_ascii()), "Cam A");
+    EXPECT_EQ(lEntry->mChannelCount, 2);
+    EXPECT_EQ(lEntry->mTransmissionMode, 0u);
+    ASSERT_NE(FindModule(lList, 6), nullptr);
+    EXPECT_EQ(std::string(FindModule(lList, 6)->mAddressIP.c_str_ascii()), "[" + lNet + "3]");
+
+    // Searching again without flushing finds the same devices: none is listed twice.
+    ASSERT_EQ(lFinder.Find(TbDeviceFinder::MODE_UDP, lList, 500, false, nullptr, nullptr), 0u);
+    EXPECT_EQ(lList.size(), 2u);
+
+    ASSERT_EQ(lFinder.SetIP(TbDeviceFinder::MODE_UDP, lAdapter, TbString(lFirstText),
+                            TbString(("[" + lNet + "50]").c_str()), TbString("[255.255.255.0]"),
+                            TbString("")),
+              0u);
+  });
+  ASSERT_EQ(lFirst.NextLine(), "vidlet-device: took address " + lNet + "50\n");
+
+  lPair.AsPC([&] {
+    tbplatform::VirtualClockScope lClock;
+    TbDeviceFinder lFinder;
+    TbDeviceFinder::DeviceList lList;
+    ASSERT_EQ(lFinder.Find(TbDeviceFinder::MODE_UDP, lList, 500, true, nullptr, nullptr), 0u);
+    ASSERT_EQ(lList.size(), 2u);
+    ASSERT_NE(FindModule(lList, 5), nullptr);
+    EXPECT_EQ(std::string(FindModule(lList, 5)->mAddressIP.c_str_ascii()), "[" + lNet + "50]");
+  });
+}
+
+}  // namespace
