@@ -4,8 +4,6 @@
 
 #include <fcntl.h>
 #include <sched.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -13,10 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "VidletSettings.h"
 #include "Win32Types.h"
-
-extern char** environ;
 
 class NetworkNamespacePair {
  public:
@@ -29,8 +26,8 @@ class NetworkNamespacePair {
         mPCLink("vdlP" + mTag) {}
 
   ~NetworkNamespacePair() {
-    Run({"ip", "netns", "del", mDevice});
-    Run({"ip", "netns", "del", mPC});
+    RunProgram({"ip", "netns", "del", mDevice});
+    RunProgram({"ip", "netns", "del", mPC});
   }
 
   static bool CanCreate() { return geteuid() == 0; }
@@ -51,10 +48,10 @@ class NetworkNamespacePair {
 
   // Creates both namespaces and the link; aDeviceAddress and aPCAddress as "a.b.c.d/prefix".
   bool Create(const std::string& aDeviceAddress, const std::string& aPCAddress) {
-    return Run({"ip", "netns", "add", mDevice}) && Run({"ip", "netns", "add", mPC}) &&
-           Run({"ip", "link", "add", mDeviceLink, "type", "veth", "peer", "name", mPCLink}) &&
-           Run({"ip", "link", "set", mDeviceLink, "netns", mDevice}) &&
-           Run({"ip", "link", "set", mPCLink, "netns", mPC}) &&
+    return RunProgram({"ip", "netns", "add", mDevice}) && RunProgram({"ip", "netns", "add", mPC}) &&
+           RunProgram({"ip", "link", "add", mDeviceLink, "type", "veth", "peer", "name", mPCLink}) &&
+           RunProgram({"ip", "link", "set", mDeviceLink, "netns", mDevice}) &&
+           RunProgram({"ip", "link", "set", mPCLink, "netns", mPC}) &&
            InDevice({"ip", "addr", "add", aDeviceAddress, "dev", mDeviceLink}) &&
            InPC({"ip", "addr", "add", aPCAddress, "dev", mPCLink}) &&
            InDevice({"ip", "link", "set", mDeviceLink, "up"}) &&
@@ -62,8 +59,8 @@ class NetworkNamespacePair {
            InPC({"ip", "link", "set", mPCLink, "up"}) && InPC({"ip", "link", "set", "lo", "up"});
   }
 
-  bool InDevice(std::vector<std::string> aCommand) { return Run(Prefix(mDevice, aCommand)); }
-  bool InPC(std::vector<std::string> aCommand) { return Run(Prefix(mPC, aCommand)); }
+  bool InDevice(std::vector<std::string> aCommand) { return RunProgram(Prefix(mDevice, aCommand)); }
+  bool InPC(std::vector<std::string> aCommand) { return RunProgram(Prefix(mPC, aCommand)); }
 
   // The argument list that runs aCommand in the device's namespace.
   std::vector<std::string> DeviceCommand(const std::vector<std::string>& aCommand) const {
@@ -84,31 +81,6 @@ class NetworkNamespacePair {
 
   const std::string& DeviceLink() const { return mDeviceLink; }
   const std::string& PCLink() const { return mPCLink; }
-
-  // Runs a program (no shell) and tells whether it ended with 0.
-  static bool Run(const std::vector<std::string>& aCommand) {
-    pid_t lChild = Spawn(aCommand, -1);
-    int lStatus = 0;
-    return lChild > 0 && waitpid(lChild, &lStatus, 0) == lChild && WIFEXITED(lStatus) &&
-           WEXITSTATUS(lStatus) == 0;
-  }
-
-  // Starts a program with its standard output on aOutput (when not -1); its id, or -1.
-  static pid_t Spawn(const std::vector<std::string>& aCommand, int aOutput) {
-    std::vector<char*> lArguments;
-    for (const std::string& lArgument : aCommand) {
-      lArguments.push_back(const_cast<char*>(lArgument.c_str()));
-    }
-    lArguments.push_back(nullptr);
-    posix_spawn_file_actions_t lActions;
-    posix_spawn_file_actions_init(&lActions);
-    if (aOutput >= 0) posix_spawn_file_actions_adddup2(&lActions, aOutput, 1);
-    pid_t lChild = -1;
-    int lResult = posix_spawnp(&lChild, lArguments[0], &lActions, nullptr, lArguments.data(),
-                               environ);
-    posix_spawn_file_actions_destroy(&lActions);
-    return lResult == 0 ? lChild : -1;
-  }
 
  private:
   static std::vector<std::string> Prefix(const std::string& aNamespace,

@@ -38,31 +38,21 @@ const TbDeviceFinder::DeviceEntry* FindModule(const TbDeviceFinder::DeviceList& 
   return lFound;
 }
 
-TEST(VidletFinderTest, FindListsEachDeviceOnceAndSetIPMovesOne) {
-  if (!NetworkNamespacePair::CanCreate()) {
-    GTEST_SKIP() << "needs root to create network namespaces (CI runs as root)";
-  }
-  NetworkNamespacePair lPair;
-  const std::string lNet = lPair.Subnet();
-  ASSERT_TRUE(lPair.Create(lNet + "2/24", lNet + "1/24"));
-  ASSERT_TRUE(lPair.InDevice({"ip", "addr", "add", lNet + "3/24", "dev", lPair.DeviceLink()}));
-  DeviceProcess lFirst(lPair, {"--address", lNet + "2", "--module", "5", "--sub", "1", "--name",
-                               "Cam A", "--assign-address"});
-  ASSERT_NE(lFirst.NextLine().find(" at " + lNet + "2,"), std::string::npos);
-  DeviceProcess lSecond(lPair, {"--address", lNet + "3", "--module", "6", "--no-set-ip"});
-  ASSERT_NE(lSecond.NextLine().find(" at " + lNet + "3,"), std::string::npos);
+class VidletFinderTest : public TwoDeviceNetwork {};
 
-  UCHAR lFirstMAC[6];
-  tbhardware::DefaultMAC(NetworkNamespacePair::Address(lNet + "2"), lFirstMAC);
+TEST_F(VidletFinderTest, FindListsEachDeviceOnceAndSetIPMovesOne) {
+  const std::string& lNet = mNet;
+
+  const UCHAR* lFirstMAC = mFirstMAC;
   char lFirstText[18];
   std::snprintf(lFirstText, sizeof(lFirstText), "%02X-%02X-%02X-%02X-%02X-%02X", lFirstMAC[0],
                 lFirstMAC[1], lFirstMAC[2], lFirstMAC[3], lFirstMAC[4], lFirstMAC[5]);
 
-  lPair.AsPC([&] {
+  mPair.AsPC([&] {
     // Every search waits one time-out after the last answer: the virtual clock skips it.
     tbplatform::VirtualClockScope lClock;
     UCHAR lPCMAC[6];
-    ASSERT_TRUE(InterfaceMAC(lPair.PCLink(), lPCMAC));
+    ASSERT_TRUE(InterfaceMAC(mPair.PCLink(), lPCMAC));
     const TbAdapterID lAdapter(lPCMAC);
     TbDeviceFinder lFinder;
     TbDeviceFinder::DeviceList lList;
@@ -95,9 +85,9 @@ TEST(VidletFinderTest, FindListsEachDeviceOnceAndSetIPMovesOne) {
                             TbString("")),
               0u);
   });
-  ASSERT_EQ(lFirst.NextLine(), "vidlet-device: took address " + lNet + "50\n");
+  ASSERT_EQ(mFirst->NextLine(), "vidlet-device: took address " + lNet + "50\n");
 
-  lPair.AsPC([&] {
+  mPair.AsPC([&] {
     tbplatform::VirtualClockScope lClock;
     TbDeviceFinder lFinder;
     TbDeviceFinder::DeviceList lList;

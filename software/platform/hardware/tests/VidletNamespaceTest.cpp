@@ -36,24 +36,13 @@ Bytes SetIPAnswer(const UCHAR aMAC[6], ULONG aAddress, ULONG aHost) {
   return lPacket;
 }
 
-TEST(VidletNamespaceTest, BroadcastDiscoveryAndSetIPOverAVethPair) {
-  if (!NetworkNamespacePair::CanCreate()) {
-    GTEST_SKIP() << "needs root to create network namespaces (CI runs as root)";
-  }
-  NetworkNamespacePair lPair;
-  const std::string lNet = lPair.Subnet();
-  ASSERT_TRUE(lPair.Create(lNet + "2/24", lNet + "1/24"));
-  ASSERT_TRUE(lPair.InDevice({"ip", "addr", "add", lNet + "3/24", "dev", lPair.DeviceLink()}));
+class VidletNamespaceTest : public TwoDeviceNetwork {};
 
-  DeviceProcess lFirst(lPair, {"--address", lNet + "2", "--module", "5", "--name", "Cam A",
-                               "--assign-address"});
-  ASSERT_NE(lFirst.NextLine().find(" at " + lNet + "2,"), std::string::npos);
-  DeviceProcess lSecond(lPair, {"--address", lNet + "3", "--module", "6", "--no-set-ip"});
-  ASSERT_NE(lSecond.NextLine().find(" at " + lNet + "3,"), std::string::npos);
+TEST_F(VidletNamespaceTest, BroadcastDiscoveryAndSetIPOverAVethPair) {
+  const std::string& lNet = mNet;
 
-  UCHAR lFirstMAC[6];
-  DefaultMAC(NetworkNamespacePair::Address(lNet + "2"), lFirstMAC);
-  lPair.AsPC([&] {
+  const UCHAR* lFirstMAC = mFirstMAC;
+  mPair.AsPC([&] {
     UdpPeer lPC(NetworkNamespacePair::Address(lNet + "1"), true);
     // One broadcast, one answer from each device.
     ASSERT_TRUE(lPC.Send(kDiscovery, kBroadcast, TB_ENGINE_CMD_PORT));
@@ -65,7 +54,7 @@ TEST(VidletNamespaceTest, BroadcastDiscoveryAndSetIPOverAVethPair) {
       lModules.push_back(lAnswer.mData[11]);
       if (lAnswer.mData[11] == 5) {
         EXPECT_EQ(0, std::memcmp(&lAnswer.mData[16], lFirstMAC, 6));
-        EXPECT_EQ(FormatIPv4(TbLoad32(&lAnswer.mData[22])), lNet + "2");
+        EXPECT_EQ(FormatIPv4(TbGetLE32(&lAnswer.mData[22])), lNet + "2");
         EXPECT_STREQ(reinterpret_cast<const char*>(&lAnswer.mData[30]), "Cam A");
       }
     }
@@ -73,12 +62,13 @@ TEST(VidletNamespaceTest, BroadcastDiscoveryAndSetIPOverAVethPair) {
     EXPECT_EQ(lModules, (std::vector<UCHAR>{5, 6}));
 
     // The set-IP answer goes to port 68 by broadcast; the first device takes the address.
-    ASSERT_TRUE(lPC.Send(SetIPAnswer(lFirstMAC, NetworkNamespacePair::Address(lNet + "50"), NetworkNamespacePair::Address(lNet + "1")),
+    ASSERT_TRUE(lPC.Send(SetIPAnswer(lFirstMAC, NetworkNamespacePair::Address(lNet + "50"),
+                                     NetworkNamespacePair::Address(lNet + "1")),
                          kBroadcast, TB_BOOTP_CLIENT_PORT));
   });
-  EXPECT_EQ(lFirst.NextLine(), "vidlet-device: took address " + lNet + "50\n");
+  EXPECT_EQ(mFirst->NextLine(), "vidlet-device: took address " + lNet + "50\n");
 
-  lPair.AsPC([&] {
+  mPair.AsPC([&] {
     UdpPeer lPC(NetworkNamespacePair::Address(lNet + "1"), true);
     // Discovery now reports the new address, and the device answers from it.
     ASSERT_TRUE(lPC.Send(kDiscovery, kBroadcast, TB_ENGINE_CMD_PORT));
@@ -87,7 +77,7 @@ TEST(VidletNamespaceTest, BroadcastDiscoveryAndSetIPOverAVethPair) {
       UdpAnswer lAnswer;
       ASSERT_TRUE(lPC.Receive(lAnswer));
       if (lAnswer.mData.size() == 62 && lAnswer.mData[11] == 5) {
-        EXPECT_EQ(FormatIPv4(TbLoad32(&lAnswer.mData[22])), lNet + "50");
+        EXPECT_EQ(FormatIPv4(TbGetLE32(&lAnswer.mData[22])), lNet + "50");
         EXPECT_EQ(FormatIPv4(lAnswer.mFromAddr), lNet + "50");
         lSawNew = true;
       }
