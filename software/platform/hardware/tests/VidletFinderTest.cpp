@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "DeviceProcess.h"
+#include "TbAddressText.h"
 #include "TbDeviceFinder.h"
 #include "Win32Clock.h"
 
@@ -44,9 +45,7 @@ TEST_F(VidletFinderTest, FindListsEachDeviceOnceAndSetIPMovesOne) {
   const std::string& lNet = mNet;
 
   const UCHAR* lFirstMAC = mFirstMAC;
-  char lFirstText[18];
-  std::snprintf(lFirstText, sizeof(lFirstText), "%02X-%02X-%02X-%02X-%02X-%02X", lFirstMAC[0],
-                lFirstMAC[1], lFirstMAC[2], lFirstMAC[3], lFirstMAC[4], lFirstMAC[5]);
+  const TbString lFirstText = TbFormatDeviceMAC(lFirstMAC);
 
   mPair.AsPC([&] {
     // Every search waits one time-out after the last answer: the virtual clock skips it.
@@ -63,7 +62,7 @@ TEST_F(VidletFinderTest, FindListsEachDeviceOnceAndSetIPMovesOne) {
     EXPECT_EQ(lEntry->mAccessMode, TbDeviceFinder::MODE_UDP);
     EXPECT_TRUE(lEntry->mAdapterID == lAdapter);
     EXPECT_EQ(std::string(lEntry->mAddressIP.c_str_ascii()), "[" + lNet + "2]");
-    EXPECT_EQ(std::string(lEntry->mAddressMAC.c_str_ascii()), lFirstText);
+    EXPECT_EQ(std::string(lEntry->mAddressMAC.c_str_ascii()), lFirstText.c_str_ascii());
     EXPECT_EQ(lEntry->mDeviceID, 255);
     EXPECT_EQ(lEntry->mSubID, 1);
     EXPECT_EQ(lEntry->mVendorID, 0);
@@ -80,7 +79,7 @@ TEST_F(VidletFinderTest, FindListsEachDeviceOnceAndSetIPMovesOne) {
     ASSERT_EQ(lFinder.Find(TbDeviceFinder::MODE_UDP, lList, 500, false, nullptr, nullptr), 0u);
     EXPECT_EQ(lList.size(), 2u);
 
-    ASSERT_EQ(lFinder.SetIP(TbDeviceFinder::MODE_UDP, lAdapter, TbString(lFirstText),
+    ASSERT_EQ(lFinder.SetIP(TbDeviceFinder::MODE_UDP, lAdapter, lFirstText,
                             TbString(("[" + lNet + "50]").c_str()), TbString("[255.255.255.0]"),
                             TbString("")),
               0u);
