@@ -16,6 +16,7 @@
 #include "KernelIrql.h"
 #include "TbDriverStatus.h"
 #include "UDPManager.h"
+#include "Win32Clock.h"
 
 class StackHarness {
  public:
@@ -82,6 +83,13 @@ class StackHarness {
     return mRig.mRing.ReleaseTxBuffer(lBuffer, lDatagram.GetSize(), false);
   }
 
+  // Waits (10 s at most) until aCount frames in all have been routed.
+  bool WaitForFrames(ULONG aCount) {
+    std::unique_lock<std::mutex> lHold(mLock);
+    return tbplatform::Clock::WaitUntil(mWake, lHold, tbplatform::Clock::DeadlineAfter(10 * tbplatform::kSecond),
+                                        [&] { return mFramesReceived.load() >= aCount; });
+  }
+
   GrabNicTestRig mRig;
   ARPManager mArp;
   UDPManager mUdp;
@@ -131,7 +139,11 @@ class StackHarness {
   }
 
   void Route(UCHAR* aFrame, ULONG aLength) {
-    ++mFramesReceived;
+    {
+      std::lock_guard<std::mutex> lHold(mLock);
+      ++mFramesReceived;
+    }
+    mWake.notify_all();
     Ethernet lFrame(aFrame, aLength, true);
     if (!lFrame.IsValid()) return;
     if (lFrame.GetEthProtocol() == ETH_TYPE_ARP) {
@@ -156,8 +168,8 @@ class StackHarness {
     if (lBuffer == nullptr) return;
     ARP lReply(static_cast<UCHAR*>(lBuffer), mRig.mRing.GetTxBufferSize());
     lReply.Init(ARP_REPLY, Mac(), aRequest.GetEthSrcAddress(), Address(), aRequest.GetARPSrcAddress());
+    ++mArpAnswered;  // before the reply can reach anybody
     mRig.mRing.ReleaseTxBuffer(lBuffer, lReply.GetSize(), false);
-    ++mArpAnswered;
   }
 
   std::mutex mLock;

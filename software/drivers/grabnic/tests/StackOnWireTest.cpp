@@ -88,9 +88,7 @@ TEST(StackOnWire, TheReceiveFilterDropsFramesForOtherStations) {
   EXPECT_EQ(lWire.mB.mRig.mNic.Statistics().mFiltered, 5u);
   EXPECT_EQ(lWire.mA.mRig.mNic.Statistics().mFiltered, 6u);
   EXPECT_EQ(lWire.mB.mRig.mNic.Statistics().mReceived, 1u);
-  for (int i = 0; i < 1000 && lWire.mB.mFramesReceived.load() == lBefore; ++i) {
-    std::this_thread::yield();
-  }
+  EXPECT_TRUE(lWire.mB.WaitForFrames(lBefore + 1));
   EXPECT_EQ(lWire.mB.mFramesReceived.load(), lBefore + 1);
 }
 

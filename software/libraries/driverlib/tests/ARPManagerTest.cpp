@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "ARPManager.h"
 #include "FakePacketEngine.h"
 #include "TbDriverStatus.h"
@@ -81,17 +79,13 @@ TEST(ARPManager, AnAnswerWhileWaitingIsLearntAndValidForThirtySeconds) {
   FakePacketEngine lEngine;
   ARPManager lManager(&lEngine);
   lManager.SetOwnAddresses(kOwnMac, kOwnIp);
-  std::thread lAnswerer;
   lEngine.mOnSend = [&](const std::vector<UCHAR>&) {
-    if (lEngine.mFrames.size() != 2) return;  // the second request is answered
-    lAnswerer = std::thread([&] {
-      auto lReply = ArpFromPeer(ARP_REPLY);
-      Feed(lManager, lReply);
-    });
+    if (lEngine.mFrames.size() != 2) return;  // the second request is answered at once
+    auto lReply = ArpFromPeer(ARP_REPLY);
+    Feed(lManager, lReply);
   };
   Ethernet::EthAddress lLearnt;
   EXPECT_EQ(lManager.GetEthAddress(kPeerIp, lLearnt), static_cast<ULONG>(STATUS_SUCCESS));
-  lAnswerer.join();
   EXPECT_EQ(lLearnt, kPeerMac);
   EXPECT_EQ(lEngine.mFrames.size(), 2u);
   EXPECT_EQ(lManager.GetEthAddress(kPeerIp, lLearnt), TB_STATUS_SUCCESS);
