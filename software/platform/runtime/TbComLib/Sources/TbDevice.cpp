@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "TbAddressText.h"
+#include "TbErrorInfo.h"
 #include "TbComAssert.h"
 #include "TbDeviceProtocol.h"
 #include "TbEngineProtocol.h"
@@ -104,8 +105,12 @@ ULONG TbDevice::Connect(const TbConfig& aConfig, ULONG aFlags) {
   TbString lAddressText;
   mConfig.GetParameter(ULONG{TbConfig::ID_ADDRESS}, lAddressText);
   TbLinkSettings lSettings;
-  if (!TbResolveDeviceAddress(lAddressText, lSettings.mDeviceAddress)) {
-    return TB_DEVICE_FAIL("Invalid device address", TB_RESULT_INVALID_ARGUMENT);
+  try {
+    UCHAR lOctets[4];
+    ResolveAddress(lAddressText.c_str_ascii(), lOctets);
+    std::memcpy(&lSettings.mDeviceAddress, lOctets, 4);
+  } catch (const TbErrorInfo& aError) {
+    return SetErrorInfo(aError);
   }
   // The entry's connection values become the device's parameters.
   const struct {

@@ -409,9 +409,9 @@ TEST(DeviceConnect, RefusesWhatItCannotReach) {
   lConfig.SetAccessMode(TbConfig::MODE_DRV);
   EXPECT_EQ(lDevice.Connect(lConfig, 0), TB_RESULT_NOT_SUPPORTED);
   lConfig.SetAccessMode(TbConfig::MODE_UDP);
-  for (const char* lAddress : {"", "[300.1.1.1]", "[10.0.0.1"}) {
+  for (const char* lAddress : {"", "[300.1.1.1]", "[10.0.0]"}) {
     lConfig.SetAddress(lAddress);
-    EXPECT_EQ(lDevice.Connect(lConfig, 0), TB_RESULT_INVALID_ARGUMENT) << lAddress;
+    EXPECT_EQ(lDevice.Connect(lConfig, 0), TB_RESULT_BAD_ADDRESS) << lAddress;
   }
   EXPECT_EQ(lDevice.Disconnect(), TB_RESULT_NOT_CONNECTED);
 }
