@@ -7,8 +7,7 @@
 #pragma once
 
 //
-// Kernel and user-mode headers do not mix in one file (both name STATUS_PENDING), so the kernel
-// types stay behind declarations here.
+// The kernel types stay behind declarations, so that a test sees only the user-mode side.
 #include <deque>
 #include <map>
 #include <memory>

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "TbAdapterID.h"
 #include "VidletSetIP.h"
 #include "Win32Trace.h"
 
@@ -51,8 +52,11 @@ ULONG VidletDevice::Connect(ULONG aIndex) {
   return lResult;
 }
 
-ULONG VidletDevice::Connect(const TbAdapterID& /*aId*/) {
-  return SetErrorInfo("Invalid adapter ID", TB_RESULT_NOT_FOUND, __FILE__, __LINE__, 0);
+ULONG VidletDevice::Connect(const TbAdapterID& aId) {
+  if (aId != TbAdapterID(mSettings.mMAC)) {
+    return SetErrorInfo("Invalid adapter ID", TB_RESULT_NOT_FOUND, __FILE__, __LINE__, 0);
+  }
+  return Connect(0u);
 }
 
 ULONG VidletDevice::Disconnect() {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "TbDiscoveryPackets.h"
 #include "VidletSettings.h"
 
 namespace tbhardware {
@@ -67,7 +68,7 @@ bool VidletSockets::Open(ULONG aAddress, const USHORT aPorts[3], bool aSetIP,
   }
   if (aSetIP) {
     std::string lWhy;
-    mSetIP = BindUdp(kBroadcast, BOOTP_CLIENT_PORT, true, lWhy);
+    mSetIP = BindUdp(kBroadcast, TB_BOOTP_CLIENT_PORT, true, lWhy);
     if (mSetIP < 0) aWarning = "no set-IP listener: " + lWhy;
   }
   return true;
@@ -121,7 +122,7 @@ VidletSockets::Source VidletSockets::Receive(UCHAR* aData, ULONG& aSize, USHORT&
     aSrcAddr = lFrom.sin_addr.s_addr;
     aSrcPort = ntohs(lFrom.sin_port);
     if (lPoll[lIndex].fd == mSetIP) {
-      aPort = BOOTP_CLIENT_PORT;
+      aPort = TB_BOOTP_CLIENT_PORT;
       return Source::SetIP;
     }
     aPort = lIndex <= 3 ? mPortNumber[lIndex - 1] : mPortNumber[0];

@@ -16,8 +16,6 @@ namespace tbhardware {
 
 class VidletSockets {
  public:
-  static constexpr USHORT BOOTP_CLIENT_PORT = 68;
-
   VidletSockets();
   ~VidletSockets();
   VidletSockets(const VidletSockets&) = delete;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "TbAdapterID.h"
 #include "TbEngineProtocol.h"
 #include "UdpPeer.h"
 #include "VidletDevice.h"
@@ -137,6 +138,16 @@ TEST_F(VidletLoopbackTest, DisconnectEndsTheDeviceAndFreesItsPorts) {
   EXPECT_FALSE(mDevice->IsRunning());
   VidletDevice lSecond(mSettings);
   EXPECT_EQ(lSecond.Connect(0u), 0u);
+  EXPECT_EQ(Ask(Command(4, 1, 1, 4, 8)).mData.size(), 14u);
+}
+
+TEST_F(VidletLoopbackTest, ConnectsByTheAdapterIdentityOfItsEthernetAddress) {
+  ASSERT_EQ(mDevice->Disconnect(), 0u);
+  EXPECT_EQ(mDevice->Connect(TbAdapterID()), TB_RESULT_NOT_FOUND);
+  TbErrorInfo lInfo;
+  mDevice->GetErrorInfo(&lInfo);
+  EXPECT_STREQ(lInfo.mMessage, "Invalid adapter ID");
+  EXPECT_EQ(mDevice->Connect(TbAdapterID(TbString(FormatMAC(mDevice->GetMAC())))), 0u);
   EXPECT_EQ(Ask(Command(4, 1, 1, 4, 8)).mData.size(), 14u);
 }
 

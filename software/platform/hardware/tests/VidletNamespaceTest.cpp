@@ -10,10 +10,10 @@
 #include <cstring>
 
 #include "NetworkNamespace.h"
+#include "TbDiscoveryPackets.h"
 #include "TbEngineProtocol.h"
 #include "UdpPeer.h"
 #include "VidletSettings.h"
-#include "VidletSockets.h"
 
 using namespace tbhardware;
 
@@ -66,18 +66,18 @@ ULONG Address(const std::string& aText) {
   return lAddress;
 }
 
-// The PC's BOOTP reply that gives the device with aMAC the address aAddress (mask /24).
+// The PC's set-IP answer, as the device finder builds it, giving the device with aMAC the
+// address aAddress with mask 255.255.255.0.
 Bytes SetIPAnswer(const UCHAR aMAC[6], ULONG aAddress, ULONG aHost) {
-  Bytes lPacket(300, 0);
-  lPacket[0] = 2;
-  lPacket[1] = 1;
-  lPacket[2] = 6;
-  std::memcpy(&lPacket[4], aMAC + 2, 4);
-  std::memcpy(&lPacket[16], &aAddress, 4);
-  std::memcpy(&lPacket[20], &aHost, 4);
-  std::memcpy(&lPacket[28], aMAC, 6);
-  const UCHAR lMask[6] = {1, 4, 255, 255, 255, 0};
-  std::memcpy(&lPacket[236], lMask, 6);
+  TbSetIPAnswer lAnswer{};
+  std::memcpy(lAnswer.mDeviceMAC, aMAC, 6);
+  std::memcpy(lAnswer.mAddress, &aAddress, 4);
+  std::memcpy(lAnswer.mHostAddress, &aHost, 4);
+  lAnswer.mHasSubnetMask = true;
+  const UCHAR lMask[4] = {255, 255, 255, 0};
+  std::memcpy(lAnswer.mSubnetMask, lMask, 4);
+  Bytes lPacket(TB_SET_IP_ANSWER_SIZE);
+  TbBuildSetIPAnswer(lAnswer, lPacket.data());
   return lPacket;
 }
 
@@ -121,7 +121,7 @@ TEST(VidletNamespaceTest, BroadcastDiscoveryAndSetIPOverAVethPair) {
 
     // The set-IP answer goes to port 68 by broadcast; the first device takes the address.
     ASSERT_TRUE(lPC.Send(SetIPAnswer(lFirstMAC, Address(lNet + "50"), Address(lNet + "1")),
-                         kBroadcast, VidletSockets::BOOTP_CLIENT_PORT));
+                         kBroadcast, TB_BOOTP_CLIENT_PORT));
   });
   EXPECT_EQ(lFirst.NextLine(), "vidlet-device: took address " + lNet + "50\n");
 
