@@ -95,7 +95,7 @@ void LinkUDP::Close() {
 }
 
 int LinkUDP::Receive(char* aBuffer, int aSize, ULONG aTimeout, int aFlags) {
-  std::lock_guard<std::mutex> lHold(mGate);
+  TbGateLock lHold(mGate);
   const tbplatform::Nanoseconds lDeadline = tbplatform::Clock::DeadlineAfterMs(aTimeout);
   for (;;) {
     int lReady = TbWaitReadable(mSocket, lDeadline);

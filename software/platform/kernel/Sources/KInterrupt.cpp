@@ -1,5 +1,23 @@
 #include "KInterrupt.h"
 
+#include "KernelIrql.h"
+
+namespace {
+
+// Service routines and synchronised routines run at the device level.
+class DeviceLevelScope {
+ public:
+  DeviceLevelScope() { KeRaiseIrql(DEVICE_LEVEL, &mPrevious); }
+  ~DeviceLevelScope() { KeLowerIrql(mPrevious); }
+  DeviceLevelScope(const DeviceLevelScope&) = delete;
+  DeviceLevelScope& operator=(const DeviceLevelScope&) = delete;
+
+ private:
+  KIRQL mPrevious = PASSIVE_LEVEL;
+};
+
+}  // namespace
+
 KInterrupt::~KInterrupt() { Disconnect(); }
 
 NTSTATUS KInterrupt::Connect(KPciFunction& aFunction, ServiceRoutine aRoutine) {
@@ -13,6 +31,7 @@ NTSTATUS KInterrupt::Connect(KPciFunction& aFunction, ServiceRoutine aRoutine) {
   aFunction.ConnectInterruptLine([lLine] {
     std::lock_guard<std::recursive_mutex> lHold(lLine->mLock);
     if (!lLine->mRoutine) return;
+    DeviceLevelScope lLevel;
     ++lLine->mAsserts;
     if (lLine->mRoutine()) ++lLine->mClaimed;
   });
@@ -34,6 +53,7 @@ bool KInterrupt::IsConnected() const { return mFunction != nullptr; }
 bool KInterrupt::Synchronize(const std::function<bool()>& aRoutine) {
   if (mFunction == nullptr) return aRoutine();
   std::lock_guard<std::recursive_mutex> lHold(mLine->mLock);
+  DeviceLevelScope lLevel;
   return aRoutine();
 }
 

@@ -1,53 +1,54 @@
 #include "KWaitObjects.h"
 
-namespace tbkernel {
+#include "KernelIrql.h"
+#include "KernelTime.h"
+#include "Win32Clock.h"
 
-tbplatform::Nanoseconds DeadlineFromKernelTimeout(const LONGLONG* aTimeout) {
-  using tbplatform::Clock;
-  if (aTimeout == nullptr) return tbplatform::kForever;
-  if (*aTimeout >= 0) return Clock::Now();
-  // 100 ns units; guard the negation and the multiplication against overflow.
-  LONGLONG lUnits = *aTimeout == INT64_MIN ? INT64_MAX : -*aTimeout;
-  if (lUnits > tbplatform::kForever / 100) return tbplatform::kForever;
-  return Clock::DeadlineAfter(lUnits * 100);
+namespace {
+
+void SetState(DISPATCHER_HEADER* aHeader, LONG aState) { aHeader->SignalState = aState; }
+
+}  // namespace
+
+void KeInitializeEvent(PKEVENT aEvent, EVENT_TYPE aType, BOOLEAN aState) {
+  aEvent->Header.Type =
+      aType == NotificationEvent ? EventNotificationObject : EventSynchronizationObject;
+  aEvent->Header.SignalState = aState != 0 ? 1 : 0;
+  aEvent->Header.Limit = 1;
 }
 
-}  // namespace tbkernel
-
-void KEvent::Set() {
-  {
-    std::lock_guard<std::mutex> lHold(mLock);
-    mSignaled = true;
-  }
-  if (mType == NotificationEvent) {
-    mCondition.notify_all();
-  } else {
-    mCondition.notify_one();
-  }
+LONG KeSetEvent(PKEVENT aEvent, LONG, BOOLEAN) {
+  tbkernel::AssertIrqlAtMost(DISPATCH_LEVEL, "KeSetEvent above DISPATCH_LEVEL");
+  LONG lPrevious = tbkernel::ReadSignalState(&aEvent->Header);
+  tbkernel::ChangeSignalState(&aEvent->Header, SetState, 1);
+  return lPrevious;
 }
 
-void KEvent::Clear() {
-  std::lock_guard<std::mutex> lHold(mLock);
-  mSignaled = false;
+LONG KeResetEvent(PKEVENT aEvent) {
+  LONG lPrevious = tbkernel::ReadSignalState(&aEvent->Header);
+  tbkernel::ChangeSignalState(&aEvent->Header, SetState, 0);
+  return lPrevious;
 }
 
-bool KEvent::State() const {
-  std::lock_guard<std::mutex> lHold(mLock);
-  return mSignaled;
-}
+void KeClearEvent(PKEVENT aEvent) { tbkernel::ChangeSignalState(&aEvent->Header, SetState, 0); }
+
+LONG KeReadStateEvent(PKEVENT aEvent) { return tbkernel::ReadSignalState(&aEvent->Header); }
 
 NTSTATUS KEvent::Wait(const LONGLONG* aTimeout) {
-  tbplatform::Nanoseconds lDeadline = tbkernel::DeadlineFromKernelTimeout(aTimeout);
-  std::unique_lock<std::mutex> lHold(mLock);
-  bool lSignaled =
-      tbplatform::Clock::WaitUntil(mCondition, lHold, lDeadline, [this] { return mSignaled; });
-  if (!lSignaled) return STATUS_TIMEOUT;
-  if (mType == SynchronizationEvent) mSignaled = false;
-  return STATUS_SUCCESS;
+  LARGE_INTEGER lTimeout;
+  if (aTimeout != nullptr) lTimeout.QuadPart = *aTimeout;
+  return KeWaitForSingleObject(&mEvent, Executive, KernelMode, 0,
+                               aTimeout != nullptr ? &lTimeout : nullptr);
 }
 
 NTSTATUS KMutex::Wait(const LONGLONG* aTimeout) {
-  tbplatform::Nanoseconds lDeadline = tbkernel::DeadlineFromKernelTimeout(aTimeout);
+  bool lPoll = aTimeout != nullptr && *aTimeout == 0;
+  tbkernel::AssertIrqlAtMost(lPoll ? DISPATCH_LEVEL : APC_LEVEL, "KMutex::Wait at DISPATCH_LEVEL");
+  tbplatform::Nanoseconds lDeadline = tbplatform::kForever;
+  if (aTimeout != nullptr) {
+    lDeadline = *aTimeout < 0 ? tbplatform::Clock::DeadlineAfter(-*aTimeout * 100)
+                              : tbkernel::SeamFromSystemTime(*aTimeout);
+  }
   std::thread::id lSelf = std::this_thread::get_id();
   std::unique_lock<std::mutex> lHold(mLock);
   if (mDepth > 0 && mOwner == lSelf) {

@@ -1,7 +1,7 @@
-// Kernel events and mutexes with the kernel's time-out convention: a wait takes a pointer to
-// a LONGLONG in 100-nanosecond units, negative for a time relative to now, 0 to test without
-// waiting, nullptr to wait without a limit. Time runs on the clock seam, so tests can run a
-// 30 s wait on a virtual clock.
+// Kernel events and mutexes, and the kit's classes over them, with the kernel's time-out
+// convention: a pointer to a LONGLONG in 100-nanosecond units, negative for a time relative
+// to now, 0 to test without waiting, nullptr to wait without a limit. Events are dispatcher
+// objects, so KeWaitForSingleObject waits on them too; time runs on the clock seam.
 #pragma once
 
 #include <condition_variable>
@@ -9,41 +9,49 @@
 #include <thread>
 
 #include "KNtStatus.h"
-#include "Win32Clock.h"
+#include "KernelWait.h"
 
 enum EVENT_TYPE { NotificationEvent = 0, SynchronizationEvent = 1 };
 
+struct KEVENT {
+  DISPATCHER_HEADER Header;
+};
+using PKEVENT = KEVENT*;
+
+void KeInitializeEvent(PKEVENT aEvent, EVENT_TYPE aType, BOOLEAN aState);
+// Return the previous state.
+LONG KeSetEvent(PKEVENT aEvent, LONG aIncrement, BOOLEAN aWait);
+LONG KeResetEvent(PKEVENT aEvent);
+void KeClearEvent(PKEVENT aEvent);
+LONG KeReadStateEvent(PKEVENT aEvent);
+
 namespace tbkernel {
-// The seam's deadline for a kernel time-out (see above); kForever for nullptr. A positive
-// (absolute) time is not used by the drivers and counts as "now".
-tbplatform::Nanoseconds DeadlineFromKernelTimeout(const LONGLONG* aTimeout);
 // Milliseconds as a relative kernel time.
 constexpr LONGLONG RelativeMs(LONGLONG aMilliseconds) { return aMilliseconds * -10000; }
 }  // namespace tbkernel
 
+// The kit's event class.
 class KEvent {
  public:
-  // A notification event stays set until cleared and releases every waiter; a
-  // synchronization event releases one waiter and clears itself.
-  explicit KEvent(EVENT_TYPE aType = NotificationEvent, bool aInitialState = false)
-      : mType(aType), mSignaled(aInitialState) {}
+  explicit KEvent(EVENT_TYPE aType = NotificationEvent, bool aInitialState = false) {
+    KeInitializeEvent(&mEvent, aType, aInitialState ? 1 : 0);
+  }
   KEvent(const KEvent&) = delete;
   KEvent& operator=(const KEvent&) = delete;
 
-  void Set();
-  void Clear();
-  bool State() const;
+  void Set() { KeSetEvent(&mEvent, 0, 0); }
+  void Clear() { KeClearEvent(&mEvent); }
+  bool State() { return KeReadStateEvent(&mEvent) != 0; }
   // STATUS_SUCCESS when signalled, STATUS_TIMEOUT otherwise.
   NTSTATUS Wait(const LONGLONG* aTimeout = nullptr);
+  PKEVENT Object() { return &mEvent; }
 
  private:
-  EVENT_TYPE mType;
-  mutable std::mutex mLock;
-  std::condition_variable mCondition;
-  bool mSignaled;
+  KEVENT mEvent;
 };
 
-// A kernel mutex: owned by one thread, which may take it again (each Wait needs a Release).
+// The kit's mutex: owned by one thread, which may take it again (each Wait needs a Release).
+// Waiting with a time-out is a passive-level operation.
 class KMutex {
  public:
   KMutex() = default;

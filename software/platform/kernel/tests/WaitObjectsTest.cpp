@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "KWaitObjects.h"
+#include "Win32Clock.h"
 
 using tbplatform::Clock;
 using tbplatform::ClockMode;
