@@ -1,0 +1,25 @@
+#include "FastStats.h"
+
+#include "DiagnosticName.h"
+
+#include <cstring>
+
+#include "KernelInterlocked.h"
+
+FastStats::FastStats(const char* aUnitName, ULONG aCounterCount)
+    : mMemory(TAG, aUnitName, COUNTERS_OFFSET + 4 * static_cast<std::size_t>(aCounterCount)),
+      mCount(aCounterCount) {
+  UCHAR* lBlock = mMemory.GetBytes();
+  std::memcpy(lBlock, TAG, std::strlen(TAG) + 1);
+  TbCopyDiagnosticName(lBlock + TAG_SIZE, NAME_SIZE, aUnitName);
+}
+
+ULONG* FastStats::Counter(ULONG aIndex) const {
+  return reinterpret_cast<ULONG*>(mMemory.GetBytes() + COUNTERS_OFFSET) + aIndex;
+}
+
+void FastStats::Increment(ULONG aIndex) {
+  if (aIndex < mCount) InterlockedIncrement(Counter(aIndex));
+}
+
+ULONG FastStats::Get(ULONG aIndex) const { return aIndex < mCount ? *Counter(aIndex) : 0; }

@@ -1,0 +1,37 @@
+// A ring of trace texts in shared memory, tagged by three names. Each entry is its pieces
+// followed by an end mark: a 0 byte, then 0xFF at the next index (the newest end). Written
+// without a lock by the filter's code paths, as its callers serialise themselves.
+#pragma once
+
+#include "DiagnosticMemory.h"
+#include "Win32Types.h"
+
+class DiagTool {
+ public:
+  static constexpr ULONG NAME_SIZE = 32;
+  static constexpr ULONG RING_SIZE = 32767;
+
+  struct Block {
+    char mNames[3][NAME_SIZE];
+    ULONG mIndex;
+    UCHAR mRing[RING_SIZE];
+  };
+
+  DiagTool(const char* aFirst, const char* aSecond, const char* aThird);
+  virtual ~DiagTool();
+
+  void AddTrace(const char* a, const void* aPointer);  // a "-This=[" 4 bytes "]"
+  void AddTrace(const char* a, const char* b, const char* c);
+  void AddTrace(const char* a, const char* b);
+
+  ULONG GetIndex() const { return mBlock->mIndex; }
+  const Block& GetBlock() const { return *mBlock; }
+
+ private:
+  void Write(const UCHAR* aBytes, ULONG aLength);
+  void Write(const char* aText);
+  void EndMark();
+
+  DiagnosticMemory mMemory;
+  Block* mBlock;
+};

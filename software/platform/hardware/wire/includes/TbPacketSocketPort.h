@@ -1,0 +1,43 @@
+// A port on a Linux network interface through an AF_PACKET socket: frames the simulated
+// adapter transmits leave through the interface, frames arriving on it (from the Linux stack
+// or a peer behind it) reach the receiver, delivered from a thread of the port. Frames the
+// socket sees going out (our own) are not delivered back. Needs CAP_NET_RAW.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "TbWirePort.h"
+
+class TbPacketSocketPort : public TbWirePort {
+ public:
+  TbPacketSocketPort() = default;
+  ~TbPacketSocketPort() override;
+  TbPacketSocketPort(const TbPacketSocketPort&) = delete;
+  TbPacketSocketPort& operator=(const TbPacketSocketPort&) = delete;
+
+  // Binds to aInterface and starts the receive thread; false (with errno kept) on failure.
+  bool Open(const std::string& aInterface);
+  void Close();
+
+  bool Transmit(const std::uint8_t* aFrame, std::size_t aLength) override;
+  // The interface is up and has a carrier.
+  bool IsLinkUp() const override;
+  void SetReceiver(Receiver aReceiver) override;
+
+  std::uint64_t ReceivedCount() const { return mReceived.load(); }
+
+ private:
+  void ReceiveLoop();
+
+  int mSocket = -1;
+  int mWake[2] = {-1, -1};
+  int mInterfaceIndex = 0;
+  std::string mInterface;
+  std::thread mThread;
+  std::mutex mReceiverLock;  // held while the receiver runs
+  Receiver mReceiver;
+  std::atomic<std::uint64_t> mReceived{0};
+};

@@ -1,0 +1,28 @@
+// The table of a configuration entry's parameters, shared by the list and its XML form.
+#pragma once
+
+#include "TbConfig.h"
+#include "TbParameterTypes.h"
+
+namespace tbconfig {
+
+struct ParameterInfo {
+  ULONG mIdentifier;
+  const char* mName;  // repository name and XML element name
+  ULONG mType;
+  LONGLONG mMinimum;
+  LONGLONG mMaximum;
+  LONGLONG mDefault;
+};
+
+inline constexpr LONGLONG kULongMax = 0xFFFFFFFFLL;
+
+// Parameters 2 to 18: what an entry holds, in identifier order.
+extern const ParameterInfo kEntryParameters[TbConfig::ID_LAST - 1];
+
+inline bool IsText(ULONG aType) { return aType == TB_PARAMETER_STRING; }
+
+// An entry holding the defaults.
+TbConfig::Entry DefaultEntry();
+
+}  // namespace tbconfig

@@ -1,0 +1,58 @@
+// Suppliers of image buffer memory: the simple manager takes memory from the process, the
+// high-memory manager from the high-memory driver's numbered buffers.
+//
+// Choices of this implementation:
+// - Blocks are page-aligned and zero-filled; FreeBuffer takes only blocks of the same manager
+//   (else 18) and a manager frees what is still out when it is destroyed.
+// - The high-memory driver does not exist on this platform: TbHighMemoryManager reports that
+//   it is not running, supplies no buffer and refuses allocations with 26.
+#pragma once
+
+#include <mutex>
+#include <set>
+
+#include "TbErrorInterface.h"
+#include "Win32Types.h"
+
+class TbMemoryManager : public TbErrorInterface {
+ public:
+  ~TbMemoryManager() override;
+  // How many more buffers the manager can supply now.
+  virtual ULONG GetAvailableBufferCount() const = 0;
+  virtual ULONG AllocateBuffer(ULONG aSize, void** aMemory) = 0;
+  virtual ULONG FreeBuffer(void* aMemory) = 0;
+};
+
+class TbSimpleMemoryManager : public TbMemoryManager {
+ public:
+  explicit TbSimpleMemoryManager(ULONG aMaximumCount);
+  ~TbSimpleMemoryManager() override;
+
+  ULONG GetAvailableBufferCount() const override;
+  // 27 once the maximum count of blocks is out, 18 for a size of 0, 24 without memory.
+  ULONG AllocateBuffer(ULONG aSize, void** aMemory) override;
+  ULONG FreeBuffer(void* aMemory) override;
+
+ private:
+  const ULONG mMaximumCount;
+  mutable std::mutex mLock;
+  std::set<void*> mBlocks;
+};
+
+class TbHighMemoryManager : public TbMemoryManager {
+ public:
+  // The driver's buffer identifiers aFirst to aLast; aDeleteBuffers releases them at the end.
+  TbHighMemoryManager(ULONG aFirst, ULONG aLast, bool aDeleteBuffers);
+  ~TbHighMemoryManager() override;
+
+  // Whether the high-memory driver runs and gave the buffers.
+  virtual bool IsRunning() const;
+  ULONG GetAvailableBufferCount() const override;
+  ULONG AllocateBuffer(ULONG aSize, void** aMemory) override;
+  ULONG FreeBuffer(void* aMemory) override;
+
+ private:
+  const ULONG mFirst;
+  const ULONG mLast;
+  const bool mDeleteBuffers;
+};
