@@ -59,7 +59,8 @@ struct Hdr_Command {
   UCHAR mFlags = 0;
   USHORT mRequestID = 0;
   USHORT mLength = 0;
-  ULONG mAddress = 0;  // for actions: the action code in the low, the reserved word in the high half
+  // For actions: the action code in the low half, the reserved word in the high half.
+  ULONG mAddress = 0;
 
   USHORT GetAction() const { return static_cast<USHORT>(mAddress & 0xFFFF); }
   void SetAction(USHORT aAction, USHORT aReserved = 0) {
