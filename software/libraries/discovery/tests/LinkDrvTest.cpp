@@ -8,21 +8,12 @@
 #include "TbDeviceFinder.h"
 #include "TbDriverRecords.h"
 #include "TbErrorInfo.h"
+#include "Thrown.h"
 #include "Win32Error.h"
 #include "Win32SetupApi.h"
 #include "Win32Sync.h"
 
 namespace {
-
-template <typename Call>
-TbErrorInfo Thrown(Call aCall) {
-  try {
-    aCall();
-  } catch (const TbErrorInfo& aError) {
-    return aError;
-  }
-  return TbErrorInfo();
-}
 
 // Stands for the utility library's result event: binds one record to a handle.
 class RecordEvent {
