@@ -95,3 +95,9 @@ struct TbIdentifyAnswer {
 
 // The 62-byte answer to an identify action.
 void TbWriteIdentifyAnswer(const TbIdentifyAnswer& aAnswer, UCHAR aOut[TB_IDENTIFY_ANSWER_SIZE]);
+
+// The protocol's names for the shared little-endian field helpers.
+inline USHORT TbLoad16(const UCHAR* aData) { return TbGetLE16(aData); }
+inline ULONG TbLoad32(const UCHAR* aData) { return TbGetLE32(aData); }
+inline void TbStore16(UCHAR* aData, USHORT aValue) { TbPutLE16(aData, aValue); }
+inline void TbStore32(UCHAR* aData, ULONG aValue) { TbPutLE32(aData, aValue); }
