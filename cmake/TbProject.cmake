@@ -76,3 +76,29 @@ function(tb_folder name kind)
     tb_test(${name}Tests SOURCES ${tests} LIBS ${name} ${ARG_TEST_LIBS})
   endif()
 endfunction()
+
+# tb_camera_plugin(<name> SOURCES ... [LIBS ...] [OUTPUT_DIRECTORY <dir>])
+# A camera plug-in: a shared library that the camera registry loads at run time from a
+# "Cameras" folder (by default <build>/Cameras). Its symbols are hidden but the ones it exports
+# on purpose (TB_CAMERA_PLUGIN_EXPORT), so plug-ins never bind to one another's classes, and
+# no symbol is made process-unique, so unloading really unloads.
+function(tb_camera_plugin name)
+  cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_OUTPUT_DIRECTORY)
+    set(ARG_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/Cameras)
+  endif()
+  add_library(${name} SHARED ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE TbCamLib ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY})
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+  # Every symbol a plug-in needs must come from what it links; sanitizer runtimes of clang
+  # live in the program, so those builds cannot check this.
+  if(NOT TB_SANITIZE AND NOT TB_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
+  tb_warnings(${name})
+endfunction()

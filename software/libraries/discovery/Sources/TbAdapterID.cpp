@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "LinkDrv.h"
 #include "LinkUDP.h"
 #include "TbAddressText.h"
 #include "TbDeviceFinder.h"
@@ -74,6 +75,10 @@ bool TbAdapterID::GetIdentifier(ULONG aMode, ULONG aIndex, TbAdapterID& aAdapter
   switch (aMode) {
     case TbDeviceFinder::MODE_UDP:
       return LinkUDP::GetAdapterID(aIndex, aAdapter);
+    case TbDeviceFinder::MODE_DRV:
+      return LinkDrv::GetAdapterID(aIndex, false, aAdapter);
+    case TbDeviceFinder::MODE_FILTER:
+      return LinkDrv::GetAdapterID(aIndex, true, aAdapter);
     default:
       return false;
   }

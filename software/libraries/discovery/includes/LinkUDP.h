@@ -5,9 +5,8 @@
 
 #include <netinet/in.h>
 
-#include <mutex>
-
 #include "TbAdapterID.h"
+#include "TbGate.h"
 #include "TbObject.h"
 #include "TbString.h"
 #include "Win32Types.h"
@@ -45,7 +44,7 @@ class LinkUDP : public TbObject {
 
  private:
   int mSocket;
-  std::mutex mGate;  // serialises receiving
+  TbGate mGate;  // serialises receiving
   bool mBroadcast;
   bool mConnect;
   TbString mMulticastGroup;

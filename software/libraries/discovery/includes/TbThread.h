@@ -25,10 +25,10 @@ class TbThread : public TbSynchro {
   // Waits without limit for a started thread to end.
   ~TbThread() override;
 
-  using TbSynchro::WaitUntilSignaled;
-
   // 0 when the body still runs 10 ms after the start. A body that has already ended by then
   // gives 29 "Cannot start system thread", even when it ended normally; callers rely on this.
+  // The 10 ms pass on the clock seam: on the manual virtual clock the start returns only once
+  // the body ends or the test advances time.
   virtual ULONG StartThread();
   // Only asks the body to stop: 0 while the thread runs, 29 when it does not.
   virtual ULONG StopThread();

@@ -9,16 +9,6 @@
 
 using namespace tbplatform;
 
-namespace {
-
-std::string RecordedText(const TbErrorInterface& aObject) {
-  TbErrorInfo lRecord;
-  aObject.GetErrorInfo(&lRecord);
-  return lRecord.mMessage;
-}
-
-}  // namespace
-
 TEST(SynchroTest, SingleWaitResultsAndTheirRecords) {
   TestWithoutHandle lBroken;
   EXPECT_EQ(lBroken.WaitUntilSignaled(), TB_RESULT_CONSTRUCTOR_FAILED);

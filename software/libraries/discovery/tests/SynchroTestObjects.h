@@ -1,6 +1,8 @@
 // Small waitable objects over the platform's events and mutexes, for the tests of the base.
 #pragma once
 
+#include <string>
+
 #include "TbSynchro.h"
 #include "Win32Sync.h"
 
@@ -19,3 +21,10 @@ class TestMutex : public TbSynchro {
 
 // What a derived class looks like when it failed to create its system object.
 class TestWithoutHandle : public TbSynchro {};
+
+// The text an object recorded last.
+inline std::string RecordedText(const TbErrorInterface& aObject) {
+  TbErrorInfo lRecord;
+  aObject.GetErrorInfo(&lRecord);
+  return lRecord.mMessage;
+}

@@ -13,12 +13,6 @@ using namespace tbplatform;
 
 namespace {
 
-std::string RecordedText(const TbErrorInterface& aObject) {
-  TbErrorInfo lRecord;
-  aObject.GetErrorInfo(&lRecord);
-  return lRecord.mMessage;
-}
-
 // Loops until asked to stop, blocking on a wake event between looks at the flag, as the
 // system's threads do.
 class LoopingThread : public TbThread {

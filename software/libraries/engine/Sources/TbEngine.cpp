@@ -6,7 +6,7 @@
 #include "TbEngineData.h"
 #include "TbEngineExtension.h"
 
-TbEngine::TbEngine() : TbEngineThreadBase(PRIORITY_NORMAL), mData(new TbEngineData) {
+TbEngine::TbEngine() : TbThread(PRIORITY_NORMAL), mData(new TbEngineData) {
   WriteRegister(REGISTER_PACKET_SIZE, static_cast<ULONG>(DEFAULT_PACKET_SIZE));
   WriteConfig(CONFIG_MULTICAST_GROUP, static_cast<USHORT>(0));
 }
@@ -81,7 +81,7 @@ ULONG TbEngine::Disconnect() {
 }
 
 ULONG TbEngine::ConnectExtension(TbEngineExtension* aExtension) {
-  std::lock_guard lLock(mData->mExtensionLock);
+  TbGateLock lLock(mData->mExtensionGate);
   auto& lSet = mData->mExtensions;
   auto lAt = std::lower_bound(lSet.begin(), lSet.end(), aExtension,
                               std::less<TbEngineExtension*>());
@@ -90,7 +90,7 @@ ULONG TbEngine::ConnectExtension(TbEngineExtension* aExtension) {
 }
 
 ULONG TbEngine::DisconnectExtension(TbEngineExtension* aExtension) {
-  std::lock_guard lLock(mData->mExtensionLock);
+  TbGateLock lLock(mData->mExtensionGate);
   auto& lSet = mData->mExtensions;
   auto lAt = std::lower_bound(lSet.begin(), lSet.end(), aExtension,
                               std::less<TbEngineExtension*>());

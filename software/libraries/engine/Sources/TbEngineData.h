@@ -2,10 +2,10 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
 #include <vector>
 
 #include "TbEngine.h"
+#include "TbGate.h"
 
 // One of the two spaces: little-endian bytes kept as 32-bit words, each read and written
 // atomically, so the application's threads and the engine thread may use it at once.
@@ -60,7 +60,7 @@ struct TbEngineData {
   TbEngineSpace<TbEngine::REGISTER_SIZE> mRegisters;
   // Connected extensions, each once, ordered by address.
   std::vector<TbEngineExtension*> mExtensions;
-  std::recursive_mutex mExtensionLock;
+  TbGate mExtensionGate;
   // The receive buffer and the answer buffer of the engine thread: nothing is allocated per
   // packet.
   UCHAR mReceive[TbEngine::RECEIVE_BUFFER_SIZE] = {};
@@ -72,7 +72,7 @@ struct TbEngineData {
 // walk goes on by position and never reads past its end.
 template <typename tVisit>
 bool TbVisitExtensions(TbEngineData& aData, tVisit aVisit) {
-  std::lock_guard lLock(aData.mExtensionLock);
+  TbGateLock lLock(aData.mExtensionGate);
   for (std::size_t lIndex = 0; lIndex < aData.mExtensions.size(); ++lIndex) {
     if (aVisit(*aData.mExtensions[lIndex])) return true;
   }

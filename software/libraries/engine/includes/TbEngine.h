@@ -13,8 +13,8 @@
 //
 // Choices of ours:
 //  - Connect while connected is refused with 28, leaving the running thread alone.
-//  - The extension set may change while connected: the engine thread holds the set's lock
-//    while it dispatches a packet, and the set's operations take it too. The lock is
+//  - The extension set may change while connected: the engine thread holds the set's gate
+//    while it dispatches a packet, and the set's operations take it too. The gate is
 //    re-entrant, so a hook may connect or disconnect extensions; such a change takes effect
 //    for the visits still to come of that packet.
 //  - The spaces are words read and written atomically, so application threads and the engine
@@ -22,7 +22,7 @@
 #pragma once
 
 #include "TbEngineProtocol.h"
-#include "TbEngineThreadBase.h"
+#include "TbThread.h"
 #include "Win32Types.h"
 
 class TbAdapterID;
@@ -31,7 +31,7 @@ class TbEngineSharedMemory;
 class TbResultEvent;
 struct TbEngineData;
 
-class TbEngine : public TbEngineThreadBase {
+class TbEngine : public TbThread {
  public:
   static constexpr ULONG MAXIMUM_BANDWIDTH = 120000000;
   static constexpr ULONG CONFIG_SIZE = 128;

@@ -7,7 +7,7 @@ namespace tbplatform {
 
 void StartOverlapped(HANDLE aFile, LPOVERLAPPED aOverlapped) {
   aOverlapped->InternalHigh = 0;
-  __atomic_store_n(&aOverlapped->Internal, STATUS_PENDING, __ATOMIC_RELEASE);
+  __atomic_store_n(&aOverlapped->Internal, OVERLAPPED_PENDING, __ATOMIC_RELEASE);
   if (aOverlapped->hEvent != nullptr) ResetEvent(aOverlapped->hEvent);
   if (auto lFile = LookupHandleAs<IoObject>(aFile)) {
     std::lock_guard<std::mutex> lHold(SyncLock());
@@ -18,7 +18,7 @@ void StartOverlapped(HANDLE aFile, LPOVERLAPPED aOverlapped) {
 void CompleteOverlapped(HANDLE aFile, LPOVERLAPPED aOverlapped, DWORD aError, DWORD aBytes) {
   aOverlapped->InternalHigh = aBytes;
   ULONG_PTR lStatus = aError == ERROR_SUCCESS ? 0 : (OVERLAPPED_ERROR_FLAG | aError);
-  // Read the event before publishing: once Internal leaves STATUS_PENDING the caller may
+  // Read the event before publishing: once Internal leaves OVERLAPPED_PENDING the caller may
   // reuse or free the record.
   HANDLE lEvent = aOverlapped->hEvent;
   __atomic_store_n(&aOverlapped->Internal, lStatus, __ATOMIC_RELEASE);
@@ -49,7 +49,7 @@ BOOL GetOverlappedResult(HANDLE aFile, LPOVERLAPPED aOverlapped, LPDWORD aBytesT
   ULONG_PTR lStatus = __atomic_load_n(&aOverlapped->Internal, __ATOMIC_ACQUIRE);
   if (aBytesTransferred != nullptr) *aBytesTransferred = static_cast<DWORD>(aOverlapped->InternalHigh);
   if (lStatus != 0) {
-    SetLastError(static_cast<DWORD>(lStatus & ~OVERLAPPED_ERROR_FLAG));
+    SetLastError(static_cast<DWORD>(lStatus));
     return FALSE;
   }
   return TRUE;

@@ -13,13 +13,6 @@
 
 #include "Win32Types.h"
 
-using LPVOID = void*;
-using LPCVOID = const void*;
-using LPDWORD = DWORD*;
-using LPLONG = LONG*;
-using LPCSTR = const char*;
-using LPHANDLE = HANDLE*;
-
 struct SECURITY_ATTRIBUTES {
   DWORD nLength;
   LPVOID lpSecurityDescriptor;

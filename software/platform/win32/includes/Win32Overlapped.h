@@ -1,9 +1,11 @@
 // Overlapped requests: the record a caller hands to an asynchronous file or device request,
 // and the completion side that the I/O stand-ins of this tree use to finish it.
 //
-// While a request is pending, Internal holds STATUS_PENDING; on completion it holds 0 for
-// success or OVERLAPPED_ERROR_FLAG | the Win32 error, and InternalHigh the bytes transferred.
-// (The system keeps a kernel status there; this layer keeps the Win32 error it would map to.)
+// While a request is pending, Internal holds OVERLAPPED_PENDING (the value of the kernel's
+// STATUS_PENDING, named apart so that both headers can meet); on completion it holds 0 for
+// success or OVERLAPPED_ERROR_FLAG | the error, and InternalHigh the bytes transferred. (The
+// system keeps a kernel status there; this layer keeps the 32-bit error GetLastError gives,
+// a driver's own 0xE801xxxx statuses included, above which the flag sits.)
 #pragma once
 
 #include "Win32Handle.h"
@@ -17,11 +19,12 @@ struct OVERLAPPED {
 };
 using LPOVERLAPPED = OVERLAPPED*;
 
-inline constexpr ULONG_PTR STATUS_PENDING = 0x00000103;
-inline constexpr ULONG_PTR OVERLAPPED_ERROR_FLAG = 0xC0000000u;
+inline constexpr ULONG_PTR OVERLAPPED_PENDING = 0x00000103;
+inline constexpr ULONG_PTR OVERLAPPED_ERROR_FLAG = ULONG_PTR{1} << 32;
+static_assert(sizeof(ULONG_PTR) == 8, "the error flag sits above a 32-bit error");
 
 inline bool HasOverlappedIoCompleted(const OVERLAPPED* aOverlapped) {
-  return __atomic_load_n(&aOverlapped->Internal, __ATOMIC_ACQUIRE) != STATUS_PENDING;
+  return __atomic_load_n(&aOverlapped->Internal, __ATOMIC_ACQUIRE) != OVERLAPPED_PENDING;
 }
 
 // The result of the request on aFile that used aOverlapped. A pending request with aWait

@@ -23,6 +23,12 @@ using DWORD64 = std::uint64_t;
 using ULONG_PTR = std::uintptr_t;
 using SIZE_T = std::size_t;
 using HANDLE = void*;
+using LPVOID = void*;
+using LPCVOID = const void*;
+using LPDWORD = DWORD*;
+using LPLONG = LONG*;
+using LPCSTR = const char*;
+using LPHANDLE = HANDLE*;
 
 #ifndef TRUE
 #define TRUE 1

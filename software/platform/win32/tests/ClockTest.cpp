@@ -37,6 +37,8 @@ TEST(ClockTest, VirtualAutoSleepCostsLittleRealTime) {
 
 TEST(ClockTest, VirtualAutoTimesWaitersOutInDeadlineOrder) {
   VirtualClockScope lScope(ClockMode::VirtualAuto);
+  // Both sleepers must have registered before the first jump, even on a loaded machine.
+  Clock::SetAutoGrace(200 * kMillisecond);
   std::atomic<int> lOrder{0};
   int lShortPlace = 0;
   int lLongPlace = 0;
@@ -50,6 +52,7 @@ TEST(ClockTest, VirtualAutoTimesWaitersOutInDeadlineOrder) {
   });
   lLong.join();
   lShort.join();
+  Clock::SetAutoGrace(10 * kMillisecond);
   EXPECT_EQ(lShortPlace, 1);
   EXPECT_EQ(lLongPlace, 2);
 }

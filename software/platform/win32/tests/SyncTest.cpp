@@ -319,10 +319,11 @@ TEST(OverlappedTest, CompletesThroughEventOrFileHandle) {
   OVERLAPPED lFailed{};
   lFailed.hEvent = lEvent;
   StartOverlapped(lFile, &lFailed);
-  CompleteOverlapped(lFile, &lFailed, ERROR_GEN_FAILURE, 3);
+  // A driver's own status has its top bits set and must come back whole.
+  CompleteOverlapped(lFile, &lFailed, 0xE8010005u, 3);
   DWORD lBytes = 0;
   EXPECT_FALSE(GetOverlappedResult(lFile, &lFailed, &lBytes, FALSE));
-  EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
+  EXPECT_EQ(GetLastError(), 0xE8010005u);
   EXPECT_EQ(lBytes, 3u);
   EXPECT_EQ(WaitForSingleObject(lEvent, 0), WAIT_OBJECT_0);
 }

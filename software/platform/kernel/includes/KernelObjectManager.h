@@ -1,0 +1,38 @@
+// The object manager: the names under which drivers publish their devices, and the door
+// through which user mode (CreateFile, DeviceIoControl, the device enumeration of
+// Win32DeviceIo.h and Win32SetupApi.h) reaches them in this process.
+//
+// Names: devices under "\Device\", symbolic links under "\DosDevices\" (also written "\??\"),
+// which user mode opens as "\\.\name"; device interfaces get a link of their own, opened
+// through the path the enumeration gives ("\\?\..."). The first device created installs the
+// object manager as the process's device namespace.
+#pragma once
+
+#include <string>
+
+#include "KernelIo.h"
+#include "Win32Guid.h"
+
+// aName may be null (an unnamed device, reached only through interfaces).
+NTSTATUS IoCreateDevice(DRIVER_OBJECT* aDriver, ULONG aExtensionSize, const char* aName,
+                        ULONG aDeviceType, ULONG aCharacteristics, BOOLEAN aExclusive,
+                        DEVICE_OBJECT** aDevice);
+// Removes the device's name, links and interfaces at once; the object itself goes when the
+// last open file of it has been closed.
+void IoDeleteDevice(DEVICE_OBJECT* aDevice);
+NTSTATUS IoCreateSymbolicLink(const char* aLinkName, const char* aDeviceName);
+NTSTATUS IoDeleteSymbolicLink(const char* aLinkName);
+// Registers an interface of aClass on aDevice and gives its link name; it is listed once
+// enabled with IoSetDeviceInterfaceState.
+NTSTATUS IoRegisterDeviceInterface(DEVICE_OBJECT* aDevice, const GUID* aClass,
+                                   const char* aReference, std::string* aLinkName);
+NTSTATUS IoSetDeviceInterfaceState(const std::string& aLinkName, BOOLEAN aEnable);
+
+namespace tbkernel {
+
+// The Win32 error that user mode sees for a request status: success statuses give 0, the
+// customer statuses of our drivers arrive unchanged, the system's own map as the system maps
+// them.
+DWORD StatusToWin32Error(NTSTATUS aStatus);
+
+}  // namespace tbkernel

@@ -1,0 +1,5 @@
+#include "TbCameraCreator.h"
+
+#include "TbCameraRegistry.h"
+
+TbCameraCreator::~TbCameraCreator() { TbCameraRegistry::RemoveCreator(this); }
