@@ -38,6 +38,7 @@ void LinkUDP::SetMulticastGroup(const TbString& aGroup, bool aJoin) {
 
 void LinkUDP::Open(const TbAdapterID& aAdapter, const char* aRemoteAddress, USHORT aRemotePort,
                    ULONG aReceiveBufferSize, USHORT aLocalPort) {
+  Close();  // a second Open must not leak the first socket
   ULONG lHostAddress = 0;
   const bool lAnyAdapter = aAdapter == kDefaultAdapter;
   if (!GetAdapterAddress(aAdapter, lHostAddress) && !lAnyAdapter) {
