@@ -50,6 +50,7 @@ class GrabNicRing : public PacketEngine {
 
   void* LockTxBuffer(bool aUnused) override;
   ULONG ReleaseTxBuffer(void* aBuffer, ULONG aLength, bool aUnused) override;
+  ULONG GetTxBufferSize() const override { return mParameters.mTxBufferSize; }
 
   TxRing& GetTxRing() { return mTxRing; }
   const RingParameters& GetParameters() const { return mParameters; }

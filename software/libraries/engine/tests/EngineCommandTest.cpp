@@ -39,7 +39,7 @@ class RecordingExtension : public TbEngineExtension {
   }
   void OnModuleReset() override { mLog.push_back("reset"); }
   void OnUnknownAction(const UCHAR* aData, ULONG aSize, ULONG, USHORT) override {
-    mLog.push_back("unknown " + std::to_string(TbLoad16(aData + 6)) + " " + std::to_string(aSize));
+    mLog.push_back("unknown " + std::to_string(TbGetLE16(aData + 6)) + " " + std::to_string(aSize));
   }
 
   TbEngine& mEngine;
@@ -54,9 +54,9 @@ Bytes Command(UCHAR aType, UCHAR aFlags, USHORT aRequest, USHORT aLength, ULONG 
   Bytes lPacket(10);
   lPacket[0] = aType;
   lPacket[1] = aFlags;
-  TbStore16(&lPacket[2], aRequest);
-  TbStore16(&lPacket[4], aLength);
-  TbStore32(&lPacket[6], aAddress);
+  TbPutLE16(&lPacket[2], aRequest);
+  TbPutLE16(&lPacket[4], aLength);
+  TbPutLE32(&lPacket[6], aAddress);
   lPacket.insert(lPacket.end(), aPayload.begin(), aPayload.end());
   return lPacket;
 }
@@ -116,7 +116,7 @@ TEST(EngineCommandTest, ReadAnswersAreClippedToSixtyFourBytesOfValues) {
     ASSERT_EQ(lSent.size(), 1u);
     const Bytes& lAnswer = lSent[0].mData;
     ASSERT_EQ(lAnswer.size(), 10 + lCase.mAnswerLength) << lCase.mLength;
-    EXPECT_EQ(TbLoad16(&lAnswer[4]), lCase.mAnswerLength);
+    EXPECT_EQ(TbGetLE16(&lAnswer[4]), lCase.mAnswerLength);
     ULONG lWidth = lCase.mType == 4 ? 4 : 2;
     for (ULONG lOffset = 0; lOffset < lCase.mAnswerLength; ++lOffset) {
       UCHAR lExpected = 0;
@@ -182,7 +182,7 @@ TEST(EngineCommandTest, ReadHooksRunBeforeTheRead) {
   lEngine.Deliver(Command(4, 1, 1, 4, 0x30));
   auto lSent = lEngine.TakeSent();
   ASSERT_EQ(lSent.size(), 1u);
-  EXPECT_EQ(TbLoad32(&lSent[0].mData[10]), 0xCAFEF00Du);
+  EXPECT_EQ(TbGetLE32(&lSent[0].mData[10]), 0xCAFEF00Du);
 }
 
 // Every request the device does not take is dropped without an answer and changes nothing.

@@ -2,6 +2,7 @@
 // current entry.
 #include <cstring>
 
+#include "TbAdapterID.h"
 #include "TbComAssert.h"
 #include "TbConfig.h"
 #include "TbParameterAccess.h"
@@ -79,8 +80,18 @@ ULONG TbConfig::GetCommandRetryCount(ULONG* aValue) const {
   return GetUnsigned(ID_COMMAND_RETRY_COUNT, aValue);
 }
 ULONG TbConfig::GetAccessMode(ULONG* aValue) const { return GetUnsigned(ID_ACCESS_MODE, aValue); }
-ULONG TbConfig::GetAdapterID(char* aValue, ULONG aValueSize) const {
-  return GetText(ID_ADAPTER_ID, aValue, aValueSize);
+ULONG TbConfig::SetAdapterID(const TbAdapterID& aID) {
+  return SetText(ID_ADAPTER_ID, aID.GetIdentifier().c_str_ascii());
+}
+
+ULONG TbConfig::GetAdapterID(TbAdapterID* aID) const {
+  TB_COM_ASSERT(aID != 0);
+  TbString lText;
+  if (TbParameterRepository::GetParameter(ULONG{ID_ADAPTER_ID}, lText) != TB_RESULT_OK) {
+    return GetErrorInfo(nullptr);
+  }
+  *aID = TbAdapterID(lText);
+  return TB_RESULT_OK;
 }
 ULONG TbConfig::GetAddress(char* aValue, ULONG aValueSize) const {
   return GetText(ID_ADDRESS, aValue, aValueSize);

@@ -1,6 +1,7 @@
 // The device list in an XML document: element "DeviceList", one "Device" per entry.
 #include <cstdlib>
 
+#include "TbAdapterID.h"
 #include "TbConfig.h"
 #include "TbConfigEntries.h"
 #include "TbXMLDocument.h"
@@ -12,6 +13,37 @@ namespace {
 constexpr const char* kListElement = "DeviceList";
 constexpr const char* kEntryElement = "Device";
 constexpr const char* kCurrentAttribute = "current";
+constexpr const char* kIndexAttribute = "index";
+constexpr ULONG kMaximumAdapters = 64;
+
+// The adapter's position among those of aMode, or -1.
+LONG AdapterIndex(ULONG aMode, const TbString& aIdentifier) {
+  const TbAdapterID lWanted(aIdentifier);
+  if (!lWanted.IsValid()) return -1;
+  TbAdapterID lAdapter;
+  for (ULONG i = 0; i < kMaximumAdapters && TbAdapterID::GetIdentifier(aMode, i, lAdapter); ++i) {
+    if (lAdapter == lWanted) return static_cast<LONG>(i);
+  }
+  return -1;
+}
+
+// An adapter saved as index: the adapter at that position on this PC, when there is one.
+void ReadAdapterIndex(TbXMLDocument& aDocument, TbConfig::Entry& aEntry) {
+  const char* lName = kEntryParameters[TbConfig::ID_ADAPTER_ID - 2].mName;
+  if (aDocument.GotoElement(lName) != TB_RESULT_OK) return;
+  TbString lText;
+  if (aDocument.GetAttribute(kIndexAttribute, lText) == TB_RESULT_OK) {
+    char* lEnd = nullptr;
+    const unsigned long lIndex = std::strtoul(lText.c_str_ascii(), &lEnd, 10);
+    TbAdapterID lAdapter;
+    if (lEnd != lText.c_str_ascii() && *lEnd == '\0' && lIndex < kMaximumAdapters &&
+        TbAdapterID::GetIdentifier(static_cast<ULONG>(aEntry.mValues[TbConfig::ID_ACCESS_MODE]),
+                                   static_cast<ULONG>(lIndex), lAdapter)) {
+      aEntry.mTexts[TbConfig::ID_ADAPTER_ID] = lAdapter.GetIdentifier();
+    }
+  }
+  aDocument.GotoParentElement();
+}
 
 // Reads one entry from the document's current element; 0, or the document's code when a
 // present value does not convert. Missing values keep their defaults.
@@ -27,15 +59,27 @@ ULONG ReadEntry(TbXMLDocument& aDocument, TbConfig::Entry& aEntry) {
     }
     if (lResult != TB_RESULT_OK && lResult != TB_RESULT_NOT_FOUND) return lResult;
   }
+  ReadAdapterIndex(aDocument, aEntry);
   return TB_RESULT_OK;
 }
 
-ULONG WriteEntry(TbXMLDocument& aDocument, const TbConfig::Entry& aEntry) {
+ULONG WriteEntry(TbXMLDocument& aDocument, const TbConfig::Entry& aEntry, bool aAdapterAsIndex) {
   ULONG lResult = aDocument.CreateElement(kEntryElement);
   for (const ParameterInfo& lInfo : kEntryParameters) {
     if (lResult != TB_RESULT_OK) return lResult;
     if (IsText(lInfo.mType)) {
       lResult = aDocument.CreateElement(lInfo.mName, aEntry.mTexts[lInfo.mIdentifier]);
+      const LONG lIndex =
+          aAdapterAsIndex && lInfo.mIdentifier == TbConfig::ID_ADAPTER_ID
+              ? AdapterIndex(static_cast<ULONG>(aEntry.mValues[TbConfig::ID_ACCESS_MODE]),
+                             aEntry.mTexts[lInfo.mIdentifier])
+              : -1;
+      if (lResult == TB_RESULT_OK && lIndex >= 0) {
+        // The element just made is the last child.
+        lResult = aDocument.GotoLastChild();
+        if (lResult == TB_RESULT_OK) lResult = aDocument.SetAttribute(kIndexAttribute, INT{lIndex});
+        if (lResult == TB_RESULT_OK) lResult = aDocument.GotoParentElement();
+      }
     } else {
       lResult = aDocument.CreateElement(
           lInfo.mName, static_cast<ULONG>(aEntry.mValues[lInfo.mIdentifier]));
@@ -91,7 +135,7 @@ ULONG TbConfig::LoadFromXML(TbXMLDocument& aDocument) {
   return TB_RESULT_OK;
 }
 
-ULONG TbConfig::SaveToXML(TbXMLDocument& aDocument, bool) const {
+ULONG TbConfig::SaveToXML(TbXMLDocument& aDocument, bool aSaveAdapterAsIndex) const {
   if (aDocument.GotoElement(kListElement) == TB_RESULT_OK &&
       aDocument.DeleteElement() != TB_RESULT_OK) {
     return SetErrorInfo(aDocument);
@@ -99,7 +143,7 @@ ULONG TbConfig::SaveToXML(TbXMLDocument& aDocument, bool) const {
   ULONG lResult = aDocument.CreateElement(kListElement);
   if (lResult == TB_RESULT_OK) lResult = aDocument.SetAttribute(kCurrentAttribute, INT{mCurrent});
   for (size_t i = 0; lResult == TB_RESULT_OK && i < mEntries.size(); ++i) {
-    lResult = WriteEntry(aDocument, mEntries[i]);
+    lResult = WriteEntry(aDocument, mEntries[i], aSaveAdapterAsIndex);
   }
   if (lResult == TB_RESULT_OK) lResult = aDocument.GotoParentElement();
   if (lResult != TB_RESULT_OK) return SetErrorInfo(aDocument);

@@ -15,8 +15,9 @@
 //   parameter's name. Loading reads every entry before it changes anything: a malformed list
 //   (9) or a missing one (25) leaves the configuration as it was; a missing parameter child
 //   keeps that parameter's default. Saving replaces an existing "DeviceList".
-// - The adapter is stored as its identifier text in both save forms until the adapter
-//   enumeration can turn it into an index.
+// - The adapter is stored as its identifier text; saved as index, its element also carries the
+//   attribute "index", the adapter's position among those of the entry's access mode, and a
+//   load takes the adapter at that position on this PC when there is one.
 #pragma once
 
 #include <vector>
@@ -25,6 +26,7 @@
 #include "TbString.h"
 #include "Win32Types.h"
 
+class TbAdapterID;
 class TbXMLDocument;
 
 class TbConfig : public TbParameterRepository {
@@ -105,6 +107,7 @@ class TbConfig : public TbParameterRepository {
   ULONG SetCommandRetryCount(ULONG aValue);
   ULONG SetAccessMode(ULONG aValue);
   ULONG SetAdapterID(const char* aValue);
+  ULONG SetAdapterID(const TbAdapterID& aID);
   ULONG SetAddress(const char* aValue);
   ULONG SetMACAddress(const char* aValue);
   ULONG SetName(const char* aValue);
@@ -119,7 +122,7 @@ class TbConfig : public TbParameterRepository {
   ULONG GetAccessMode(ULONG* aValue) const;
   // The text with its terminator into aValue; 4 "Buffer size is too small" when it does not
   // fit, the buffer untouched.
-  ULONG GetAdapterID(char* aValue, ULONG aValueSize) const;
+  ULONG GetAdapterID(TbAdapterID* aID) const;
   ULONG GetAddress(char* aValue, ULONG aValueSize) const;
   ULONG GetMACAddress(char* aValue, ULONG aValueSize) const;
   using TbParameterRepository::GetName;

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
+#include "TbAdapterID.h"
 #include "TbConfig.h"
 #include "TbParameterAccess.h"
 #include "TbXMLDocument.h"
@@ -72,7 +74,6 @@ TEST(ConfigAccessors, EachAccessorReachesItsIdentifier) {
     TextGetter mGet;
     ULONG mIdentifier;
   } const kTexts[] = {
-      {&TbConfig::SetAdapterID, &TbConfig::GetAdapterID, 9},
       {&TbConfig::SetAddress, &TbConfig::GetAddress, 10},
       {&TbConfig::SetMACAddress, &TbConfig::GetMACAddress, 11},
       {&TbConfig::SetName, &TbConfig::GetName, 12},
@@ -88,6 +89,19 @@ TEST(ConfigAccessors, EachAccessorReachesItsIdentifier) {
     EXPECT_EQ((lConfig.*lCase.mGet)(lBuffer, sizeof(lBuffer)), 0u);
     EXPECT_EQ(lText, lBuffer);
   }
+}
+
+TEST(ConfigAccessors, AdapterIDTravelsAsItsIdentifierText) {
+  TbConfig lConfig;
+  ASSERT_EQ(lConfig.AddDevice(), 0u);
+  const UCHAR lMac[6] = {0x00, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E};
+  ASSERT_EQ(lConfig.SetAdapterID(TbAdapterID(lMac)), 0u);
+  TbString lText;
+  lConfig.GetParameter(ULONG{9}, lText);
+  EXPECT_EQ(lText, "00:0A:0B:0C:0D:0E");
+  TbAdapterID lRead;
+  ASSERT_EQ(lConfig.GetAdapterID(&lRead), 0u);
+  EXPECT_EQ(lRead, TbAdapterID(lMac));
 }
 
 TEST(ConfigAccessors, ValueAndBoolGettersOnMissingParameters) {
@@ -282,6 +296,42 @@ TEST(ConfigXML, FailedLoadsChangeNothing) {
   ULONG lValue = 0;
   lConfig.GetAnswerTimeout(&lValue);
   EXPECT_EQ(lValue, TbConfig::DEFAULT_ANSWER_TIMEOUT);
+  std::filesystem::remove(lPath);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConfigXML, AdapterSavedAsIndexLoadsAsThisPCsAdapterAtThatIndex) {
+  TbAdapterID lFirst;
+  if (!TbAdapterID::GetIdentifier(TbConfig::MODE_UDP, 0, lFirst)) {
+    GTEST_SKIP() << "this machine lists no network adapter";
+  }
+  const std::string lPath = TempPath("adapter.xml");
+  TbConfig lConfig;
+  lConfig.AddDevice();
+  lConfig.SetAdapterID(lFirst);
+  {
+    TbXMLDocument lDocument(lPath.c_str());
+    ASSERT_EQ(lDocument.CreateDocument("Capture_Bench", 1, 0), 0u);
+    ASSERT_EQ(lConfig.SaveToXML(lDocument, true), 0u);
+    ASSERT_EQ(lDocument.WriteToFile(), 0u);
+  }
+  std::ifstream lFile(lPath);
+  std::string lText((std::istreambuf_iterator<char>(lFile)), std::istreambuf_iterator<char>());
+  EXPECT_NE(lText.find("index=\"0\""), std::string::npos) << lText;
+
+  // Another PC's identifier text with the index: the index wins.
+  std::ofstream(lPath) << "<Capture_Bench><DeviceList><Device><AccessMode>1</AccessMode>"
+                          "<AdapterID index=\"0\">12:34:56:78:9A:BC</AdapterID></Device>"
+                          "</DeviceList></Capture_Bench>";
+  TbXMLDocument lDocument(lPath.c_str());
+  ASSERT_EQ(lDocument.LoadDocument(), 0u);
+  ASSERT_EQ(lConfig.LoadFromXML(lDocument), 0u);
+  TbAdapterID lLoaded;
+  ASSERT_EQ(lConfig.GetAdapterID(&lLoaded), 0u);
+  EXPECT_EQ(lLoaded, lFirst);
   std::filesystem::remove(lPath);
 }
 

@@ -1,0 +1,443 @@
+#include "DataReceiver.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "TbResultCodes.h"
+
+namespace {
+constexpr ULONG kTimeoutBlock = 8128;  // buffer bytes per packet time-out share
+}
+
+DataReceiver::DataReceiver(ULONG aChannel, RequestManager* aManager)
+    : mPacketSize(0), mCount(0), mHead(0), mManager(aManager), mFirstPacketTimeout(DEFAULT_FIRST_PACKET_TIMEOUT),
+      mPacketTimeout(DEFAULT_PACKET_TIMEOUT), mRequestTimeout(DEFAULT_REQUEST_TIMEOUT), mStatistics(nullptr) {
+  for (DataReceiverRequest& lRequest : mRequests) lRequest.mRetryList.SetChannel(aChannel);
+}
+
+void DataReceiver::SetRetryEngine(RetryEngine* aEngine) {
+  for (DataReceiverRequest& lRequest : mRequests) lRequest.mRetryList.SetRetryEngine(aEngine);
+}
+
+// ---- Time-outs --------------------------------------------------------------------------
+
+ULONG DataReceiver::ComputePacketTime() const {
+  ULONG lPacket = mPacketSize != 0 ? mPacketSize : ESTIMATE_PACKET_SIZE;
+  return (lPacket + 60) / 100;
+}
+
+ULONG DataReceiver::ComputeTransfertTime(ULONG aSize) const {
+  ULONG lPacket = mPacketSize != 0 ? mPacketSize : ESTIMATE_PACKET_SIZE;
+  ULONGLONG lTime = static_cast<ULONGLONG>(ComputePacketTime()) * (aSize / lPacket);
+  return static_cast<ULONG>(std::min<ULONGLONG>(lTime, 0xFFFFFFFFu));
+}
+
+ULONG DataReceiver::ComputeFirstPacketTimeout(ULONG aSize) const {
+  ULONG lTransfer = ComputeTransfertTime(aSize) / 1000;
+  // An image that takes longer than the request time-out has no first-packet limit of its
+  // own: the request time-out governs (the difference would wrap, or be 0 and fire at once).
+  if (lTransfer >= mRequestTimeout) return mRequestTimeout;
+  return mRequestTimeout - lTransfer;
+}
+
+ULONG DataReceiver::ComputePacketTimeout(ULONG aSize) const {
+  // Buffers below one share would divide by zero: they count as one share.
+  ULONG lShares = std::max<ULONG>(aSize / kTimeoutBlock, 1);
+  return mRequestTimeout / lShares;
+}
+
+void DataReceiver::ResetTimeout() {
+  for (ULONG k = 0; k < mCount; ++k) {
+    DataReceiverRequest& lRequest = At(k);
+    lRequest.mFirstPacketTimer.Start();
+    lRequest.mPacketTimer.Start();
+    lRequest.mRequestTimer.Start();
+  }
+}
+
+// ---- Pushing requests -------------------------------------------------------------------
+
+DataReceiverRequest* DataReceiver::BeginPush(PVOID aToken) {
+  Count(STAT_PUSH);
+  if (mCount >= MAX_REQUESTS) {
+    Count(STAT_PUSH_OVERFLOW);
+    if (mManager != nullptr) mManager->CompleteRequest(aToken, TB_RESULT_OVERFLOW, 0);
+    return nullptr;
+  }
+  DataReceiverRequest& lRequest = mRequests[(mHead + mCount) % MAX_REQUESTS];
+  lRequest.mToken = aToken;
+  return &lRequest;
+}
+
+void DataReceiver::SetState_INIT(DataReceiverRequest& aRequest) {
+  aRequest.mFirstPacketTimer.Start();
+  aRequest.mRequestTimer.Start();
+  aRequest.mLastForeignBlock = 0;
+  aRequest.mNextExpectedPacket = 0;
+  aRequest.mRetryList.Reset(aRequest.mSetting.mMaxPendingResends);
+  aRequest.mState = DataReceiverRequest::INIT;
+}
+
+void DataReceiver::PushRequest0(DataReceiverRequest& aRequest, ULONG aSize) {
+  aRequest.mFirstPacketTimer.Set_ms(mFirstPacketTimeout != 0 ? mFirstPacketTimeout : ComputeFirstPacketTimeout(aSize));
+  aRequest.mPacketTimer.Set_ms(mPacketTimeout != 0 ? mPacketTimeout : ComputePacketTimeout(aSize));
+  aRequest.mRequestTimer.Set_ms(mRequestTimeout);
+  SetState_INIT(aRequest);
+}
+
+ULONG DataReceiver::PushRequest1(DataReceiverRequest& aRequest, UCHAR* aImage, ULONG aImageSize, ULONG aBufferSize) {
+  DataCopier& lCopier = aRequest.Copier();
+  lCopier.SetBuffer(aImage, aImageSize, aBufferSize);
+  lCopier.SetPacketSize(mPacketSize);
+  std::memset(aRequest.mStatus, 0, sizeof(DriverSharedMemory));
+  aRequest.mStatus->mResult = TB_RESULT_OPERATION_PENDING;
+  ++mCount;
+  return TB_RESULT_OK;
+}
+
+ULONG DataReceiver::PushRequest(UCHAR* aBuffer, ULONG aSize, PVOID aToken) {
+  // The status block comes first: a smaller buffer would wrap the image size.
+  if (aBuffer == nullptr || aSize < DRIVER_SHARED_MEMORY_SIZE) {
+    Count(STAT_PUSH_REFUSED);
+    return TB_RESULT_INVALID_ARGUMENT;
+  }
+  DataReceiverRequest* lRequest = BeginPush(aToken);
+  if (lRequest == nullptr) return TB_RESULT_OVERFLOW;
+  PushRequest0(*lRequest, aSize);
+  lRequest->mStatus = reinterpret_cast<DriverSharedMemory*>(aBuffer);
+  ULONG lImageSize = aSize - DRIVER_SHARED_MEMORY_SIZE;
+  return PushRequest1(*lRequest, aBuffer + DRIVER_SHARED_MEMORY_SIZE, lImageSize, lImageSize);
+}
+
+ULONG DataReceiver::PushRequest(DriverSharedMemory* aStatus, UCHAR* aBuffer, ULONG aSize, PVOID aToken,
+                                bool aAcceptImageErrors) {
+  if (aBuffer == nullptr && aSize > 0) {
+    Count(STAT_PUSH_REFUSED);
+    return TB_RESULT_INVALID_ARGUMENT;
+  }
+  DataReceiverRequest* lRequest = BeginPush(aToken);
+  if (lRequest == nullptr) return TB_RESULT_OVERFLOW;
+  PushRequest0(*lRequest, aSize);
+  DataReceiverSetting lSetting = lRequest->mSetting;
+  lSetting.SetDefault();
+  lSetting.mFlags &= ~DataReceiverSetting::FLAG_ACCEPT_IMAGE_ERRORS;
+  if (aAcceptImageErrors) lSetting.mFlags |= DataReceiverSetting::FLAG_ACCEPT_IMAGE_ERRORS;
+  lRequest->SetSetting(lSetting);
+  lRequest->UsePlainCopier();
+  lRequest->mStatus = aStatus != nullptr ? aStatus : &lRequest->mOwnStatus;
+  return PushRequest1(*lRequest, aBuffer, aSize, aSize);
+}
+
+ULONG DataReceiver::PushRequest(DriverSharedMemory* aStatus, UCHAR* aBuffer, ULONG aSize, PVOID aToken,
+                                const DataReceiverSetting& aSetting) {
+  if (aBuffer == nullptr && aSize > 0) {
+    Count(STAT_PUSH_REFUSED);
+    return TB_RESULT_INVALID_ARGUMENT;
+  }
+  DataReceiverRequest* lRequest = BeginPush(aToken);
+  if (lRequest == nullptr) return TB_RESULT_OVERFLOW;
+  PushRequest0(*lRequest, aSize);
+  lRequest->SetSetting(aSetting);
+  lRequest->ResetDataCopier();
+  lRequest->mStatus = aStatus != nullptr ? aStatus : &lRequest->mOwnStatus;
+  return PushRequest1(*lRequest, aBuffer, aSize, aSize);
+}
+
+// ---- Packets ----------------------------------------------------------------------------
+
+bool DataReceiver::ProcessPacket(const UCHAR* aPacket, ULONG aLength) {
+  Count(STAT_PACKET);
+  Packet lPacket;
+  if (!TbReadDataHeader(aPacket, aLength, lPacket.mHeader)) {
+    Count(STAT_PACKET_SHORT);
+    return false;
+  }
+  lPacket.mBytes = aPacket;
+  lPacket.mLength = aLength;
+  lPacket.mPayload = aPacket + HDR_DATA_SIZE;
+  lPacket.mPayloadLength = aLength - HDR_DATA_SIZE;
+  return ProcessPacket(lPacket);
+}
+
+bool DataReceiver::ProcessPacket(const Packet& aPacket) {
+  if (mCount == 0) {
+    Count(STAT_PACKET_NO_REQUEST);
+    return false;
+  }
+  bool lDone = false;
+  bool lPass = true;
+  for (ULONG k = 0; k < mCount && lPass; ++k) {
+    DataReceiverRequest& lRequest = At(k);
+    switch (lRequest.mState) {
+      case DataReceiverRequest::INIT: lPass = ProcessPacket_INIT(lRequest, k, aPacket, &lDone); break;
+      case DataReceiverRequest::RECEIVING: lPass = ProcessPacket_RECEIVING(lRequest, k, aPacket, &lDone); break;
+      case DataReceiverRequest::COMPLETING: lPass = ProcessPacket_COMPLETING(lRequest, k, aPacket, &lDone); break;
+      default: break;
+    }
+  }
+  if (mCount > 0 && At(0).mSyncContext.IsLast()) lDone = false;
+  return lDone;
+}
+
+bool DataReceiver::ProcessPacket_INIT(DataReceiverRequest& aRequest, ULONG k, const Packet& aPacket, bool* aDone) {
+  Count(STAT_PACKET_INIT);
+  // A packet without payload teaches no packet size.
+  if (aPacket.mPayloadLength == 0) return false;
+  DataCopier& lCopier = aRequest.Copier();
+  lCopier.SetPacketSize(aPacket.mPayloadLength);
+  USHORT lId = aPacket.mHeader.mPacketID;
+  if (lId > lCopier.GetLastPacketId() || lId >= aRequest.mRetryList.GetListSize()) return false;
+  switch (aRequest.mSyncContext.Synchronize(aPacket.mHeader.mBlockID)) {
+    case SyncContext::SYNC_ACCEPT:
+      mPacketSize = aPacket.mPayloadLength;
+      SetRequestState_RECEIVING(aRequest, k, aPacket, aDone);
+      break;
+    case SyncContext::SYNC_DROPPED:
+      CompleteRequest(k, TB_RESULT_STATE_ERROR);
+      *aDone = ProcessPacket(aPacket);
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+void DataReceiver::SetRequestState_RECEIVING(DataReceiverRequest& aRequest, ULONG k, const Packet& aPacket,
+                                             bool* aDone) {
+  aRequest.mNextExpectedPacket = 0;
+  aRequest.mRetryList.Reset(aRequest.mSetting.mMaxPendingResends);
+  aRequest.mRetryList.SetImageId(aRequest.mSyncContext.GetFrameId());
+  aRequest.mRetryList.SetPacketSize(mPacketSize);
+  aRequest.mState = DataReceiverRequest::RECEIVING;
+  *aDone = ReceivePacket(k, aRequest, aPacket);
+  if (!*aDone) aRequest.UpdateSharedMemory();
+}
+
+bool DataReceiver::ProcessPacket_RECEIVING(DataReceiverRequest& aRequest, ULONG k, const Packet& aPacket,
+                                           bool* aDone) {
+  Count(STAT_PACKET_RECEIVING);
+  const Hdr_Data& lHeader = aPacket.mHeader;
+  if (lHeader.mPacketID > aRequest.Copier().GetLastPacketId()) return false;
+  switch (aRequest.mSyncContext.Synchronize(lHeader.mBlockID)) {
+    case SyncContext::SYNC_OLDER:
+      ++aRequest.mStatus->mIgnoredPacketCount;
+      return false;
+    case SyncContext::SYNC_ACCEPT:
+      if ((lHeader.mFlags & FLAG_DATA_ERROR) != 0) {
+        aRequest.UpdateSharedMemory();
+        CompleteRequest(k, TB_RESULT_IMAGE_ERROR);
+        *aDone = true;
+      } else if (ReceivePacket(k, aRequest, aPacket)) {
+        *aDone = true;
+      } else {
+        aRequest.UpdateSharedMemory();
+      }
+      return false;
+    case SyncContext::SYNC_NEWER: {
+      aRequest.mState = DataReceiverRequest::COMPLETING;
+      aRequest.mLastForeignBlock = lHeader.mBlockID;
+      aRequest.mRetryList.ResendRequests();
+      if (aRequest.mSetting.HasFlag(DataReceiverSetting::FLAG_RESEND_ON_NEW_BLOCK)) {
+        if (AddRetries(k, aRequest)) return true;  // the packet goes on to the next request
+      } else {
+        CompleteRequest(k, TB_RESULT_TIMEOUT);
+      }
+      *aDone = ProcessPacket(aPacket);
+      return false;
+    }
+    case SyncContext::SYNC_DROPPED:
+      CompleteRequest(k, TB_RESULT_STATE_ERROR);
+      *aDone = ProcessPacket(aPacket);
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool DataReceiver::ProcessPacket_COMPLETING(DataReceiverRequest& aRequest, ULONG k, const Packet& aPacket,
+                                            bool* aDone) {
+  Count(STAT_PACKET_COMPLETING);
+  const Hdr_Data& lHeader = aPacket.mHeader;
+  switch (aRequest.mSyncContext.Synchronize(lHeader.mBlockID)) {
+    case SyncContext::SYNC_OLDER:
+      ++aRequest.mStatus->mIgnoredPacketCount;
+      return false;
+    case SyncContext::SYNC_ACCEPT:
+      if (lHeader.mPacketID > aRequest.Copier().GetLastPacketId()) return false;
+      if ((lHeader.mFlags & FLAG_DATA_ERROR) != 0) {
+        aRequest.UpdateSharedMemory();
+        CompleteRequest(k, TB_RESULT_IMAGE_ERROR);
+        *aDone = true;
+      } else if (ReceiveRetryPacket(k, aRequest, aPacket)) {
+        *aDone = true;
+      } else {
+        aRequest.UpdateSharedMemory();
+      }
+      return false;
+    case SyncContext::SYNC_NEWER:
+      if (lHeader.mBlockID != aRequest.mLastForeignBlock) {
+        aRequest.mLastForeignBlock = lHeader.mBlockID;
+        aRequest.mRetryList.ResendRequests();
+      }
+      return true;
+    case SyncContext::SYNC_DROPPED:
+      CompleteRequest(k, TB_RESULT_STATE_ERROR);
+      *aDone = ProcessPacket(aPacket);
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool DataReceiver::ReceivePacket(ULONG k, DataReceiverRequest& aRequest, const Packet& aPacket) {
+  Count(STAT_RECEIVE);
+  aRequest.mPacketTimer.Start();
+  USHORT n = aRequest.mNextExpectedPacket;
+  USHORT i = aPacket.mHeader.mPacketID;
+  if (i < n) return ReceiveRetryPacket(k, aRequest, aPacket);
+  if (i > n) {
+    aRequest.mStatus->mLostPacketCount += i - n;
+    if (aRequest.mSetting.HasFlag(DataReceiverSetting::FLAG_RESEND_MISSING)) {
+      if (!aRequest.mRetryList.AddRetries(n, static_cast<USHORT>(i - 1))) {
+        CompleteRequest(k, TB_RESULT_DEVICE_ERROR);
+        return true;
+      }
+    } else if (!aRequest.mSetting.HasFlag(DataReceiverSetting::FLAG_SKIP_MISSING_PACKETS)) {
+      CompleteRequest(k, TB_RESULT_DEVICE_ERROR);
+      return true;
+    }
+  }
+  aRequest.mNextExpectedPacket = static_cast<USHORT>(i + 1);
+  ULONG lResult;
+  if (aRequest.CopyPacket(aPacket.mHeader, aPacket.mPayload, aPacket.mPayloadLength, &lResult)) return false;
+  if (lResult != TB_RESULT_OK) {
+    CompleteRequest(k, lResult);
+  } else if (aRequest.mRetryList.IsEmpty()) {
+    CompleteRequest(k, TB_RESULT_OK);
+  } else {
+    aRequest.mState = DataReceiverRequest::COMPLETING;
+    return false;
+  }
+  return true;
+}
+
+bool DataReceiver::ReceiveRetryPacket(ULONG k, DataReceiverRequest& aRequest, const Packet& aPacket) {
+  Count(STAT_RECEIVE_RETRY);
+  bool lFound = false;
+  if (!aRequest.mRetryList.RemoveRetry(aPacket.mHeader.mPacketID, &lFound)) {
+    // Completed here: reported as such, so no pending status is written over the result.
+    CompleteRequest(k, TB_RESULT_TIMEOUT);
+    return true;
+  }
+  if (!lFound) {
+    ++aRequest.mStatus->mUnexpectedResendCount;
+    return false;
+  }
+  ULONG lResult;
+  aRequest.CopyPacket(aPacket.mHeader, aPacket.mPayload, aPacket.mPayloadLength, &lResult);
+  ++aRequest.mStatus->mExpectedResendCount;
+  if (lResult != TB_RESULT_OK) {
+    CompleteRequest(k, lResult);
+  } else if (aRequest.mState == DataReceiverRequest::COMPLETING && aRequest.mRetryList.IsEmpty()) {
+    CompleteRequest(k, TB_RESULT_OK);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool DataReceiver::AddRetries(ULONG k, DataReceiverRequest& aRequest) {
+  Count(STAT_ADD_RETRIES);
+  if (mPacketSize == 0) {
+    CompleteRequest(k, TB_RESULT_DEVICE_ERROR);
+    return false;
+  }
+  ULONG lFirst = aRequest.mNextExpectedPacket;
+  ULONG lLast = std::min<ULONG>(aRequest.Copier().GetLastPacketId(), 0xFFFF);
+  if (lFirst > lLast) {  // nothing left to ask for
+    aRequest.UpdateSharedMemory();
+    return true;
+  }
+  aRequest.mNextExpectedPacket = static_cast<USHORT>(lLast + 1);
+  aRequest.mStatus->mLostPacketCount += lLast - lFirst + 1;
+  if (!aRequest.mRetryList.AddRetries(static_cast<USHORT>(lFirst), static_cast<USHORT>(lLast))) {
+    CompleteRequest(k, TB_RESULT_DEVICE_ERROR);
+    return false;
+  }
+  aRequest.UpdateSharedMemory();
+  return true;
+}
+
+// ---- Completion -------------------------------------------------------------------------
+
+void DataReceiver::CompleteRequest(ULONG k, ULONG aResult) {
+  Count(STAT_COMPLETE);
+  DataReceiverRequest& lRequest = At(k);
+  // The size after a failure is the bytes before the first missing packet: read before the
+  // resend list is emptied.
+  ULONG lSize;
+  if (aResult != TB_RESULT_OK) {
+    lSize = lRequest.GetReceived();
+    lRequest.mSyncContext.Invalidate();
+  } else {
+    const DataCopier& lCopier = lRequest.Copier();
+    lSize = std::min(lCopier.GetOutputSize(), lCopier.GetBufferSize());
+    lRequest.mSyncContext.Complete();
+  }
+  lRequest.mRetryList.Reset(RetryList::MAX_CAPACITY);
+  lRequest.mStatus->mSize = lSize;
+  lRequest.mStatus->mResult = aResult;
+  lRequest.mFinalResult = aResult;
+  lRequest.mFinalSize = lSize;
+  lRequest.mState = DataReceiverRequest::COMPLETED;
+  lRequest.mLastForeignBlock = 0;
+  if (k > 0) return;  // waits for the older ones
+  while (mCount > 0 && At(0).mState == DataReceiverRequest::COMPLETED) {
+    DataReceiverRequest& lOldest = At(0);
+    mHead = (mHead + 1) % MAX_REQUESTS;
+    --mCount;
+    if (mManager != nullptr) mManager->CompleteRequest(lOldest.mToken, lOldest.mFinalResult, lOldest.mFinalSize);
+  }
+  ResetTimeout();
+}
+
+void DataReceiver::VerifyTimeout() {
+  Count(STAT_VERIFY_TIMEOUT);
+  if (mCount == 0) return;
+  DataReceiverRequest& lRequest = At(0);
+  switch (lRequest.mState) {
+    case DataReceiverRequest::INIT:
+      if (lRequest.mFirstPacketTimer.IsExpired()) {
+        CompleteRequest(0, TB_RESULT_TIMEOUT);
+        return;
+      }
+      break;
+    case DataReceiverRequest::RECEIVING:
+      if (lRequest.mPacketTimer.IsExpired() &&
+          lRequest.mSetting.HasFlag(DataReceiverSetting::FLAG_RESEND_ON_PACKET_TIMEOUT)) {
+        lRequest.mState = DataReceiverRequest::COMPLETING;
+        if (!AddRetries(0, lRequest)) return;
+        lRequest.mPacketTimer.Start();
+      }
+      break;
+    case DataReceiverRequest::COMPLETING:
+      if (lRequest.mPacketTimer.IsExpired() && lRequest.mSetting.HasFlag(DataReceiverSetting::FLAG_REPEAT_RESENDS)) {
+        lRequest.mRetryList.ResendRequests();
+        lRequest.mPacketTimer.Start();
+      }
+      break;
+    default:
+      break;
+  }
+  if (lRequest.mRequestTimer.IsExpired()) CompleteRequest(0, TB_RESULT_TIMEOUT);
+}
+
+void DataReceiver::AbordPendingRequest() {
+  Count(STAT_ABORT);
+  while (mCount > 0) CompleteRequest(0, TB_RESULT_ABORTED);
+}
+
+void DataReceiver::SendResendRequests() {
+  Count(STAT_SEND_RESENDS);
+  if (mCount > 0) At(0).mRetryList.SendRequests();
+}

@@ -1,0 +1,301 @@
+// Whole images from our generator through the receiver under the impairments of a real
+// link: loss with resends answered, reordering, duplicates, a lost trailer, block changes,
+// time-outs, several pending requests and an abort.
+#include "ReceiverTestRig.h"
+
+namespace {
+
+struct Impairment {
+  double mLoss = 0;
+  double mDuplicate = 0;
+  double mSwap = 0;  // an adjacent pair arrives the other way round
+};
+
+// The order in which the link hands the packets over; counts what it did.
+std::vector<ImageStreamGenerator::Packet> Impair(const ImageStreamGenerator& aStream, const Impairment& aImpairment,
+                                                 std::mt19937& aRandom, ULONG* aLost, ULONG* aDuplicated) {
+  std::uniform_real_distribution<double> lChance(0, 1);
+  std::vector<ImageStreamGenerator::Packet> lOut;
+  for (const auto& lPacket : aStream.mPackets) {
+    if (lChance(aRandom) < aImpairment.mLoss) {
+      ++*aLost;
+      continue;
+    }
+    lOut.push_back(lPacket);
+    if (lChance(aRandom) < aImpairment.mDuplicate) {
+      lOut.push_back(lPacket);
+      ++*aDuplicated;
+    }
+  }
+  for (size_t i = 1; i < lOut.size(); ++i) {
+    if (lChance(aRandom) < aImpairment.mSwap) std::swap(lOut[i - 1], lOut[i]);
+  }
+  return lOut;
+}
+
+}  // namespace
+
+class ReceiverStreamTest : public ReceiverTest {
+ protected:
+  // Hands the packets over, each followed by the answers to the resends it caused.
+  void Stream(const std::vector<ImageStreamGenerator::Packet>& aPackets) {
+    for (const auto& lPacket : aPackets) {
+      Deliver(lPacket);
+      DrainAnswers();
+    }
+  }
+};
+
+TEST_F(ReceiverStreamTest, RandomLossIsRecoveredByteExactlyByResends) {
+  for (double lLoss : {0.01, 0.05, 0.3}) {
+    for (unsigned lSeed : {1u, 2u, 3u}) {
+      std::mt19937 lRandom(lSeed);
+      ULONG lBlock = 1000 + lSeed;
+      ImageStreamGenerator lStream(64 * 1024, 1440, lBlock);
+      mLink.mStreams[lBlock] = &lStream;
+      UserBuffer lBuffer(64 * 1024);
+      Push(lBuffer, lSeed);
+      ULONG lLost = 0, lDuplicated = 0;
+      Stream(Impair(lStream, Impairment{lLoss, 0, 0}, lRandom, &lLost, &lDuplicated));
+      RunUntilIdle();
+      SCOPED_TRACE(testing::Message() << "loss " << lLoss << " seed " << lSeed);
+      ExpectImage(lBuffer, lStream);
+      EXPECT_EQ(lBuffer.mStatus.mLostPacketCount, lBuffer.mStatus.mExpectedResendCount);
+      EXPECT_GE(lBuffer.mStatus.mLostPacketCount, lLost > 0 ? 1u : 0u);
+      EXPECT_EQ(lBuffer.mStatus.mUnexpectedResendCount, 0u);
+      EXPECT_EQ(lBuffer.mStatus.mResendRequestCount, 0u);  // the drivers do not count these
+      ASSERT_EQ(mManager.mCompletions.back().mResult, TB_RESULT_OK);
+      EXPECT_EQ(mManager.mCompletions.back().mBytes, 64u * 1024);
+    }
+  }
+}
+
+TEST_F(ReceiverStreamTest, ReorderedAndDuplicatedPacketsStillGiveTheImage) {
+  for (unsigned lSeed : {4u, 5u, 6u, 7u}) {
+    std::mt19937 lRandom(lSeed);
+    ULONG lBlock = 2000 + lSeed;
+    ImageStreamGenerator lStream(50000, 1000, lBlock);
+    mLink.mStreams[lBlock] = &lStream;
+    UserBuffer lBuffer(50000);
+    Push(lBuffer, lSeed);
+    ULONG lLost = 0, lDuplicated = 0;
+    Stream(Impair(lStream, Impairment{0.02, 0.05, 0.1}, lRandom, &lLost, &lDuplicated));
+    RunUntilIdle();
+    SCOPED_TRACE(testing::Message() << "seed " << lSeed);
+    ExpectImage(lBuffer, lStream);
+    // Every packet found missing arrived once as an expected one; late originals and
+    // duplicates that nobody waited for are the unexpected ones.
+    EXPECT_EQ(lBuffer.mStatus.mLostPacketCount, lBuffer.mStatus.mExpectedResendCount);
+  }
+}
+
+TEST_F(ReceiverStreamTest, DuplicatesOfReceivedPacketsCountAsUnexpected) {
+  ImageStreamGenerator lStream(10000, 1000, 42);
+  UserBuffer lBuffer(10000);
+  Push(lBuffer, 1);
+  for (size_t i = 0; i + 1 < lStream.mPackets.size(); ++i) {
+    Deliver(lStream.mPackets[i]);
+    if (i % 3 == 0) Deliver(lStream.mPackets[i]);
+  }
+  Deliver(lStream.mPackets.back());
+  ExpectImage(lBuffer, lStream);
+  EXPECT_EQ(lBuffer.mStatus.mUnexpectedResendCount, 4u);  // packets 0, 3, 6, 9
+  EXPECT_EQ(lBuffer.mStatus.mLostPacketCount, 0u);
+}
+
+TEST_F(ReceiverStreamTest, LostTrailerIsAskedForAfterThePacketTimeout) {
+  ImageStreamGenerator lStream(10000, 1440, 7);
+  mLink.mStreams[7] = &lStream;
+  UserBuffer lBuffer(10000);
+  Push(lBuffer, 1);
+  for (size_t i = 0; i + 1 < lStream.mPackets.size(); ++i) Deliver(lStream.mPackets[i]);
+  EXPECT_TRUE(mLink.mRequests.empty());
+  tbplatform::Clock::Advance(499 * tbplatform::kMillisecond);
+  mReceiver.VerifyTimeout();
+  EXPECT_TRUE(mLink.mRequests.empty());
+  tbplatform::Clock::Advance(1 * tbplatform::kMillisecond);
+  mReceiver.VerifyTimeout();
+  ASSERT_EQ(mLink.mRequests.size(), 1u);
+  EXPECT_EQ(mLink.mRequests[0].mPacketID, lStream.mPackets.size() - 1);
+  DrainAnswers();
+  ExpectImage(lBuffer, lStream);
+  EXPECT_EQ(lBuffer.mStatus.mLostPacketCount, 1u);
+  EXPECT_EQ(lBuffer.mStatus.mExpectedResendCount, 1u);
+}
+
+TEST_F(ReceiverStreamTest, BlockChangeMidImageAsksForTheRestAndTheNextRequestTakesTheNewBlock) {
+  ImageStreamGenerator lFirst(20000, 1440, 300), lSecond(20000, 1440, 301);
+  mLink.mStreams[300] = &lFirst;
+  mLink.mStreams[301] = &lSecond;
+  UserBuffer lA(20000), lB(20000);
+  Push(lA, 1);
+  Push(lB, 2);
+  for (size_t i = 0; i < 6; ++i) Deliver(lFirst.mPackets[i]);
+  mLink.mAnswer = false;  // answers come later
+  Deliver(lSecond.mPackets[0]);
+  EXPECT_EQ(mReceiver.Request(0).GetState(), DataReceiverRequest::COMPLETING);
+  EXPECT_EQ(mReceiver.Request(1).GetState(), DataReceiverRequest::RECEIVING);
+  EXPECT_EQ(lA.mStatus.mLostPacketCount, lFirst.mPackets.size() - 6);
+  EXPECT_EQ(lA.mStatus.mSize, 6u * 1440);
+  ULONG lAsked = static_cast<ULONG>(mLink.mRequests.size());
+  EXPECT_EQ(lAsked, lFirst.mPackets.size() - 6);
+  for (size_t i = 1; i < lSecond.mPackets.size(); ++i) Deliver(lSecond.mPackets[i]);
+  EXPECT_EQ(mLink.mRequests.size(), lAsked);  // the same new block asks nothing again
+  EXPECT_TRUE(mManager.mCompletions.empty());  // B is done but waits behind A
+  EXPECT_EQ(mReceiver.Request(1).GetState(), DataReceiverRequest::COMPLETED);
+  for (size_t i = 6; i < lFirst.mPackets.size(); ++i) Deliver(lFirst.Resent(static_cast<ULONG>(i)));
+  ASSERT_EQ(mManager.mCompletions.size(), 2u);
+  EXPECT_EQ(mManager.mCompletions[0].mToken, Token(1));
+  EXPECT_EQ(mManager.mCompletions[1].mToken, Token(2));
+  EXPECT_EQ(mManager.mCompletions[1].mBytes, 20000u);
+  ExpectImage(lA, lFirst);
+  ExpectImage(lB, lSecond);
+}
+
+TEST_F(ReceiverStreamTest, BlockChangeWithoutResendOnNewBlockEndsWithTimeout) {
+  ImageStreamGenerator lFirst(20000, 1440, 300), lSecond(20000, 1440, 301);
+  DataReceiverSetting lSetting = TbDefaultReceiverSetting();
+  lSetting.mFlags &= ~DataReceiverSetting::FLAG_RESEND_ON_NEW_BLOCK;
+  UserBuffer lA(20000), lB(20000);
+  Push(lA, 1, lSetting);
+  Push(lB, 2, lSetting);
+  for (size_t i = 0; i < 6; ++i) Deliver(lFirst.mPackets[i]);
+  // A ends; the packet then goes round again and starts B, which completes nothing.
+  EXPECT_FALSE(Deliver(lSecond.mPackets[0]));
+  EXPECT_EQ(lA.mStatus.mResult, TB_RESULT_TIMEOUT);
+  EXPECT_EQ(mReceiver.Request(0).GetState(), DataReceiverRequest::RECEIVING);
+  EXPECT_EQ(lA.mStatus.mSize, 6u * 1440);
+  for (size_t i = 1; i < lSecond.mPackets.size(); ++i) Deliver(lSecond.mPackets[i]);
+  ExpectImage(lB, lSecond);
+  // A packet of the older block while B received counts as ignored.
+  UserBuffer lC(20000);
+  Push(lC, 3, lSetting);
+  ImageStreamGenerator lThird(20000, 1440, 302);
+  Deliver(lThird.mPackets[0]);
+  Deliver(lSecond.mPackets[3]);
+  EXPECT_EQ(lC.mStatus.mIgnoredPacketCount, 1u);
+}
+
+TEST_F(ReceiverStreamTest, OldestWaitingForResendsSendsThemOnceForEachNewBlock) {
+  ImageStreamGenerator lFirst(10000, 1000, 50), lSecond(10000, 1000, 51), lThird(10000, 1000, 52);
+  mLink.mAnswer = false;
+  UserBuffer lA(10000), lB(10000);
+  Push(lA, 1);
+  Push(lB, 2);
+  for (size_t i = 0; i < lFirst.mPackets.size(); ++i) {
+    if (i != 2 && i != 4) Deliver(lFirst.mPackets[i]);
+  }
+  EXPECT_EQ(mReceiver.Request(0).GetState(), DataReceiverRequest::COMPLETING);
+  ASSERT_EQ(mLink.mRequests.size(), 2u);
+  Deliver(lSecond.mPackets[0]);
+  EXPECT_EQ(mLink.mRequests.size(), 4u);  // both open requests once more
+  Deliver(lSecond.mPackets[1]);
+  EXPECT_EQ(mLink.mRequests.size(), 4u);
+  EXPECT_EQ(mReceiver.Request(1).GetState(), DataReceiverRequest::RECEIVING);
+  Deliver(lThird.mPackets[0]);  // yet another block: again, once (and B asks for its rest)
+  auto lForBlock = [&](ULONG aBlock) {
+    return std::count_if(mLink.mRequests.begin(), mLink.mRequests.end(),
+                         [&](const ResendRequest& r) { return r.mBlockID == aBlock; });
+  };
+  EXPECT_EQ(lForBlock(50), 6);
+  EXPECT_EQ(lForBlock(51), static_cast<long>(lSecond.mPackets.size()) - 2);
+}
+
+TEST_F(ReceiverStreamTest, FourPendingRequestsCompleteInPushOrder) {
+  std::vector<std::unique_ptr<ImageStreamGenerator>> lStreams;
+  std::vector<std::unique_ptr<UserBuffer>> lBuffers;
+  for (ULONG i = 0; i < 4; ++i) {
+    lStreams.push_back(std::make_unique<ImageStreamGenerator>(30000, 1440, 10 + i));
+    mLink.mStreams[10 + i] = lStreams.back().get();
+    lBuffers.push_back(std::make_unique<UserBuffer>(30000));
+    ASSERT_EQ(Push(*lBuffers.back(), i), TB_RESULT_OK);
+  }
+  std::mt19937 lRandom(99);
+  for (ULONG i = 0; i < 4; ++i) {
+    ULONG lLost = 0, lDuplicated = 0;
+    Stream(Impair(*lStreams[i], Impairment{0.03, 0, 0.05}, lRandom, &lLost, &lDuplicated));
+  }
+  RunUntilIdle();
+  ASSERT_EQ(mManager.mCompletions.size(), 4u);
+  for (ULONG i = 0; i < 4; ++i) {
+    EXPECT_EQ(mManager.mCompletions[i].mToken, Token(i));
+    EXPECT_EQ(mManager.mCompletions[i].mResult, TB_RESULT_OK) << i;
+    ExpectImage(*lBuffers[i], *lStreams[i]);
+  }
+}
+
+TEST_F(ReceiverStreamTest, UnansweredResendsAreRepeatedUntilTheRequestTimesOut) {
+  ImageStreamGenerator lStream(10000, 1000, 60);
+  mLink.mAnswer = false;
+  UserBuffer lBuffer(10000);
+  Push(lBuffer, 1);
+  for (size_t i = 0; i < lStream.mPackets.size(); ++i) {
+    if (i != 5) Deliver(lStream.mPackets[i]);
+  }
+  ASSERT_EQ(mLink.mRequests.size(), 1u);
+  RunUntilIdle(500, 200);
+  ASSERT_EQ(mManager.mCompletions.size(), 1u);
+  EXPECT_EQ(mManager.mCompletions[0].mResult, TB_RESULT_TIMEOUT);
+  EXPECT_EQ(mManager.mCompletions[0].mBytes, 5000u);  // before the missing packet
+  // Sent again at every packet time-out for the 60 s of the request.
+  EXPECT_GE(mLink.mRequests.size(), 100u);
+  EXPECT_LE(mLink.mRequests.size(), 125u);
+}
+
+TEST_F(ReceiverStreamTest, ResendsWithoutTransmitBufferGoOutOnTheNextRound) {
+  ImageStreamGenerator lStream(10000, 1000, 61);
+  mLink.mStreams[61] = &lStream;
+  mLink.mBuffersLeft = 0;
+  UserBuffer lBuffer(10000);
+  Push(lBuffer, 1);
+  for (size_t i = 0; i < lStream.mPackets.size(); ++i) {
+    if (i != 2 && i != 3) Deliver(lStream.mPackets[i]);
+  }
+  EXPECT_TRUE(mLink.mRequests.empty());
+  mLink.mBuffersLeft = -1;
+  mReceiver.SendResendRequests();
+  ASSERT_EQ(mLink.mRequests.size(), 2u);
+  EXPECT_EQ(mLink.mRequests[0].mPacketID, 2);
+  EXPECT_EQ(mLink.mRequests[1].mPacketID, 3);
+  DrainAnswers();
+  ExpectImage(lBuffer, lStream);
+}
+
+TEST_F(ReceiverStreamTest, AbortMidImageReportsTheBytesReceived) {
+  ImageStreamGenerator lStream(10000, 1000, 62);
+  UserBuffer lBuffer(10000), lNext(10000);
+  Push(lBuffer, 1);
+  Push(lNext, 2);
+  for (size_t i = 0; i < 4; ++i) Deliver(lStream.mPackets[i]);
+  mReceiver.AbordPendingRequest();
+  ASSERT_EQ(mManager.mCompletions.size(), 2u);
+  EXPECT_EQ(mManager.mCompletions[0].mResult, TB_RESULT_ABORTED);
+  EXPECT_EQ(mManager.mCompletions[0].mBytes, 4000u);
+  EXPECT_EQ(lBuffer.mStatus.mSize, 4000u);
+  EXPECT_EQ(mManager.mCompletions[1].mBytes, 0u);
+  EXPECT_FALSE(mReceiver.IsRequestPending());
+  // Packets without a pending request are dropped.
+  EXPECT_FALSE(Deliver(lStream.mPackets[4]));
+}
+
+TEST_F(ReceiverStreamTest, TwoReceiversInOneSyncGroupTakeTheSameFrame) {
+  RecordingManager lOtherManager;
+  DataReceiver lOther(1, &lOtherManager);
+  DataReceiverSetting lSetting = TbDefaultReceiverSetting();
+  lSetting.mSyncGroup = 1;
+  lSetting.mFlags |= 2u << DataReceiverSetting::SYNC_SLOT_SHIFT;
+  ImageStreamGenerator lLeft99(5000, 1000, 99), lLeft100(5000, 1000, 100), lRight100(5000, 1000, 100);
+  UserBuffer lA(5000), lB(5000);
+  Push(lA, 1, lSetting);
+  lOther.PushRequest(&lB.mStatus, lB.Data(), 5000, Token(2), lSetting);
+  // The left device starts with frame 100; the right joins it; frame 99 is older: ignored.
+  Deliver(lLeft100.mPackets[0]);
+  lOther.ProcessPacket(lLeft99.mPackets[0].data(), static_cast<ULONG>(lLeft99.mPackets[0].size()));
+  EXPECT_EQ(lOther.Request(0).GetState(), DataReceiverRequest::INIT);
+  for (const auto& lPacket : lRight100.mPackets) lOther.ProcessPacket(lPacket.data(), static_cast<ULONG>(lPacket.size()));
+  for (size_t i = 1; i < lLeft100.mPackets.size(); ++i) Deliver(lLeft100.mPackets[i]);
+  ExpectImage(lA, lLeft100);
+  ExpectImage(lB, lRight100);
+  ASSERT_EQ(lOtherManager.mCompletions.size(), 1u);
+  EXPECT_EQ(lOtherManager.mCompletions[0].mResult, TB_RESULT_OK);
+}

@@ -1,0 +1,254 @@
+#include "ReceiverTestRig.h"
+
+namespace {
+
+DataReceiverSetting Flags(ULONG aFlags) {
+  DataReceiverSetting lSetting = TbDefaultReceiverSetting();
+  lSetting.mFlags = aFlags;
+  return lSetting;
+}
+
+}  // namespace
+
+TEST_F(ReceiverTest, InOrderImageCompletesByteExactWithQuietCounters) {
+  ImageStreamGenerator lStream(10000, 1440, 77);
+  mLink.mStreams[77] = &lStream;
+  UserBuffer lBuffer(10000);
+  ASSERT_EQ(Push(lBuffer, 1), TB_RESULT_OK);
+  EXPECT_EQ(lBuffer.mStatus.mResult, TB_RESULT_OPERATION_PENDING);
+  for (size_t i = 0; i + 1 < lStream.mPackets.size(); ++i) EXPECT_FALSE(Deliver(lStream.mPackets[i]));
+  EXPECT_EQ(lBuffer.mStatus.mSize, 1440u * 6);
+  EXPECT_TRUE(Deliver(lStream.mPackets.back()));
+  ExpectImage(lBuffer, lStream);
+  EXPECT_EQ(lBuffer.mStatus.mImageID, 77u);
+  EXPECT_EQ(lBuffer.mStatus.mSubChannelID, 3);
+  EXPECT_EQ(lBuffer.mStatus.mTimestamp, 0x1234567u);
+  EXPECT_EQ(lBuffer.mStatus.mLostPacketCount + lBuffer.mStatus.mIgnoredPacketCount +
+                lBuffer.mStatus.mExpectedResendCount + lBuffer.mStatus.mUnexpectedResendCount,
+            0u);
+  ASSERT_EQ(mManager.mCompletions.size(), 1u);
+  EXPECT_EQ(mManager.mCompletions[0].mToken, Token(1));
+  EXPECT_EQ(mManager.mCompletions[0].mBytes, 10000u);
+  EXPECT_EQ(mReceiver.GetPacketSize(), 1440u);
+  EXPECT_TRUE(mLink.mRequests.empty());
+}
+
+TEST_F(ReceiverTest, FifthRequestIsRefusedAtOnceAndTheFourStay) {
+  UserBuffer lBuffers[5] = {UserBuffer(1000), UserBuffer(1000), UserBuffer(1000), UserBuffer(1000), UserBuffer(1000)};
+  for (ULONG i = 0; i < 4; ++i) EXPECT_EQ(Push(lBuffers[i], i), TB_RESULT_OK);
+  lBuffers[4].mStatus.mResult = 0xABCD;
+  EXPECT_EQ(Push(lBuffers[4], 4), TB_RESULT_OVERFLOW);
+  ASSERT_EQ(mManager.mCompletions.size(), 1u);
+  EXPECT_EQ(mManager.mCompletions[0].mToken, Token(4));
+  EXPECT_EQ(mManager.mCompletions[0].mResult, TB_RESULT_OVERFLOW);
+  EXPECT_EQ(mManager.mCompletions[0].mBytes, 0u);
+  EXPECT_EQ(lBuffers[4].mStatus.mResult, 0xABCDu);  // untouched
+  EXPECT_EQ(mReceiver.GetPendingCount(), 4u);
+
+  mReceiver.AbordPendingRequest();
+  ASSERT_EQ(mManager.mCompletions.size(), 5u);
+  for (ULONG i = 0; i < 4; ++i) {
+    EXPECT_EQ(mManager.mCompletions[1 + i].mToken, Token(i));
+    EXPECT_EQ(mManager.mCompletions[1 + i].mResult, TB_RESULT_ABORTED);
+    EXPECT_EQ(lBuffers[i].mStatus.mResult, TB_RESULT_ABORTED);
+  }
+  EXPECT_FALSE(mReceiver.IsRequestPending());
+}
+
+TEST_F(ReceiverTest, PlainFormKeepsTheStatusBlockInFrontAndRefusesSmallBuffers) {
+  ImageStreamGenerator lStream(1000, 100, 5);
+  UserBuffer lBuffer(128 + 1000);
+  EXPECT_EQ(mReceiver.PushRequest(lBuffer.Data(), 127, Token(0)), TB_RESULT_INVALID_ARGUMENT);
+  EXPECT_TRUE(mManager.mCompletions.empty());
+  EXPECT_FALSE(mReceiver.IsRequestPending());
+  ASSERT_EQ(mReceiver.PushRequest(lBuffer.Data(), 128 + 1000, Token(1)), TB_RESULT_OK);
+  DeliverAll(lStream);
+  DriverSharedMemory lStatus;
+  std::memcpy(&lStatus, lBuffer.Data(), sizeof(lStatus));
+  EXPECT_EQ(lStatus.mResult, TB_RESULT_OK);
+  EXPECT_EQ(lStatus.mSize, 1000u);
+  EXPECT_TRUE(std::equal(lStream.mImage.begin(), lStream.mImage.end(), lBuffer.Data() + 128));
+  EXPECT_TRUE(lBuffer.GuardsIntact());
+}
+
+TEST_F(ReceiverTest, FirstPacketFiveAsksForTheFiveBeforeIt) {
+  ImageStreamGenerator lStream(1000, 100, 9);  // packets 0..10, the last only the trailer
+  mLink.mStreams[9] = &lStream;
+  mLink.mAnswer = false;
+  UserBuffer lBuffer(1000);
+  Push(lBuffer, 1);
+  for (size_t i = 5; i < lStream.mPackets.size(); ++i) Deliver(lStream.mPackets[i]);
+  EXPECT_EQ(lBuffer.mStatus.mLostPacketCount, 5u);
+  ASSERT_EQ(mLink.mRequests.size(), 5u);
+  for (USHORT i = 0; i < 5; ++i) {
+    EXPECT_EQ(mLink.mRequests[i].mPacketID, i);
+    EXPECT_EQ(mLink.mRequests[i].mBlockID, 9u);
+  }
+  EXPECT_EQ(lBuffer.mStatus.mResult, TB_RESULT_OPERATION_PENDING);
+  EXPECT_EQ(lBuffer.mStatus.mSize, 0u);  // nothing before the first missing packet
+  for (ULONG i = 0; i < 5; ++i) Deliver(lStream.Resent(i));
+  ExpectImage(lBuffer, lStream);
+  EXPECT_EQ(lBuffer.mStatus.mExpectedResendCount, 5u);
+  Deliver(lStream.Resent(2));  // nobody waits any more
+  EXPECT_EQ(mManager.mCompletions.size(), 1u);
+}
+
+TEST_F(ReceiverTest, GapWithoutResendOrSkipEndsWithDeviceError) {
+  ImageStreamGenerator lStream(1000, 100, 9);
+  UserBuffer lBuffer(1000);
+  Push(lBuffer, 1, Flags(0));
+  EXPECT_TRUE(Deliver(lStream.mPackets[5]));
+  EXPECT_EQ(lBuffer.mStatus.mResult, TB_RESULT_DEVICE_ERROR);
+  EXPECT_EQ(lBuffer.mStatus.mSize, 0u);
+
+  // Skipping instead: the gap stays, the image completes.
+  UserBuffer lSkipping(1000);
+  Push(lSkipping, 2, Flags(DataReceiverSetting::FLAG_SKIP_MISSING_PACKETS));
+  ImageStreamGenerator lNext(1000, 100, 10);
+  for (size_t i = 0; i < lNext.mPackets.size(); ++i) {
+    if (i != 3) Deliver(lNext.mPackets[i]);
+  }
+  EXPECT_EQ(lSkipping.mStatus.mResult, TB_RESULT_OK);
+  EXPECT_EQ(lSkipping.mStatus.mLostPacketCount, 1u);
+}
+
+TEST_F(ReceiverTest, ErrorMarkWhileReceivingEndsWithImageErrorAndTheBytesSoFar) {
+  ImageStreamGenerator lStream(1000, 100, 9);
+  UserBuffer lBuffer(1000);
+  Push(lBuffer, 1);
+  Deliver(lStream.mPackets[0]);
+  Deliver(lStream.mPackets[1]);
+  auto lMarked = lStream.mPackets[2];
+  lMarked[1] |= FLAG_DATA_ERROR;
+  EXPECT_TRUE(Deliver(lMarked));
+  EXPECT_EQ(lBuffer.mStatus.mResult, TB_RESULT_IMAGE_ERROR);
+  EXPECT_EQ(lBuffer.mStatus.mSize, 200u);
+  EXPECT_EQ(mManager.mCompletions.at(0).mBytes, 200u);
+}
+
+TEST_F(ReceiverTest, TrailerResults) {
+  struct Case {
+    ULONG mStatus;
+    bool mBreakMarker;
+    bool mAccept;
+    ULONG mResult;
+  };
+  const Case lCases[] = {
+      {IMAGE_STATUS_IMAGE_DROPPED, false, false, TB_RESULT_OK},
+      {IMAGE_STATUS_FRAME_OVERRUN, true, false, TB_RESULT_IMAGE_ERROR},
+      {IMAGE_STATUS_FRAME_OVERRUN, true, true, TB_RESULT_CORRUPTED_IMAGE},
+      {IMAGE_STATUS_FULL_LINE_MISSING, false, true, TB_RESULT_OK},
+      {IMAGE_STATUS_PARTIAL_LINE_MISSING, false, false, TB_RESULT_IMAGE_ERROR},
+  };
+  ULONG lBlock = 100;
+  for (const Case& lCase : lCases) {
+    ImageStreamGenerator lStream(1000, 100, ++lBlock);
+    lStream.mTrailer.mImageStatus = lCase.mStatus;
+    if (lCase.mBreakMarker) lStream.mTrailer.mMarkers[2] = 0;
+    lStream.Build();
+    UserBuffer lBuffer(1000);
+    mReceiver.PushRequest(&lBuffer.mStatus, lBuffer.Data(), 1000, Token(0), lCase.mAccept);
+    DeliverAll(lStream);
+    EXPECT_EQ(lBuffer.mStatus.mResult, lCase.mResult) << lCase.mStatus;
+    EXPECT_EQ(lBuffer.mStatus.mImageStatus, lCase.mStatus);
+  }
+  // A type-1 last packet of 32 bytes carries only the trailer: the image is k × P.
+  ImageStreamGenerator lStream(1000, 100, 200);
+  ASSERT_EQ(lStream.mPackets.size(), 11u);
+  EXPECT_EQ(lStream.mPackets.back().size(), HDR_DATA_SIZE + 32);
+  UserBuffer lBuffer(1000);
+  Push(lBuffer, 1);
+  DeliverAll(lStream);
+  ExpectImage(lBuffer, lStream);
+  // The image ID of the trailer is 16 bits even for larger block IDs.
+  ImageStreamGenerator lLarge(1000, 100, 0x12345);
+  UserBuffer lLargeBuffer(1000);
+  Push(lLargeBuffer, 2);
+  DeliverAll(lLarge);
+  EXPECT_EQ(lLargeBuffer.mStatus.mImageID, 0x2345u);
+}
+
+TEST_F(ReceiverTest, TypeZeroStreamTakesTheBlockIdAsImageId) {
+  ImageStreamGenerator lStream(950, 100, 0x12345, HDR_DATA_TYPE_PLAIN);
+  UserBuffer lBuffer(1000);
+  Push(lBuffer, 1);
+  DeliverAll(lStream);
+  EXPECT_EQ(lBuffer.mStatus.mResult, TB_RESULT_OK);
+  EXPECT_EQ(lBuffer.mStatus.mSize, 950u);
+  EXPECT_EQ(lBuffer.mStatus.mImageID, 0x12345u);
+  EXPECT_TRUE(lBuffer.Content(950) == lStream.mImage);
+}
+
+TEST_F(ReceiverTest, PacketsBeyondTheRequestAreIgnored) {
+  ImageStreamGenerator lStream(1000, 100, 9);
+  UserBuffer lBuffer(1000);
+  DataReceiverSetting lSetting = TbDefaultReceiverSetting();
+  Push(lBuffer, 1, lSetting);
+  // Packet 11 is above the last packet ID (10) of a 1000-byte buffer with P = 100.
+  auto lBeyond = lStream.mPackets[0];
+  lBeyond[2] = 11;
+  Deliver(lBeyond);
+  EXPECT_EQ(mReceiver.Request(0).GetState(), DataReceiverRequest::INIT);
+  // In INIT, an ID at or above the resend capacity (512 by default) is ignored too.
+  mReceiver.AbordPendingRequest();
+  ImageStreamGenerator lLong(100000, 100, 10);
+  UserBuffer lLarge(100000);
+  Push(lLarge, 2, lSetting);
+  Deliver(lLong.mPackets[512]);
+  EXPECT_EQ(mReceiver.Request(0).GetState(), DataReceiverRequest::INIT);
+  Deliver(lLong.mPackets[0]);
+  EXPECT_EQ(mReceiver.Request(0).GetState(), DataReceiverRequest::RECEIVING);
+  Deliver(lLong.mPackets[1]);
+  auto lLongBeyond = lLong.mPackets[1];
+  lLongBeyond[2] = 0xFF;
+  lLongBeyond[3] = 0x03;  // 1023, above the last packet ID 1000
+  Deliver(lLongBeyond);
+  EXPECT_EQ(lLarge.mStatus.mLostPacketCount, 0u);
+  EXPECT_EQ(lLarge.mStatus.mSize, 200u);
+}
+
+TEST_F(ReceiverTest, NoPacketAtAllTimesOutAfterTheComputedFirstPacketTimeout) {
+  UserBuffer lBuffer(16324 * 1000);  // estimate: 1000 packets of 163 µs = 163 ms
+  Push(lBuffer, 1);
+  EXPECT_EQ(mReceiver.ComputeFirstPacketTimeout(16324 * 1000), 60000u - 163);
+  tbplatform::Clock::Advance(59836 * tbplatform::kMillisecond);
+  mReceiver.VerifyTimeout();
+  EXPECT_TRUE(mManager.mCompletions.empty());
+  tbplatform::Clock::Advance(1 * tbplatform::kMillisecond);
+  mReceiver.VerifyTimeout();
+  ASSERT_EQ(mManager.mCompletions.size(), 1u);
+  EXPECT_EQ(mManager.mCompletions[0].mResult, TB_RESULT_TIMEOUT);
+  EXPECT_EQ(lBuffer.mStatus.mSize, 0u);
+}
+
+TEST_F(ReceiverTest, ComputedTimeoutsStayMeaningfulAtTheEdges) {
+  // Below 8128 bytes the packet time-out divides by one share, not by zero.
+  EXPECT_EQ(mReceiver.ComputePacketTimeout(100), 60000u);
+  EXPECT_EQ(mReceiver.ComputePacketTimeout(8128 * 4), 15000u);
+  // An estimated transfer longer than the request time-out leaves the request time-out.
+  mReceiver.SetRequestTimeout(100);
+  EXPECT_EQ(mReceiver.ComputeFirstPacketTimeout(0xFFFFFFF0u), 100u);
+  mReceiver.SetPacketTimeout(0);
+  UserBuffer lBuffer(200);
+  Push(lBuffer, 1);
+  mReceiver.VerifyTimeout();
+  EXPECT_TRUE(mManager.mCompletions.empty());
+}
+
+TEST_F(ReceiverTest, AfterACompletionTheOtherRequestsTimersStartAgain) {
+  ImageStreamGenerator lStream(1000, 100, 4);
+  UserBuffer lA(1000), lB(1000);
+  Push(lA, 10);
+  Push(lB, 11);
+  tbplatform::Clock::Advance(40000 * tbplatform::kMillisecond);
+  DeliverAll(lStream);  // completes A at 40 s
+  tbplatform::Clock::Advance(40000 * tbplatform::kMillisecond);
+  mReceiver.VerifyTimeout();  // B's timers restarted at 40 s: 40 s later still pending
+  EXPECT_TRUE(mReceiver.IsRequestPending());
+  tbplatform::Clock::Advance(20000 * tbplatform::kMillisecond);
+  mReceiver.VerifyTimeout();
+  EXPECT_FALSE(mReceiver.IsRequestPending());
+  ASSERT_EQ(mManager.mCompletions.size(), 2u);
+  EXPECT_EQ(mManager.mCompletions.back().mToken, Token(11));
+  EXPECT_EQ(mManager.mCompletions.back().mResult, TB_RESULT_TIMEOUT);
+}

@@ -1,0 +1,161 @@
+#include "VidletSerialBridge.h"
+
+#include <vector>
+
+#include "TbResultCodes.h"
+#include "VidletDevice.h"
+
+using tbplatform::Clock;
+using tbplatform::kMillisecond;
+
+namespace tbhardware {
+
+// Queues a peer's reply on the receive side of its port; the caller holds the bridge's lock.
+class VidletSerialBridge::Reply : public VidletSerialReply {
+ public:
+  explicit Reply(Port& aPort) : mPort(aPort), mDue(Clock::Now()) {}
+  void Send(const std::vector<UCHAR>& aBytes, ULONG aDelayMs) override {
+    mDue += static_cast<tbplatform::Nanoseconds>(aDelayMs) * kMillisecond;
+    for (UCHAR lByte : aBytes) {
+      if (mPort.mReceived.size() >= RECEIVE_CAPACITY) {
+        mPort.mReceived.pop_front();
+        ++mPort.mRxBase;
+      }
+      mPort.mReceived.push_back({mDue, lByte});
+    }
+  }
+
+ private:
+  Port& mPort;
+  tbplatform::Nanoseconds mDue;
+};
+
+VidletSerialBridge::VidletSerialBridge(VidletDevice& aDevice) : mDevice(aDevice) {}
+
+VidletSerialBridge::~VidletSerialBridge() = default;
+
+void VidletSerialBridge::SetPeer(ULONG aPort, VidletSerialPeer* aPeer) {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  if (aPort == 1 || aPort == 2) mPorts[aPort - 1].mPeer = aPeer;
+}
+
+bool VidletSerialBridge::HasPort(ULONG aPort) const {
+  return (aPort == 1 || aPort == 2) && mPorts[aPort - 1].mPeer != nullptr;
+}
+
+VidletSerialBridge::Port* VidletSerialBridge::PortOf(UCHAR aPort) {
+  if (aPort != 1 && aPort != 2) return nullptr;
+  Port* lPort = &mPorts[aPort - 1];
+  return lPort->mPeer != nullptr ? lPort : nullptr;
+}
+
+bool VidletSerialBridge::OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr,
+                                  USHORT aSrcPort) {
+  VidletAction lAction;
+  if (!ReadVidletAction(aData, aSize, aSrcAddr, aSrcPort, TB_ACTION_SERIAL_LINE,
+                        TB_ACTION_SERIAL_RESET, lAction)) {
+    return false;
+  }
+  std::lock_guard<std::mutex> lGuard(mLock);
+  switch (lAction.mHeader.GetAction()) {
+    case TB_ACTION_SERIAL_LINE:
+      AnswerVidletAction(mDevice, lAction, Line(lAction));
+      break;
+    case TB_ACTION_SERIAL_WRITE:
+      AnswerVidletAction(mDevice, lAction, Write(lAction));
+      break;
+    case TB_ACTION_SERIAL_READ:
+      Read(lAction);
+      break;
+    default:
+      Reset(lAction);
+      break;
+  }
+  return true;
+}
+
+ULONG VidletSerialBridge::Line(const VidletAction& aAction) {
+  tbprotocol::SerialLine lLine;
+  if (!tbprotocol::ReadSerialLine(aAction.mPayload, aAction.mSize, lLine) ||
+      !tbprotocol::IsValidSerialLine(lLine)) {
+    return TB_RESULT_INVALID_ARGUMENT;
+  }
+  Port* lPort = PortOf(lLine.mPort);
+  if (lPort == nullptr) return TB_RESULT_NOT_FOUND;
+  lPort->mLine = lLine;
+  lPort->mPeer->OnLine(lLine);
+  return TB_RESULT_OK;
+}
+
+ULONG VidletSerialBridge::Write(const VidletAction& aAction) {
+  tbprotocol::SerialData lData;
+  if (!tbprotocol::ReadSerialWrite(aAction.mPayload, aAction.mSize, lData)) {
+    return TB_RESULT_INVALID_ARGUMENT;
+  }
+  Port* lPort = PortOf(lData.mPort);
+  if (lPort == nullptr) return TB_RESULT_NOT_FOUND;
+  // Bytes before our next offset arrived already (a repeated request); a gap is refused.
+  const LONG lAhead = static_cast<LONG>(lData.mOffset - lPort->mTxNext);
+  if (lAhead > 0) return TB_RESULT_INVALID_ARGUMENT;
+  const ULONG lSkip = static_cast<ULONG>(-static_cast<LONGLONG>(lAhead));
+  if (lSkip >= lData.mCount) return TB_RESULT_OK;
+  const ULONG lNew = lData.mCount - lSkip;
+  lPort->mTxNext += lNew;
+  Reply lReply(*lPort);
+  lPort->mPeer->OnBytes(lData.mBytes + lSkip, lNew, lReply);
+  return TB_RESULT_OK;
+}
+
+void VidletSerialBridge::Read(const VidletAction& aAction) {
+  tbprotocol::SerialReadRequest lRequest;
+  if (!tbprotocol::ReadSerialReadRequest(aAction.mPayload, aAction.mSize, lRequest)) {
+    AnswerVidletAction(mDevice, aAction, TB_RESULT_INVALID_ARGUMENT);
+    return;
+  }
+  Port* lPort = PortOf(lRequest.mPort);
+  if (lPort == nullptr) {
+    AnswerVidletAction(mDevice, aAction, TB_RESULT_NOT_FOUND);
+    return;
+  }
+  // Everything before the asked offset has reached the PC.
+  const LONG lConsumed = static_cast<LONG>(lRequest.mOffset - lPort->mRxBase);
+  if (lConsumed > static_cast<LONG>(lPort->mReceived.size())) {
+    AnswerVidletAction(mDevice, aAction, TB_RESULT_INVALID_ARGUMENT);
+    return;
+  }
+  for (LONG i = 0; i < lConsumed; ++i) {
+    lPort->mReceived.pop_front();
+    ++lPort->mRxBase;
+  }
+  const tbplatform::Nanoseconds lNow = Clock::Now();
+  std::vector<UCHAR> lBytes;
+  for (const Byte& lByte : lPort->mReceived) {
+    if (lByte.mDue > lNow || lBytes.size() >= lRequest.mCapacity) break;
+    lBytes.push_back(lByte.mValue);
+  }
+  tbprotocol::SerialData lData;
+  lData.mOffset = lPort->mRxBase;
+  lData.mBytes = lBytes.data();
+  lData.mCount = static_cast<USHORT>(lBytes.size());
+  UCHAR lPayload[16 + TB_PROTOCOL_MAX_SERIAL];
+  const ULONG lSize = tbprotocol::WriteSerialReadAnswer(lPayload, sizeof(lPayload), lData);
+  AnswerVidletAction(mDevice, aAction, TB_RESULT_OK, lPayload, lSize);
+}
+
+ULONG VidletSerialBridge::Reset(const VidletAction& aAction) {
+  tbprotocol::Reader lIn(aAction.mPayload, aAction.mSize);
+  UCHAR lNumber = 0;
+  Port* lPort = lIn.U8(lNumber) ? PortOf(lNumber) : nullptr;
+  if (lPort == nullptr) {
+    AnswerVidletAction(mDevice, aAction, lIn.Ok() ? TB_RESULT_NOT_FOUND : TB_RESULT_INVALID_ARGUMENT);
+    return TB_RESULT_OK;
+  }
+  lPort->mRxBase += static_cast<ULONG>(lPort->mReceived.size());
+  lPort->mReceived.clear();
+  UCHAR lPayload[4];
+  TbPutLE32(lPayload, lPort->mRxBase);
+  AnswerVidletAction(mDevice, aAction, TB_RESULT_OK, lPayload, sizeof(lPayload));
+  return TB_RESULT_OK;
+}
+
+}  // namespace tbhardware

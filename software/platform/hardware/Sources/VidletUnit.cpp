@@ -1,0 +1,73 @@
+#include "VidletUnit.h"
+
+#include "TbResultCodes.h"
+
+namespace tbhardware {
+
+VidletUnit::VidletUnit(const VidletSettings& aSettings)
+    : VidletDevice(aSettings), mSerial(*this), mI2C(*this), mGpio(*this), mBoard(*this) {
+  for (TbEngineExtension* lExtension :
+       std::initializer_list<TbEngineExtension*>{&mSerial, &mI2C, &mGpio, &mBoard}) {
+    lExtension->Connect(this);
+  }
+}
+
+VidletUnit::~VidletUnit() {
+  // The engine thread uses the peripherals: it ends before they go.
+  Disconnect();
+  for (TbEngineExtension* lExtension :
+       std::initializer_list<TbEngineExtension*>{&mBoard, &mGpio, &mI2C, &mSerial}) {
+    lExtension->Disconnect();
+  }
+}
+
+tbprotocol::FlashSave VidletUnit::GetFlash() const {
+  std::lock_guard<std::mutex> lGuard(mFlashLock);
+  return mFlash;
+}
+
+ULONG VidletUnit::ReceivePacket(UCHAR* aData, ULONG* aDataSize, USHORT* aDstPort,
+                                ULONG* aSrcAddr, USHORT* aSrcPort) {
+  const ULONG lResult = VidletDevice::ReceivePacket(aData, aDataSize, aDstPort, aSrcAddr, aSrcPort);
+  if (lResult == TB_RESULT_OK && *aDstPort == TB_ENGINE_IRQ_PORT &&
+      mGpio.OnInterruptPort(aData, *aDataSize, *aSrcAddr, *aSrcPort)) {
+    return TB_RESULT_DRIVER_ERROR;  // an acknowledgement of ours: nothing for the engine
+  }
+  return lResult;
+}
+
+bool VidletUnit::Board::OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr,
+                                 USHORT aSrcPort) {
+  VidletAction lAction;
+  if (ReadVidletAction(aData, aSize, aSrcAddr, aSrcPort, TB_ACTION_DESCRIBE, TB_ACTION_DESCRIBE,
+                       lAction)) {
+    tbprotocol::Description lDescription;
+    lDescription.mCapabilities = TB_CAPABILITY_FLASH | TB_CAPABILITY_GPIO_INTERRUPTS;
+    if (mUnit.mSerial.HasPort(1)) lDescription.mCapabilities |= TB_CAPABILITY_SERIAL_1;
+    if (mUnit.mSerial.HasPort(2)) lDescription.mCapabilities |= TB_CAPABILITY_SERIAL_2;
+    if (!mUnit.mI2C.IsEmpty()) lDescription.mCapabilities |= TB_CAPABILITY_I2C;
+    lDescription.mChannelCount = 2;
+    lDescription.mBlockTypes = mUnit.mGpio.GetBlockTypes();
+    UCHAR lPayload[16 + 4 * TB_PROTOCOL_MAX_BLOCKS];
+    const ULONG lSize = tbprotocol::WriteDescription(lPayload, sizeof(lPayload), lDescription);
+    AnswerVidletAction(mUnit, lAction, TB_RESULT_OK, lPayload, lSize);
+    return true;
+  }
+  if (ReadVidletAction(aData, aSize, aSrcAddr, aSrcPort, TB_ACTION_FLASH_SAVE,
+                       TB_ACTION_FLASH_SAVE, lAction)) {
+    tbprotocol::FlashSave lSave;
+    if (!tbprotocol::ReadFlashSave(lAction.mPayload, lAction.mSize, lSave)) {
+      AnswerVidletAction(mUnit, lAction, TB_RESULT_INVALID_ARGUMENT);
+      return true;
+    }
+    {
+      std::lock_guard<std::mutex> lGuard(mUnit.mFlashLock);
+      mUnit.mFlash = lSave;
+    }
+    AnswerVidletAction(mUnit, lAction, TB_RESULT_OK);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace tbhardware

@@ -1,0 +1,50 @@
+// A whole Vidlet: the device stand-in with its peripherals, the serial ports bridged to camera
+// peers, the I2C bus, the hardware blocks with GPIO interrupts, the flash and the describe
+// action (docs/device-protocol.md).
+#pragma once
+
+#include <mutex>
+
+#include "TbDeviceProtocol.h"
+#include "VidletDevice.h"
+#include "VidletGpio.h"
+#include "VidletI2CBus.h"
+#include "VidletSerialBridge.h"
+
+namespace tbhardware {
+
+class VidletUnit : public VidletDevice {
+ public:
+  explicit VidletUnit(const VidletSettings& aSettings);
+  ~VidletUnit() override;
+
+  VidletSerialBridge& GetSerialBridge() { return mSerial; }
+  VidletI2CBus& GetI2CBus() { return mI2C; }
+  VidletGpio& GetGpio() { return mGpio; }
+  // What the last flash save stored.
+  tbprotocol::FlashSave GetFlash() const;
+
+ protected:
+  ULONG ReceivePacket(UCHAR* aData, ULONG* aDataSize, USHORT* aDstPort, ULONG* aSrcAddr,
+                      USHORT* aSrcPort) override;
+
+ private:
+  // The describe and flash actions.
+  class Board : public TbEngineExtension {
+   public:
+    explicit Board(VidletUnit& aUnit) : mUnit(aUnit) {}
+    bool OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr, USHORT aSrcPort) override;
+
+   private:
+    VidletUnit& mUnit;
+  };
+
+  VidletSerialBridge mSerial;
+  VidletI2CBus mI2C;
+  VidletGpio mGpio;
+  Board mBoard;
+  mutable std::mutex mFlashLock;
+  tbprotocol::FlashSave mFlash;
+};
+
+}  // namespace tbhardware

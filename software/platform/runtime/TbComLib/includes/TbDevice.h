@@ -1,0 +1,198 @@
+// One connected device: commands, the serial ports and the I2C bus, registers, hardware
+// blocks, interrupt callbacks, the flash save, device information and numbered parameters.
+//
+// Connect takes the configuration's current entry; the access mode chooses the link (MODE_UDP
+// now; the driver modes plug in with the drivers and give 26 until then). Every operation
+// returns a result code and leaves a failure in the device's error record.
+//
+// Choices of this implementation (docs/device-protocol.md holds the wire side):
+// - Connect identifies the device (identify action), then asks for its description; a device
+//   that does not describe itself (a plain engine) is taken with no ports, no blocks and the
+//   channel count of its identify answer. Connect while connected gives 28.
+// - Ports: 1 and 2 serial, 3 the I2C bus. ReceiveAnswer waits up to 20 ms for bytes on a
+//   serial port (polling every 5 ms on the clock seam) and keeps collecting while more arrive
+//   within one poll; with aFlag not 0 it waits up to aInfo ms for the byte aFlag instead.
+//   While port 1 is linked to a system serial port, ports 1 commands give 28.
+// - Device parameters: 1 module, 2 capability bits, 6 to 10 answer, first-packet, packet and
+//   request time-outs and retry count, 11 packet size, 23 transmission mode, 24 multicast
+//   master, 26 channel count, 27 data generator, 32 to 34 the PC's command, interrupt and data
+//   ports, 0x403 pair member. Writing 6 or 10 retimes the link, 11 the device's packet size
+//   register and 27 the image generator register while connected; a device that refuses
+//   leaves the parameter as it was.
+// - The interrupt callback runs on the link's interrupt thread; it may call the device.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "TbChannel.h"
+#include "TbConfig.h"
+#include "TbDeviceExtension.h"
+#include "TbParameterRepository.h"
+#include "TbString.h"
+#include "Win32Types.h"
+
+class TbDeviceLink;
+
+using TbInterruptStatus = ULONG;
+// aContext as registered, the callback identifier, the device time (microseconds) and the
+// status word; returns 0.
+using TbDeviceCallback = ULONG (*)(void* aContext, ULONG aId, ULONG aTime,
+                                   TbInterruptStatus aStatus);
+
+class TbDevice : public TbParameterRepository {
+ public:
+  // Connect flags.
+  static const ULONG FLAG_SET_IP_ON_CONNECT;
+  static const ULONG FLAG_NO_DATA_LINK_CHECK_ON_ERROR;
+  static const ULONG FLAG_MULTICAST_NO_DATA;
+  static const ULONG FLAG_COMMAND_ONLY;
+  // Callback identifiers.
+  static constexpr ULONG CB_ON_INTERRUPT_GPIO = 1;
+
+  // Ports.
+  static constexpr ULONG PORT_SERIAL_1 = 1;
+  static constexpr ULONG PORT_SERIAL_2 = 2;
+  static constexpr ULONG PORT_I2C = 3;
+
+  // Device parameter identifiers.
+  enum : ULONG {
+    ID_MODULE_TYPE = 1,
+    ID_CAPABILITIES = 2,
+    ID_ANSWER_TIMEOUT = 6,
+    ID_FIRST_PACKET_TIMEOUT = 7,
+    ID_PACKET_TIMEOUT = 8,
+    ID_REQUEST_TIMEOUT = 9,
+    ID_COMMAND_RETRY_COUNT = 10,
+    ID_PACKET_SIZE = 11,
+    ID_TRANSMISSION_MODE = 23,
+    ID_MULTICAST_MASTER = 24,
+    ID_CHANNEL_COUNT = 26,
+    ID_DATA_GENERATOR = 27,
+    ID_PC_COMMAND_PORT = 32,
+    ID_PC_INTERRUPT_PORT = 33,
+    ID_PC_DATA_PORT = 34,
+    ID_PAIR_MEMBER = 0x403
+  };
+
+  // Device registers this library writes.
+  static constexpr ULONG REGISTER_PACKET_SIZE = 0x08;
+  static constexpr ULONG REGISTER_IMAGE_GENERATOR = 0x20;
+
+  TbDevice();
+  ~TbDevice() override;
+  TbDevice(const TbDevice&) = delete;
+  TbDevice& operator=(const TbDevice&) = delete;
+
+  // --- connection ---
+  virtual ULONG Connect(const TbConfig& aConfig, ULONG aFlags);
+  virtual ULONG Disconnect();
+  virtual bool IsConnected() const;
+  // Module reset of the device.
+  virtual ULONG Reset();
+  virtual ULONG ResetModule();
+  // Drops what the PC holds for the device (answer queues) and subscribes to interrupts again.
+  virtual ULONG ResetLink();
+  // The configuration the device was connected with (a copy the device owns).
+  virtual TbConfig& GetConfig();
+
+  // --- identification ---
+  virtual ULONG GetDeviceInfo(UCHAR* aDeviceId, UCHAR* aModuleId, UCHAR* aSubId, UCHAR* aVendor,
+                              UCHAR* aMac0, UCHAR* aMac1, UCHAR* aMac2, UCHAR* aMac3,
+                              UCHAR* aMac4, UCHAR* aMac5);
+  // Null pointers are skipped.
+  virtual ULONG GetId(UCHAR* aDeviceId, UCHAR* aModuleId, UCHAR* aSubId, UCHAR* aVendor);
+
+  // --- ports ---
+  virtual ULONG ConfigPort(ULONG aPort, const TbString& aConfig);
+  virtual ULONG ResetAnswerQueue(ULONG aPort);
+  virtual ULONG SendCommand(ULONG aPort, const void* aData, UINT aSize, ULONG aInfo);
+  virtual ULONG GetAnswerQueueSize(ULONG aPort);
+  virtual ULONG ReceiveAnswer(ULONG aPort, void* aBuffer, UINT* aSize, ULONG aInfo, UCHAR aFlag);
+  virtual ULONG EnableSystemSerialPort(ULONG aPort, USHORT aSystemPort, const TbString& aConfig);
+  virtual ULONG DisableSystemSerialPort();
+  virtual bool IsSystemSerialPortEnabled() const;
+
+  // --- registers ---
+  virtual ULONG ReadRegisters(ULONG aFirst, ULONG* aValues, USHORT aCount, ULONG aInfo = 0);
+  virtual ULONG WriteRegister(ULONG aAddress, ULONG aValue, ULONG aInfo = 0);
+
+  // --- hardware blocks ---
+  virtual bool HasExtension(ULONG aType) const;
+  // The block of aType; for a type the device lacks, a block without parameters whose
+  // transfers give 25.
+  virtual TbDeviceExtension& GetExtension(ULONG aType);
+  virtual ULONG GetExtensionCount() const;
+  virtual TbDeviceExtension& GetExtensionByIndex(ULONG aIndex);
+  // How many blocks of the numbered family starting at aBase the device has.
+  virtual ULONG GetExtensionCountByType(ULONG aBase) const;
+
+  // --- interrupts ---
+  virtual ULONG RegisterCallback2(ULONG aId, TbDeviceCallback aCallback, void* aContext);
+
+  // --- flash ---
+  virtual ULONG SaveConfiguration(ULONG aAddress, const TbString& aName, ULONG aConfiguration,
+                                  ULONG aState);
+  virtual bool SupportsStaticConfiguration() const;
+
+  // --- the header's block and parameter accessors ---
+  ULONG SetPulseGenerator(USHORT aIndex, USHORT aDelay, USHORT aWidth, UCHAR aGranularity,
+                          bool aPeriodic, UCHAR aTriggerMode);
+  ULONG GetPulseGenerator(USHORT aIndex, USHORT* aDelay, USHORT* aWidth, UCHAR* aGranularity,
+                          bool* aPeriodic, UCHAR* aTriggerMode);
+  ULONG SetGPIOLookUpTable(const TbString& aProgram);
+  ULONG ReadGPIO(USHORT* aControl, USHORT* aInputs);
+  ULONG WriteGPIO(USHORT aSet, USHORT aClear, bool aFlag);
+  ULONG GetGPIOInterrupts(USHORT* aMask);
+  ULONG SetGPIOInterrupts(USHORT aMask);
+  ULONG GetPacketSize(ULONG* aValue);
+  ULONG IsDataGeneratorEnabled(bool* aValue);
+  USHORT GetChannelCount() const;
+
+ protected:
+  ULONG OnParameterSet(ULONG aIndex, ULONG aIdentifier, const TbString& aName, bool aNotifyOnly,
+                       const TbString& aValueText, LONGLONG aValue, double aRealValue) override;
+
+ private:
+  friend class TbDeviceExtension;
+
+  struct SerialPort {
+    ULONG mTxOffset = 0;  // stream offset of the next byte we send
+    ULONG mRxOffset = 0;  // stream offset after the last byte we received
+    std::vector<UCHAR> mQueue;  // received, not yet read
+  };
+
+  // One action with its payload; aAnswerPayload gets what follows the result word.
+  ULONG Action(USHORT aAction, const UCHAR* aPayload, ULONG aSize,
+               std::vector<UCHAR>* aAnswerPayload, ULONG aAttempts = 0);
+  ULONG Identify();
+  ULONG Describe();
+  ULONG FetchSerial(ULONG aPort, SerialPort& aState);
+  ULONG SerialWrite(ULONG aPort, const UCHAR* aData, UINT aSize);
+  ULONG I2CTransfer(UCHAR aChip, const UCHAR* aWrite, UCHAR aWriteCount, UCHAR* aRead,
+                    UCHAR aReadCount);
+  ULONG CheckConnected() const;
+  ULONG CheckSerialPort(ULONG aPort, SerialPort*& aState);
+  void OnInterrupt(USHORT aSource, ULONG aStatus, ULONG aTime);
+  // Copies aBlock's error into the device and returns its code.
+  ULONG BlockFailure(const TbDeviceExtension& aBlock);
+
+  std::unique_ptr<TbDeviceLink> mLink;
+  TbConfig mConfig;
+  bool mConnected = false;
+  bool mSystemSerialPort = false;
+  ULONG mCapabilities = 0;
+  UCHAR mIdentity[4] = {};  // device, module, sub-module, vendor
+  UCHAR mMac[6] = {};
+  SerialPort mSerial[2];
+  std::map<UCHAR, UCHAR> mI2CRegister;  // register prepared per chip
+  std::vector<std::unique_ptr<TbDeviceExtension>> mExtensions;
+  std::unique_ptr<TbDeviceExtension> mMissing;  // handed out for absent types
+  std::recursive_mutex mPortLock;
+
+  std::mutex mCallbackLock;
+  TbDeviceCallback mGpioCallback = nullptr;
+  void* mGpioContext = nullptr;
+};
