@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "DeviceProcess.h"
+#include "TwoDeviceNetwork.h"
 #include "TbDiscoveryPackets.h"
 #include "TbEngineProtocol.h"
 #include "UdpPeer.h"
