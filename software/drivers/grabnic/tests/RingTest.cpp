@@ -70,9 +70,13 @@ TEST_F(RingTest, ReceiveBufferSizeSelectsTheControllerBufferCode) {
   struct Case {
     ULONG mSize, mBits, mController;
   } kCases[] = {
-      {256, 3u << 16, 256},   {257, 2u << 16, 512},   {1024, 1u << 16, 1024},
-      {1025, 0, 2048},        {2049, RCTL_BSEX | (3u << 16), 4096},
-      {8192, RCTL_BSEX | (2u << 16), 8192}, {8193, RCTL_BSEX | (1u << 16), 16384},
+      {256, 3u << 16, 256},
+      {257, 2u << 16, 512},
+      {1024, 1u << 16, 1024},
+      {1025, 0, 2048},
+      {2049, RCTL_BSEX | (3u << 16), 4096},
+      {8192, RCTL_BSEX | (2u << 16), 8192},
+      {8193, RCTL_BSEX | (1u << 16), 16384},
       {16384, RCTL_BSEX | (1u << 16), 16384},
   };
   for (const Case& lCase : kCases) {
@@ -101,7 +105,8 @@ TEST_F(RingTest, ReceivedFramesStartTwelveBytesInAndTheRingWraps) {
   auto lRig = Rig(lParameters);
   std::vector<UCHAR> lSeen;
   for (int lRound = 0; lRound < 5; ++lRound) {
-    for (int i = 0; i < 10; ++i) Send(FrameTo(kMac.data(), 100 + i, static_cast<UCHAR>(lRound * 10 + i)));
+    for (int i = 0; i < 10; ++i)
+      Send(FrameTo(kMac.data(), 100 + i, static_cast<UCHAR>(lRound * 10 + i)));
     for (const auto& lFrame : lRig->Drain()) {
       EXPECT_EQ(lFrame.size(), 100u + lFrame[20] % 10);
       lSeen.push_back(lFrame[20]);
@@ -116,7 +121,8 @@ TEST_F(RingTest, ReceivedFramesStartTwelveBytesInAndTheRingWraps) {
 
 TEST_F(RingTest, BadStatusIsDroppedWithItsTraceAndTheIndexAdvances) {
   std::vector<std::string> lTrace;
-  auto lPrevious = tbplatform::SetTraceSink([&](const std::string& aText) { lTrace.push_back(aText); });
+  auto lPrevious =
+      tbplatform::SetTraceSink([&](const std::string& aText) { lTrace.push_back(aText); });
   RingParameters lParameters;
   lParameters.mRxBufferQty = 16;
   lParameters.mRxBufferSize = 2048;
@@ -124,7 +130,8 @@ TEST_F(RingTest, BadStatusIsDroppedWithItsTraceAndTheIndexAdvances) {
   Send(FrameTo(kMac.data(), 100, 1));
   Send(FrameTo(kMac.data(), 100, 2));
   // The controller flagged a VLAN tag on the first frame: masked status 0x0B.
-  auto* lDescriptors = static_cast<UCHAR*>(lRig->mMemory.Translate(lRig->mNic.PeekRegister(RDBAL), 16));
+  auto* lDescriptors =
+      static_cast<UCHAR*>(lRig->mMemory.Translate(lRig->mNic.PeekRegister(RDBAL), 16));
   lDescriptors[12] = RXD_STAT_DD | RXD_STAT_EOP | RXD_STAT_VP;
   EXPECT_EQ(lRig->mRing.LockRxBuffer(), nullptr);
   EXPECT_EQ(lRig->mRing.GetRxIndex(), 1);
