@@ -300,3 +300,44 @@ TEST_F(RingTest, AGatherSendThatDoesNotFitLeavesTheRingAsItWas) {
   EXPECT_EQ(lRig->mAdapter.OutstandingMapRegisterBases(), 0u);
   EXPECT_FALSE(lRig->mAdapter.ChannelHeld());
 }
+
+TEST_F(RingTest, ASenderThatKeepsItsPacketGetsItBackUnsent) {
+  auto lRig = Rig();
+  lRig->mWindow.WriteUlong(TCTL, 0);
+  TxRing& lTx = lRig->mRing.GetTxRing();
+  lTx.Lock();
+  for (ULONG i = 0; i < 16383; ++i) ASSERT_TRUE(lTx.AddDescriptor(0x1000, 60, true));
+  lTx.Unlock();
+  TxPacket* lPacket;
+  {
+    tbkernel::DispatchLevelScope lDispatch;
+    lPacket = lTx.AllocateTxPacket();
+  }
+  lPacket->SetBufferSize(60);
+  EXPECT_EQ(lPacket->Send(true), TxPacket::NOT_SENT_KEPT);
+  EXPECT_EQ(lTx.GetDroppedFrames(), 0u);  // the sender still holds it and may try again
+  lTx.ReleaseTxPacket(lPacket);
+}
+
+TEST_F(RingTest, PacketsStillInFlightAreAbortedWithTheRing) {
+  alignas(4096) static UCHAR lUser[4096];
+  KMemory lMemory(lUser, sizeof(lUser));
+  LockCounter lLock;
+  {
+    auto lRig = Rig();
+    lRig->mWindow.WriteUlong(TCTL, 0);  // nothing completes
+    const UCHAR kPeer[6] = {0x02, 0, 0, 0, 0, 9};
+    for (UCHAR i = 0; i < 3; ++i) EXPECT_EQ(lRig->Send(FrameTo(kPeer, 60, i)), TB_STATUS_SUCCESS);
+    TxPacket* lPacket;
+    {
+      tbkernel::DispatchLevelScope lDispatch;
+      lPacket = lRig->mRing.GetTxRing().AllocateTxPacket();
+    }
+    lPacket->SetBufferSize(14);
+    lPacket->SetExternalBuffer(14, &lMemory, 0, 1000, &lLock);
+    EXPECT_EQ(lPacket->Send(false), TxPacket::QUEUED);
+    EXPECT_EQ(lLock.mHeld, 1);
+    EXPECT_EQ(lRig->mRing.GetTxRing().GetUsedDescriptors(), 5u);
+  }
+  EXPECT_EQ(lLock.mHeld, 0);  // the caller's memory is let go; ASan checks nothing leaks
+}
