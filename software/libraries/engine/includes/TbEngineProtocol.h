@@ -59,7 +59,8 @@ struct Hdr_Command {
   UCHAR mFlags = 0;
   USHORT mRequestID = 0;
   USHORT mLength = 0;
-  ULONG mAddress = 0;  // for actions: the action code in the low, the reserved word in the high half
+  // For actions: the action code in the low half, the reserved word in the high half.
+  ULONG mAddress = 0;
 
   USHORT GetAction() const { return static_cast<USHORT>(mAddress & 0xFFFF); }
   void SetAction(USHORT aAction, USHORT aReserved = 0) {
@@ -94,3 +95,9 @@ struct TbIdentifyAnswer {
 
 // The 62-byte answer to an identify action.
 void TbWriteIdentifyAnswer(const TbIdentifyAnswer& aAnswer, UCHAR aOut[TB_IDENTIFY_ANSWER_SIZE]);
+
+// The protocol's names for the shared little-endian field helpers.
+inline USHORT TbLoad16(const UCHAR* aData) { return TbGetLE16(aData); }
+inline ULONG TbLoad32(const UCHAR* aData) { return TbGetLE32(aData); }
+inline void TbStore16(UCHAR* aData, USHORT aValue) { TbPutLE16(aData, aValue); }
+inline void TbStore32(UCHAR* aData, ULONG aValue) { TbPutLE32(aData, aValue); }

@@ -282,7 +282,8 @@ TEST(EngineCommandTest, ActionsOnTheDataPortAreAnsweredFromTheCommandPort) {
 TEST(EngineCommandTest, InterruptPacketsAreAcknowledgedFromTheInterruptPort) {
   TestEngine lEngine;
   std::vector<std::string> lTrace;
-  auto lPrevious = tbplatform::SetTraceSink([&](const std::string& aText) { lTrace.push_back(aText); });
+  auto lPrevious =
+      tbplatform::SetTraceSink([&](const std::string& aText) { lTrace.push_back(aText); });
   lEngine.Deliver({3, 1, 0x21, 0x43, 0x99, 0x99, 0xCD, 0xAB, 0x77, 0x77, 1, 2, 3, 4, 0xEE},
                   TB_ENGINE_IRQ_PORT, 0x0200000A, 6000);
   lEngine.Deliver(Command(4, 1, 1, 4, 0x10));
@@ -294,9 +295,10 @@ TEST(EngineCommandTest, InterruptPacketsAreAcknowledgedFromTheInterruptPort) {
   EXPECT_EQ(lSent[0].mDstAddr, 0x0200000Au);
   EXPECT_EQ(lSent[0].mDstPort, 6000);
   EXPECT_EQ(lSent[0].mSrcPort, TB_ENGINE_IRQ_PORT);
-  EXPECT_EQ(lTrace, (std::vector<std::string>{"ProcessIrqPacket: 0x03 0xabcd\n",
-                                              "ProcessCmdRegisterRead: 0x00000010\n",
-                                              "ProcessCmdRegisterWrite: 0x00000010 = 0x12345678\n"}));
+  const std::vector<std::string> lExpected = {
+      "ProcessIrqPacket: 0x03 0xabcd\n", "ProcessCmdRegisterRead: 0x00000010\n",
+      "ProcessCmdRegisterWrite: 0x00000010 = 0x12345678\n"};
+  EXPECT_EQ(lTrace, lExpected);
 }
 
 }  // namespace
