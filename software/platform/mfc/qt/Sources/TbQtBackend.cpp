@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <map>
 
@@ -287,6 +288,15 @@ void TbQtBackend::MessagePosted() {
 void TbQtBackend::WaitCursorChanged(int aDepth) {
   while (QGuiApplication::overrideCursor() != nullptr) QGuiApplication::restoreOverrideCursor();
   if (aDepth > 0) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+int TbQtBackend::GetScreenCount() { return std::max<int>(1, static_cast<int>(QGuiApplication::screens().size())); }
+
+CRect TbQtBackend::GetScreenRect(int aIndex) {
+  QList<QScreen*> lScreens = QGuiApplication::screens();
+  if (aIndex < 0 || aIndex >= lScreens.size()) return TbUiBackend::GetScreenRect(aIndex);
+  QRect lArea = lScreens[aIndex]->geometry();
+  return CRect(lArea.left(), lArea.top(), lArea.left() + lArea.width(), lArea.top() + lArea.height());
 }
 
 QWidget* TbQtBackend::WidgetOf(HWND aWindow) const { return mImpl->mWidgets.Find(aWindow); }

@@ -43,6 +43,8 @@ class TbQtBackend : public TbUiBackend {
   void TimerKilled(HWND aWindow, UINT_PTR aId) override;
   void MessagePosted() override;
   void WaitCursorChanged(int aDepth) override;
+  int GetScreenCount() override;
+  CRect GetScreenRect(int aIndex) override;
 
  private:
   struct Impl;

@@ -9,6 +9,7 @@
 #include "TbDeviceProtocol.h"
 #include "TbEngineProtocol.h"
 #include "TbParameterAccess.h"
+#include "TbUdpDataChannel.h"
 #include "TbUdpLink.h"
 
 #define TB_DEVICE_FAIL(aText, aCode) SetErrorInfo((aText), (aCode), __FILE__, __LINE__, 0)
@@ -132,6 +133,8 @@ ULONG TbDevice::Connect(const TbConfig& aConfig, ULONG aFlags) {
   lSettings.mInterruptPort =
       static_cast<USHORT>(TbGetParameterValue(*this, ID_PC_INTERRUPT_PORT));
 
+  mDeviceAddress = lSettings.mDeviceAddress;
+  mFlags = aFlags;
   mLink = std::make_unique<TbUdpLink>();
   ULONG lResult = mLink->Open(
       lSettings,
@@ -160,6 +163,10 @@ ULONG TbDevice::Connect(const TbConfig& aConfig, ULONG aFlags) {
 ULONG TbDevice::Disconnect() {
   if (!mConnected && !mLink) return TB_DEVICE_FAIL("Device is not connected", TB_RESULT_NOT_CONNECTED);
   mConnected = false;
+  {
+    std::lock_guard<std::mutex> lGuard(mChannelLock);
+    mChannels.clear();  // pending receives end with 1
+  }
   if (mLink) mLink->Close();
   mLink.reset();
   mExtensions.clear();
