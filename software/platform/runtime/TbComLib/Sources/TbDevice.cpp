@@ -8,6 +8,8 @@
 #include "TbComAssert.h"
 #include "TbDeviceProtocol.h"
 #include "TbEngineProtocol.h"
+#include "TbAdapterID.h"
+#include "TbDeviceFinder.h"
 #include "TbParameterAccess.h"
 #include "TbUdpDataChannel.h"
 #include "TbUdpLink.h"
@@ -112,6 +114,17 @@ ULONG TbDevice::Connect(const TbConfig& aConfig, ULONG aFlags) {
     std::memcpy(&lSettings.mDeviceAddress, lOctets, 4);
   } catch (const TbErrorInfo& aError) {
     return SetErrorInfo(aError);
+  }
+  if ((aFlags & FLAG_SET_IP_ON_CONNECT) != 0) {
+    // The device takes the entry's address from a BOOTP answer to its MAC first.
+    TbString lMac, lAdapter;
+    mConfig.GetParameter(ULONG{TbConfig::ID_MAC_ADDRESS}, lMac);
+    mConfig.GetParameter(ULONG{TbConfig::ID_ADAPTER_ID}, lAdapter);
+    TbDeviceFinder lFinder;
+    if (lFinder.SetIP(lMode, TbAdapterID(lAdapter), lMac, lAddressText, TbString(), TbString()) !=
+        TB_RESULT_OK) {
+      return SetErrorInfo(lFinder);
+    }
   }
   // The entry's connection values become the device's parameters.
   const struct {

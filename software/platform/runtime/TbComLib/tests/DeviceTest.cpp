@@ -413,6 +413,10 @@ TEST(DeviceConnect, RefusesWhatItCannotReach) {
     lConfig.SetAddress(lAddress);
     EXPECT_EQ(lDevice.Connect(lConfig, 0), TB_RESULT_BAD_ADDRESS) << lAddress;
   }
+  // Setting the address first needs a MAC address that reads.
+  lConfig.SetAddress("[127.0.0.1]");
+  lConfig.SetMACAddress("00.11.22.33.44.55");
+  EXPECT_EQ(lDevice.Connect(lConfig, TbDevice::FLAG_SET_IP_ON_CONNECT), TB_RESULT_INVALID_ARGUMENT);
   EXPECT_EQ(lDevice.Disconnect(), TB_RESULT_NOT_CONNECTED);
 }
 
