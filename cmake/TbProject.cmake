@@ -95,6 +95,10 @@ function(tb_camera_plugin name)
     VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY})
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # Every symbol a plug-in needs must come from what it links; sanitizer runtimes of clang
+  # live in the program, so those builds cannot check this.
+  if(NOT TB_SANITIZE AND NOT TB_FUZZ)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   tb_warnings(${name})
 endfunction()

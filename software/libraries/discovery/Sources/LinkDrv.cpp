@@ -75,29 +75,26 @@ void LinkDrv::OpenHandle(HANDLE aHandle, ULONG aLastError) {
   mHandle = aHandle;
 }
 
-void LinkDrv::Open(const TbAdapterID& aAdapter) {
+void LinkDrv::OpenAdapter(const TbAdapterID& aAdapter, bool aFilter) {
   ULONG lInstance = 0;
-  if (!FindAdapterIndex(aAdapter, false, lInstance)) {
+  if (!FindAdapterIndex(aAdapter, aFilter, lInstance)) {
     throw TbErrorInfo("Adapter ID does not exist", TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
   }
-  Open(lInstance);
-}
-
-void LinkDrv::Open(ULONG aInstance) {
-  HANDLE lHandle = OpenDeviceInterface(GUID_GRABNIC_DEVICE_INTERFACE, aInstance);
+  HANDLE lHandle = OpenInstance(lInstance, aFilter);
   OpenHandle(lHandle, GetLastError());
 }
 
-void LinkDrv::OpenFilter(const TbAdapterID& aAdapter) {
-  ULONG lInstance = 0;
-  if (!FindAdapterIndex(aAdapter, true, lInstance)) {
-    throw TbErrorInfo("Adapter ID does not exist", TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
-  }
-  OpenFilter(lInstance);
+void LinkDrv::Open(const TbAdapterID& aAdapter) { OpenAdapter(aAdapter, false); }
+
+void LinkDrv::Open(ULONG aInstance) {
+  HANDLE lHandle = OpenInstance(aInstance, false);
+  OpenHandle(lHandle, GetLastError());
 }
 
+void LinkDrv::OpenFilter(const TbAdapterID& aAdapter) { OpenAdapter(aAdapter, true); }
+
 void LinkDrv::OpenFilter(ULONG aInstance) {
-  HANDLE lHandle = OpenFilterInstance(aInstance);
+  HANDLE lHandle = OpenInstance(aInstance, true);
   OpenHandle(lHandle, GetLastError());
 }
 

@@ -3,12 +3,9 @@
 #include <cstring>
 
 #include "TbAddressText.h"
+#include "TbByteOrder.h"
 
 namespace {
-
-USHORT ReadU16(const UCHAR* aBytes) {
-  return static_cast<USHORT>(aBytes[0] | (aBytes[1] << 8));
-}
 
 void Put(UCHAR* aPacket, ULONG aOffset, const UCHAR* aBytes, ULONG aCount) {
   std::memcpy(aPacket + aOffset, aBytes, aCount);
@@ -53,8 +50,8 @@ bool TbReadDiscoveryAnswer(const UCHAR* aAnswer, ULONG aLength,
   ULONG lLength = aLength < TB_DISCOVERY_ANSWER_SIZE ? aLength : TB_DISCOVERY_ANSWER_SIZE;
   std::memcpy(lBytes, aAnswer, lLength);
 
-  if (lBytes[A::TYPE] != A::TYPE_ACTION || ReadU16(lBytes + A::REQUEST_ID) != 1 ||
-      ReadU16(lBytes + A::LENGTH) < 16 || ReadU16(lBytes + A::STATUS) != 0) {
+  if (lBytes[A::TYPE] != A::TYPE_ACTION || TbGetLE16(lBytes + A::REQUEST_ID) != 1 ||
+      TbGetLE16(lBytes + A::LENGTH) < 16 || TbGetLE16(lBytes + A::STATUS) != 0) {
     return false;
   }
   aEntry.mDeviceID = lBytes[A::DEVICE_ID];

@@ -70,6 +70,7 @@ class LinkDrv : public TbObject {
                                 ULONG& aMask);
 
  private:
+  void OpenAdapter(const TbAdapterID& aAdapter, bool aFilter);
   void OpenHandle(HANDLE aHandle, ULONG aLastError);
 
   HANDLE mHandle;

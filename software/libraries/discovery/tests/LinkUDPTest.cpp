@@ -10,6 +10,7 @@
 
 #include "LinkUDP.h"
 #include "TbErrorInfo.h"
+#include "Thrown.h"
 #include "Win32Clock.h"
 
 namespace {
@@ -32,16 +33,6 @@ class Peer {
  private:
   int mSocket;
 };
-
-template <typename Call>
-TbErrorInfo Thrown(Call aCall) {
-  try {
-    aCall();
-  } catch (const TbErrorInfo& aError) {
-    return aError;
-  }
-  return TbErrorInfo();
-}
 
 }  // namespace
 

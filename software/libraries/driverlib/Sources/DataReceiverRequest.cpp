@@ -89,6 +89,10 @@ ULONG DataReceiverRequest::GetReceived() const {
   const DataCopier& lCopier = *mActiveCopier;
   ULONG lFirstMissing = mRetryList.IsEmpty() ? mNextExpectedPacket : mRetryList.GetFirstPacketId();
   ULONGLONG lBytes = static_cast<ULONGLONG>(lFirstMissing) * lCopier.GetPacketSize();
+  if (mActiveCopier == &mPlainCopier) {  // once per packet: without the virtual calls
+    ULONGLONG lAnswer = lBytes > mPlainCopier.GetOutputSize() ? mPlainCopier.GetOutputSize() : lBytes;
+    return static_cast<ULONG>(std::min<ULONGLONG>(lAnswer, mPlainCopier.GetBufferSize()));
+  }
   ULONG lAnswer = lCopier.GetInputSize() < lBytes ? lCopier.GetOutputSize()
                                                   : lCopier.ComputeOutputSize(static_cast<ULONG>(lBytes));
   return std::min(lAnswer, lCopier.GetBufferSize());

@@ -1,12 +1,14 @@
 #include "DiagTool.h"
 
+#include "DiagnosticName.h"
+
 #include <algorithm>
 #include <cstring>
 
 DiagTool::DiagTool(const char* aFirst, const char* aSecond, const char* aThird)
     : mMemory(aFirst, aSecond, sizeof(Block)), mBlock(reinterpret_cast<Block*>(mMemory.GetBytes())) {
   const char* lNames[3] = {aFirst, aSecond, aThird};
-  for (int i = 0; i < 3; ++i) std::strncpy(mBlock->mNames[i], lNames[i], NAME_SIZE);
+  for (int i = 0; i < 3; ++i) TbCopyDiagnosticName(mBlock->mNames[i], NAME_SIZE, lNames[i]);
   mBlock->mIndex = 0;
   std::memset(mBlock->mRing, 0xFF, RING_SIZE);
   AddTrace("DiagTool", "DiagTool", "Completed");

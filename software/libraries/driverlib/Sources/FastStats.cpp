@@ -1,5 +1,7 @@
 #include "FastStats.h"
 
+#include "DiagnosticName.h"
+
 #include <cstring>
 
 #include "KernelInterlocked.h"
@@ -9,7 +11,7 @@ FastStats::FastStats(const char* aUnitName, ULONG aCounterCount)
       mCount(aCounterCount) {
   UCHAR* lBlock = mMemory.GetBytes();
   std::memcpy(lBlock, TAG, std::strlen(TAG) + 1);
-  std::strncpy(reinterpret_cast<char*>(lBlock + TAG_SIZE), aUnitName, NAME_SIZE);
+  TbCopyDiagnosticName(lBlock + TAG_SIZE, NAME_SIZE, aUnitName);
 }
 
 ULONG* FastStats::Counter(ULONG aIndex) const {

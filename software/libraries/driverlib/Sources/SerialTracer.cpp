@@ -1,5 +1,7 @@
 #include "SerialTracer.h"
 
+#include "DiagnosticName.h"
+
 #include <cstring>
 #include <new>
 
@@ -9,7 +11,7 @@ SerialTracer::SerialTracer(const char* aName)
     : mMemory(TAG, aName, sizeof(Block)), mBlock(new (mMemory.GetBytes()) Block) {
   std::memset(mBlock->mTag, 0, sizeof(mBlock->mTag));
   std::memcpy(mBlock->mTag, TAG, std::strlen(TAG) + 1);
-  std::strncpy(mBlock->mName, aName, sizeof(mBlock->mName));
+  TbCopyDiagnosticName(mBlock->mName, sizeof(mBlock->mName), aName);
   mBlock->mIndex = 0;
   std::memset(mBlock->mPoints, 0, sizeof(mBlock->mPoints));
 }

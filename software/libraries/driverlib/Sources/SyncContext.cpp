@@ -28,14 +28,6 @@ ULONG Bounded(ULONG aState) { return aState < 5 ? aState : SYNC_INVALID; }
 
 }  // namespace
 
-int TbCompareBlockId(ULONG a, ULONG b) {
-  ULONG d = a - b;
-  if (d == 0) return 0;
-  if (d < 0x80000000u) return 1;
-  if (d > 0x80000000u) return -1;
-  return a < b ? 1 : -1;
-}
-
 SyncGroup::SyncGroup() : mLock(0) { KeInitializeSpinLock(&mLock); }
 
 void SyncGroup::Enter(PKIRQL aOldIrql) { KeAcquireSpinLock(&mLock, aOldIrql); }
@@ -82,17 +74,7 @@ void SyncContext::Leave() {
   lGroup->Leave(mOldIrql);
 }
 
-SyncContext::SynchronizeResult SyncContext::Synchronize(ULONG aBlockId) {
-  if (mGroup == 0) {
-    if (mState == SYNC_FREE) {
-      mState = SYNC_AGREED;
-      mFrameId = aBlockId;
-      return SYNC_ACCEPT;
-    }
-    if (mState != SYNC_AGREED) return SYNC_INCONSISTENT;
-    int lOrder = TbCompareBlockId(aBlockId, mFrameId);
-    return lOrder == 0 ? SYNC_ACCEPT : lOrder > 0 ? SYNC_NEWER : SYNC_OLDER;
-  }
+SyncContext::SynchronizeResult SyncContext::SynchronizeInGroup(ULONG aBlockId) {
   bool lWasUnbound = mState == SYNC_FREE;
   Enter();
   SynchronizeResult lResult = SYNC_INCONSISTENT;
@@ -136,8 +118,7 @@ SyncContext::SynchronizeResult SyncContext::Synchronize(ULONG aBlockId) {
   return lResult;
 }
 
-bool SyncContext::IsLast() {
-  if (mGroup == 0) return false;
+bool SyncContext::IsLastInGroup() {
   // A query: the merged state is looked at, not kept, so asking never binds a request that
   // has no frame yet nor turns its slot invalid.
   SyncGroup* lGroup = SyncGroup::Get(mGroup);

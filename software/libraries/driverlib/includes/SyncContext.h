@@ -7,7 +7,13 @@
 #include "KernelSpinLock.h"
 
 // Wrap-around comparison of block IDs: 0 same, 1 a newer than b, -1 a older than b.
-int TbCompareBlockId(ULONG a, ULONG b);
+inline int TbCompareBlockId(ULONG a, ULONG b) {
+  ULONG d = a - b;
+  if (d == 0) return 0;
+  if (d < 0x80000000u) return 1;
+  if (d > 0x80000000u) return -1;
+  return a < b ? 1 : -1;
+}
 
 enum SyncState : ULONG { SYNC_FREE = 0, SYNC_PROPOSED = 1, SYNC_AGREED = 2, SYNC_COMPLETED = 3, SYNC_INVALID = 4 };
 
@@ -55,14 +61,27 @@ class SyncContext {
   void SetId(ULONG aGroup, ULONG aSlot);
   ULONG GetFrameId() const { return mFrameId; }
   ULONG GetState() const { return mState; }
-  SynchronizeResult Synchronize(ULONG aBlockId);
-  bool IsLast();
+  // Without a group (the common case, once per packet) inline; groups take their lock.
+  SynchronizeResult Synchronize(ULONG aBlockId) {
+    if (mGroup != 0) return SynchronizeInGroup(aBlockId);
+    if (mState == SYNC_FREE) {
+      mState = SYNC_AGREED;
+      mFrameId = aBlockId;
+      return SYNC_ACCEPT;
+    }
+    if (mState != SYNC_AGREED) return SYNC_INCONSISTENT;
+    int lOrder = TbCompareBlockId(aBlockId, mFrameId);
+    return lOrder == 0 ? SYNC_ACCEPT : lOrder > 0 ? SYNC_NEWER : SYNC_OLDER;
+  }
+  bool IsLast() { return mGroup != 0 && IsLastInGroup(); }
   void Complete();
   void Invalidate();
 
  private:
   static constexpr ULONG FLAG_PROPOSER = 0x01;
 
+  SynchronizeResult SynchronizeInGroup(ULONG aBlockId);
+  bool IsLastInGroup();
   void Enter();
   void Leave();
   bool IsProposer() const { return (mFlags & FLAG_PROPOSER) != 0; }

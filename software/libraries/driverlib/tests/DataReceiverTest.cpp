@@ -33,6 +33,21 @@ TEST_F(ReceiverTest, InOrderImageCompletesByteExactWithQuietCounters) {
   EXPECT_TRUE(mLink.mRequests.empty());
 }
 
+TEST_F(ReceiverTest, StatisticsBlockCountsTheSteps) {
+  FastStats lStatistics("DataReceiver", 57);
+  mReceiver.SetStatistics(&lStatistics);
+  ImageStreamGenerator lStream(1000, 100, 3);
+  UserBuffer lBuffer(1000);
+  Push(lBuffer, 1);
+  DeliverAll(lStream);
+  Deliver(lStream.mPackets[0]);  // no request pending any more
+  EXPECT_EQ(lStatistics.Get(DataReceiver::STAT_PUSH), 1u);
+  EXPECT_EQ(lStatistics.Get(DataReceiver::STAT_PACKET), lStream.mPackets.size() + 1);
+  EXPECT_EQ(lStatistics.Get(DataReceiver::STAT_PACKET_NO_REQUEST), 1u);
+  EXPECT_EQ(lStatistics.Get(DataReceiver::STAT_COMPLETE), 1u);
+  mReceiver.SetStatistics(nullptr);
+}
+
 TEST_F(ReceiverTest, FifthRequestIsRefusedAtOnceAndTheFourStay) {
   UserBuffer lBuffers[5] = {UserBuffer(1000), UserBuffer(1000), UserBuffer(1000), UserBuffer(1000), UserBuffer(1000)};
   for (ULONG i = 0; i < 4; ++i) EXPECT_EQ(Push(lBuffers[i], i), TB_RESULT_OK);

@@ -72,7 +72,7 @@ void TbEngine::ProcessIrqPacket(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr,
   if (aData == nullptr || aSize < TB_IRQ_PACKET_MIN_SIZE) return;
   Hdr_Command lHeader;
   TbReadCommandHeader(aData, aSize, lHeader);
-  USHORT lWord6 = TbLoad16(aData + 6);
+  USHORT lWord6 = TbGetLE16(aData + 6);
   tbplatform::TraceF("ProcessIrqPacket: 0x%02x 0x%04x\n", lHeader.mType, lWord6);
   UCHAR lAck[TB_IRQ_ACK_SIZE] = {};
   Hdr_Command lOut;
@@ -81,7 +81,7 @@ void TbEngine::ProcessIrqPacket(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr,
   lOut.mLength = TB_IRQ_ACK_SIZE;
   lOut.SetAction(lWord6);
   TbWriteCommandHeader(lOut, lAck);
-  TbStore32(lAck + 10, TbLoad32(aData + 10));
+  TbPutLE32(lAck + 10, TbGetLE32(aData + 10));
   SendPacket(lAck, sizeof(lAck), aSrcAddr, aSrcPort, GetIrqPort());
 }
 

@@ -14,6 +14,29 @@ ULONG ClippedReadLength(const Hdr_Command& aHeader) {
   return std::min<ULONG>(aHeader.mLength, TB_CMD_READ_MAX_VALUES);
 }
 
+// Builds the answer to a read in aAnswer: the request's header with flags 0 and the clipped
+// length, then one value of aWidth bytes from aRead for every aWidth bytes of that length (the
+// address is not advanced). A length that is not a whole number of values leaves its last bytes
+// zero. Returns the answer's size.
+template <typename tRead>
+ULONG BuildReadAnswer(const Hdr_Command& aHeader, ULONG aWidth, tRead aRead, UCHAR* aAnswer) {
+  ULONG lLength = ClippedReadLength(aHeader);
+  std::memset(aAnswer, 0, Hdr_Command::SIZE + lLength);
+  Hdr_Command lOut = aHeader;
+  lOut.mFlags = 0;
+  lOut.mLength = static_cast<USHORT>(lLength);
+  TbWriteCommandHeader(lOut, aAnswer);
+  for (ULONG lOffset = 0; lOffset + aWidth <= lLength; lOffset += aWidth) {
+    UCHAR* lValue = aAnswer + Hdr_Command::SIZE + lOffset;
+    if (aWidth == 4) {
+      TbPutLE32(lValue, aRead());
+    } else {
+      TbPutLE16(lValue, static_cast<USHORT>(aRead()));
+    }
+  }
+  return Hdr_Command::SIZE + lLength;
+}
+
 // The values a write takes: those the length field announces and the packet holds.
 ULONG WritePayload(const Hdr_Command& aHeader, ULONG aSize) {
   return std::min<ULONG>(aHeader.mLength, aSize - Hdr_Command::SIZE);
@@ -55,19 +78,9 @@ void TbEngine::ProcessCmdRegisterRead(const Hdr_Command& aHeader, ULONG aSize, U
     aExtension.OnRegisterRead(aHeader.mAddress);
     return false;
   });
-  ULONG lLength = ClippedReadLength(aHeader);
-  UCHAR* lAnswer = mData->mAnswer;
-  std::memset(lAnswer, 0, Hdr_Command::SIZE + lLength);
-  Hdr_Command lOut = aHeader;
-  lOut.mFlags = 0;
-  lOut.mLength = static_cast<USHORT>(lLength);
-  TbWriteCommandHeader(lOut, lAnswer);
-  // The address is not advanced: every word holds the register at the one address. A length
-  // that is not a multiple of 4 leaves its last bytes zero.
-  for (ULONG lOffset = 0; lOffset + 4 <= lLength; lOffset += 4) {
-    TbStore32(lAnswer + Hdr_Command::SIZE + lOffset, mData->mRegisters.Read32(aHeader.mAddress));
-  }
-  SendPacket(lAnswer, Hdr_Command::SIZE + lLength, aSrcAddr, aSrcPort, GetCmdPort());
+  ULONG lSize = BuildReadAnswer(
+      aHeader, 4, [&] { return mData->mRegisters.Read32(aHeader.mAddress); }, mData->mAnswer);
+  SendPacket(mData->mAnswer, lSize, aSrcAddr, aSrcPort, GetCmdPort());
 }
 
 void TbEngine::ProcessCmdRegisterWrite(const Hdr_Command& aHeader, const UCHAR* aData,
@@ -76,7 +89,7 @@ void TbEngine::ProcessCmdRegisterWrite(const Hdr_Command& aHeader, const UCHAR* 
   ULONG lPayload = WritePayload(aHeader, aSize);
   ULONG lLast = 0;
   for (ULONG lOffset = 0; lOffset + 4 <= lPayload; lOffset += 4) {
-    lLast = TbLoad32(aData + Hdr_Command::SIZE + lOffset);
+    lLast = TbGetLE32(aData + Hdr_Command::SIZE + lOffset);
     mData->mRegisters.Write32(aHeader.mAddress, lLast);
   }
   tbplatform::TraceF("ProcessCmdRegisterWrite: 0x%08x = 0x%08x\n", aHeader.mAddress, lLast);
@@ -96,17 +109,10 @@ void TbEngine::ProcessCmdConfigRead(const Hdr_Command& aHeader, ULONG aSize, ULO
     aExtension.OnConfigRead(aHeader.mAddress);
     return false;
   });
-  ULONG lLength = ClippedReadLength(aHeader);
-  UCHAR* lAnswer = mData->mAnswer;
-  std::memset(lAnswer, 0, Hdr_Command::SIZE + lLength);
-  Hdr_Command lOut = aHeader;
-  lOut.mFlags = 0;
-  lOut.mLength = static_cast<USHORT>(lLength);
-  TbWriteCommandHeader(lOut, lAnswer);
-  for (ULONG lOffset = 0; lOffset + 2 <= lLength; lOffset += 2) {
-    TbStore16(lAnswer + Hdr_Command::SIZE + lOffset, mData->mConfig.Read16(aHeader.mAddress));
-  }
-  SendPacket(lAnswer, Hdr_Command::SIZE + lLength, aSrcAddr, aSrcPort, GetCmdPort());
+  ULONG lSize = BuildReadAnswer(
+      aHeader, 2, [&] { return static_cast<ULONG>(mData->mConfig.Read16(aHeader.mAddress)); },
+      mData->mAnswer);
+  SendPacket(mData->mAnswer, lSize, aSrcAddr, aSrcPort, GetCmdPort());
 }
 
 void TbEngine::ProcessCmdConfigWrite(const Hdr_Command& aHeader, const UCHAR* aData, ULONG aSize,
@@ -115,7 +121,7 @@ void TbEngine::ProcessCmdConfigWrite(const Hdr_Command& aHeader, const UCHAR* aD
   ULONG lPayload = WritePayload(aHeader, aSize);
   USHORT lLast = 0;
   for (ULONG lOffset = 0; lOffset + 2 <= lPayload; lOffset += 2) {
-    lLast = TbLoad16(aData + Hdr_Command::SIZE + lOffset);
+    lLast = TbGetLE16(aData + Hdr_Command::SIZE + lOffset);
     mData->mConfig.Write16(aHeader.mAddress, lLast);
   }
   tbplatform::TraceF("ProcessCmdConfigWrite: 0x%08x = 0x%04x\n", aHeader.mAddress, lLast);

@@ -6,6 +6,7 @@
 // that arrived; nothing is cast over them.
 #pragma once
 
+#include "TbByteOrder.h"
 #include "Win32Types.h"
 
 inline constexpr USHORT TB_ENGINE_CMD_PORT = 20200;
@@ -58,7 +59,8 @@ struct Hdr_Command {
   UCHAR mFlags = 0;
   USHORT mRequestID = 0;
   USHORT mLength = 0;
-  ULONG mAddress = 0;  // for actions: the action code in the low, the reserved word in the high half
+  // For actions: the action code in the low half, the reserved word in the high half.
+  ULONG mAddress = 0;
 
   USHORT GetAction() const { return static_cast<USHORT>(mAddress & 0xFFFF); }
   void SetAction(USHORT aAction, USHORT aReserved = 0) {
@@ -94,21 +96,8 @@ struct TbIdentifyAnswer {
 // The 62-byte answer to an identify action.
 void TbWriteIdentifyAnswer(const TbIdentifyAnswer& aAnswer, UCHAR aOut[TB_IDENTIFY_ANSWER_SIZE]);
 
-// Little-endian field access over byte buffers whose size the caller has checked.
-inline USHORT TbLoad16(const UCHAR* aData) {
-  return static_cast<USHORT>(aData[0] | (aData[1] << 8));
-}
-inline ULONG TbLoad32(const UCHAR* aData) {
-  return static_cast<ULONG>(aData[0]) | (static_cast<ULONG>(aData[1]) << 8) |
-         (static_cast<ULONG>(aData[2]) << 16) | (static_cast<ULONG>(aData[3]) << 24);
-}
-inline void TbStore16(UCHAR* aData, USHORT aValue) {
-  aData[0] = static_cast<UCHAR>(aValue);
-  aData[1] = static_cast<UCHAR>(aValue >> 8);
-}
-inline void TbStore32(UCHAR* aData, ULONG aValue) {
-  aData[0] = static_cast<UCHAR>(aValue);
-  aData[1] = static_cast<UCHAR>(aValue >> 8);
-  aData[2] = static_cast<UCHAR>(aValue >> 16);
-  aData[3] = static_cast<UCHAR>(aValue >> 24);
-}
+// The protocol's names for the shared little-endian field helpers.
+inline USHORT TbLoad16(const UCHAR* aData) { return TbGetLE16(aData); }
+inline ULONG TbLoad32(const UCHAR* aData) { return TbGetLE32(aData); }
+inline void TbStore16(UCHAR* aData, USHORT aValue) { TbPutLE16(aData, aValue); }
+inline void TbStore32(UCHAR* aData, ULONG aValue) { TbPutLE32(aData, aValue); }

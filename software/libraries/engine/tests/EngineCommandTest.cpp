@@ -39,7 +39,7 @@ class RecordingExtension : public TbEngineExtension {
   }
   void OnModuleReset() override { mLog.push_back("reset"); }
   void OnUnknownAction(const UCHAR* aData, ULONG aSize, ULONG, USHORT) override {
-    mLog.push_back("unknown " + std::to_string(TbLoad16(aData + 6)) + " " + std::to_string(aSize));
+    mLog.push_back("unknown " + std::to_string(TbGetLE16(aData + 6)) + " " + std::to_string(aSize));
   }
 
   TbEngine& mEngine;
@@ -54,9 +54,9 @@ Bytes Command(UCHAR aType, UCHAR aFlags, USHORT aRequest, USHORT aLength, ULONG 
   Bytes lPacket(10);
   lPacket[0] = aType;
   lPacket[1] = aFlags;
-  TbStore16(&lPacket[2], aRequest);
-  TbStore16(&lPacket[4], aLength);
-  TbStore32(&lPacket[6], aAddress);
+  TbPutLE16(&lPacket[2], aRequest);
+  TbPutLE16(&lPacket[4], aLength);
+  TbPutLE32(&lPacket[6], aAddress);
   lPacket.insert(lPacket.end(), aPayload.begin(), aPayload.end());
   return lPacket;
 }
@@ -116,7 +116,7 @@ TEST(EngineCommandTest, ReadAnswersAreClippedToSixtyFourBytesOfValues) {
     ASSERT_EQ(lSent.size(), 1u);
     const Bytes& lAnswer = lSent[0].mData;
     ASSERT_EQ(lAnswer.size(), 10 + lCase.mAnswerLength) << lCase.mLength;
-    EXPECT_EQ(TbLoad16(&lAnswer[4]), lCase.mAnswerLength);
+    EXPECT_EQ(TbGetLE16(&lAnswer[4]), lCase.mAnswerLength);
     ULONG lWidth = lCase.mType == 4 ? 4 : 2;
     for (ULONG lOffset = 0; lOffset < lCase.mAnswerLength; ++lOffset) {
       UCHAR lExpected = 0;
@@ -182,7 +182,7 @@ TEST(EngineCommandTest, ReadHooksRunBeforeTheRead) {
   lEngine.Deliver(Command(4, 1, 1, 4, 0x30));
   auto lSent = lEngine.TakeSent();
   ASSERT_EQ(lSent.size(), 1u);
-  EXPECT_EQ(TbLoad32(&lSent[0].mData[10]), 0xCAFEF00Du);
+  EXPECT_EQ(TbGetLE32(&lSent[0].mData[10]), 0xCAFEF00Du);
 }
 
 // Every request the device does not take is dropped without an answer and changes nothing.
@@ -282,7 +282,8 @@ TEST(EngineCommandTest, ActionsOnTheDataPortAreAnsweredFromTheCommandPort) {
 TEST(EngineCommandTest, InterruptPacketsAreAcknowledgedFromTheInterruptPort) {
   TestEngine lEngine;
   std::vector<std::string> lTrace;
-  auto lPrevious = tbplatform::SetTraceSink([&](const std::string& aText) { lTrace.push_back(aText); });
+  auto lPrevious =
+      tbplatform::SetTraceSink([&](const std::string& aText) { lTrace.push_back(aText); });
   lEngine.Deliver({3, 1, 0x21, 0x43, 0x99, 0x99, 0xCD, 0xAB, 0x77, 0x77, 1, 2, 3, 4, 0xEE},
                   TB_ENGINE_IRQ_PORT, 0x0200000A, 6000);
   lEngine.Deliver(Command(4, 1, 1, 4, 0x10));
@@ -294,9 +295,10 @@ TEST(EngineCommandTest, InterruptPacketsAreAcknowledgedFromTheInterruptPort) {
   EXPECT_EQ(lSent[0].mDstAddr, 0x0200000Au);
   EXPECT_EQ(lSent[0].mDstPort, 6000);
   EXPECT_EQ(lSent[0].mSrcPort, TB_ENGINE_IRQ_PORT);
-  EXPECT_EQ(lTrace, (std::vector<std::string>{"ProcessIrqPacket: 0x03 0xabcd\n",
-                                              "ProcessCmdRegisterRead: 0x00000010\n",
-                                              "ProcessCmdRegisterWrite: 0x00000010 = 0x12345678\n"}));
+  const std::vector<std::string> lExpected = {
+      "ProcessIrqPacket: 0x03 0xabcd\n", "ProcessCmdRegisterRead: 0x00000010\n",
+      "ProcessCmdRegisterWrite: 0x00000010 = 0x12345678\n"};
+  EXPECT_EQ(lTrace, lExpected);
 }
 
 }  // namespace

@@ -87,8 +87,7 @@ void VidletDevice::SetAddressObserver(std::function<void(ULONG)> aObserver) {
 
 ULONG VidletDevice::GetAddresses(UCHAR* aEth, UCHAR* aIp) {
   std::memcpy(aEth, mSettings.mMAC, 6);
-  ULONG lAddress = mAddress;
-  for (int lIndex = 0; lIndex < 4; ++lIndex) aIp[lIndex] = static_cast<UCHAR>(lAddress >> (8 * lIndex));
+  TbPutLE32(aIp, mAddress);
   return TB_RESULT_OK;
 }
 

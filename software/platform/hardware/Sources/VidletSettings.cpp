@@ -1,7 +1,10 @@
 #include "VidletSettings.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+
+#include "TbAddressText.h"
+#include "TbByteOrder.h"
 
 namespace tbhardware {
 
@@ -19,31 +22,19 @@ bool ParseNumber(const std::string& aText, ULONG aMaximum, ULONG& aValue) {
   return true;
 }
 
-int HexDigit(char aChar) {
-  if (aChar >= '0' && aChar <= '9') return aChar - '0';
-  if (aChar >= 'a' && aChar <= 'f') return aChar - 'a' + 10;
-  if (aChar >= 'A' && aChar <= 'F') return aChar - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 bool ParseIPv4(const std::string& aText, ULONG& aAddress) {
-  ULONG lAddress = 0;
-  std::size_t lStart = 0;
-  for (int lIndex = 0; lIndex < 4; ++lIndex) {
-    std::size_t lEnd = aText.find('.', lStart);
-    if ((lIndex < 3) != (lEnd != std::string::npos)) return false;
-    ULONG lNumber = 0;
-    if (!ParseNumber(aText.substr(lStart, lEnd == std::string::npos ? std::string::npos
-                                                                      : lEnd - lStart),
-                     255, lNumber)) {
-      return false;
-    }
-    lAddress |= lNumber << (8 * lIndex);
-    lStart = lEnd + 1;
+  // The system's address reader takes the bracketed form and looks at nothing after the
+  // fourth number: the option is held to exactly four numbers and three dots.
+  if (aText.empty() || aText.find_first_not_of("0123456789.") != std::string::npos ||
+      std::count(aText.begin(), aText.end(), '.') != 3 || aText.back() == '.') {
+    return false;
   }
-  aAddress = lAddress;
+  UCHAR lOctets[4];
+  if (!TbReadIPText(("[" + aText + "]").c_str(), lOctets)) return false;
+  // First number in the lowest byte: the octets read as a little-endian word.
+  aAddress = TbGetLE32(lOctets);
   return true;
 }
 
@@ -55,34 +46,15 @@ std::string FormatIPv4(ULONG aAddress) {
 }
 
 bool ParseMAC(const std::string& aText, UCHAR aMAC[6]) {
-  if (aText.size() != 17) return false;
-  const char lSeparator = aText[2];
-  if (lSeparator != ':' && lSeparator != '-') return false;
-  UCHAR lMAC[6];
-  for (int lIndex = 0; lIndex < 6; ++lIndex) {
-    int lHigh = HexDigit(aText[lIndex * 3]);
-    int lLow = HexDigit(aText[lIndex * 3 + 1]);
-    if (lHigh < 0 || lLow < 0) return false;
-    if (lIndex < 5 && aText[lIndex * 3 + 2] != lSeparator) return false;
-    lMAC[lIndex] = static_cast<UCHAR>(lHigh * 16 + lLow);
-  }
-  std::memcpy(aMAC, lMAC, 6);
-  return true;
+  return aText.size() == 17 && TbReadMACText(aText.c_str(), aMAC);
 }
 
-std::string FormatMAC(const UCHAR aMAC[6]) {
-  char lText[18];
-  std::snprintf(lText, sizeof(lText), "%02X:%02X:%02X:%02X:%02X:%02X", aMAC[0], aMAC[1], aMAC[2],
-                aMAC[3], aMAC[4], aMAC[5]);
-  return lText;
-}
+std::string FormatMAC(const UCHAR aMAC[6]) { return TbFormatAdapterMAC(aMAC).c_str_ascii(); }
 
 void DefaultMAC(ULONG aAddress, UCHAR aMAC[6]) {
   aMAC[0] = 0x02;
   aMAC[1] = 0x56;
-  for (int lIndex = 0; lIndex < 4; ++lIndex) {
-    aMAC[2 + lIndex] = static_cast<UCHAR>(aAddress >> (8 * lIndex));
-  }
+  TbPutLE32(aMAC + 2, aAddress);
 }
 
 const char* VidletUsage() {

@@ -2,10 +2,9 @@
 // side, the PC on the other. Needs root; tests skip without it.
 #pragma once
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <sched.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -13,7 +12,8 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "ChildProcess.h"
+#include "Win32Types.h"
 
 class NetworkNamespacePair {
  public:
@@ -26,27 +26,49 @@ class NetworkNamespacePair {
         mPCLink("vdlP" + mTag) {}
 
   ~NetworkNamespacePair() {
-    Run({"ip", "netns", "del", mDevice});
-    Run({"ip", "netns", "del", mPC});
+    RunProgram({"ip", "netns", "del", mDevice});
+    RunProgram({"ip", "netns", "del", mPC});
   }
 
   static bool CanCreate() { return geteuid() == 0; }
 
-  // Creates both namespaces and the link; aDeviceAddress and aPCAddress as "a.b.c.d/prefix".
-  bool Create(const std::string& aDeviceAddress, const std::string& aPCAddress) {
-    return Run({"ip", "netns", "add", mDevice}) && Run({"ip", "netns", "add", mPC}) &&
-           Run({"ip", "link", "add", mDeviceLink, "type", "veth", "peer", "name", mPCLink}) &&
-           Run({"ip", "link", "set", mDeviceLink, "netns", mDevice}) &&
-           Run({"ip", "link", "set", mPCLink, "netns", mPC}) &&
-           InDevice({"ip", "addr", "add", aDeviceAddress, "dev", mDeviceLink}) &&
-           InPC({"ip", "addr", "add", aPCAddress, "dev", mPCLink}) &&
-           InDevice({"ip", "link", "set", mDeviceLink, "up"}) &&
-           InDevice({"ip", "link", "set", "lo", "up"}) &&
-           InPC({"ip", "link", "set", mPCLink, "up"}) && InPC({"ip", "link", "set", "lo", "up"});
+  // "10.a.b." of a /24 of this process's own, for the two ends' addresses.
+  std::string Subnet() const {
+    const unsigned lTag = static_cast<unsigned>(getpid());
+    return "10." + std::to_string(100 + lTag % 100) + "." + std::to_string((lTag / 100) % 250) +
+           ".";
   }
 
-  bool InDevice(std::vector<std::string> aCommand) { return Run(Prefix(mDevice, aCommand)); }
-  bool InPC(std::vector<std::string> aCommand) { return Run(Prefix(mPC, aCommand)); }
+  // "a.b.c.d" in the protocol's address layout (first number in the lowest byte).
+  static ULONG Address(const std::string& aText) {
+    in_addr lAddress = {};
+    inet_pton(AF_INET, aText.c_str(), &lAddress);
+    return lAddress.s_addr;
+  }
+
+  // Creates both namespaces and the link; aDeviceAddress and aPCAddress as "a.b.c.d/prefix".
+  bool Create(const std::string& aDeviceAddress, const std::string& aPCAddress) {
+    const std::vector<std::vector<std::string>> lSteps = {
+        {"ip", "netns", "add", mDevice},
+        {"ip", "netns", "add", mPC},
+        {"ip", "link", "add", mDeviceLink, "type", "veth", "peer", "name", mPCLink},
+        {"ip", "link", "set", mDeviceLink, "netns", mDevice},
+        {"ip", "link", "set", mPCLink, "netns", mPC},
+        Prefix(mDevice, {"ip", "addr", "add", aDeviceAddress, "dev", mDeviceLink}),
+        Prefix(mPC, {"ip", "addr", "add", aPCAddress, "dev", mPCLink}),
+        Prefix(mDevice, {"ip", "link", "set", mDeviceLink, "up"}),
+        Prefix(mDevice, {"ip", "link", "set", "lo", "up"}),
+        Prefix(mPC, {"ip", "link", "set", mPCLink, "up"}),
+        Prefix(mPC, {"ip", "link", "set", "lo", "up"}),
+    };
+    for (const auto& lStep : lSteps) {
+      if (!RunProgram(lStep)) return false;
+    }
+    return true;
+  }
+
+  bool InDevice(std::vector<std::string> aCommand) { return RunProgram(Prefix(mDevice, aCommand)); }
+  bool InPC(std::vector<std::string> aCommand) { return RunProgram(Prefix(mPC, aCommand)); }
 
   // The argument list that runs aCommand in the device's namespace.
   std::vector<std::string> DeviceCommand(const std::vector<std::string>& aCommand) const {
@@ -66,30 +88,11 @@ class NetworkNamespacePair {
   }
 
   const std::string& DeviceLink() const { return mDeviceLink; }
-
-  // Runs a program (no shell) and tells whether it ended with 0.
-  static bool Run(const std::vector<std::string>& aCommand) {
-    pid_t lChild = Spawn(aCommand, -1);
-    int lStatus = 0;
-    return lChild > 0 && waitpid(lChild, &lStatus, 0) == lChild && WIFEXITED(lStatus) &&
-           WEXITSTATUS(lStatus) == 0;
-  }
+  const std::string& PCLink() const { return mPCLink; }
 
   // Starts a program with its standard output on aOutput (when not -1); its id, or -1.
   static pid_t Spawn(const std::vector<std::string>& aCommand, int aOutput) {
-    std::vector<char*> lArguments;
-    for (const std::string& lArgument : aCommand) {
-      lArguments.push_back(const_cast<char*>(lArgument.c_str()));
-    }
-    lArguments.push_back(nullptr);
-    posix_spawn_file_actions_t lActions;
-    posix_spawn_file_actions_init(&lActions);
-    if (aOutput >= 0) posix_spawn_file_actions_adddup2(&lActions, aOutput, 1);
-    pid_t lChild = -1;
-    int lResult = posix_spawnp(&lChild, lArguments[0], &lActions, nullptr, lArguments.data(),
-                               environ);
-    posix_spawn_file_actions_destroy(&lActions);
-    return lResult == 0 ? lChild : -1;
+    return SpawnProgram(aCommand, aOutput);
   }
 
  private:

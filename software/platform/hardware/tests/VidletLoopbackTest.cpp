@@ -28,9 +28,9 @@ Bytes Command(UCHAR aType, UCHAR aFlags, USHORT aRequest, USHORT aLength, ULONG 
   Bytes lPacket(10);
   lPacket[0] = aType;
   lPacket[1] = aFlags;
-  TbStore16(&lPacket[2], aRequest);
-  TbStore16(&lPacket[4], aLength);
-  TbStore32(&lPacket[6], aAddress);
+  TbPutLE16(&lPacket[2], aRequest);
+  TbPutLE16(&lPacket[4], aLength);
+  TbPutLE32(&lPacket[6], aAddress);
   lPacket.insert(lPacket.end(), aPayload.begin(), aPayload.end());
   return lPacket;
 }
@@ -97,7 +97,7 @@ TEST_F(VidletLoopbackTest, RegisterAndConfigurationCommandsAreAnswered) {
   // A read asking for more than 64 bytes is answered with 64.
   UdpAnswer lLong = Ask(Command(4, 1, 5, 1000, 8));
   ASSERT_EQ(lLong.mData.size(), 74u);
-  EXPECT_EQ(TbLoad16(&lLong.mData[4]), 64);
+  EXPECT_EQ(TbGetLE16(&lLong.mData[4]), 64);
 }
 
 // Dropped requests get no answer: each is followed by a register read, and the first answer
@@ -112,7 +112,7 @@ TEST_F(VidletLoopbackTest, DroppedRequestsGetNoAnswer) {
     ASSERT_TRUE(mPeer.Send(lPacket, mSettings.mAddress, TB_ENGINE_CMD_PORT));
     UdpAnswer lAnswer = Ask(Command(4, 1, lRequest, 4, 8));
     ASSERT_EQ(lAnswer.mData.size(), 14u);
-    EXPECT_EQ(TbLoad16(&lAnswer.mData[2]), lRequest);
+    EXPECT_EQ(TbGetLE16(&lAnswer.mData[2]), lRequest);
     ++lRequest;
   }
 }

@@ -1,19 +1,14 @@
 // The device as a program: started with its options, answering on loopback, ended by SIGTERM.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
+#include "ChildProcess.h"
 #include "TbEngineProtocol.h"
 #include "UdpPeer.h"
 #include "VidletSettings.h"
-
-extern char** environ;
 
 namespace {
 
@@ -22,18 +17,11 @@ TEST(VidletProgramTest, StartsWithItsOptionsAndEndsOnSigterm) {
   std::string lAddress = "127." + std::to_string(lPid & 0xFF) + "." +
                          std::to_string((lPid >> 8) & 0xFF) + ".20";
   int lPipe[2];
-  ASSERT_EQ(pipe(lPipe), 0);
-  posix_spawn_file_actions_t lActions;
-  posix_spawn_file_actions_init(&lActions);
-  posix_spawn_file_actions_adddup2(&lActions, lPipe[1], 1);
-  posix_spawn_file_actions_addclose(&lActions, lPipe[0]);
-  const char* lArguments[] = {VIDLET_DEVICE_PROGRAM, "--address", lAddress.c_str(), "--module",
-                              "12", "--sub", "2", "--name", "Press 1", "--no-set-ip", nullptr};
-  pid_t lChild = 0;
-  ASSERT_EQ(posix_spawn(&lChild, VIDLET_DEVICE_PROGRAM, &lActions, nullptr,
-                        const_cast<char**>(lArguments), environ),
-            0);
-  posix_spawn_file_actions_destroy(&lActions);
+  ASSERT_EQ(pipe2(lPipe, O_CLOEXEC), 0);
+  pid_t lChild = SpawnProgram({VIDLET_DEVICE_PROGRAM, "--address", lAddress, "--module", "12",
+                               "--sub", "2", "--name", "Press 1", "--no-set-ip"},
+                              lPipe[1]);
+  ASSERT_GT(lChild, 0);
   close(lPipe[1]);
 
   // The first line says the ports are bound.
@@ -67,18 +55,12 @@ TEST(VidletProgramTest, StartsWithItsOptionsAndEndsOnSigterm) {
 
 TEST(VidletProgramTest, RefusesABadAddressWithAMessage) {
   int lPipe[2];
-  ASSERT_EQ(pipe(lPipe), 0);
-  posix_spawn_file_actions_t lActions;
-  posix_spawn_file_actions_init(&lActions);
-  posix_spawn_file_actions_adddup2(&lActions, lPipe[1], 2);
-  posix_spawn_file_actions_addopen(&lActions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclose(&lActions, lPipe[0]);
-  const char* lArguments[] = {VIDLET_DEVICE_PROGRAM, "--address", "192.168.1.300", nullptr};
-  pid_t lChild = 0;
-  ASSERT_EQ(posix_spawn(&lChild, VIDLET_DEVICE_PROGRAM, &lActions, nullptr,
-                        const_cast<char**>(lArguments), environ),
-            0);
-  posix_spawn_file_actions_destroy(&lActions);
+  ASSERT_EQ(pipe2(lPipe, O_CLOEXEC), 0);
+  int lNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  pid_t lChild =
+      SpawnProgram({VIDLET_DEVICE_PROGRAM, "--address", "192.168.1.300"}, lNull, lPipe[1]);
+  close(lNull);
+  ASSERT_GT(lChild, 0);
   close(lPipe[1]);
   FILE* lErrors = fdopen(lPipe[0], "r");
   char lLine[256] = {};

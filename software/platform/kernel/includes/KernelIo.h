@@ -17,12 +17,10 @@
 #include <functional>
 #include <vector>
 
+#include "KNtStatus.h"
 #include "KernelTypes.h"
 
-inline constexpr bool NT_SUCCESS(NTSTATUS aStatus) { return aStatus >= 0; }
-
-inline constexpr NTSTATUS STATUS_UNSUCCESSFUL = static_cast<NTSTATUS>(0xC0000001u);
-inline constexpr NTSTATUS STATUS_INVALID_PARAMETER = static_cast<NTSTATUS>(0xC000000Du);
+// The I/O statuses the object manager and the drivers complete requests with.
 inline constexpr NTSTATUS STATUS_NO_SUCH_DEVICE = static_cast<NTSTATUS>(0xC000000Eu);
 inline constexpr NTSTATUS STATUS_INVALID_DEVICE_REQUEST = static_cast<NTSTATUS>(0xC0000010u);
 inline constexpr NTSTATUS STATUS_ACCESS_DENIED = static_cast<NTSTATUS>(0xC0000022u);

@@ -62,6 +62,10 @@ struct RECT {
   LONG bottom;
 };
 
+using LPPOINT = POINT*;
+using LPRECT = RECT*;
+using LPCRECT = const RECT*;
+
 class CPoint : public POINT {
  public:
   CPoint() : POINT{0, 0} {}

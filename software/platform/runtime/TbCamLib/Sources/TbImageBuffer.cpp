@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "TbPixelConverter.h"
 #include "TbPixelType.h"
 #include "TbPixelTypeFactory.h"
 #include "TbResultCodes.h"
@@ -341,4 +345,98 @@ void TbImageBuffer::AbortRead() {
     ++mData->mAbortCount;
   }
   mData->mQueued.notify_all();
+}
+
+ULONG TbImageBuffer::Save(const char* aFileName, const LONGLONG& aPixelTypeID, ULONG aFlag) const {
+  if (aFileName == nullptr) return TB_BUFFER_FAIL("Invalid file name", TB_RESULT_INVALID_ARGUMENT);
+  // A copy, so that writers need not wait for the file.
+  std::vector<UCHAR> lImage;
+  UINT lSizeX = 0;
+  UINT lSizeY = 0;
+  LONGLONG lType = 0;
+  {
+    std::lock_guard lGuard(mData->mLock);
+    if (mData->mQueue.empty()) {
+      return TB_BUFFER_FAIL("No image in the queue", TB_RESULT_NO_AVAILABLE_DATA);
+    }
+    const TbFrame& lFrame = *mData->mQueue.front();
+    lImage.assign(lFrame.mMemory.get(), lFrame.mMemory.get() + mData->mBufferSize);
+    lSizeX = mData->mSizeX;
+    lSizeY = mData->mSizeY;
+    lType = mData->mPixelType;
+  }
+  const bool lOwnType = aPixelTypeID == 0 || aPixelTypeID == lType;
+  const ULONG lSize = static_cast<ULONG>(lImage.size());
+  ULONG lResult = TB_RESULT_OK;
+  if (aFlag == 1) {
+    if (!lOwnType) {
+      return TB_BUFFER_FAIL("Bitmaps are written in the buffer's pixel type",
+                            TB_RESULT_INVALID_ARGUMENT);
+    }
+    lResult = SaveBitmap(aFileName, lImage.data(), lSize, lSizeX, lSizeY, lType, 0, nullptr);
+  } else if (aFlag != 0) {
+    return TB_BUFFER_FAIL("Unknown file format", TB_RESULT_INVALID_ARGUMENT);
+  } else if (lOwnType) {
+    lResult = SaveRaw(aFileName, lImage.data(), lSize);
+  } else {
+    const ULONG lOutSize = TbPixelTypeFactory::GetPixelType(aPixelTypeID).GetBufferSizeFor(lSizeX, lSizeY);
+    std::vector<UCHAR> lConverted(lOutSize == 0xFFFFFFFFu ? 0 : lOutSize);
+    lResult = TbPixelTypeFactory::GetConverter(lType, aPixelTypeID)
+                  .Convert(nullptr, lImage.data(), lSize, lConverted.data(), lOutSize, lSizeX,
+                           lSizeY, 0, 0);
+    if (lResult == TB_RESULT_OK) lResult = SaveRaw(aFileName, lConverted.data(), lOutSize);
+  }
+  if (lResult != TB_RESULT_OK) {
+    const std::string lText = std::string("Could not save the image to ") + aFileName;
+    return TB_BUFFER_FAIL(lText.c_str(), lResult);
+  }
+  return TB_RESULT_OK;
+}
+
+ULONG TbImageBuffer::Load(const char* aFileName, const LONGLONG& aPixelTypeID, ULONG aFlag) {
+  if (aFileName == nullptr) return TB_BUFFER_FAIL("Invalid file name", TB_RESULT_INVALID_ARGUMENT);
+  if (aFlag != 0) return TB_BUFFER_FAIL("Only raw files are read", TB_RESULT_NOT_SUPPORTED);
+  UINT lSizeX = 0;
+  UINT lSizeY = 0;
+  LONGLONG lType = 0;
+  {
+    std::lock_guard lGuard(mData->mLock);
+    lSizeX = mData->mSizeX;
+    lSizeY = mData->mSizeY;
+    lType = mData->mPixelType;
+  }
+  const LONGLONG lFileType = aPixelTypeID == 0 ? lType : aPixelTypeID;
+  if (!TbPixelTypeFactory::HasPixelType(lFileType)) {
+    return TB_BUFFER_FAIL("Unknown pixel type", TB_RESULT_UNSUPPORTED_CONVERSION);
+  }
+  std::ifstream lFile(aFileName, std::ios::binary);
+  if (!lFile) {
+    const std::string lText = std::string("Could not open ") + aFileName;
+    return TB_BUFFER_FAIL(lText.c_str(), TB_RESULT_CANNOT_OPEN_FILE);
+  }
+  const std::vector<UCHAR> lBytes(std::istreambuf_iterator<char>(lFile), {});
+  const ULONG lExpected = TbPixelTypeFactory::GetPixelType(lFileType).GetBufferSizeFor(lSizeX, lSizeY);
+  if (lFile.bad() || lBytes.size() != lExpected) {
+    const std::string lText = std::string("The file ") + aFileName +
+                              " does not hold one image of the buffer's size";
+    return TB_BUFFER_FAIL(lText.c_str(), TB_RESULT_CORRUPTED_FILE);
+  }
+  UCHAR* lFrame = nullptr;
+  ULONG lFrameSize = 0;
+  ULONG lResult = LockForWrite(&lFrame, &lFrameSize);
+  if (lResult != TB_RESULT_OK) return lResult;
+  if (lFileType == lType) {
+    std::copy(lBytes.begin(), lBytes.end(), lFrame);
+  } else {
+    lResult = TbPixelTypeFactory::GetConverter(lFileType, lType)
+                  .Convert(nullptr, lBytes.data(), lExpected, lFrame, lFrameSize, lSizeX, lSizeY,
+                           0, 0);
+    if (lResult != TB_RESULT_OK) {
+      AbortWrite(lFrame);
+      return TB_BUFFER_FAIL("The file's pixel type cannot be converted", lResult);
+    }
+  }
+  ImageInfo lInfo;
+  lInfo.mSize = lFrameSize;
+  return SignalWriteEnd(lFrame, lInfo);
 }

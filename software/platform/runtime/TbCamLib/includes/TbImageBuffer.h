@@ -30,6 +30,13 @@
 //   give 18 for a null image, 4 when aSize is short of the image, 6 when the file cannot be
 //   created and 16 when writing fails (the partial file is removed); SaveBitmap gives 35 for a
 //   pixel type that cannot be converted.
+// - Save writes the oldest queued image (the one the next reader gets; it stays queued), 20
+//   when none is queued: aFlag 0 as raw bytes of aPixelTypeID (0 or the buffer's own type: as
+//   they are, another type: converted, 35 when that cannot be), aFlag 1 as a bitmap (aPixelTypeID
+//   0 or the buffer's own type, else 18). Load reads a raw file holding one image of
+//   aPixelTypeID (0: the buffer's own type) and the buffer's size, converts it to the buffer's
+//   type and queues it with identifier 0 and status 0; a file of another length gives 9, aFlag
+//   other than 0 gives 26 (bitmaps are not read back).
 #pragma once
 
 #include "TbErrorInterface.h"
@@ -123,6 +130,8 @@ class TbImageBuffer : public TbErrorInterface {
   // The library's pixel type object of the buffer's format.
   const TbPixelType& GetFormat() const;
   ULONG SetCapacity(UINT aSizeX, UINT aSizeY, const LONGLONG& aPixelTypeID);
+  ULONG Load(const char* aFileName, const LONGLONG& aPixelTypeID, ULONG aFlag);
+  ULONG Save(const char* aFileName, const LONGLONG& aPixelTypeID, ULONG aFlag) const;
 
   static ULONG SaveRaw(const TbString& aFileName, const UCHAR* aData, ULONG aSize);
   static ULONG SaveBitmap(const TbString& aFileName, const UCHAR* aData, ULONG aSize,

@@ -197,4 +197,40 @@ TEST(ImageBufferTest, WaitingReadersWakeForImagesAndAborts) {
   EXPECT_EQ(lBuffer.SignalReadEnd(), 0u);
 }
 
+// A writer filling a small queue as fast as it can never touches an image a reader holds:
+// every locked image reads back as the one that was queued under its identifier.
+TEST(ImageBufferTest, ConcurrentWriterNeverChangesALockedImage) {
+  TbImageBuffer lBuffer(64, 16, TbPixelTypeID::GRAYSCALE_8);
+  ASSERT_EQ(lBuffer.SetQueueSize(4), 0u);
+  constexpr ULONG kImages = 2000;
+  std::atomic<bool> lWriting = true;
+  std::thread lWriter([&] {
+    for (ULONG lID = 1; lID <= kImages; ++lID) Write(lBuffer, lID, static_cast<UCHAR>(lID));
+    lWriting = false;
+  });
+  ULONG lRead = 0;
+  ULONG lLastID = 0;
+  while (lWriting || lBuffer.GetQueueItemCount() != 0) {
+    const UCHAR* lData = nullptr;
+    ULONG lSize = 0;
+    ULONG lID = 0;
+    if (lBuffer.LockForRead(&lData, &lSize, &lID, kNoWait) != 0) continue;
+    ++lRead;
+    EXPECT_GT(lID, lLastID);  // oldest first, never twice
+    lLastID = lID;
+    std::this_thread::yield();  // let the writer run over the queue meanwhile
+    for (ULONG lAt = 0; lAt < lSize; ++lAt) {
+      if (lData[lAt] != static_cast<UCHAR>(lID)) {
+        ADD_FAILURE() << "image " << lID << " changed at byte " << lAt;
+        break;
+      }
+    }
+    ASSERT_EQ(lBuffer.SignalReadEnd(), 0u);
+  }
+  lWriter.join();
+  EXPECT_GT(lRead, 0u);
+  EXPECT_EQ(lRead + lBuffer.GetDroppedCount(), kImages);
+  EXPECT_LE(lBuffer.GetFrameCount(), 6u);
+}
+
 }  // namespace

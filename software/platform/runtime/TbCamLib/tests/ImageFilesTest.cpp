@@ -158,4 +158,47 @@ TEST_F(ImageFilesTest, BitmapRefusals) {
             TB_RESULT_CANNOT_OPEN_FILE);
 }
 
+// The buffer's own files: Save writes the next image to be read, raw or as a bitmap, Load
+// queues a raw file, converted when it holds another pixel type.
+TEST_F(ImageFilesTest, BufferLoadsAndSavesItsImages) {
+  TbImageBuffer lBuffer(4, 2, ID::GRAYSCALE_8);
+  EXPECT_EQ(lBuffer.Save(PathOf("none.raw").c_str(), 0, 0), TB_RESULT_NO_AVAILABLE_DATA);
+
+  const std::vector<UCHAR> lGrey = {0, 1, 2, 3, 4, 5, 6, 7};
+  ASSERT_EQ(TbImageBuffer::SaveRaw(PathOf("grey.raw").c_str(), lGrey.data(), 8), 0u);
+  ASSERT_EQ(lBuffer.Load(PathOf("grey.raw").c_str(), 0, 0), 0u);
+  EXPECT_EQ(lBuffer.GetQueueItemCount(), 1u);
+
+  ASSERT_EQ(lBuffer.Save(PathOf("again.raw").c_str(), ID::GRAYSCALE_8, 0), 0u);
+  EXPECT_EQ(Read(PathOf("again.raw")), lGrey);
+  ASSERT_EQ(lBuffer.Save(PathOf("bgr.raw").c_str(), ID::RGB_32, 0), 0u);
+  const std::vector<UCHAR> lBGR = Read(PathOf("bgr.raw"));
+  ASSERT_EQ(lBGR.size(), 32u);
+  EXPECT_EQ(std::vector<UCHAR>(lBGR.begin() + 4, lBGR.begin() + 8),
+            (std::vector<UCHAR>{1, 1, 1, 255}));
+  ASSERT_EQ(lBuffer.Save(PathOf("image.bmp").c_str(), 0, 1), 0u);
+  EXPECT_EQ(Read(PathOf("image.bmp")).size(), 54u + 1024u + 8u);
+  EXPECT_EQ(lBuffer.Save(PathOf("image.bmp").c_str(), ID::RGB_32, 1), TB_RESULT_INVALID_ARGUMENT);
+  EXPECT_EQ(lBuffer.GetQueueItemCount(), 1u);  // saving leaves the image queued
+
+  // 16-bit words reduced to their top byte on the way in.
+  const std::vector<UCHAR> lWide = {0x00, 0x12, 0x00, 0x34, 0x00, 0x56, 0x00, 0x78,
+                                    0xFF, 0xFF, 0x00, 0x00, 0x00, 0x80, 0x00, 0x01};
+  ASSERT_EQ(TbImageBuffer::SaveRaw(PathOf("wide.raw").c_str(), lWide.data(), 16), 0u);
+  ASSERT_EQ(lBuffer.ClearQueue(), 0u);
+  ASSERT_EQ(lBuffer.Load(PathOf("wide.raw").c_str(), ID::GRAYSCALE_16, 0), 0u);
+  const UCHAR* lData = nullptr;
+  ULONG lSize = 0;
+  ASSERT_EQ(lBuffer.LockForRead(&lData, &lSize, TbImageBuffer::FLAG_NO_WAIT), 0u);
+  EXPECT_EQ(std::vector<UCHAR>(lData, lData + lSize),
+            (std::vector<UCHAR>{0x12, 0x34, 0x56, 0x78, 0xFF, 0x00, 0x80, 0x01}));
+  ASSERT_EQ(lBuffer.SignalReadEnd(), 0u);
+
+  EXPECT_EQ(lBuffer.Load(PathOf("wide.raw").c_str(), 0, 0), TB_RESULT_CORRUPTED_FILE);
+  EXPECT_EQ(lBuffer.Load(PathOf("nothing.raw").c_str(), 0, 0), TB_RESULT_CANNOT_OPEN_FILE);
+  EXPECT_EQ(lBuffer.Load(PathOf("image.bmp").c_str(), 0, 1), TB_RESULT_NOT_SUPPORTED);
+  EXPECT_EQ(lBuffer.Load(nullptr, 0, 0), TB_RESULT_INVALID_ARGUMENT);
+  EXPECT_EQ(lBuffer.GetQueueItemCount(), 0u);
+}
+
 }  // namespace

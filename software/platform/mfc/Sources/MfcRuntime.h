@@ -1,0 +1,74 @@
+// Inside the layer: window bookkeeping, notifications and the creation of dialogs from their
+// templates. Not for the system's code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "MfcResources.h"
+#include "MfcUi.h"
+#include "MfcWindow.h"
+#include "MfcWindowState.h"
+
+namespace tbmfcrt {
+
+// Creates the model of a window. A child joins aParent's children (at the end); a top-level
+// window (aParent null) belongs to the runtime until destroyed.
+TbWindow* CreateWindowState(TbWindowKind aKind, TbWindow* aParent, TbWindow* aOwner, int aId,
+                            std::string aText, DWORD aStyle, DWORD aExStyle, CRect aRect);
+// The controls of aTemplate as children of aDialog, laid out in order; sizes aDialog.
+void CreateControls(TbWindow& aDialog, const TbDialogTemplate& aTemplate);
+// Destroys aWindow and its children: WM_DESTROY to each, detaches the objects, frees the model.
+void DestroyWindowTree(TbWindow* aWindow);
+void DestroyAllWindows();
+std::vector<HWND> TopLevelWindows();
+// Clears the focus when it is on aWindow, without messages (the window is going).
+void ForgetFocus(TbWindow* aWindow);
+
+// The control class for a kind (CEdit for edits, ...), used as the wrapper of FromHandle.
+CWnd* MakeWrapper(TbWindowKind aKind);
+TbWindowKind KindOfClass(const std::string& aClassName, DWORD aStyle);
+
+void Changed(TbWindow* aWindow);
+// WM_COMMAND with aCode, and WM_NOTIFY, from a control to its parent.
+LRESULT NotifyParent(TbWindow* aControl, UINT aCode);
+LRESULT NotifyParent(TbWindow* aControl, NMHDR& aHeader);
+
+// The message being handled on this thread (for CWnd::Default).
+struct CurrentMessage {
+  HWND mWindow;
+  UINT mMessage;
+  WPARAM mWParam;
+  LPARAM mLParam;
+};
+const CurrentMessage* GetCurrentMessage();
+class CurrentMessageScope {
+ public:
+  CurrentMessageScope(HWND aWindow, UINT aMessage, WPARAM aWParam, LPARAM aLParam);
+  ~CurrentMessageScope();
+  CurrentMessageScope(const CurrentMessageScope&) = delete;
+  CurrentMessageScope& operator=(const CurrentMessageScope&) = delete;
+
+ private:
+  CurrentMessage mMessage;
+  const CurrentMessage* mPrevious;
+};
+
+void KillTimersOf(HWND aWindow);
+void DropPostedMessagesOf(HWND aWindow);
+// Runs a modal loop for aWindow through the backend; afterwards the loop has ended.
+void RunModalLoop(HWND aWindow);
+void EndModalLoop(HWND aWindow, int aResult);
+
+// Text of an integer as a spin button writes it into its buddy.
+std::string SpinText(int aValue, bool aThousands);
+// Whole text of an edit as a spin button reads it (thousands separators allowed).
+bool ParseSpinText(const std::string& aText, int& aValue);
+
+// The radio buttons of the group that aButton belongs to, in order.
+std::vector<TbWindow*> RadioGroupOf(TbWindow* aButton);
+// Dialog-unit size of one character of the dialog font, in pixels (x) and (y).
+inline constexpr int kBaseUnitX = 6;
+inline constexpr int kBaseUnitY = 13;
+
+}  // namespace tbmfcrt
