@@ -140,6 +140,9 @@ ULONG TbDevice::Connect(const TbConfig& aConfig, ULONG aFlags) {
     TbParameterRepository::SetParameter(lCopy.mDevice, TbGetParameterValue(mConfig, lCopy.mConfig),
                                         false);
   }
+  TbParameterRepository::SetParameter(
+      ULONG{ID_MULTICAST_MASTER}, TbGetParameterValue(mConfig, TbConfig::ID_MULTICAST_MASTER) != 0,
+      false);
   lSettings.mAnswerTimeout = TbGetParameterValue(*this, ID_ANSWER_TIMEOUT);
   lSettings.mRetryCount = TbGetParameterValue(*this, ID_COMMAND_RETRY_COUNT);
   lSettings.mCommandPort = static_cast<USHORT>(TbGetParameterValue(*this, ID_PC_COMMAND_PORT));
