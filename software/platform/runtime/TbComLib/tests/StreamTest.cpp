@@ -123,7 +123,9 @@ TEST_P(StreamCases, HundredFramesArriveWholeWithTheirCounters) {
   }
   ASSERT_EQ(mDevice.Trigger(mChannel, 0), 0u);  // ends the stream
   const auto lSent = mUnit->GetImageSender().GetCounters();
-  EXPECT_LE(lExpected, lSent.mResends);
+  // Every packet taken as an asked-for resend had been counted lost (a late original counts
+  // too, so the device's own resend count is no bound).
+  EXPECT_LE(lExpected, lLost);
   if (lCase.mImpairments.mLoss > 0.0) {
     EXPECT_GT(lSent.mDropped, 0u);
     EXPECT_GT(lLost, 0u);
