@@ -204,7 +204,7 @@ ULONG TbDevice::Action(USHORT aAction, const UCHAR* aPayload, ULONG aSize,
       lHeader.GetAction() != aAction || lAnswer.size() < Hdr_Command::SIZE + 4) {
     return TB_DEVICE_FAIL("Invalid answer from the device", TB_RESULT_DEVICE_ERROR);
   }
-  const ULONG lDeviceResult = TbLoad32(lAnswer.data() + Hdr_Command::SIZE);
+  const ULONG lDeviceResult = TbGetLE32(lAnswer.data() + Hdr_Command::SIZE);
   if (lDeviceResult != TB_RESULT_OK) {
     return TB_DEVICE_FAIL("The device refused the request", lDeviceResult);
   }
@@ -321,7 +321,7 @@ ULONG TbDevice::ReadRegisters(ULONG aFirst, ULONG* aValues, USHORT aCount, ULONG
     if (lAnswer.size() < Hdr_Command::SIZE + 4) {
       return TB_DEVICE_FAIL("Invalid answer from the device", TB_RESULT_DEVICE_ERROR);
     }
-    aValues[i] = TbLoad32(lAnswer.data() + Hdr_Command::SIZE);
+    aValues[i] = TbGetLE32(lAnswer.data() + Hdr_Command::SIZE);
   }
   return lResult;
 }
@@ -330,7 +330,7 @@ ULONG TbDevice::WriteRegister(ULONG aAddress, ULONG aValue, ULONG) {
   ULONG lResult = CheckConnected();
   if (lResult != TB_RESULT_OK) return lResult;
   UCHAR lValue[4];
-  TbStore32(lValue, aValue);
+  TbPutLE32(lValue, aValue);
   std::vector<UCHAR> lRequest = CommandPacket(TB_CMD_REGISTER_WRITE, aAddress, 4, lValue, 4);
   std::vector<UCHAR> lAnswer;
   return mLink->Command(lRequest, lAnswer, *this);
