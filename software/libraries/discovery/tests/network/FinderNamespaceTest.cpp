@@ -15,9 +15,18 @@ namespace {
 using Entry = TbDeviceFinder::DeviceEntry;
 using List = TbDeviceFinder::DeviceList;
 
-// How long a search waits for further answers; generous, so that a loaded machine (the devices
-// are processes of their own) still answers within it.
-constexpr ULONG kAnswerWait = 1500;
+// How long a search waits for further answers. The search ends as soon as both devices have
+// answered (the callback stops it), so this only bounds a search on a broken or very loaded
+// machine, where the devices (processes of their own) answer late.
+constexpr ULONG kAnswerWait = 20000;
+
+// Counts the devices reported; false, which ends the search on this adapter, once both are in.
+// An answer that repeats a listed device is dropped before the callback, so the count only
+// reaches two with two different devices, unless the duplicate rule is broken (then the list
+// shows it).
+bool UntilBothAnswered(const Entry&, void* aCount) {
+  return ++*static_cast<int*>(aCount) < 2;
+}
 
 const Entry* ByModule(const List& aList, UCHAR aModule) {
   for (List::Iterator lEntry = aList.begin(); lEntry != aList.end(); ++lEntry) {
@@ -37,7 +46,9 @@ TEST_F(FinderNamespaceTest, BroadcastFindAndSetIPOverAVethPair) {
     ASSERT_TRUE(LinkUDP::GetAdapterID(0, lAdapter));
     TbDeviceFinder lFinder;
     List lList;
-    ASSERT_EQ(lFinder.Find(TbDeviceFinder::MODE_UDP, lList, kAnswerWait, true, nullptr, nullptr),
+    int lReported = 0;
+    ASSERT_EQ(lFinder.Find(TbDeviceFinder::MODE_UDP, lList, kAnswerWait, true, UntilBothAnswered,
+                           &lReported),
               0u);
     ASSERT_EQ(lList.size(), 2u);  // each device once
     const Entry* lCam = ByModule(lList, 5);
@@ -69,7 +80,9 @@ TEST_F(FinderNamespaceTest, BroadcastFindAndSetIPOverAVethPair) {
   mPair.AsPC([&] {
     TbDeviceFinder lFinder;
     List lList;
-    ASSERT_EQ(lFinder.Find(TbDeviceFinder::MODE_UDP, lList, kAnswerWait, true, nullptr, nullptr),
+    int lReported = 0;
+    ASSERT_EQ(lFinder.Find(TbDeviceFinder::MODE_UDP, lList, kAnswerWait, true, UntilBothAnswered,
+                           &lReported),
               0u);
     ASSERT_EQ(lList.size(), 2u);
     ASSERT_NE(ByModule(lList, 5), nullptr);
