@@ -16,11 +16,12 @@ namespace {
 
 struct Stack {
   Stack() : mRig(mAdapterPort.get(), {0x00, 0x0A, 0x1B, 0, 0, 1}, Parameters()), mArp(&mRig.mRing) {
-    mRig.mWindow.WriteUlong(nic8254x::RCTL, mRig.mRing.GetReceiveControl() | nic8254x::RCTL_UPE |
-                                                nic8254x::RCTL_MPE);
+    mRig.mWindow.WriteUlong(
+        nic8254x::RCTL, mRig.mRing.GetReceiveControl() | nic8254x::RCTL_UPE | nic8254x::RCTL_MPE);
     mUdp.Open(1, 7000);
     mUdp.Open(1, 2048);
-    mArp.SetOwnAddresses(Ethernet::EthAddress{{0x00, 0x0A, 0x1B, 0, 0, 1}}, IP::IPAddress{{192, 168, 2, 1}});
+    mArp.SetOwnAddresses(Ethernet::EthAddress{{0x00, 0x0A, 0x1B, 0, 0, 1}},
+                         IP::IPAddress{{192, 168, 2, 1}});
   }
   static RingParameters Parameters() {
     RingParameters lParameters;
@@ -71,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSi
       if (sStack->mRig.mRing.GetRxErrors() != lErrors) continue;
       break;
     }
-    Route(*sStack, const_cast<UCHAR*>(lBuffer) + GrabNicRing::RX_FRAME_OFFSET, sStack->mRig.mRing.GetRxLength());
+    Route(*sStack, const_cast<UCHAR*>(lBuffer) + GrabNicRing::RX_FRAME_OFFSET,
+          sStack->mRig.mRing.GetRxLength());
     sStack->mRig.mRing.ReleaseRxBuffer();
   }
   // Keep the queues from filling up across runs.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "NetworkNamespace.h"
+#include "TestBounds.h"
 
 // A device program running in the device's namespace; ended by SIGTERM.
 class DeviceProcess {
@@ -37,7 +38,7 @@ class DeviceProcess {
   std::string NextLine() {
     if (mOutput == nullptr) return "";
     pollfd lPoll = {fileno(mOutput), POLLIN, 0};
-    if (poll(&lPoll, 1, 5000) != 1) return "";
+    if (poll(&lPoll, 1, kFailureBoundMs) != 1) return "";
     char lLine[256] = {};
     if (std::fgets(lLine, sizeof(lLine), mOutput) == nullptr) return "";
     return lLine;
