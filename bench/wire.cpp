@@ -63,7 +63,10 @@ void Measure(const char* aWire, TbWirePort& aSenderPort, TbWirePort& aReceiverPo
     while (tbplatform::Clock::Now() - lStart < kRunTime) {
       for (int i = 0; i < 64; ++i) {
         ULONG lStatus = lSender.Send(lFrame);
-        if (lStatus == TB_STATUS_SUCCESS) ++lSent; else ++lRefused;
+        if (lStatus == TB_STATUS_SUCCESS)
+          ++lSent;
+        else
+          ++lRefused;
       }
     }
     tbplatform::Nanoseconds lSending = tbplatform::Clock::Now() - lStart;
@@ -73,11 +76,13 @@ void Measure(const char* aWire, TbWirePort& aSenderPort, TbWirePort& aReceiverPo
     lDrain.join();
     double lSeconds = static_cast<double>(lSending) / 1e9;
     TbNic8254xStatistics lStatistics = lReceiver.mNic.Statistics();
-    std::printf("%-10s %5zu bytes: %10.0f frames/s %8.1f MB/s received  (sent %llu, refused %llu, missed %llu)\n",
-                aWire, lSize, static_cast<double>(lReceived.load()) / lSeconds,
-                static_cast<double>(lBytes.load()) / 1e6 / lSeconds, static_cast<unsigned long long>(lSent),
-                static_cast<unsigned long long>(lRefused),
-                static_cast<unsigned long long>(lStatistics.mMissed));
+    std::printf(
+        "%-10s %5zu bytes: %10.0f frames/s %8.1f MB/s received  (sent %llu, refused %llu, missed "
+        "%llu)\n",
+        aWire, lSize, static_cast<double>(lReceived.load()) / lSeconds,
+        static_cast<double>(lBytes.load()) / 1e6 / lSeconds, static_cast<unsigned long long>(lSent),
+        static_cast<unsigned long long>(lRefused),
+        static_cast<unsigned long long>(lStatistics.mMissed));
   }
 }
 
@@ -96,10 +101,12 @@ int main() {
   }
   std::string lTag = std::to_string(getpid() % 100000);
   std::string lOne = "tbwa" + lTag, lTwo = "tbwb" + lTag;
-  bool lMade = TbVethNamespace::Run({"ip", "link", "add", lOne, "mtu", "9000", "type", "veth", "peer", "name",
-                                     lTwo, "mtu", "9000"}) == 0;
+  bool lMade = TbVethNamespace::Run({"ip", "link", "add", lOne, "mtu", "9000", "type", "veth",
+                                     "peer", "name", lTwo, "mtu", "9000"}) == 0;
   for (const std::string& lEnd : {lOne, lTwo}) {
-    lMade = lMade && TbVethNamespace::Run({"sysctl", "-q", "-w", "net.ipv6.conf." + lEnd + ".disable_ipv6=1"}) == 0 &&
+    lMade = lMade &&
+            TbVethNamespace::Run(
+                {"sysctl", "-q", "-w", "net.ipv6.conf." + lEnd + ".disable_ipv6=1"}) == 0 &&
             TbVethNamespace::Run({"ip", "link", "set", lEnd, "up"}) == 0;
   }
   TbPacketSocketPort lPortOne, lPortTwo;

@@ -172,9 +172,9 @@ USHORT Card::ReadPhyRegister(UCHAR aRegister, UCHAR aPhyAddress) {
 }
 
 bool Card::WritePhyRegister(UCHAR aRegister, USHORT aValue, UCHAR aPhyAddress) {
-  ULONG lResult = MdiOperation(MDIC_OP_WRITE | aValue |
-                               (static_cast<ULONG>(aRegister & 0x1F) << 16) |
-                               (static_cast<ULONG>(aPhyAddress & 0x1F) << 21));
+  ULONG lResult =
+      MdiOperation(MDIC_OP_WRITE | aValue | (static_cast<ULONG>(aRegister & 0x1F) << 16) |
+                   (static_cast<ULONG>(aPhyAddress & 0x1F) << 21));
   return (lResult & MDIC_ERROR) != 0;
 }
 
@@ -194,11 +194,13 @@ void Card::SetPhySpeedMax(UINT aMaximum) {
       USHORT lAdvertised = ReadPhyRegister(PHY_ADVERTISEMENT, PHY_ADDRESS);
       WritePhyRegister(PHY_ADVERTISEMENT, static_cast<USHORT>(lAdvertised & ~ADVERTISE_100),
                        PHY_ADDRESS);
-      WritePhyRegister(PHY_1000T_CONTROL, static_cast<USHORT>(l1000 & ~ADVERTISE_1000), PHY_ADDRESS);
+      WritePhyRegister(PHY_1000T_CONTROL, static_cast<USHORT>(l1000 & ~ADVERTISE_1000),
+                       PHY_ADDRESS);
       break;
     }
     case 2:
-      WritePhyRegister(PHY_1000T_CONTROL, static_cast<USHORT>(l1000 & ~ADVERTISE_1000), PHY_ADDRESS);
+      WritePhyRegister(PHY_1000T_CONTROL, static_cast<USHORT>(l1000 & ~ADVERTISE_1000),
+                       PHY_ADDRESS);
       break;
     default:
       WritePhyRegister(PHY_1000T_CONTROL, l1000, PHY_ADDRESS);

@@ -146,7 +146,8 @@ const KCommonBuffer* GrabNicRing::GetRxBuffer(ULONG aIndex) const {
 
 const UCHAR* GrabNicRing::LockRxBuffer() {
   if (!mRxDescriptors || mRxBuffers.empty()) return nullptr;
-  UCHAR* lDescriptor = static_cast<UCHAR*>(mRxDescriptors->VirtualAddress()) + mRxIndex * DESCRIPTOR_SIZE;
+  UCHAR* lDescriptor =
+      static_cast<UCHAR*>(mRxDescriptors->VirtualAddress()) + mRxIndex * DESCRIPTOR_SIZE;
   UCHAR lStatus = std::atomic_ref<UCHAR>(lDescriptor[12]).load(std::memory_order_acquire);
   if (lStatus == 0) return nullptr;
   UCHAR lMasked = lStatus & RX_STATUS_MASK;
@@ -171,7 +172,8 @@ ULONG GrabNicRing::GetRxLength() const {
 
 void GrabNicRing::ReleaseRxBuffer() {
   if (!mRxDescriptors) return;
-  UCHAR* lDescriptor = static_cast<UCHAR*>(mRxDescriptors->VirtualAddress()) + mRxIndex * DESCRIPTOR_SIZE;
+  UCHAR* lDescriptor =
+      static_cast<UCHAR*>(mRxDescriptors->VirtualAddress()) + mRxIndex * DESCRIPTOR_SIZE;
   std::atomic_ref<UCHAR>(lDescriptor[12]).store(0, std::memory_order_relaxed);
   mRegisters->WriteUlong(RDT, mRxIndex);
   mRxIndex = static_cast<USHORT>((mRxIndex + 1) % mParameters.mRxBufferQty);
@@ -192,6 +194,12 @@ void* GrabNicRing::LockTxBuffer(bool) {
 
 ULONG GrabNicRing::ReleaseTxBuffer(void*, ULONG aLength, bool) {
   if (mCurrent == nullptr) return TB_STATUS_INVALID_ARGUMENT;  // no LockTxBuffer before
+  if (aLength == 0) {  // given back unused
+    mCurrent->CompleteSend();
+    mCurrent = nullptr;
+    KeReleaseSpinLock(&mTxLock, mTxOldIrql);
+    return TB_STATUS_SUCCESS;
+  }
   mCurrent->SetBufferSize(aLength);
   TxPacket::SendResult lResult = mCurrent->Send(false);
   mCurrent = nullptr;

@@ -10,8 +10,8 @@ ULONG TxDmaTransfer::PagesSpanned(ULONG_PTR aStart, ULONG aLength) {
 
 NTSTATUS TxDmaTransfer::Initiate(void* aDevice, KDmaAdapter* aAdapter, KMemory* aMemory,
                                  ULONG aOffset, ULONG aLength, Callback aCallback, void* aContext) {
-  if (aAdapter == nullptr || aMemory == nullptr || aLength == 0 ||
-      aOffset > aMemory->Size() || aLength > aMemory->Size() - aOffset) {
+  if (aAdapter == nullptr || aMemory == nullptr || aLength == 0 || aOffset > aMemory->Size() ||
+      aLength > aMemory->Size() - aOffset) {
     return STATUS_INVALID_PARAMETER;
   }
   mDevice = aDevice;

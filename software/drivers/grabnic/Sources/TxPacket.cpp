@@ -12,8 +12,8 @@ void TxPacket::ResetExternalBuffer() {
   mLock = nullptr;
 }
 
-void TxPacket::SetExternalBuffer(UINT aInsertPosition, KMemory* aMemory, UINT aOffset,
-                                 UINT aLength, ILockable* aLock) {
+void TxPacket::SetExternalBuffer(UINT aInsertPosition, KMemory* aMemory, UINT aOffset, UINT aLength,
+                                 ILockable* aLock) {
   mInsertPosition = aInsertPosition;
   mExternal = aMemory;
   mExternalOffset = aOffset;
@@ -108,8 +108,7 @@ bool TxPacketDma::Initialize(UINT aSize) {
 TxPacket::SendResult TxPacketDma::Send(bool aKeepOnFailure) {
   if (mExternal == nullptr) {
     mRing->Lock();
-    if (mLength <= mCapacity &&
-        mRing->AddDescriptor(mDmaBuffer->LogicalAddress(), mLength, true)) {
+    if (mLength <= mCapacity && mRing->AddDescriptor(mDmaBuffer->LogicalAddress(), mLength, true)) {
       mDescCount = 1;
       mState = STATE_QUEUED_OWN;
       mRing->AddPendingPacket(this);
@@ -170,11 +169,17 @@ void TxPacketDma::SendExternalBuffer(TxDmaTransfer* aTransfer) {
   }
   if (lOwnBefore > 0) {
     bool lLast = lPieceCount == 0 && !lTrailer;
-    if (mRing->AddDescriptor(lOwn, lOwnBefore, lLast)) ++lAdded; else lFull = true;
+    if (mRing->AddDescriptor(lOwn, lOwnBefore, lLast))
+      ++lAdded;
+    else
+      lFull = true;
   }
   for (ULONG i = 0; i < lPieceCount && !lFull; ++i) {
     bool lLast = i + 1 == lPieceCount && !lTrailer;
-    if (mRing->AddDescriptor(lPieces[i], lLengths[i], lLast)) ++lAdded; else lFull = true;
+    if (mRing->AddDescriptor(lPieces[i], lLengths[i], lLast))
+      ++lAdded;
+    else
+      lFull = true;
   }
   if (lTrailer && !lFull) {
     if (mRing->AddDescriptor(lOwn + mInsertPosition, mLength - mInsertPosition, true)) {

@@ -55,7 +55,8 @@ bool TxRing::AddDescriptor(PHYSICAL_ADDRESS aAddress, UINT aLength, bool aEndOfP
   lDescriptor[8] = static_cast<UCHAR>(aLength);
   lDescriptor[9] = static_cast<UCHAR>(aLength >> 8);
   lDescriptor[10] = 0;  // CSO
-  lDescriptor[11] = static_cast<UCHAR>(TXD_CMD_IFCS | TXD_CMD_RS | (aEndOfPacket ? TXD_CMD_EOP : 0));
+  lDescriptor[11] =
+      static_cast<UCHAR>(TXD_CMD_IFCS | TXD_CMD_RS | (aEndOfPacket ? TXD_CMD_EOP : 0));
   std::atomic_ref<UCHAR>(lDescriptor[12]).store(0, std::memory_order_relaxed);
   lDescriptor[13] = 0;  // CSS
   lDescriptor[14] = 0;

@@ -16,10 +16,10 @@
 // The ring group of the registry, after clamping.
 struct RingParameters {
   bool mDma64KProtect = false;
-  ULONG mIntThreshold = 2;    // 0 to 2
-  ULONG mRxBufferQty = 256;   // 16 to 1024
-  ULONG mRxBufferSize = 8192; // 256 to 16384 bytes
-  ULONG mTxBufferSize = 4096; // 1024 to 16384 bytes
+  ULONG mIntThreshold = 2;     // 0 to 2
+  ULONG mRxBufferQty = 256;    // 16 to 1024
+  ULONG mRxBufferSize = 8192;  // 256 to 16384 bytes
+  ULONG mTxBufferSize = 4096;  // 1024 to 16384 bytes
 
   // Brings every value into its range; false when one was out of range.
   bool Clamp();

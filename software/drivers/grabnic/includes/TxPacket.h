@@ -31,8 +31,8 @@ class TxPacket {
   TxPacket& operator=(const TxPacket&) = delete;
 
   virtual void ResetExternalBuffer();
-  virtual void SetExternalBuffer(UINT aInsertPosition, KMemory* aMemory, UINT aOffset,
-                                 UINT aLength, ILockable* aLock);
+  virtual void SetExternalBuffer(UINT aInsertPosition, KMemory* aMemory, UINT aOffset, UINT aLength,
+                                 ILockable* aLock);
   virtual SendResult Send(bool aKeepOnFailure);
   // The packet goes back to its owner list, or is deleted when it has none.
   virtual void CompleteSend();
@@ -82,7 +82,12 @@ class TxPacketList {
 
 class TxPacketDma : public TxPacket {
  public:
-  enum State { STATE_IDLE = 1, STATE_QUEUED_OWN = 2, STATE_QUEUED_EXTERNAL = 3, STATE_WAITING_ADAPTER = 4 };
+  enum State {
+    STATE_IDLE = 1,
+    STATE_QUEUED_OWN = 2,
+    STATE_QUEUED_EXTERNAL = 3,
+    STATE_WAITING_ADAPTER = 4
+  };
 
   TxPacketDma() = default;
   ~TxPacketDma() override = default;

@@ -38,7 +38,7 @@ TEST(Card, ChipTableLookups) {
     bool mSecond;
     const char* mPart;
   } kCases[] = {
-      {0x109A, 9, true, false, "82573 L"},  {0x1010, 5, false, true, "82546 EB"},
+      {0x109A, 9, true, false, "82573 L"},   {0x1010, 5, false, true, "82546 EB"},
       {0x100E, 1, false, false, "82540 EM"}, {0x1075, 6, true, false, "82547 GI"},
       {0x108C, 8, true, false, "82572 E"},   {0x1234, Card::FAMILY_UNKNOWN, true, false, nullptr},
   };
@@ -80,7 +80,8 @@ TEST(Card, Init1SplitsThePacketBufferPerChipAndFifoMode) {
     auto lStart = tbplatform::Clock::Now();
     lBench.mCard.Init1(0, lCase.mMode);
     EXPECT_GE(tbplatform::Clock::Now() - lStart, 10 * tbplatform::kMillisecond);
-    EXPECT_EQ(lBench.mNic.PeekRegister(PBA), lCase.mPba) << std::hex << lCase.mId << " " << lCase.mMode;
+    EXPECT_EQ(lBench.mNic.PeekRegister(PBA), lCase.mPba)
+        << std::hex << lCase.mId << " " << lCase.mMode;
     EXPECT_EQ(lBench.mNic.PeekRegister(FCRTL), lCase.mFcrtl);
     EXPECT_EQ(lBench.mNic.PeekRegister(FCRTH), lCase.mFcrth);
     EXPECT_EQ(lBench.mNic.PeekRegister(CTRL), 0x18000061u);
@@ -99,8 +100,8 @@ TEST(Card, InterPacketDelaySplitsBetweenAitAndIpgt) {
   struct Case {
     ULONG mNanoseconds, mAit, mTipg;
   } kCases[] = {
-      {0, 0, 0x0060200A},           {79, 0, 0x0060200A},         {80, 0, 0x0060200A},
-      {800, 90, 0x0060200A},        {524360, 65535, 0x0060200A}, {524368, 0xFFFF, 0x0060200B},
+      {0, 0, 0x0060200A},           {79, 0, 0x0060200A},          {80, 0, 0x0060200A},
+      {800, 90, 0x0060200A},        {524360, 65535, 0x0060200A},  {524368, 0xFFFF, 0x0060200B},
       {532456, 0xFFFF, 0x006023FE}, {532464, 0xFFFF, 0x006023FF}, {0xFFFFFFFF, 0xFFFF, 0x006023FF},
   };
   Bench lBench(0x100E);
@@ -143,11 +144,13 @@ TEST(Card, SpeedMaximumShapesTheAdvertisement) {
 TEST(Card, PhyAccessUnderTheInterruptLockAndItsTimeLimit) {
   Bench lBench(0x100E);
   int lServiced = 0;
-  ASSERT_EQ(lBench.mCard.Connect(lBench.mNic, [&] {
-    ++lServiced;
-    lBench.mCard.DisableInterrupt();
-    return true;
-  }), STATUS_SUCCESS);
+  ASSERT_EQ(lBench.mCard.Connect(lBench.mNic,
+                                 [&] {
+                                   ++lServiced;
+                                   lBench.mCard.DisableInterrupt();
+                                   return true;
+                                 }),
+            STATUS_SUCCESS);
   EXPECT_EQ(lBench.mCard.ReadPhyRegister(2, Card::PHY_ADDRESS), 0x0141);
   EXPECT_FALSE(lBench.mCard.WritePhyRegister(4, 0x0021, Card::PHY_ADDRESS));
   EXPECT_EQ(lBench.mNic.PhyRegister(4), 0x0021);
@@ -187,5 +190,5 @@ TEST(Card, InterruptMaskDisableEnableAndClean) {
   lBench.mCard.Clean();
   EXPECT_EQ(lBench.mCard.GetControl(), 0x04000000u);
   EXPECT_EQ(lBench.mNic.PeekRegister(RAL0), 0x2C1B0A00u);  // reloaded from the EEPROM
-  EXPECT_FALSE(lBench.mCard.IsLinkPresent());               // SLU gone with the reset
+  EXPECT_FALSE(lBench.mCard.IsLinkPresent());              // SLU gone with the reset
 }

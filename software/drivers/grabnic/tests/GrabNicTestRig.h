@@ -20,7 +20,10 @@ struct GrabNicTestRig {
 
   GrabNicTestRig(TbWirePort* aPort, const std::array<UCHAR, 6>& aMac,
                  const RingParameters& aParameters = RingParameters(), USHORT aDeviceId = 0x100E)
-      : mNic(mMemory, aDeviceId, aMac), mWindow(&mNic), mCard(&mNic), mAdapter(mMemory, 5),
+      : mNic(mMemory, aDeviceId, aMac),
+        mWindow(&mNic),
+        mCard(&mNic),
+        mAdapter(mMemory, 5),
         mRing(&mAdapter, &mWindow, &mCard) {
     mNic.AttachPort(aPort);
     mCard.InitRegisters(&mWindow);

@@ -1,9 +1,8 @@
 // The simulated adapter against the real Linux stack: a veth pair whose inner end sits in a
 // namespace of the test's own, with the simulated adapter on the outer end (which has no
 // address of its own). Skipped when not root.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -26,6 +25,15 @@ const UCHAR kPeerMac[6] = {0x02, 0x00, 0x00, 0x77, 0x00, 0x01};
 const IP::IPAddress kPeerIp{{192, 168, 77, 1}};
 const IP::IPAddress kAdapterIp{{192, 168, 77, 10}};
 
+// Widens the virtual clock's grace for the life of the object.
+class GraceScope {
+ public:
+  explicit GraceScope(tbplatform::Nanoseconds aGrace) { tbplatform::Clock::SetAutoGrace(aGrace); }
+  ~GraceScope() { tbplatform::Clock::SetAutoGrace(10 * tbplatform::kMillisecond); }
+  GraceScope(const GraceScope&) = delete;
+  GraceScope& operator=(const GraceScope&) = delete;
+};
+
 bool IsSuccess(ULONG aStatus) {
   return aStatus == TB_STATUS_SUCCESS || aStatus == static_cast<ULONG>(STATUS_SUCCESS);
 }
@@ -40,7 +48,8 @@ RingParameters SmallRing() {
 class LinuxPeerTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!TbVethNamespace::CanCreate()) GTEST_SKIP() << "needs root: the test creates a network namespace and a veth pair";
+    if (!TbVethNamespace::CanCreate())
+      GTEST_SKIP() << "needs root: the test creates a network namespace and a veth pair";
     mVeth = std::make_unique<TbVethNamespace>("192.168.77.1/24", "02:00:00:77:00:01");
     ASSERT_TRUE(mVeth->IsReady()) << mVeth->Failure();
     ASSERT_TRUE(mPort.Open(mVeth->OuterInterface())) << "AF_PACKET on " << mVeth->OuterInterface();
@@ -48,7 +57,8 @@ class LinuxPeerTest : public testing::Test {
     ASSERT_TRUE(mWriter.Open(mCapturePath));
     mCapture = std::make_unique<TbCapturePort>(mPort, mWriter);
     // The carrier comes up shortly after both ends are up.
-    for (int i = 0; i < 200 && !mPort.IsLinkUp(); ++i) tbplatform::Clock::SleepFor(10 * tbplatform::kMillisecond);
+    for (int i = 0; i < 200 && !mPort.IsLinkUp(); ++i)
+      tbplatform::Clock::SleepFor(10 * tbplatform::kMillisecond);
     ASSERT_TRUE(mPort.IsLinkUp());
   }
   void TearDown() override {
@@ -70,13 +80,16 @@ class LinuxPeerTest : public testing::Test {
     aFrames = 0;
     for (char lCharacter : lSummary) aFrames += lCharacter == '\n';
     std::string lDetail;
-    TbVethNamespace::Run({"tshark", "-n", "-r", mCapturePath, "-o", "ip.check_checksum:TRUE", "-V"}, &lDetail);
+    TbVethNamespace::Run({"tshark", "-n", "-r", mCapturePath, "-o", "ip.check_checksum:TRUE", "-V"},
+                         &lDetail);
     std::string lComplaints;
     std::size_t lAt = 0;
     while ((lAt = lDetail.find('\n', lAt)) != std::string::npos) {
       std::size_t lNext = lDetail.find('\n', lAt + 1);
-      std::string lLine = lDetail.substr(lAt + 1, lNext == std::string::npos ? std::string::npos : lNext - lAt - 1);
-      if (lLine.find("Malformed") != std::string::npos || lLine.find("Status: Bad") != std::string::npos ||
+      std::string lLine =
+          lDetail.substr(lAt + 1, lNext == std::string::npos ? std::string::npos : lNext - lAt - 1);
+      if (lLine.find("Malformed") != std::string::npos ||
+          lLine.find("Status: Bad") != std::string::npos ||
           lLine.find("[Expert Info (Warning") != std::string::npos ||
           lLine.find("[Expert Info (Error") != std::string::npos) {
         lComplaints += lLine + "\n";
@@ -98,6 +111,8 @@ class LinuxPeerTest : public testing::Test {
 
 TEST_F(LinuxPeerTest, TheHostAnswersArpAndReceivesDatagramsFromTheRequestedPort) {
   tbplatform::VirtualClockScope lVirtual(tbplatform::ClockMode::VirtualAuto);
+  // The real peer answers in real time: give it a generous moment before time jumps.
+  GraceScope lGrace(500 * tbplatform::kMillisecond);
   StartHarness(kAdapterIp);
   Ethernet::EthAddress lLearnt;
   ASSERT_TRUE(IsSuccess(mHarness->mArp.GetEthAddress(kPeerIp, lLearnt)));
@@ -122,12 +137,14 @@ TEST_F(LinuxPeerTest, TheHostAnswersArpAndReceivesDatagramsFromTheRequestedPort)
   setsockopt(lSocket, SOL_SOCKET, SO_RCVTIMEO, &lWait, sizeof(lWait));
 
   std::string lPayload = "datagram from the simulated adapter";
-  ASSERT_EQ(mHarness->SendTo(kPeerIp, 6000, 9000, lPayload.data(), static_cast<ULONG>(lPayload.size())),
-            TB_STATUS_SUCCESS);
+  ASSERT_EQ(
+      mHarness->SendTo(kPeerIp, 6000, 9000, lPayload.data(), static_cast<ULONG>(lPayload.size())),
+      TB_STATUS_SUCCESS);
   char lBuffer[2048];
   sockaddr_in lFrom{};
   socklen_t lFromLength = sizeof(lFrom);
-  ssize_t lReceived = recvfrom(lSocket, lBuffer, sizeof(lBuffer), 0, reinterpret_cast<sockaddr*>(&lFrom), &lFromLength);
+  ssize_t lReceived = recvfrom(lSocket, lBuffer, sizeof(lBuffer), 0,
+                               reinterpret_cast<sockaddr*>(&lFrom), &lFromLength);
   ASSERT_EQ(lReceived, static_cast<ssize_t>(lPayload.size()));
   EXPECT_EQ(std::string(lBuffer, static_cast<std::size_t>(lReceived)), lPayload);
   EXPECT_EQ(ntohs(lFrom.sin_port), 6000);
@@ -140,7 +157,8 @@ TEST_F(LinuxPeerTest, TheHostAnswersArpAndReceivesDatagramsFromTheRequestedPort)
   lTo.sin_port = htons(7000);
   lTo.sin_addr.s_addr = htonl(0xC0A84D0A);
   std::string lAnswer = "answer from Linux";
-  ASSERT_EQ(sendto(lSocket, lAnswer.data(), lAnswer.size(), 0, reinterpret_cast<sockaddr*>(&lTo), sizeof(lTo)),
+  ASSERT_EQ(sendto(lSocket, lAnswer.data(), lAnswer.size(), 0, reinterpret_cast<sockaddr*>(&lTo),
+                   sizeof(lTo)),
             static_cast<ssize_t>(lAnswer.size()));
   UDPParameters lLonger;
   lLonger.mRxTimeoutMs = 30000;
@@ -148,7 +166,8 @@ TEST_F(LinuxPeerTest, TheHostAnswersArpAndReceivesDatagramsFromTheRequestedPort)
   UCHAR lIn[2048];
   ULONG lLength = sizeof(lIn);
   USHORT lSourcePort = 0;
-  ASSERT_EQ(mHarness->mUdp.ReceiveFrom(1, 7000, lIn, &lLength, nullptr, &lSourcePort), TB_STATUS_SUCCESS);
+  ASSERT_EQ(mHarness->mUdp.ReceiveFrom(1, 7000, lIn, &lLength, nullptr, &lSourcePort),
+            TB_STATUS_SUCCESS);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(lIn), lLength), lAnswer);
   EXPECT_EQ(lSourcePort, 9000);
   close(lSocket);
@@ -162,10 +181,11 @@ TEST_F(LinuxPeerTest, DnsmasqGivesTheBootpClientItsAddress) {
   std::string lLog = testing::TempDir() + "/dnsmasq-" + std::to_string(getpid()) + ".log";
   std::string lLeases = testing::TempDir() + "/dnsmasq-" + std::to_string(getpid()) + ".leases";
   pid_t lServer = mVeth->StartInside(
-      {"dnsmasq", "--keep-in-foreground", "--no-resolv", "--no-hosts", "--port=0", "--conf-file=/dev/null",
-       "--user=root", "--interface=" + mVeth->InnerInterface(), "--bind-interfaces",
-       "--dhcp-range=192.168.77.50,192.168.77.60,255.255.255.0,1h", "--bootp-dynamic",
-       "--dhcp-leasefile=" + lLeases, "--pid-file=", "--log-dhcp", "--log-facility=-"},
+      {"dnsmasq", "--keep-in-foreground", "--no-resolv", "--no-hosts", "--port=0",
+       "--conf-file=/dev/null", "--user=root", "--interface=" + mVeth->InnerInterface(),
+       "--bind-interfaces", "--dhcp-range=192.168.77.50,192.168.77.60,255.255.255.0,1h",
+       "--bootp-dynamic", "--dhcp-leasefile=" + lLeases, "--pid-file=", "--log-dhcp",
+       "--log-facility=-"},
       lLog);
   ASSERT_GT(lServer, 0);
   StartHarness(IP::IPAddress{{0, 0, 0, 0}});

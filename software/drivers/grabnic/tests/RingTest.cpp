@@ -70,9 +70,13 @@ TEST_F(RingTest, ReceiveBufferSizeSelectsTheControllerBufferCode) {
   struct Case {
     ULONG mSize, mBits, mController;
   } kCases[] = {
-      {256, 3u << 16, 256},   {257, 2u << 16, 512},   {1024, 1u << 16, 1024},
-      {1025, 0, 2048},        {2049, RCTL_BSEX | (3u << 16), 4096},
-      {8192, RCTL_BSEX | (2u << 16), 8192}, {8193, RCTL_BSEX | (1u << 16), 16384},
+      {256, 3u << 16, 256},
+      {257, 2u << 16, 512},
+      {1024, 1u << 16, 1024},
+      {1025, 0, 2048},
+      {2049, RCTL_BSEX | (3u << 16), 4096},
+      {8192, RCTL_BSEX | (2u << 16), 8192},
+      {8193, RCTL_BSEX | (1u << 16), 16384},
       {16384, RCTL_BSEX | (1u << 16), 16384},
   };
   for (const Case& lCase : kCases) {
@@ -101,7 +105,8 @@ TEST_F(RingTest, ReceivedFramesStartTwelveBytesInAndTheRingWraps) {
   auto lRig = Rig(lParameters);
   std::vector<UCHAR> lSeen;
   for (int lRound = 0; lRound < 5; ++lRound) {
-    for (int i = 0; i < 10; ++i) Send(FrameTo(kMac.data(), 100 + i, static_cast<UCHAR>(lRound * 10 + i)));
+    for (int i = 0; i < 10; ++i)
+      Send(FrameTo(kMac.data(), 100 + i, static_cast<UCHAR>(lRound * 10 + i)));
     for (const auto& lFrame : lRig->Drain()) {
       EXPECT_EQ(lFrame.size(), 100u + lFrame[20] % 10);
       lSeen.push_back(lFrame[20]);
@@ -116,7 +121,8 @@ TEST_F(RingTest, ReceivedFramesStartTwelveBytesInAndTheRingWraps) {
 
 TEST_F(RingTest, BadStatusIsDroppedWithItsTraceAndTheIndexAdvances) {
   std::vector<std::string> lTrace;
-  auto lPrevious = tbplatform::SetTraceSink([&](const std::string& aText) { lTrace.push_back(aText); });
+  auto lPrevious =
+      tbplatform::SetTraceSink([&](const std::string& aText) { lTrace.push_back(aText); });
   RingParameters lParameters;
   lParameters.mRxBufferQty = 16;
   lParameters.mRxBufferSize = 2048;
@@ -124,7 +130,8 @@ TEST_F(RingTest, BadStatusIsDroppedWithItsTraceAndTheIndexAdvances) {
   Send(FrameTo(kMac.data(), 100, 1));
   Send(FrameTo(kMac.data(), 100, 2));
   // The controller flagged a VLAN tag on the first frame: masked status 0x0B.
-  auto* lDescriptors = static_cast<UCHAR*>(lRig->mMemory.Translate(lRig->mNic.PeekRegister(RDBAL), 16));
+  auto* lDescriptors =
+      static_cast<UCHAR*>(lRig->mMemory.Translate(lRig->mNic.PeekRegister(RDBAL), 16));
   lDescriptors[12] = RXD_STAT_DD | RXD_STAT_EOP | RXD_STAT_VP;
   EXPECT_EQ(lRig->mRing.LockRxBuffer(), nullptr);
   EXPECT_EQ(lRig->mRing.GetRxIndex(), 1);
@@ -192,6 +199,12 @@ TEST_F(RingTest, TransmitThroughThePacketEngineAndReclaim) {
     tbkernel::DispatchLevelScope lDispatch;
     lTx.Clean();
   }
+  EXPECT_EQ(lTx.GetUsedDescriptors(), 0u);
+  // A buffer given back with length 0 sends nothing.
+  void* lUnused = lRig->mRing.LockTxBuffer(false);
+  ASSERT_NE(lUnused, nullptr);
+  EXPECT_EQ(lRig->mRing.ReleaseTxBuffer(lUnused, 0, false), TB_STATUS_SUCCESS);
+  EXPECT_EQ(mHeard.size(), 5u);
   EXPECT_EQ(lTx.GetUsedDescriptors(), 0u);
   // The packets are recycled, not allocated again.
   std::size_t lRegions = lRig->mMemory.RegionCount();
@@ -292,4 +305,45 @@ TEST_F(RingTest, AGatherSendThatDoesNotFitLeavesTheRingAsItWas) {
   EXPECT_EQ(lTx.GetDroppedFrames(), 1u);
   EXPECT_EQ(lRig->mAdapter.OutstandingMapRegisterBases(), 0u);
   EXPECT_FALSE(lRig->mAdapter.ChannelHeld());
+}
+
+TEST_F(RingTest, ASenderThatKeepsItsPacketGetsItBackUnsent) {
+  auto lRig = Rig();
+  lRig->mWindow.WriteUlong(TCTL, 0);
+  TxRing& lTx = lRig->mRing.GetTxRing();
+  lTx.Lock();
+  for (ULONG i = 0; i < 16383; ++i) ASSERT_TRUE(lTx.AddDescriptor(0x1000, 60, true));
+  lTx.Unlock();
+  TxPacket* lPacket;
+  {
+    tbkernel::DispatchLevelScope lDispatch;
+    lPacket = lTx.AllocateTxPacket();
+  }
+  lPacket->SetBufferSize(60);
+  EXPECT_EQ(lPacket->Send(true), TxPacket::NOT_SENT_KEPT);
+  EXPECT_EQ(lTx.GetDroppedFrames(), 0u);  // the sender still holds it and may try again
+  lTx.ReleaseTxPacket(lPacket);
+}
+
+TEST_F(RingTest, PacketsStillInFlightAreAbortedWithTheRing) {
+  alignas(4096) static UCHAR lUser[4096];
+  KMemory lMemory(lUser, sizeof(lUser));
+  LockCounter lLock;
+  {
+    auto lRig = Rig();
+    lRig->mWindow.WriteUlong(TCTL, 0);  // nothing completes
+    const UCHAR kPeer[6] = {0x02, 0, 0, 0, 0, 9};
+    for (UCHAR i = 0; i < 3; ++i) EXPECT_EQ(lRig->Send(FrameTo(kPeer, 60, i)), TB_STATUS_SUCCESS);
+    TxPacket* lPacket;
+    {
+      tbkernel::DispatchLevelScope lDispatch;
+      lPacket = lRig->mRing.GetTxRing().AllocateTxPacket();
+    }
+    lPacket->SetBufferSize(14);
+    lPacket->SetExternalBuffer(14, &lMemory, 0, 1000, &lLock);
+    EXPECT_EQ(lPacket->Send(false), TxPacket::QUEUED);
+    EXPECT_EQ(lLock.mHeld, 1);
+    EXPECT_EQ(lRig->mRing.GetTxRing().GetUsedDescriptors(), 5u);
+  }
+  EXPECT_EQ(lLock.mHeld, 0);  // the caller's memory is let go; ASan checks nothing leaks
 }

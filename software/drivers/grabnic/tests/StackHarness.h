@@ -74,11 +74,13 @@ class StackHarness {
                const void* aData, ULONG aLength) {
     Ethernet::EthAddress lDestinationMac;
     ULONG lStatus = mArp.GetEthAddress(aDestination, lDestinationMac);
-    if (lStatus != TB_STATUS_SUCCESS && lStatus != static_cast<ULONG>(STATUS_SUCCESS)) return lStatus;
+    if (lStatus != TB_STATUS_SUCCESS && lStatus != static_cast<ULONG>(STATUS_SUCCESS))
+      return lStatus;
     void* lBuffer = mRig.mRing.LockTxBuffer(false);
     if (lBuffer == nullptr) return TB_STATUS_LINK_DOWN;
     UDP lDatagram(static_cast<UCHAR*>(lBuffer), mRig.mRing.GetTxBufferSize());
-    lDatagram.Init(Mac(), lDestinationMac, Address(), aDestination, aSourcePort, aDestinationPort, aLength);
+    lDatagram.Init(Mac(), lDestinationMac, Address(), aDestination, aSourcePort, aDestinationPort,
+                   aLength);
     std::memcpy(lDatagram.GetUDPData(), aData, aLength);
     return mRig.mRing.ReleaseTxBuffer(lBuffer, lDatagram.GetSize(), false);
   }
@@ -86,7 +88,8 @@ class StackHarness {
   // Waits (10 s at most) until aCount frames in all have been routed.
   bool WaitForFrames(ULONG aCount) {
     std::unique_lock<std::mutex> lHold(mLock);
-    return tbplatform::Clock::WaitUntil(mWake, lHold, tbplatform::Clock::DeadlineAfter(10 * tbplatform::kSecond),
+    return tbplatform::Clock::WaitUntil(mWake, lHold,
+                                        tbplatform::Clock::DeadlineAfter(10 * tbplatform::kSecond),
                                         [&] { return mFramesReceived.load() >= aCount; });
   }
 
@@ -130,7 +133,8 @@ class StackHarness {
             if (mRig.mRing.GetRxErrors() != lErrors) continue;
             break;
           }
-          Route(const_cast<UCHAR*>(lBuffer) + GrabNicRing::RX_FRAME_OFFSET, mRig.mRing.GetRxLength());
+          Route(const_cast<UCHAR*>(lBuffer) + GrabNicRing::RX_FRAME_OFFSET,
+                mRig.mRing.GetRxLength());
           mRig.mRing.ReleaseRxBuffer();
         }
       }
@@ -167,7 +171,8 @@ class StackHarness {
     void* lBuffer = mRig.mRing.LockTxBuffer(false);
     if (lBuffer == nullptr) return;
     ARP lReply(static_cast<UCHAR*>(lBuffer), mRig.mRing.GetTxBufferSize());
-    lReply.Init(ARP_REPLY, Mac(), aRequest.GetEthSrcAddress(), Address(), aRequest.GetARPSrcAddress());
+    lReply.Init(ARP_REPLY, Mac(), aRequest.GetEthSrcAddress(), Address(),
+                aRequest.GetARPSrcAddress());
     ++mArpAnswered;  // before the reply can reach anybody
     mRig.mRing.ReleaseTxBuffer(lBuffer, lReply.GetSize(), false);
   }

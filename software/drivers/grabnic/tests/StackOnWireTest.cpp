@@ -61,7 +61,8 @@ TEST(StackOnWire, DatagramsThroughOpenedPorts) {
   ULONG lLength = sizeof(lBuffer);
   IP::IPAddress lSource;
   USHORT lSourcePort = 0;
-  ASSERT_EQ(lWire.mB.mUdp.ReceiveFrom(1, 7000, lBuffer, &lLength, &lSource, &lSourcePort), TB_STATUS_SUCCESS);
+  ASSERT_EQ(lWire.mB.mUdp.ReceiveFrom(1, 7000, lBuffer, &lLength, &lSource, &lSourcePort),
+            TB_STATUS_SUCCESS);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(lBuffer), lLength), lHello);
   EXPECT_EQ(lSource, kIpA);
   EXPECT_EQ(lSourcePort, lPortA);
@@ -69,7 +70,8 @@ TEST(StackOnWire, DatagramsThroughOpenedPorts) {
   std::vector<UCHAR> lLarge(1472, 0x5C);
   ASSERT_EQ(lWire.mB.SendTo(kIpA, 7000, lPortA, lLarge.data(), 1472), TB_STATUS_SUCCESS);
   lLength = sizeof(lBuffer);
-  ASSERT_EQ(lWire.mA.mUdp.ReceiveFrom(1, lPortA, lBuffer, &lLength, &lSource, &lSourcePort), TB_STATUS_SUCCESS);
+  ASSERT_EQ(lWire.mA.mUdp.ReceiveFrom(1, lPortA, lBuffer, &lLength, &lSource, &lSourcePort),
+            TB_STATUS_SUCCESS);
   EXPECT_EQ(lLength, 1472u);
   EXPECT_EQ(lSourcePort, 7000);
 }
@@ -94,6 +96,8 @@ TEST(StackOnWire, TheReceiveFilterDropsFramesForOtherStations) {
 
 TEST(StackOnWire, LossShowsTheArpRetries) {
   tbplatform::VirtualClockScope lVirtual(tbplatform::ClockMode::VirtualAuto);
+  // The answering adapter runs on its own thread: give it time before the clock jumps.
+  tbplatform::Clock::SetAutoGrace(200 * tbplatform::kMillisecond);
   TwoAdapters lWire;
   TbWireImpairment lImpairment;
   lImpairment.mLoss = 0.6;
@@ -110,4 +114,5 @@ TEST(StackOnWire, LossShowsTheArpRetries) {
   EXPECT_GT(lRequests, 1u);
   EXPECT_GE(tbplatform::Clock::Now() - lStart, (lRequests - 1) * tbplatform::kSecond);
   EXPECT_GT(lWire.mSegment.Statistics().mLost, 0u);
+  tbplatform::Clock::SetAutoGrace(10 * tbplatform::kMillisecond);
 }

@@ -41,7 +41,7 @@ void LinkUDP::Open(const TbAdapterID& aAdapter, const char* aRemoteAddress, USHO
   Close();  // a second Open must not leak the first socket
   ULONG lHostAddress = 0;
   const bool lAnyAdapter = aAdapter == kDefaultAdapter;
-  if (!GetAdapterAddress(aAdapter, lHostAddress) && !lAnyAdapter) {
+  if (!lAnyAdapter && !GetAdapterAddress(aAdapter, lHostAddress)) {
     Fail("Cannot get host address", TB_RESULT_NETWORK_ERROR, 0, __LINE__);
   }
   mSocket = socket(AF_INET, SOCK_DGRAM, 0);

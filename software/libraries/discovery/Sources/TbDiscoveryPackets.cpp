@@ -3,12 +3,9 @@
 #include <cstring>
 
 #include "TbAddressText.h"
+#include "TbByteOrder.h"
 
 namespace {
-
-USHORT ReadU16(const UCHAR* aBytes) {
-  return static_cast<USHORT>(aBytes[0] | (aBytes[1] << 8));
-}
 
 void Put(UCHAR* aPacket, ULONG aOffset, const UCHAR* aBytes, ULONG aCount) {
   std::memcpy(aPacket + aOffset, aBytes, aCount);
@@ -38,33 +35,37 @@ constexpr UCHAR kSubnetMaskOption = 1;
 }  // namespace
 
 void TbBuildDiscoveryRequest(UCHAR aRequest[TB_DISCOVERY_REQUEST_SIZE]) {
+  namespace F = TbIdentifyField;
   std::memset(aRequest, 0, TB_DISCOVERY_REQUEST_SIZE);
-  aRequest[0] = TbDiscoveryAnswer::TYPE_ACTION;
-  aRequest[1] = 1;  // flags
-  aRequest[2] = 1;  // request identifier, little-endian
+  aRequest[F::TYPE] = F::TYPE_ACTION;
+  aRequest[F::FLAGS] = 1;
+  TbPutLE16(aRequest + F::REQUEST_ID, 1);
 }
 
 bool TbReadDiscoveryAnswer(const UCHAR* aAnswer, ULONG aLength,
                            TbDeviceFinder::DeviceEntry& aEntry) {
   namespace A = TbDiscoveryAnswer;
+  namespace F = TbIdentifyField;
   if (aAnswer == nullptr || aLength < A::MINIMUM_SIZE) return false;
   // Bytes beyond the received length read as zero.
   UCHAR lBytes[TB_DISCOVERY_ANSWER_SIZE] = {};
   ULONG lLength = aLength < TB_DISCOVERY_ANSWER_SIZE ? aLength : TB_DISCOVERY_ANSWER_SIZE;
   std::memcpy(lBytes, aAnswer, lLength);
 
-  if (lBytes[A::TYPE] != A::TYPE_ACTION || ReadU16(lBytes + A::REQUEST_ID) != 1 ||
-      ReadU16(lBytes + A::LENGTH) < 16 || ReadU16(lBytes + A::STATUS) != 0) {
+  // The action word of the answer is its status: anything but 0 (identify) is refused.
+  if (lBytes[F::TYPE] != F::TYPE_ACTION || TbGetLE16(lBytes + F::REQUEST_ID) != 1 ||
+      TbGetLE16(lBytes + F::LENGTH) < A::MINIMUM_LENGTH || TbGetLE16(lBytes + F::ACTION) != 0) {
     return false;
   }
-  aEntry.mDeviceID = lBytes[A::DEVICE_ID];
-  aEntry.mModuleID = lBytes[A::MODULE_ID];
-  aEntry.mSubID = lBytes[A::SUB_ID];
-  aEntry.mVendorID = lBytes[A::VENDOR_ID];
-  aEntry.mSoftVerMin = lBytes[A::VERSION_MINOR];
-  aEntry.mSoftVerMaj = lBytes[A::VERSION_MAJOR];
-  aEntry.mAddressMAC = TbFormatDeviceMAC(lBytes + A::MAC);
-  aEntry.mAddressIP = IsZero(lBytes + A::IP, 4) ? TbString() : TbFormatIPAddress(lBytes + A::IP);
+  aEntry.mDeviceID = lBytes[F::DEVICE_ID];
+  aEntry.mModuleID = lBytes[F::MODULE_ID];
+  aEntry.mSubID = lBytes[F::SUB_ID];
+  aEntry.mVendorID = lBytes[F::VENDOR_ID];
+  aEntry.mSoftVerMin = lBytes[F::VERSION_MINOR];
+  aEntry.mSoftVerMaj = lBytes[F::VERSION_MAJOR];
+  aEntry.mAddressMAC = TbFormatDeviceMAC(lBytes + F::ETHERNET);
+  aEntry.mAddressIP =
+      IsZero(lBytes + F::IP, F::IP_SIZE) ? TbString() : TbFormatIPAddress(lBytes + F::IP);
 
   aEntry.mChannelCount = 1;
   aEntry.mMulticastAddress = TbString();
@@ -72,17 +73,17 @@ bool TbReadDiscoveryAnswer(const UCHAR* aAnswer, ULONG aLength,
   aEntry.mName = TbString();
   bool lHasGroup = false;
   if (lLength > A::GROUP_AFTER) {
-    lHasGroup = !IsZero(lBytes + A::MULTICAST, 2);
+    lHasGroup = !IsZero(lBytes + F::MULTICAST, F::MULTICAST_SIZE);
     if (lHasGroup) {
-      const UCHAR lGroup[4] = {224, 64, lBytes[A::MULTICAST], lBytes[A::MULTICAST + 1]};
+      const UCHAR lGroup[4] = {224, 64, lBytes[F::MULTICAST], lBytes[F::MULTICAST + 1]};
       aEntry.mMulticastAddress = TbFormatIPAddress(lGroup);
     }
-    aEntry.mChannelCount = static_cast<UCHAR>(lBytes[A::CHANNELS] + 1);
+    aEntry.mChannelCount = static_cast<UCHAR>(lBytes[F::CHANNELS] + 1);
   }
   if (lLength > A::NAME_AFTER) {
-    aEntry.mTransmissionMode = lBytes[A::TRANSMISSION];
-    const char* lName = reinterpret_cast<const char*>(lBytes + A::NAME);
-    aEntry.mName = TbString(lName, static_cast<UINT>(strnlen(lName, A::NAME_SIZE)));
+    aEntry.mTransmissionMode = lBytes[F::TRANSMISSION];
+    const char* lName = reinterpret_cast<const char*>(lBytes + F::NAME);
+    aEntry.mName = TbString(lName, static_cast<UINT>(strnlen(lName, F::NAME_SIZE)));
   }
   // A multicast group without a stated mode (a short answer, or mode 0) is multicast.
   if (lHasGroup && aEntry.mTransmissionMode == 0) aEntry.mTransmissionMode = 1;

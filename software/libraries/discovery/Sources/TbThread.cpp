@@ -72,11 +72,14 @@ DWORD TbThread::Entry(void* aThread) {
 }
 
 ULONG TbThread::StartThread() {
-  HANDLE lHandle = CreateThread(nullptr, 0, &TbThread::Entry, this, 0, nullptr);
+  // Created suspended so the handle is stored before the body runs: a body that sets its
+  // own priority first thing reads it.
+  HANDLE lHandle = CreateThread(nullptr, 0, &TbThread::Entry, this, CREATE_SUSPENDED, nullptr);
   if (lHandle == nullptr) {
     return TB_THREAD_RECORD("Cannot start system thread", TB_RESULT_THREAD_ERROR);
   }
   mHandle = lHandle;
+  ::ResumeThread(mHandle);
   if (WaitForSingleObject(mHandle, kStartProbeMs) == WAIT_TIMEOUT) return TB_RESULT_OK;
   CloseHandle(mHandle);
   mHandle = nullptr;

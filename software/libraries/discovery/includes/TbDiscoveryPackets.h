@@ -7,44 +7,30 @@
 
 #include "TbAdapterID.h"
 #include "TbDeviceFinder.h"
+#include "TbIdentifyAnswerLayout.h"
 #include "Win32Types.h"
 
 inline constexpr USHORT TB_DEVICE_COMMAND_PORT = 20200;
 inline constexpr USHORT TB_BOOTP_CLIENT_PORT = 68;
 
-inline constexpr ULONG TB_DISCOVERY_REQUEST_SIZE = 10;
+// The request is a bare command header.
+inline constexpr ULONG TB_DISCOVERY_REQUEST_SIZE = TbIdentifyField::HEADER_SIZE;
 // Answers are read into a zeroed buffer of this size; longer ones are cut.
-inline constexpr ULONG TB_DISCOVERY_ANSWER_SIZE = 62;
+inline constexpr ULONG TB_DISCOVERY_ANSWER_SIZE = TbIdentifyField::SIZE;
 // The drivers hand over whole frames: Ethernet, IP and UDP headers before the answer.
 inline constexpr ULONG TB_DRIVER_FRAME_HEADER_SIZE = 42;
 inline constexpr ULONG TB_DRIVER_DETECT_BUFFER_SIZE = 104;
 inline constexpr ULONG TB_SET_IP_ANSWER_SIZE = 300;
 
-// Offsets of the discovery answer.
+// What the finder takes from an answer (its layout: TbIdentifyAnswerLayout.h): the shortest
+// answer that carries every always-taken field, and the lengths beyond which the optional
+// groups are taken.
 namespace TbDiscoveryAnswer {
-inline constexpr ULONG TYPE = 0;           // must be 9
-inline constexpr ULONG REQUEST_ID = 2;     // must be 1
-inline constexpr ULONG LENGTH = 4;         // must be at least 16
-inline constexpr ULONG STATUS = 6;         // must be 0
-inline constexpr ULONG DEVICE_ID = 10;
-inline constexpr ULONG MODULE_ID = 11;
-inline constexpr ULONG SUB_ID = 12;
-inline constexpr ULONG VENDOR_ID = 13;
-inline constexpr ULONG VERSION_MINOR = 14;
-inline constexpr ULONG VERSION_MAJOR = 15;
-inline constexpr ULONG MAC = 16;
-inline constexpr ULONG IP = 22;
-inline constexpr ULONG MULTICAST = 26;     // last two octets of 224.64.x.y
-inline constexpr ULONG CHANNELS = 28;      // channel count minus 1
-inline constexpr ULONG TRANSMISSION = 29;
-inline constexpr ULONG NAME = 30;
-inline constexpr ULONG NAME_SIZE = 32;
-// The shortest answer that carries every always-taken field, and the lengths beyond which the
-// optional groups are taken.
-inline constexpr ULONG MINIMUM_SIZE = 26;
-inline constexpr ULONG GROUP_AFTER = 26;
-inline constexpr ULONG NAME_AFTER = 30;
-inline constexpr UCHAR TYPE_ACTION = 9;
+inline constexpr ULONG MINIMUM_SIZE = TbIdentifyField::MULTICAST;
+inline constexpr ULONG GROUP_AFTER = TbIdentifyField::MULTICAST;
+inline constexpr ULONG NAME_AFTER = TbIdentifyField::NAME;
+// The smallest length field an answer may carry.
+inline constexpr USHORT MINIMUM_LENGTH = 16;
 }  // namespace TbDiscoveryAnswer
 
 // 09 01 01 00 00 00 00 00 00 00: an action command (identify) with request identifier 1.

@@ -8,28 +8,10 @@
 #include "TbDeviceFinder.h"
 #include "TbDriverRecords.h"
 #include "TbErrorInfo.h"
+#include "TbResultEvent.h"
 #include "Thrown.h"
 #include "Win32Error.h"
 #include "Win32SetupApi.h"
-#include "Win32Sync.h"
-
-namespace {
-
-// Stands for the utility library's result event: binds one record to a handle.
-class RecordEvent {
- public:
-  RecordEvent() { mOverlapped.hEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr); }
-  ~RecordEvent() { CloseHandle(mOverlapped.hEvent); }
-  OVERLAPPED* GetOverlapped(HANDLE aHandle, ULONG aArgument) {
-    mHandle = aHandle;
-    mOverlapped.Offset = aArgument;
-    return &mOverlapped;
-  }
-  OVERLAPPED mOverlapped{};
-  HANDLE mHandle = nullptr;
-};
-
-}  // namespace
 
 TEST(LinkDrvTest, WithoutDriversNothingOpens) {
   LinkDrv lLink;
@@ -163,29 +145,27 @@ TEST(LinkDrvTest, PendingRequestCompletesThroughTheEvent) {
   ScriptedDriver lDriver(false, 2);
   LinkDrv lLink;
   lLink.Open(TbAdapterID(lDriver[1].mMAC));
-  RecordEvent lEvent;
+  TbResultEvent lEvent(true, false);
   UCHAR lImage[64] = {};
   IoctlReadDataInput lInput{};
   ULONG lBytes = 77;
   EXPECT_TRUE(lLink.IoControl(ScriptedDriver::PEND_CODE, &lInput, sizeof(lInput), lImage,
                               sizeof(lImage), &lBytes, &lEvent, 7, true));
-  EXPECT_EQ(lEvent.mHandle, lLink.GetHandle());
-  EXPECT_EQ(lEvent.mOverlapped.Offset, 7u);
-  EXPECT_EQ(WaitForSingleObject(lEvent.mOverlapped.hEvent, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(lEvent.WaitUntilSignaled(0), TB_RESULT_TIMEOUT);
+  EXPECT_EQ(lEvent.GetResult(), TB_RESULT_OPERATION_PENDING);
 
   ASSERT_TRUE(lDriver.CompletePending(1, TB_STATUS_SUCCESS, 40));
-  ASSERT_EQ(WaitForSingleObject(lEvent.mOverlapped.hEvent, 5000), WAIT_OBJECT_0);
-  DWORD lDone = 0;
-  EXPECT_TRUE(GetOverlappedResult(lLink.GetHandle(), &lEvent.mOverlapped, &lDone, FALSE));
-  EXPECT_EQ(lDone, 40u);
+  EXPECT_EQ(lEvent.WaitUntilSignaled(5000), TB_RESULT_OK);
   EXPECT_EQ(lImage[39], 0x5A);
   EXPECT_EQ(lImage[40], 0);
 
   // A pended request that ends with a driver status hands that status on unchanged.
+  lEvent.Reset();
   EXPECT_TRUE(lLink.IoControl(ScriptedDriver::PEND_CODE, &lInput, sizeof(lInput), lImage,
                               sizeof(lImage), &lBytes, &lEvent, 0, true));
   ASSERT_TRUE(lDriver.CompletePending(1, TB_STATUS_MISSING_PACKETS, 0));
-  ASSERT_EQ(WaitForSingleObject(lEvent.mOverlapped.hEvent, 5000), WAIT_OBJECT_0);
-  EXPECT_FALSE(GetOverlappedResult(lLink.GetHandle(), &lEvent.mOverlapped, &lDone, FALSE));
-  EXPECT_EQ(GetLastError(), TB_STATUS_MISSING_PACKETS);
+  EXPECT_EQ(lEvent.WaitUntilSignaled(5000), TB_RESULT_DRIVER_ERROR);
+  TbErrorInfo lRecord;
+  lEvent.GetErrorInfo(&lRecord);
+  EXPECT_EQ(lRecord.mSystemError, TB_STATUS_MISSING_PACKETS);
 }

@@ -11,7 +11,8 @@ int DigitValue(char aCharacter, unsigned aBase) {
 }
 
 // Reads aCount numbers separated by aSeparator into aBytes.
-bool ParseBytes(std::string_view aText, unsigned aBase, char aSeparator, UCHAR* aBytes, int aCount) {
+bool ParseBytes(std::string_view aText, unsigned aBase, char aSeparator, UCHAR* aBytes,
+                int aCount) {
   std::size_t lAt = 0;
   for (int i = 0; i < aCount; ++i) {
     unsigned lNumber = 0;

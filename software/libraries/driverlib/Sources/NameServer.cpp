@@ -124,10 +124,11 @@ void NameServer::RemoveAddressLocked(const Ethernet::EthAddress& aEth) {
   }
 }
 
-IP::IPAddress NameServer::AddAddressLocked(const Ethernet::EthAddress& aEth, const IP::IPAddress& aIp,
-                                           bool aCheckSubnet) {
+IP::IPAddress NameServer::AddAddressLocked(const Ethernet::EthAddress& aEth,
+                                           const IP::IPAddress& aIp, bool aCheckSubnet) {
   ULONG lMask = HostOrder(mNetMask);
-  if (aCheckSubnet && (HostOrder(aIp) & lMask) != (HostOrder(mServer) & lMask)) return INVALID_ADDRESS;
+  if (aCheckSubnet && (HostOrder(aIp) & lMask) != (HostOrder(mServer) & lMask))
+    return INVALID_ADDRESS;
   RemoveAddressLocked(aEth);
   RemoveAddressLocked(aIp);
   auto* lNew = new (std::nothrow) Assignment{mAssignments, aIp, aEth};

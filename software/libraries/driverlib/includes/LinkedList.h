@@ -7,8 +7,8 @@
 // it. Lock returns the level to give back to Unlock (each holder restores its own).
 #pragma once
 
-#include "KernelTypes.h"
 #include "KernelSpinLock.h"
+#include "KernelTypes.h"
 
 class LinkedListItem {
  public:
@@ -49,7 +49,10 @@ template <typename T>
 class LinkedListIterator {
  public:
   LinkedListIterator(LinkedListHead& aHead, bool aExclusive)
-      : mHead(aHead), mExclusive(aExclusive), mOldIrql(aHead.Lock(aExclusive)), mLink(&aHead.mFirst) {}
+      : mHead(aHead),
+        mExclusive(aExclusive),
+        mOldIrql(aHead.Lock(aExclusive)),
+        mLink(&aHead.mFirst) {}
   ~LinkedListIterator() { mHead.Unlock(mExclusive, mOldIrql); }
   LinkedListIterator(const LinkedListIterator&) = delete;
   LinkedListIterator& operator=(const LinkedListIterator&) = delete;

@@ -40,7 +40,8 @@ class NameServer {
 
   IP::IPAddress GetFirstAddress() const;
   IP::IPAddress GetAddressFromPhyAddress(const Ethernet::EthAddress& aEth);
-  IP::IPAddress AddAddress(const Ethernet::EthAddress& aEth, const IP::IPAddress& aIp, bool aCheckSubnet);
+  IP::IPAddress AddAddress(const Ethernet::EthAddress& aEth, const IP::IPAddress& aIp,
+                           bool aCheckSubnet);
   IP::IPAddress AllocateAddress(const Ethernet::EthAddress& aEth);
 
   const IP::IPAddress& GetServerAddress() const { return mServer; }

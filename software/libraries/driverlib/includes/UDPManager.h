@@ -11,8 +11,8 @@
 
 // The UDP manager group of the registry.
 struct UDPParameters {
-  ULONG mRxFifoSize = 8192;  // bytes, 4096 to 60000
-  ULONG mRxTimeoutMs = 1000; // 1 to 30000
+  ULONG mRxFifoSize = 8192;   // bytes, 4096 to 60000
+  ULONG mRxTimeoutMs = 1000;  // 1 to 30000
   bool Clamp();
 };
 

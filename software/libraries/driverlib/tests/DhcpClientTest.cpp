@@ -24,13 +24,15 @@ void Tick(tbplatform::Nanoseconds aDuration) {
 }
 
 // The reply a server sends to aRequest; aOptions are written after the cookie.
-std::vector<UCHAR> Reply(const std::vector<UCHAR>& aRequest, const std::vector<UCHAR>& aOptions = {}) {
+std::vector<UCHAR> Reply(const std::vector<UCHAR>& aRequest,
+                         const std::vector<UCHAR>& aOptions = {}) {
   std::vector<UCHAR> lRequest = aRequest;
   IP lRequestIp(lRequest.data(), static_cast<ULONG>(lRequest.size()));
   Bootp lRequestView{UDP(lRequestIp)};
   std::vector<UCHAR> lFrame(600, 0);
   Bootp lReply(lFrame.data(), static_cast<ULONG>(lFrame.size()));
-  lReply.Init(kServerMac, IP::IPAddress{{192, 168, 7, 1}}, IP::IPAddress{{192, 168, 7, 50}}, lRequestView);
+  lReply.Init(kServerMac, IP::IPAddress{{192, 168, 7, 1}}, IP::IPAddress{{192, 168, 7, 50}},
+              lRequestView);
   if (!aOptions.empty()) {
     std::memcpy(lReply.GetUDPData() + BOOTP_FIXED_SIZE, BOOTP_MAGIC_COOKIE, 4);
     std::memcpy(lReply.GetUDPData() + BOOTP_OPTIONS_OFFSET, aOptions.data(), aOptions.size());

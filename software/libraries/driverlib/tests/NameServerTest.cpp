@@ -30,14 +30,18 @@ TEST(NameServer, ParameterChecks) {
     ULONG mFirst, mLast;
     bool mLoaded;
     ULONG mNext;
-  } kCases[] = {{40, 30, false, 16}, {16, 16, false, 16}, {0, 31, false, 1},
-                {20, 255, false, 20}, {100, 200, true, 100}};
+  } kCases[] = {{40, 30, false, 16},
+                {16, 16, false, 16},
+                {0, 31, false, 1},
+                {20, 255, false, 20},
+                {100, 200, true, 100}};
   for (const Case& lCase : kCases) {
     NameServer lServer;
     NameServerParameters lParameters;
     lParameters.mFirst = lCase.mFirst;
     lParameters.mLast = lCase.mLast;
-    EXPECT_EQ(lServer.LoadParameters(lParameters), lCase.mLoaded) << lCase.mFirst << " " << lCase.mLast;
+    EXPECT_EQ(lServer.LoadParameters(lParameters), lCase.mLoaded)
+        << lCase.mFirst << " " << lCase.mLast;
     EXPECT_EQ(lServer.GetNextIndex(), lCase.mNext);
   }
   NameServer lServer;
@@ -58,8 +62,9 @@ TEST(NameServer, TableEntriesAreRecordedOutsideTheSubnetAndTakenFromThePool) {
                                   {"02-00-00-00-00-06", "10.1.2"},
                                   {"02:00:00:00:00:07", "192.168.2.20"}}));
   EXPECT_EQ(lServer.GetAddressFromPhyAddress(Mac(5)), Ip(10, 0, 0, 7));
-  EXPECT_EQ(lServer.GetAddressFromPhyAddress(Ethernet::EthAddress{{0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E}}),
-            Ip(192, 168, 2, 16));
+  EXPECT_EQ(
+      lServer.GetAddressFromPhyAddress(Ethernet::EthAddress{{0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E}}),
+      Ip(192, 168, 2, 16));
   EXPECT_EQ(lServer.GetAddressFromPhyAddress(Mac(6)), NameServer::INVALID_ADDRESS);
   EXPECT_EQ(lServer.AllocateAddress(Mac(1)), Ip(192, 168, 2, 17));  // .16 is recorded
   // The subnet check refuses, and a pair replaces older pairs of its address or its IP.

@@ -49,7 +49,7 @@ TEST(UDPManager, AutomaticPorts) {
       {{}, 2048},
       {{2048, 5000}, 5001},
       {{100}, 2048},
-      {{65535}, 2048},              // past the top: the lowest free port
+      {{65535}, 2048},  // past the top: the lowest free port
       {{2048, 2049, 65535}, 2050},
   };
   for (const Case& lCase : kCases) {
@@ -74,13 +74,16 @@ TEST(UDPManager, ReceiveHandsOutPayloadsAndRefusesSmallBuffers) {
   lLength = sizeof(lBuffer);
   IP::IPAddress lSource{};
   USHORT lSourcePort = 0;
-  EXPECT_EQ(lManager.ReceiveFrom(1, 6000, lBuffer, &lLength, &lSource, &lSourcePort), TB_STATUS_SUCCESS);
+  EXPECT_EQ(lManager.ReceiveFrom(1, 6000, lBuffer, &lLength, &lSource, &lSourcePort),
+            TB_STATUS_SUCCESS);
   EXPECT_EQ(lLength, 1472u);
   EXPECT_EQ(lBuffer[1471], 0xA2);
   EXPECT_EQ(lSource, kPeerIp);
   EXPECT_EQ(lSourcePort, 4000);
-  EXPECT_EQ(lManager.ReceiveFrom(2, 6000, lBuffer, &lLength, nullptr, nullptr), TB_STATUS_INVALID_ARGUMENT);
-  EXPECT_EQ(lManager.ReceiveFrom(1, 6001, lBuffer, &lLength, nullptr, nullptr), TB_STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(lManager.ReceiveFrom(2, 6000, lBuffer, &lLength, nullptr, nullptr),
+            TB_STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(lManager.ReceiveFrom(1, 6001, lBuffer, &lLength, nullptr, nullptr),
+            TB_STATUS_INVALID_ARGUMENT);
 }
 
 TEST(UDPManager, CloseRemovesOnlyTheOwnersPorts) {

@@ -21,6 +21,7 @@ void TbWriteCommandHeader(const Hdr_Command& aHeader, UCHAR aOut[Hdr_Command::SI
 }
 
 void TbWriteIdentifyAnswer(const TbIdentifyAnswer& aAnswer, UCHAR aOut[TB_IDENTIFY_ANSWER_SIZE]) {
+  namespace F = TbIdentifyField;
   std::memset(aOut, 0, TB_IDENTIFY_ANSWER_SIZE);
   Hdr_Command lHeader;
   lHeader.mType = TB_CMD_ACTION;
@@ -29,16 +30,16 @@ void TbWriteIdentifyAnswer(const TbIdentifyAnswer& aAnswer, UCHAR aOut[TB_IDENTI
   lHeader.mLength = TB_IDENTIFY_ANSWER_LENGTH;
   lHeader.SetAction(TB_ACTION_IDENTIFY);
   TbWriteCommandHeader(lHeader, aOut);
-  aOut[10] = aAnswer.mDeviceID;
-  aOut[11] = aAnswer.mModuleID;
-  aOut[12] = aAnswer.mSubID;
-  aOut[13] = aAnswer.mVendorID;
-  aOut[14] = aAnswer.mVersionMinor;
-  aOut[15] = aAnswer.mVersionMajor;
-  std::memcpy(aOut + 16, aAnswer.mEthernet, 6);
-  std::memcpy(aOut + 22, aAnswer.mIP, 4);
-  std::memcpy(aOut + 26, aAnswer.mMulticast, 2);
-  aOut[28] = aAnswer.mChannelsMinusOne;
-  aOut[29] = aAnswer.mTransmissionMode;
-  std::memcpy(aOut + 30, aAnswer.mName, TB_IDENTIFY_NAME_SIZE);
+  aOut[F::DEVICE_ID] = aAnswer.mDeviceID;
+  aOut[F::MODULE_ID] = aAnswer.mModuleID;
+  aOut[F::SUB_ID] = aAnswer.mSubID;
+  aOut[F::VENDOR_ID] = aAnswer.mVendorID;
+  aOut[F::VERSION_MINOR] = aAnswer.mVersionMinor;
+  aOut[F::VERSION_MAJOR] = aAnswer.mVersionMajor;
+  std::memcpy(aOut + F::ETHERNET, aAnswer.mEthernet, F::ETHERNET_SIZE);
+  std::memcpy(aOut + F::IP, aAnswer.mIP, F::IP_SIZE);
+  std::memcpy(aOut + F::MULTICAST, aAnswer.mMulticast, F::MULTICAST_SIZE);
+  aOut[F::CHANNELS] = aAnswer.mChannelsMinusOne;
+  aOut[F::TRANSMISSION] = aAnswer.mTransmissionMode;
+  std::memcpy(aOut + F::NAME, aAnswer.mName, F::NAME_SIZE);
 }

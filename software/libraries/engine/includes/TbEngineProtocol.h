@@ -7,6 +7,7 @@
 #pragma once
 
 #include "TbByteOrder.h"
+#include "TbIdentifyAnswerLayout.h"
 #include "Win32Types.h"
 
 inline constexpr USHORT TB_ENGINE_CMD_PORT = 20200;
@@ -36,9 +37,9 @@ inline constexpr ULONG TB_CMD_CONFIG_WRITE_MIN_SIZE = 12;
 // A read answer holds at most this many bytes of values; longer requests are clipped to it.
 inline constexpr ULONG TB_CMD_READ_MAX_VALUES = 64;
 
-inline constexpr ULONG TB_IDENTIFY_ANSWER_SIZE = 62;
-inline constexpr ULONG TB_IDENTIFY_ANSWER_LENGTH = 20;  // the length field of the answer
-inline constexpr ULONG TB_IDENTIFY_NAME_SIZE = 32;
+inline constexpr ULONG TB_IDENTIFY_ANSWER_SIZE = TbIdentifyField::SIZE;
+inline constexpr ULONG TB_IDENTIFY_ANSWER_LENGTH = TbIdentifyField::LENGTH_VALUE;
+inline constexpr ULONG TB_IDENTIFY_NAME_SIZE = TbIdentifyField::NAME_SIZE;
 inline constexpr ULONG TB_IRQ_PACKET_MIN_SIZE = 14;
 inline constexpr ULONG TB_IRQ_ACK_SIZE = 14;
 
@@ -59,7 +60,8 @@ struct Hdr_Command {
   UCHAR mFlags = 0;
   USHORT mRequestID = 0;
   USHORT mLength = 0;
-  ULONG mAddress = 0;  // for actions: the action code in the low, the reserved word in the high half
+  // For actions: the action code in the low half, the reserved word in the high half.
+  ULONG mAddress = 0;
 
   USHORT GetAction() const { return static_cast<USHORT>(mAddress & 0xFFFF); }
   void SetAction(USHORT aAction, USHORT aReserved = 0) {
@@ -68,6 +70,12 @@ struct Hdr_Command {
 };
 static_assert(Hdr_Command::OFFSET_ADDRESS + 4 == Hdr_Command::SIZE);
 static_assert(Hdr_Command::OFFSET_RESERVED + 2 == Hdr_Command::SIZE);
+// The identify answer begins with this header.
+static_assert(Hdr_Command::OFFSET_REQUEST_ID == TbIdentifyField::REQUEST_ID &&
+              Hdr_Command::OFFSET_LENGTH == TbIdentifyField::LENGTH &&
+              Hdr_Command::OFFSET_ACTION == TbIdentifyField::ACTION &&
+              Hdr_Command::SIZE == TbIdentifyField::HEADER_SIZE &&
+              TB_CMD_ACTION == TbIdentifyField::TYPE_ACTION);
 
 // Reads the header of a packet of aSize bytes; false, with aHeader unchanged, when the packet
 // is shorter than the header.
@@ -84,9 +92,9 @@ struct TbIdentifyAnswer {
   UCHAR mVendorID = 0;
   UCHAR mVersionMinor = 1;
   UCHAR mVersionMajor = 2;
-  UCHAR mEthernet[6] = {};
-  UCHAR mIP[4] = {};            // first number first
-  UCHAR mMulticast[2] = {};     // x, y of 224.64.x.y; 0, 0 = none
+  UCHAR mEthernet[TbIdentifyField::ETHERNET_SIZE] = {};
+  UCHAR mIP[TbIdentifyField::IP_SIZE] = {};                // first number first
+  UCHAR mMulticast[TbIdentifyField::MULTICAST_SIZE] = {};  // x, y of 224.64.x.y; 0, 0 = none
   UCHAR mChannelsMinusOne = 1;  // two channels
   UCHAR mTransmissionMode = 0;  // unicast
   char mName[TB_IDENTIFY_NAME_SIZE] = {};  // NUL-padded; all 32 may be used
@@ -94,3 +102,9 @@ struct TbIdentifyAnswer {
 
 // The 62-byte answer to an identify action.
 void TbWriteIdentifyAnswer(const TbIdentifyAnswer& aAnswer, UCHAR aOut[TB_IDENTIFY_ANSWER_SIZE]);
+
+// The protocol's names for the shared little-endian field helpers.
+inline USHORT TbLoad16(const UCHAR* aData) { return TbGetLE16(aData); }
+inline ULONG TbLoad32(const UCHAR* aData) { return TbGetLE32(aData); }
+inline void TbStore16(UCHAR* aData, USHORT aValue) { TbPutLE16(aData, aValue); }
+inline void TbStore32(UCHAR* aData, ULONG aValue) { TbPutLE32(aData, aValue); }

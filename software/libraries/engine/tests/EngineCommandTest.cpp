@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "CommandPacket.h"
+#include "TbDiscoveryPackets.h"
 #include "TbEngineExtension.h"
 #include "TestEngine.h"
 #include "Win32Trace.h"
@@ -49,18 +52,6 @@ class RecordingExtension : public TbEngineExtension {
   Bytes mLastAction;
 };
 
-Bytes Command(UCHAR aType, UCHAR aFlags, USHORT aRequest, USHORT aLength, ULONG aAddress,
-              const Bytes& aPayload = {}) {
-  Bytes lPacket(10);
-  lPacket[0] = aType;
-  lPacket[1] = aFlags;
-  TbPutLE16(&lPacket[2], aRequest);
-  TbPutLE16(&lPacket[4], aLength);
-  TbPutLE32(&lPacket[6], aAddress);
-  lPacket.insert(lPacket.end(), aPayload.begin(), aPayload.end());
-  return lPacket;
-}
-
 TEST(EngineCommandTest, DiscoveryRequestGetsTheIdentifyAnswer) {
   TestEngine lEngine;
   lEngine.SetModuleID(7);
@@ -78,6 +69,42 @@ TEST(EngineCommandTest, DiscoveryRequestGetsTheIdentifyAnswer) {
   EXPECT_EQ(lSent[0].mDstAddr, 0x0101A8C0u);
   EXPECT_EQ(lSent[0].mDstPort, 40000);
   EXPECT_EQ(lSent[0].mSrcPort, TB_ENGINE_CMD_PORT);
+}
+
+// What the engine writes is what the device finder reads, field by field: a full answer (a
+// group, three channels, a 32-character name without a NUL) comes back unchanged.
+TEST(EngineCommandTest, FinderReadsEveryFieldOfTheIdentifyAnswer) {
+  TbIdentifyAnswer lAnswer;
+  lAnswer.mRequestID = 1;
+  lAnswer.mModuleID = 9;
+  lAnswer.mSubID = 4;
+  lAnswer.mVendorID = 3;
+  lAnswer.mVersionMinor = 7;
+  lAnswer.mVersionMajor = 5;
+  const UCHAR lMAC[6] = {0x02, 0xAB, 0xCD, 0x01, 0x02, 0x03};
+  std::memcpy(lAnswer.mEthernet, lMAC, 6);
+  const UCHAR lIP[4] = {192, 168, 7, 21};
+  std::memcpy(lAnswer.mIP, lIP, 4);
+  lAnswer.mMulticast[0] = 12;
+  lAnswer.mMulticast[1] = 34;
+  lAnswer.mChannelsMinusOne = 2;
+  lAnswer.mTransmissionMode = 2;
+  const std::string lName = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+  ASSERT_EQ(lName.size(), TB_IDENTIFY_NAME_SIZE);
+  std::memcpy(lAnswer.mName, lName.data(), lName.size());
+  UCHAR lBytes[TB_IDENTIFY_ANSWER_SIZE];
+  TbWriteIdentifyAnswer(lAnswer, lBytes);
+
+  TbDeviceFinder::DeviceEntry lEntry;
+  ASSERT_TRUE(TbReadDiscoveryAnswer(lBytes, sizeof(lBytes), lEntry));
+  const auto lNumber = [](ULONG aValue) { return std::to_string(aValue) + " "; };
+  const std::string lRead =
+      lNumber(lEntry.mDeviceID) + lNumber(lEntry.mModuleID) + lNumber(lEntry.mSubID) +
+      lNumber(lEntry.mVendorID) + lNumber(lEntry.mSoftVerMaj) + lNumber(lEntry.mSoftVerMin) +
+      lEntry.mAddressMAC.c_str_ascii() + " " + lEntry.mAddressIP.c_str_ascii() + " " +
+      lEntry.mMulticastAddress.c_str_ascii() + " " + lNumber(lEntry.mChannelCount) +
+      lNumber(lEntry.mTransmissionMode) + lEntry.mName.c_str_ascii();
+  EXPECT_EQ(lRead, "255 9 4 3 5 7 02-AB-CD-01-02-03 [192.168.7.21] [224.64.12.34] 3 2 " + lName);
 }
 
 TEST(EngineCommandTest, IdentifyIsSilentWithoutTheAdapterAddresses) {
@@ -282,7 +309,8 @@ TEST(EngineCommandTest, ActionsOnTheDataPortAreAnsweredFromTheCommandPort) {
 TEST(EngineCommandTest, InterruptPacketsAreAcknowledgedFromTheInterruptPort) {
   TestEngine lEngine;
   std::vector<std::string> lTrace;
-  auto lPrevious = tbplatform::SetTraceSink([&](const std::string& aText) { lTrace.push_back(aText); });
+  auto lPrevious =
+      tbplatform::SetTraceSink([&](const std::string& aText) { lTrace.push_back(aText); });
   lEngine.Deliver({3, 1, 0x21, 0x43, 0x99, 0x99, 0xCD, 0xAB, 0x77, 0x77, 1, 2, 3, 4, 0xEE},
                   TB_ENGINE_IRQ_PORT, 0x0200000A, 6000);
   lEngine.Deliver(Command(4, 1, 1, 4, 0x10));
@@ -294,9 +322,10 @@ TEST(EngineCommandTest, InterruptPacketsAreAcknowledgedFromTheInterruptPort) {
   EXPECT_EQ(lSent[0].mDstAddr, 0x0200000Au);
   EXPECT_EQ(lSent[0].mDstPort, 6000);
   EXPECT_EQ(lSent[0].mSrcPort, TB_ENGINE_IRQ_PORT);
-  EXPECT_EQ(lTrace, (std::vector<std::string>{"ProcessIrqPacket: 0x03 0xabcd\n",
-                                              "ProcessCmdRegisterRead: 0x00000010\n",
-                                              "ProcessCmdRegisterWrite: 0x00000010 = 0x12345678\n"}));
+  const std::vector<std::string> lExpected = {
+      "ProcessIrqPacket: 0x03 0xabcd\n", "ProcessCmdRegisterRead: 0x00000010\n",
+      "ProcessCmdRegisterWrite: 0x00000010 = 0x12345678\n"};
+  EXPECT_EQ(lTrace, lExpected);
 }
 
 }  // namespace

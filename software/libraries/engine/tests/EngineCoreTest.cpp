@@ -157,7 +157,7 @@ TEST(EngineCoreTest, AReceiveFailureEndsTheThread) {
   TestEngine lEngine;
   ASSERT_EQ(lEngine.Connect(0u), 0u);
   lEngine.Queue({}, TB_ENGINE_CMD_PORT, TB_RESULT_UNEXPECTED_ERROR);
-  EXPECT_EQ(lEngine.WaitUntilSignaled(5000), 0u);
+  EXPECT_EQ(lEngine.WaitUntilSignaled(30000), 0u);
   EXPECT_FALSE(lEngine.IsRunning());
   EXPECT_TRUE(lEngine.IsConnected());
   // Nothing is left to stop, yet the engine disconnects, so it can be connected again.

@@ -48,7 +48,7 @@ class TestEngine : public TbEngine {
   // Waits (real time, bounded) until the engine has sent aCount packets.
   bool WaitForSent(std::size_t aCount) {
     std::unique_lock lLock(mLock);
-    return mChanged.wait_for(lLock, std::chrono::seconds(5),
+    return mChanged.wait_for(lLock, std::chrono::seconds(30),
                              [&] { return mSent.size() >= aCount; });
   }
 

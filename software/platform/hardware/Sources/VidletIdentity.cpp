@@ -30,7 +30,8 @@ bool VidletIdentity::OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr, U
   lAnswer.mMulticast[0] = static_cast<UCHAR>(lGroup & 0xFF);
   lAnswer.mMulticast[1] = static_cast<UCHAR>(lGroup >> 8);
   const std::string& lName = mDevice.GetName();
-  std::memcpy(lAnswer.mName, lName.data(), std::min<std::size_t>(lName.size(), TB_IDENTIFY_NAME_SIZE));
+  std::memcpy(lAnswer.mName, lName.data(),
+              std::min<std::size_t>(lName.size(), TB_IDENTIFY_NAME_SIZE));
   UCHAR lBytes[TB_IDENTIFY_ANSWER_SIZE];
   TbWriteIdentifyAnswer(lAnswer, lBytes);
   mDevice.SendFromDevice(lBytes, sizeof(lBytes), aSrcAddr, aSrcPort, TB_ENGINE_CMD_PORT);

@@ -1,22 +1,51 @@
 #include "VidletUnit.h"
 
 #include "TbResultCodes.h"
+#include "TbResultEvent.h"
 
 namespace tbhardware {
 
 VidletUnit::VidletUnit(const VidletSettings& aSettings)
-    : VidletDevice(aSettings), mSerial(*this), mI2C(*this), mGpio(*this), mBoard(*this) {
+    : VidletDevice(aSettings),
+      mSerial(*this),
+      mI2C(*this),
+      mGpio(*this),
+      mBoard(*this),
+      mSender(*this),
+      mGenerator(*this, mGrabber) {
   for (TbEngineExtension* lExtension :
-       std::initializer_list<TbEngineExtension*>{&mSerial, &mI2C, &mGpio, &mBoard}) {
+       std::initializer_list<TbEngineExtension*>{&mSerial, &mI2C, &mGpio, &mBoard, &mSender}) {
     lExtension->Connect(this);
   }
+  mGrabber.Connect(*this);
+}
+
+ULONG VidletUnit::Connect(ULONG aIndex) {
+  const ULONG lResult = VidletDevice::Connect(aIndex);
+  if (lResult == TB_RESULT_OK) mGenerator.Start();
+  return lResult;
+}
+
+ULONG VidletUnit::Disconnect() {
+  mGenerator.Stop();
+  return VidletDevice::Disconnect();
+}
+
+ULONG VidletUnit::SendData(const void* aBuffer, ULONG aSize, ULONG aAddress, USHORT aPort,
+                           TbResultEvent* aEvent, TbEngineSharedMemory*, bool) {
+  const ULONG lResult = mSender.Send(static_cast<const UCHAR*>(aBuffer), aSize, aAddress, aPort,
+                                     GetNextBlockID(), GetPacketSize());
+  if (lResult != TB_RESULT_OK) SetErrorInfo(mSender);
+  if (aEvent != nullptr) aEvent->SignalResult(lResult);
+  return lResult;
 }
 
 VidletUnit::~VidletUnit() {
   // The engine thread uses the peripherals: it ends before they go.
   Disconnect();
+  mGrabber.Disconnect();
   for (TbEngineExtension* lExtension :
-       std::initializer_list<TbEngineExtension*>{&mBoard, &mGpio, &mI2C, &mSerial}) {
+       std::initializer_list<TbEngineExtension*>{&mSender, &mBoard, &mGpio, &mI2C, &mSerial}) {
     lExtension->Disconnect();
   }
 }

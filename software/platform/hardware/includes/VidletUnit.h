@@ -1,6 +1,7 @@
 // A whole Vidlet: the device stand-in with its peripherals, the serial ports bridged to camera
 // peers, the I2C bus, the hardware blocks with GPIO interrupts, the flash and the describe
-// action (docs/device-protocol.md).
+// action (docs/device-protocol.md), and the image source: the grabber module with a
+// test-pattern generator streaming through the image sender.
 #pragma once
 
 #include <mutex>
@@ -8,7 +9,10 @@
 #include "TbDeviceProtocol.h"
 #include "VidletDevice.h"
 #include "VidletGpio.h"
+#include "TbEngineGrabber.h"
 #include "VidletI2CBus.h"
+#include "VidletImageGenerator.h"
+#include "VidletImageSender.h"
 #include "VidletSerialBridge.h"
 
 namespace tbhardware {
@@ -21,6 +25,16 @@ class VidletUnit : public VidletDevice {
   VidletSerialBridge& GetSerialBridge() { return mSerial; }
   VidletI2CBus& GetI2CBus() { return mI2C; }
   VidletGpio& GetGpio() { return mGpio; }
+  VidletImageSender& GetImageSender() { return mSender; }
+  TbEngineGrabber& GetGrabber() { return mGrabber; }
+
+  // Binds the ports and starts the engine thread and the image generator.
+  using VidletDevice::Connect;
+  ULONG Connect(ULONG aIndex) override;
+  ULONG Disconnect() override;
+  // One image block through the image sender; aEvent is signalled when it has been sent.
+  ULONG SendData(const void* aBuffer, ULONG aSize, ULONG aAddress, USHORT aPort,
+                 TbResultEvent* aEvent, TbEngineSharedMemory* aShared, bool aConcurrent) override;
   // What the last flash save stored.
   tbprotocol::FlashSave GetFlash() const;
 
@@ -43,6 +57,9 @@ class VidletUnit : public VidletDevice {
   VidletI2CBus mI2C;
   VidletGpio mGpio;
   Board mBoard;
+  VidletImageSender mSender;
+  TbEngineGrabber mGrabber;
+  VidletImageGenerator mGenerator;
   mutable std::mutex mFlashLock;
   tbprotocol::FlashSave mFlash;
 };

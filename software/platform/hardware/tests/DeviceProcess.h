@@ -1,5 +1,4 @@
-// Device programs in the device namespace of a NetworkNamespacePair, and the fixture of the
-// tests that run two of them.
+// A device program in the device namespace of a NetworkNamespacePair.
 #pragma once
 
 #include <poll.h>
@@ -11,11 +10,8 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include <memory>
-
 #include "NetworkNamespace.h"
+#include "TestBounds.h"
 
 // A device program running in the device's namespace; ended by SIGTERM.
 class DeviceProcess {
@@ -42,7 +38,7 @@ class DeviceProcess {
   std::string NextLine() {
     if (mOutput == nullptr) return "";
     pollfd lPoll = {fileno(mOutput), POLLIN, 0};
-    if (poll(&lPoll, 1, 5000) != 1) return "";
+    if (poll(&lPoll, 1, kFailureBoundMs) != 1) return "";
     char lLine[256] = {};
     if (std::fgets(lLine, sizeof(lLine), mOutput) == nullptr) return "";
     return lLine;
@@ -51,39 +47,4 @@ class DeviceProcess {
  private:
   pid_t mChild = -1;
   FILE* mOutput = nullptr;
-};
-
-// Two devices on the device side of a veth pair: the first at <subnet>.2 (module 5,
-// sub-module 1, named "Cam A", listening for set-IP answers and putting a taken address on
-// its interface), the second at <subnet>.3 (module 6, no set-IP listener). The PC end has
-// <subnet>.1. Skips without root.
-class TwoDeviceNetwork : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!NetworkNamespacePair::CanCreate()) {
-      GTEST_SKIP() << "needs root to create network namespaces (CI runs as root)";
-    }
-    mNet = mPair.Subnet();
-    ASSERT_TRUE(mPair.Create(mNet + "2/24", mNet + "1/24"));
-    ASSERT_TRUE(mPair.InDevice({"ip", "addr", "add", mNet + "3/24", "dev", mPair.DeviceLink()}));
-    mFirst = std::make_unique<DeviceProcess>(
-        mPair, std::vector<std::string>{"--address", mNet + "2", "--module", "5", "--sub", "1",
-                                        "--name", "Cam A", "--assign-address"});
-    ASSERT_NE(mFirst->NextLine().find(" at " + mNet + "2,"), std::string::npos);
-    mSecond = std::make_unique<DeviceProcess>(
-        mPair, std::vector<std::string>{"--address", mNet + "3", "--module", "6", "--no-set-ip"});
-    ASSERT_NE(mSecond->NextLine().find(" at " + mNet + "3,"), std::string::npos);
-    tbhardware::DefaultMAC(NetworkNamespacePair::Address(mNet + "2"), mFirstMAC);
-  }
-
-  void TearDown() override {
-    mSecond.reset();
-    mFirst.reset();
-  }
-
-  NetworkNamespacePair mPair;
-  std::string mNet;  // "10.a.b."
-  std::unique_ptr<DeviceProcess> mFirst;
-  std::unique_ptr<DeviceProcess> mSecond;
-  UCHAR mFirstMAC[6] = {};
 };

@@ -2,6 +2,7 @@
 // side, the PC on the other. Needs root; tests skip without it.
 #pragma once
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
@@ -12,7 +13,6 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "VidletSettings.h"
 #include "Win32Types.h"
 
 class NetworkNamespacePair {
@@ -41,22 +41,30 @@ class NetworkNamespacePair {
 
   // "a.b.c.d" in the protocol's address layout (first number in the lowest byte).
   static ULONG Address(const std::string& aText) {
-    ULONG lAddress = 0;
-    tbhardware::ParseIPv4(aText, lAddress);
-    return lAddress;
+    in_addr lAddress = {};
+    inet_pton(AF_INET, aText.c_str(), &lAddress);
+    return lAddress.s_addr;
   }
 
   // Creates both namespaces and the link; aDeviceAddress and aPCAddress as "a.b.c.d/prefix".
   bool Create(const std::string& aDeviceAddress, const std::string& aPCAddress) {
-    return RunProgram({"ip", "netns", "add", mDevice}) && RunProgram({"ip", "netns", "add", mPC}) &&
-           RunProgram({"ip", "link", "add", mDeviceLink, "type", "veth", "peer", "name", mPCLink}) &&
-           RunProgram({"ip", "link", "set", mDeviceLink, "netns", mDevice}) &&
-           RunProgram({"ip", "link", "set", mPCLink, "netns", mPC}) &&
-           InDevice({"ip", "addr", "add", aDeviceAddress, "dev", mDeviceLink}) &&
-           InPC({"ip", "addr", "add", aPCAddress, "dev", mPCLink}) &&
-           InDevice({"ip", "link", "set", mDeviceLink, "up"}) &&
-           InDevice({"ip", "link", "set", "lo", "up"}) &&
-           InPC({"ip", "link", "set", mPCLink, "up"}) && InPC({"ip", "link", "set", "lo", "up"});
+    const std::vector<std::vector<std::string>> lSteps = {
+        {"ip", "netns", "add", mDevice},
+        {"ip", "netns", "add", mPC},
+        {"ip", "link", "add", mDeviceLink, "type", "veth", "peer", "name", mPCLink},
+        {"ip", "link", "set", mDeviceLink, "netns", mDevice},
+        {"ip", "link", "set", mPCLink, "netns", mPC},
+        Prefix(mDevice, {"ip", "addr", "add", aDeviceAddress, "dev", mDeviceLink}),
+        Prefix(mPC, {"ip", "addr", "add", aPCAddress, "dev", mPCLink}),
+        Prefix(mDevice, {"ip", "link", "set", mDeviceLink, "up"}),
+        Prefix(mDevice, {"ip", "link", "set", "lo", "up"}),
+        Prefix(mPC, {"ip", "link", "set", mPCLink, "up"}),
+        Prefix(mPC, {"ip", "link", "set", "lo", "up"}),
+    };
+    for (const auto& lStep : lSteps) {
+      if (!RunProgram(lStep)) return false;
+    }
+    return true;
   }
 
   bool InDevice(std::vector<std::string> aCommand) { return RunProgram(Prefix(mDevice, aCommand)); }
@@ -81,6 +89,11 @@ class NetworkNamespacePair {
 
   const std::string& DeviceLink() const { return mDeviceLink; }
   const std::string& PCLink() const { return mPCLink; }
+
+  // Starts a program with its standard output on aOutput (when not -1); its id, or -1.
+  static pid_t Spawn(const std::vector<std::string>& aCommand, int aOutput) {
+    return SpawnProgram(aCommand, aOutput);
+  }
 
  private:
   static std::vector<std::string> Prefix(const std::string& aNamespace,

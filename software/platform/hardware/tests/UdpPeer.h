@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TestBounds.h"
 #include "Win32Types.h"
 
 struct UdpAnswer {
@@ -49,7 +50,7 @@ class UdpPeer {
   // never wait for an answer to stay away (they send a request that is answered after it).
   bool Receive(UdpAnswer& aAnswer) {
     pollfd lPoll = {mSocket, POLLIN, 0};
-    if (poll(&lPoll, 1, 5000) != 1) return false;
+    if (poll(&lPoll, 1, kFailureBoundMs) != 1) return false;
     UCHAR lBuffer[2048];
     sockaddr_in lFrom = {};
     socklen_t lFromSize = sizeof(lFrom);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "CommandPacket.h"
 #include "TbAdapterID.h"
 #include "TbEngineProtocol.h"
 #include "UdpPeer.h"
@@ -21,18 +22,6 @@ ULONG TestAddress(UCHAR aLast) {
   ULONG lPid = static_cast<ULONG>(getpid());
   return 127u | ((lPid & 0xFF) << 8) | (((lPid >> 8) & 0xFF) << 16) |
          (static_cast<ULONG>(aLast) << 24);
-}
-
-Bytes Command(UCHAR aType, UCHAR aFlags, USHORT aRequest, USHORT aLength, ULONG aAddress,
-              const Bytes& aPayload = {}) {
-  Bytes lPacket(10);
-  lPacket[0] = aType;
-  lPacket[1] = aFlags;
-  TbPutLE16(&lPacket[2], aRequest);
-  TbPutLE16(&lPacket[4], aLength);
-  TbPutLE32(&lPacket[6], aAddress);
-  lPacket.insert(lPacket.end(), aPayload.begin(), aPayload.end());
-  return lPacket;
 }
 
 class VidletLoopbackTest : public ::testing::Test {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "DeviceProcess.h"
+#include "TwoDeviceNetwork.h"
 #include "TbDiscoveryPackets.h"
 #include "TbEngineProtocol.h"
 #include "UdpPeer.h"
@@ -84,7 +84,8 @@ TEST_F(VidletNamespaceTest, BroadcastDiscoveryAndSetIPOverAVethPair) {
     }
     EXPECT_TRUE(lSawNew);
     // Commands reach the device at its new address.
-    ASSERT_TRUE(lPC.Send({4, 1, 7, 0, 4, 0, 8, 0, 0, 0}, NetworkNamespacePair::Address(lNet + "50"), TB_ENGINE_CMD_PORT));
+    ASSERT_TRUE(lPC.Send({4, 1, 7, 0, 4, 0, 8, 0, 0, 0}, NetworkNamespacePair::Address(lNet + "50"),
+                         TB_ENGINE_CMD_PORT));
     UdpAnswer lRead;
     ASSERT_TRUE(lPC.Receive(lRead));
     EXPECT_EQ(lRead.mData, (Bytes{4, 0, 7, 0, 4, 0, 8, 0, 0, 0, 0xA0, 0x05, 0, 0}));

@@ -57,7 +57,8 @@ TEST(VidletProgramTest, RefusesABadAddressWithAMessage) {
   int lPipe[2];
   ASSERT_EQ(pipe2(lPipe, O_CLOEXEC), 0);
   int lNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  pid_t lChild = SpawnProgram({VIDLET_DEVICE_PROGRAM, "--address", "192.168.1.300"}, lNull, lPipe[1]);
+  pid_t lChild =
+      SpawnProgram({VIDLET_DEVICE_PROGRAM, "--address", "192.168.1.300"}, lNull, lPipe[1]);
   close(lNull);
   ASSERT_GT(lChild, 0);
   close(lPipe[1]);

@@ -63,8 +63,8 @@ PHYSICAL_ADDRESS KDmaAdapter::MapTransfer(void* aMapRegisterBase, const KMemory&
   }
   // Pages are not contiguous in physical memory: one piece never crosses a page end.
   std::size_t lToPageEnd =
-      KPhysicalMemory::PAGE_SIZE - (reinterpret_cast<std::uintptr_t>(lCurrent) &
-                                    (KPhysicalMemory::PAGE_SIZE - 1));
+      KPhysicalMemory::PAGE_SIZE -
+      (reinterpret_cast<std::uintptr_t>(lCurrent) & (KPhysicalMemory::PAGE_SIZE - 1));
   std::size_t lToRangeEnd = static_cast<std::size_t>(lStart + aMemory.Size() - lCurrent);
   aLength = static_cast<ULONG>(std::min<std::size_t>({aLength, lToPageEnd, lToRangeEnd}));
   PHYSICAL_ADDRESS lPhysical = mMemory.Alias(lCurrent, aLength);

@@ -34,4 +34,6 @@ ULONG KPciConfiguration::ReadUlong(ULONG aOffset) {
          (static_cast<ULONG>(lBytes[2]) << 16) | (static_cast<ULONG>(lBytes[3]) << 24);
 }
 
-void KPciConfiguration::WriteUchar(ULONG aOffset, UCHAR aValue) { WriteHeader(&aValue, aOffset, 1); }
+void KPciConfiguration::WriteUchar(ULONG aOffset, UCHAR aValue) {
+  WriteHeader(&aValue, aOffset, 1);
+}

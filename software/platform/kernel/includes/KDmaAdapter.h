@@ -19,7 +19,11 @@
 #include "KNtStatus.h"
 #include "KPhysicalMemory.h"
 
-enum IO_ALLOCATION_ACTION { KeepObject = 1, DeallocateObject = 2, DeallocateObjectKeepRegisters = 3 };
+enum IO_ALLOCATION_ACTION {
+  KeepObject = 1,
+  DeallocateObject = 2,
+  DeallocateObjectKeepRegisters = 3
+};
 
 class KDmaAdapter;
 
@@ -38,7 +42,11 @@ class KCommonBuffer {
   friend class KDmaAdapter;
   KCommonBuffer(KPhysicalMemory& aMemory, void* aVirtual, PHYSICAL_ADDRESS aPhysical, ULONG aSize,
                 bool aCached)
-      : mMemory(aMemory), mVirtual(aVirtual), mPhysical(aPhysical), mSize(aSize), mCached(aCached) {}
+      : mMemory(aMemory),
+        mVirtual(aVirtual),
+        mPhysical(aPhysical),
+        mSize(aSize),
+        mCached(aCached) {}
 
   KPhysicalMemory& mMemory;
   void* mVirtual;

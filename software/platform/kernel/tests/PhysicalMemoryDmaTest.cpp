@@ -60,21 +60,22 @@ TEST(DmaAdapter, MapTransferSplitsAtPagesAndStopsAtTheRegisterCount) {
 
   std::vector<std::pair<PHYSICAL_ADDRESS, ULONG>> lPieces;
   void* lBase = nullptr;
-  ASSERT_EQ(lAdapter.AllocateAdapterChannel(2, [&](void* aBase) {
-              lBase = aBase;
-              std::uint8_t* lAt = lUser + 100;
-              ULONG lLeft = 3 * 4096;
-              for (;;) {
-                ULONG lLength = lLeft;
-                PHYSICAL_ADDRESS lPhysical =
-                    lAdapter.MapTransfer(aBase, lDescriptor, lAt, lLength, true);
-                if (lLength == 0) break;
-                lPieces.emplace_back(lPhysical, lLength);
-                lAt += lLength;
-                lLeft -= lLength;
-              }
-              return DeallocateObjectKeepRegisters;
-            }),
+  ASSERT_EQ(lAdapter.AllocateAdapterChannel(2,
+                                            [&](void* aBase) {
+                                              lBase = aBase;
+                                              std::uint8_t* lAt = lUser + 100;
+                                              ULONG lLeft = 3 * 4096;
+                                              for (;;) {
+                                                ULONG lLength = lLeft;
+                                                PHYSICAL_ADDRESS lPhysical = lAdapter.MapTransfer(
+                                                    aBase, lDescriptor, lAt, lLength, true);
+                                                if (lLength == 0) break;
+                                                lPieces.emplace_back(lPhysical, lLength);
+                                                lAt += lLength;
+                                                lLeft -= lLength;
+                                              }
+                                              return DeallocateObjectKeepRegisters;
+                                            }),
             STATUS_SUCCESS);
   ASSERT_EQ(lPieces.size(), 2u);  // two map registers
   EXPECT_EQ(lPieces[0].second, 4096u - 100);

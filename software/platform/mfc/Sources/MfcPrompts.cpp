@@ -99,6 +99,7 @@ INT_PTR CFileDialog::DoModal() {
   if (!CreateFromTemplate(lOwner, false)) return -1;
   HWND lWindow = m_hWnd;
   lWindow->mModal = true;
+  ::ShowWindow(lWindow, SW_SHOW);
   SetDlgItemText(kNameEdit, mFileName.c_str());
   auto* lTypes = static_cast<CComboBox*>(GetDlgItem(kTypeList));
   if (lTypes != nullptr && lTypes->GetCount() > 0) lTypes->SetCurSel(static_cast<int>(m_ofn.nFilterIndex > 0 ? m_ofn.nFilterIndex - 1 : 0));

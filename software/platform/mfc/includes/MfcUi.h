@@ -112,6 +112,9 @@ class TbUiBackend {
   // A message was posted, possibly from another thread: deliver with TbUi::PumpMessages.
   virtual void MessagePosted() {}
   virtual void WaitCursorChanged(int /*aDepth*/) {}
+  // The monitors (headless: one of 1920 x 1080 pixels).
+  virtual int GetScreenCount() { return 1; }
+  virtual CRect GetScreenRect(int /*aIndex*/) { return CRect(0, 0, 1920, 1080); }
 };
 
 using TbDialogScript = std::function<void(TbDialogDriver& aDialog)>;

@@ -65,6 +65,14 @@ struct TbTreeNode {
   std::vector<std::unique_ptr<TbTreeNode>> mChildren;
 };
 
+// What a custom window shows (the display library's frames): 32-bit pixels, bytes blue,
+// green, red, unused, line after line.
+struct TbWindowImage {
+  int mWidth = 0;
+  int mHeight = 0;
+  std::vector<BYTE> mPixels;
+};
+
 struct TbWindow {
   TbWindowKind mKind = TbWindowKind::Frame;
   int mId = 0;
@@ -117,6 +125,8 @@ struct TbWindow {
   // Window menu, and the system menu once asked for (owned by the window).
   HMENU mMenu = nullptr;
   HMENU mSystemMenu = nullptr;
+  // Custom windows: the picture they show (null: none).
+  std::shared_ptr<const TbWindowImage> mImage;
   // The template the window was made from (dialogs), for the backend's layout.
   const TbDialogTemplate* mTemplate = nullptr;
 

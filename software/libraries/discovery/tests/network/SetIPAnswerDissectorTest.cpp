@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "NetworkNamespace.h"
+#include "ChildProcess.h"
 #include "TbDiscoveryPackets.h"
 
 namespace {
@@ -73,7 +73,7 @@ bool WriteCapture(const std::string& aPath, const Bytes& aFrame) {
 bool Output(const std::vector<std::string>& aCommand, std::string& aText) {
   int lPipe[2];
   if (pipe(lPipe) != 0) return false;
-  pid_t lChild = NetworkNamespacePair::Spawn(aCommand, lPipe[1]);
+  pid_t lChild = SpawnProgram(aCommand, lPipe[1], -2);
   close(lPipe[1]);
   char lBuffer[512];
   ssize_t lCount;

@@ -8,7 +8,7 @@ using namespace nic8254x;
 
 namespace {
 
-constexpr std::size_t kMinimumFrame = 60;   // without the frame check sequence
+constexpr std::size_t kMinimumFrame = 60;     // without the frame check sequence
 constexpr std::size_t kStandardFrame = 1522;  // largest frame without RCTL.LPE (VLAN tag, FCS)
 constexpr std::size_t kLongFrame = 16128;
 
@@ -47,11 +47,11 @@ void PublishStatus(std::uint8_t* aDescriptor, std::uint8_t aStatus) {
 }
 
 constexpr std::array<USHORT, 32> kPhyDefaults = {
-    0x1140,  // 0 control: auto-negotiation on, full duplex
-    0x796D,  // 1 status: link, auto-negotiation complete
+    0x1140,          // 0 control: auto-negotiation on, full duplex
+    0x796D,          // 1 status: link, auto-negotiation complete
     0x0141, 0x0C50,  // 2, 3 identifier
-    0x01E1,  // 4 advertisement: 10/100 half and full
-    0x45E1,  // 5 link partner ability
+    0x01E1,          // 4 advertisement: 10/100 half and full
+    0x45E1,          // 5 link partner ability
     0x000F, 0x2001, 0x0000,
     0x0300,  // 9 1000BASE-T control: half and full advertised
     0x3C00,  // 10 1000BASE-T status
@@ -59,8 +59,7 @@ constexpr std::array<USHORT, 32> kPhyDefaults = {
 
 }  // namespace
 
-TbNic8254x::TbNic8254x(KPhysicalMemory& aMemory, USHORT aDeviceId,
-                       const std::array<UCHAR, 6>& aMac)
+TbNic8254x::TbNic8254x(KPhysicalMemory& aMemory, USHORT aDeviceId, const std::array<UCHAR, 6>& aMac)
     : mMemory(aMemory), mRegisters(WINDOW_SIZE / 4, 0) {
   // Configuration space: vendor Intel, the device ID, class network/Ethernet, BAR 0 memory.
   mConfig[0] = 0x86;
@@ -91,9 +90,8 @@ void TbNic8254x::AttachPort(TbWirePort* aPort) {
   }
   if (lOld != nullptr) lOld->SetReceiver({});
   if (aPort != nullptr) {
-    aPort->SetReceiver([this](const std::uint8_t* aFrame, std::size_t aLength) {
-      ReceiveFrame(aFrame, aLength);
-    });
+    aPort->SetReceiver(
+        [this](const std::uint8_t* aFrame, std::size_t aLength) { ReceiveFrame(aFrame, aLength); });
   }
   std::lock_guard<std::mutex> lHold(mLock);
   mPort = aPort;
@@ -296,7 +294,7 @@ void TbNic8254x::MdicLocked(ULONG aValue) {
     } else if (lRegister == 0 && (lData & 0x0200)) {
       ++mStatistics.mAutoNegotiations;
       mPhy[0] = static_cast<USHORT>(lData & ~0x0200);  // restart bit clears itself
-    } else if (lRegister != 1) {  // the status register is read-only
+    } else if (lRegister != 1) {                       // the status register is read-only
       mPhy[lRegister] = lData;
     }
   }
@@ -402,7 +400,8 @@ void TbNic8254x::DrainReceiveLocked() {
     std::size_t lDone = 0;
     for (ULONG k = 0; k < lNeeded; ++k) {
       ULONG lIndex = (lHead + k) % lCount;
-      std::uint8_t* lDescriptor = mMemory.Translate(lBase + lIndex * DESCRIPTOR_SIZE, DESCRIPTOR_SIZE);
+      std::uint8_t* lDescriptor =
+          mMemory.Translate(lBase + lIndex * DESCRIPTOR_SIZE, DESCRIPTOR_SIZE);
       std::size_t lPiece = std::min<std::size_t>(lBufferSize, lLength - lDone);
       if (lDescriptor == nullptr) {
         ++mStatistics.mDmaErrors;

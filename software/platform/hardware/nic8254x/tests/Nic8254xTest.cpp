@@ -24,10 +24,13 @@ struct Ring {
     }
   }
   void SetAddress(ULONG aIndex, PHYSICAL_ADDRESS aAddress) {
-    for (int b = 0; b < 8; ++b) mDescriptors[aIndex * 16 + b] = static_cast<std::uint8_t>(aAddress >> (8 * b));
+    for (int b = 0; b < 8; ++b)
+      mDescriptors[aIndex * 16 + b] = static_cast<std::uint8_t>(aAddress >> (8 * b));
   }
   std::uint8_t* Descriptor(ULONG aIndex) { return mDescriptors + aIndex * 16; }
-  USHORT Length(ULONG aIndex) { return static_cast<USHORT>(Descriptor(aIndex)[8] | (Descriptor(aIndex)[9] << 8)); }
+  USHORT Length(ULONG aIndex) {
+    return static_cast<USHORT>(Descriptor(aIndex)[8] | (Descriptor(aIndex)[9] << 8));
+  }
   ULONG mCount;
   PHYSICAL_ADDRESS mPhysical = 0;
   std::uint8_t* mDescriptors;
@@ -61,7 +64,9 @@ class Nic8254xTest : public testing::Test {
     mNic.WriteRegister(RDT, aRing.mCount - 1);
     mNic.WriteRegister(RCTL, aRctl);
   }
-  void Send(const std::vector<std::uint8_t>& aFrame) { mPeer->Transmit(aFrame.data(), aFrame.size()); }
+  void Send(const std::vector<std::uint8_t>& aFrame) {
+    mPeer->Transmit(aFrame.data(), aFrame.size());
+  }
 
   KPhysicalMemory mMemory;
   TbEthernetSegment mSegment;
@@ -185,7 +190,7 @@ TEST_F(Nic8254xTest, FramesWaitInThePacketBufferUntilDescriptorsReturn) {
   EXPECT_EQ(mNic.Statistics().mMissed, 1u);
   EXPECT_EQ(mNic.ReadRegister(MPC), 1u);
   EXPECT_EQ(mNic.ReadRegister(MPC), 0u);  // clear on read
-  mNic.WriteRegister(RDT, 1);  // two descriptors handed back
+  mNic.WriteRegister(RDT, 1);             // two descriptors handed back
   EXPECT_EQ(mNic.Statistics().mReceived, 5u);
   EXPECT_EQ(lRing.mBuffers[3][15], 3);
   EXPECT_EQ(lRing.mBuffers[0][15], 4);

@@ -45,7 +45,8 @@ bool TbPcapWriter::IsOpen() const {
 
 void TbPcapWriter::Write(const std::uint8_t* aFrame, std::size_t aLength) {
   tbplatform::Nanoseconds lNow = tbplatform::Clock::Now();
-  std::uint32_t lCaptured = aLength > kSnapLength ? kSnapLength : static_cast<std::uint32_t>(aLength);
+  std::uint32_t lCaptured =
+      aLength > kSnapLength ? kSnapLength : static_cast<std::uint32_t>(aLength);
   std::uint8_t lRecord[16];
   PutLe32(lRecord, static_cast<std::uint32_t>(lNow / tbplatform::kSecond));
   PutLe32(lRecord + 4,

@@ -21,7 +21,8 @@ std::atomic<int> gCounter{0};
 
 std::vector<char*> Argv(const std::vector<std::string>& aArguments) {
   std::vector<char*> lArgv;
-  for (const std::string& lArgument : aArguments) lArgv.push_back(const_cast<char*>(lArgument.c_str()));
+  for (const std::string& lArgument : aArguments)
+    lArgv.push_back(const_cast<char*>(lArgument.c_str()));
   lArgv.push_back(nullptr);
   return lArgv;
 }
@@ -40,7 +41,8 @@ pid_t Spawn(const std::vector<std::string>& aArguments, int aOutput) {
   return lResult == 0 ? lPid : 0;
 }
 
-std::vector<std::string> Inside(const std::string& aNamespace, const std::vector<std::string>& aArguments) {
+std::vector<std::string> Inside(const std::string& aNamespace,
+                                const std::vector<std::string>& aArguments) {
   std::vector<std::string> lAll = {"ip", "netns", "exec", aNamespace};
   lAll.insert(lAll.end(), aArguments.begin(), aArguments.end());
   return lAll;
@@ -58,7 +60,8 @@ int TbVethNamespace::Run(const std::vector<std::string>& aArguments, std::string
   std::string lText;
   char lChunk[4096];
   ssize_t lRead;
-  while ((lRead = read(lPipe[0], lChunk, sizeof(lChunk))) > 0) lText.append(lChunk, static_cast<std::size_t>(lRead));
+  while ((lRead = read(lPipe[0], lChunk, sizeof(lChunk))) > 0)
+    lText.append(lChunk, static_cast<std::size_t>(lRead));
   close(lPipe[0]);
   if (aOutput != nullptr) *aOutput = lText;
   if (lPid == 0) return -1;
@@ -68,7 +71,8 @@ int TbVethNamespace::Run(const std::vector<std::string>& aArguments, std::string
   return WIFEXITED(lStatus) ? WEXITSTATUS(lStatus) : -1;
 }
 
-int TbVethNamespace::RunInside(const std::vector<std::string>& aArguments, std::string* aOutput) const {
+int TbVethNamespace::RunInside(const std::vector<std::string>& aArguments,
+                               std::string* aOutput) const {
   return Run(Inside(mNamespace, aArguments), aOutput);
 }
 
@@ -119,6 +123,9 @@ TbVethNamespace::TbVethNamespace(const std::string& aInnerCidr, const std::strin
     mFailure = "not root";
     return;
   }
+  // Leftovers of an earlier run that had the same process id go first.
+  Run({"ip", "link", "del", mOuter});
+  Run({"ip", "netns", "del", mNamespace});
   auto lIn = [&](std::vector<std::string> aArguments) { return Inside(mNamespace, aArguments); };
   mReady = Step({"ip", "netns", "add", mNamespace}) &&
            Step({"ip", "link", "add", mOuter, "type", "veth", "peer", "name", mInner}) &&

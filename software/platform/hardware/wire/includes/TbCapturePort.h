@@ -21,11 +21,11 @@ class TbCapturePort : public TbWirePort {
       mInner.SetReceiver({});
       return;
     }
-    mInner.SetReceiver([this, lReceiver = std::move(aReceiver)](const std::uint8_t* aFrame,
-                                                                 std::size_t aLength) {
-      mWriter.Write(aFrame, aLength);
-      lReceiver(aFrame, aLength);
-    });
+    mInner.SetReceiver(
+        [this, lReceiver = std::move(aReceiver)](const std::uint8_t* aFrame, std::size_t aLength) {
+          mWriter.Write(aFrame, aLength);
+          lReceiver(aFrame, aLength);
+        });
   }
 
  private:

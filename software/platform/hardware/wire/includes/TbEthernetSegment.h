@@ -13,11 +13,11 @@
 // impairments.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <condition_variable>
 #include <random>
 #include <thread>
 #include <vector>
@@ -27,9 +27,9 @@
 #include "Win32Clock.h"
 
 struct TbWireImpairment {
-  double mLoss = 0;        // probability that a frame is lost
-  double mDuplicate = 0;   // probability that it arrives twice
-  double mReorder = 0;     // probability that it is held back behind the next frame
+  double mLoss = 0;       // probability that a frame is lost
+  double mDuplicate = 0;  // probability that it arrives twice
+  double mReorder = 0;    // probability that it is held back behind the next frame
   tbplatform::Nanoseconds mDelay = 0;
   std::uint32_t mSeed = 1;
 };

@@ -133,7 +133,10 @@ TEST(PcapWriter, WritesAHeaderAndOneRecordPerFrame) {
   ASSERT_TRUE(lPortWriter.Open(lPath + ".port"));
   TbCapturePort lWrapped(*lB.mPort, lPortWriter);
   std::vector<std::uint8_t> lSeen;
-  lWrapped.SetReceiver([&](const std::uint8_t*, std::size_t aLength) { lSeen.push_back(1); (void)aLength; });
+  lWrapped.SetReceiver([&](const std::uint8_t*, std::size_t aLength) {
+    lSeen.push_back(1);
+    (void)aLength;
+  });
   auto lFrame = FrameNumbered(2);
   lWrapped.Transmit(lFrame.data(), lFrame.size());
   lA.Send(3);
@@ -146,7 +149,7 @@ TEST(PcapWriter, WritesAHeaderAndOneRecordPerFrame) {
   ASSERT_EQ(lBytes.size(), 24u + 3 * (16 + 60));
   EXPECT_EQ(lBytes[0], 0xD4);
   EXPECT_EQ(lBytes[3], 0xA1);
-  EXPECT_EQ(lBytes[20], 1);     // Ethernet
+  EXPECT_EQ(lBytes[20], 1);       // Ethernet
   EXPECT_EQ(lBytes[24 + 8], 60);  // captured length
   EXPECT_EQ(lBytes[24 + 16 + 14], 1);
   std::remove(lPath.c_str());

@@ -8,7 +8,10 @@
 #include "TbComAssert.h"
 #include "TbDeviceProtocol.h"
 #include "TbEngineProtocol.h"
+#include "TbAdapterID.h"
+#include "TbDeviceFinder.h"
 #include "TbParameterAccess.h"
+#include "TbUdpDataChannel.h"
 #include "TbUdpLink.h"
 
 #define TB_DEVICE_FAIL(aText, aCode) SetErrorInfo((aText), (aCode), __FILE__, __LINE__, 0)
@@ -112,6 +115,17 @@ ULONG TbDevice::Connect(const TbConfig& aConfig, ULONG aFlags) {
   } catch (const TbErrorInfo& aError) {
     return SetErrorInfo(aError);
   }
+  if ((aFlags & FLAG_SET_IP_ON_CONNECT) != 0) {
+    // The device takes the entry's address from a BOOTP answer to its MAC first.
+    TbString lMac, lAdapter;
+    mConfig.GetParameter(ULONG{TbConfig::ID_MAC_ADDRESS}, lMac);
+    mConfig.GetParameter(ULONG{TbConfig::ID_ADAPTER_ID}, lAdapter);
+    TbDeviceFinder lFinder;
+    if (lFinder.SetIP(lMode, TbAdapterID(lAdapter), lMac, lAddressText, TbString(), TbString()) !=
+        TB_RESULT_OK) {
+      return SetErrorInfo(lFinder);
+    }
+  }
   // The entry's connection values become the device's parameters.
   const struct {
     ULONG mConfig, mDevice;
@@ -126,12 +140,17 @@ ULONG TbDevice::Connect(const TbConfig& aConfig, ULONG aFlags) {
     TbParameterRepository::SetParameter(lCopy.mDevice, TbGetParameterValue(mConfig, lCopy.mConfig),
                                         false);
   }
+  TbParameterRepository::SetParameter(
+      ULONG{ID_MULTICAST_MASTER}, TbGetParameterValue(mConfig, TbConfig::ID_MULTICAST_MASTER) != 0,
+      false);
   lSettings.mAnswerTimeout = TbGetParameterValue(*this, ID_ANSWER_TIMEOUT);
   lSettings.mRetryCount = TbGetParameterValue(*this, ID_COMMAND_RETRY_COUNT);
   lSettings.mCommandPort = static_cast<USHORT>(TbGetParameterValue(*this, ID_PC_COMMAND_PORT));
   lSettings.mInterruptPort =
       static_cast<USHORT>(TbGetParameterValue(*this, ID_PC_INTERRUPT_PORT));
 
+  mDeviceAddress = lSettings.mDeviceAddress;
+  mFlags = aFlags;
   mLink = std::make_unique<TbUdpLink>();
   ULONG lResult = mLink->Open(
       lSettings,
@@ -160,6 +179,10 @@ ULONG TbDevice::Connect(const TbConfig& aConfig, ULONG aFlags) {
 ULONG TbDevice::Disconnect() {
   if (!mConnected && !mLink) return TB_DEVICE_FAIL("Device is not connected", TB_RESULT_NOT_CONNECTED);
   mConnected = false;
+  {
+    std::lock_guard<std::mutex> lGuard(mChannelLock);
+    mChannels.clear();  // pending receives end with 1
+  }
   if (mLink) mLink->Close();
   mLink.reset();
   mExtensions.clear();

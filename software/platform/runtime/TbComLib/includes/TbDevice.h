@@ -8,7 +8,9 @@
 // Choices of this implementation (docs/device-protocol.md holds the wire side):
 // - Connect identifies the device (identify action), then asks for its description; a device
 //   that does not describe itself (a plain engine) is taken with no ports, no blocks and the
-//   channel count of its identify answer. Connect while connected gives 28.
+//   channel count of its identify answer. Connect while connected gives 28. With
+//   FLAG_SET_IP_ON_CONNECT the device first gets the entry's address by a set-IP answer to the
+//   entry's MAC through the entry's adapter; a refused set-IP ends the connect.
 // - Ports: 1 and 2 serial, 3 the I2C bus. ReceiveAnswer waits up to 20 ms for bytes on a
 //   serial port (polling every 5 ms on the clock seam) and keeps collecting while more arrive
 //   within one poll; with aFlag not 0 it waits up to aInfo ms for the byte aFlag instead.
@@ -20,6 +22,10 @@
 //   register and 27 the image generator register while connected; a device that refuses
 //   leaves the parameter as it was.
 // - The interrupt callback runs on the link's interrupt thread; it may call the device.
+// - Image data: each channel gets its data socket on first use (PC port: parameter 34 plus the
+//   channel, or the system's pick for 0), fed to the driver library's data receiver with the
+//   default receive setting (resends on gaps, on packet time-outs and on a new block).
+//   FLAG_COMMAND_ONLY connects without data (28 for every data operation).
 #pragma once
 
 #include <map>
@@ -35,6 +41,10 @@
 #include "Win32Types.h"
 
 class TbDeviceLink;
+class TbResultEvent;
+class TbSharedMemory;
+class TbSimpleBuffer;
+class TbUdpDataChannel;
 
 using TbInterruptStatus = ULONG;
 // aContext as registered, the callback identifier, the device time (microseconds) and the
@@ -132,6 +142,21 @@ class TbDevice : public TbParameterRepository {
   // --- interrupts ---
   virtual ULONG RegisterCallback2(ULONG aId, TbDeviceCallback aCallback, void* aContext);
 
+  // --- image data ---
+  // Queues one receive of an image of at most aSize bytes into aBuffer on aChannel (at most 4
+  // pending per channel). aStatus gets the status block; aEvent is reset now and signalled
+  // with the result when the image is complete, failed or timed out (the time-outs of the
+  // entry: first packet, packet, request).
+  virtual ULONG ReceiveData(const TbChannel& aChannel, void* aBuffer, ULONG aSize,
+                            TbSharedMemory& aStatus, TbResultEvent& aEvent);
+  // Asks the device for images on aChannel (bit 31: continuously; bits 0 to 7: a number of
+  // images); they go to the PC's data port of the channel.
+  virtual ULONG Trigger(const TbChannel& aChannel, ULONG aTriggerWord);
+  // ReceiveData into the buffer; waits for the result unless aFlags holds FLAG_NO_WAIT.
+  virtual ULONG Grab(const TbChannel& aChannel, TbSimpleBuffer& aBuffer, ULONG aFlags);
+  // Ends the channel's pending receives with 1 (aborted).
+  virtual ULONG AbortReceiveData(const TbChannel& aChannel);
+
   // --- flash ---
   virtual ULONG SaveConfiguration(ULONG aAddress, const TbString& aName, ULONG aConfiguration,
                                   ULONG aState);
@@ -174,6 +199,8 @@ class TbDevice : public TbParameterRepository {
   ULONG I2CTransfer(UCHAR aChip, const UCHAR* aWrite, UCHAR aWriteCount, UCHAR* aRead,
                     UCHAR aReadCount);
   ULONG CheckConnected() const;
+  // The open data channel aId, or null with the error recorded.
+  TbUdpDataChannel* DataChannel(ULONG aId);
   ULONG CheckSerialPort(ULONG aPort, SerialPort*& aState);
   void OnInterrupt(USHORT aSource, ULONG aStatus, ULONG aTime);
   // Copies aBlock's error into the device and returns its code.
@@ -191,6 +218,11 @@ class TbDevice : public TbParameterRepository {
   std::vector<std::unique_ptr<TbDeviceExtension>> mExtensions;
   std::unique_ptr<TbDeviceExtension> mMissing;  // handed out for absent types
   std::recursive_mutex mPortLock;
+  ULONG mDeviceAddress = 0;
+  ULONG mFlags = 0;
+  std::mutex mChannelLock;
+  std::vector<std::unique_ptr<TbUdpDataChannel>> mChannels;
+  USHORT mTriggerID = 0;
 
   std::mutex mCallbackLock;
   TbDeviceCallback mGpioCallback = nullptr;

@@ -1,0 +1,168 @@
+#include "VidletImageSender.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "TbEngineProtocol.h"
+#include "TbStreamRecords.h"
+#include "VidletDevice.h"
+
+using tbplatform::Clock;
+
+namespace tbhardware {
+
+namespace {
+constexpr ULONG kResendMinimumSize = 18;
+}  // namespace
+
+VidletImageSender::VidletImageSender(VidletDevice& aDevice) : mDevice(aDevice) {}
+
+VidletImageSender::~VidletImageSender() = default;
+
+void VidletImageSender::SetBandwidth(ULONGLONG aBytesPerSecond) {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  mBandwidth = aBytesPerSecond;
+}
+
+void VidletImageSender::SetImpairments(const VidletImpairments& aImpairments) {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  mImpairments = aImpairments;
+  mRandom.seed(aImpairments.mSeed);
+}
+
+VidletImageSender::Counters VidletImageSender::GetCounters() const {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  return mCounters;
+}
+
+ULONG VidletImageSender::PacketCount(ULONG aSize, ULONG aPacketSize) {
+  const ULONG lFull = aSize / aPacketSize;
+  const ULONG lRest = aSize % aPacketSize;
+  // The rest shares the last packet with the trailer when both fit.
+  if (lRest + IMAGE_TRAILER_SIZE <= aPacketSize) return lFull + 1;
+  return lFull + 2;
+}
+
+ULONG VidletImageSender::BuildPacket(const UCHAR* aImage, ULONG aSize, ULONG aBlockID,
+                                     ULONG aPacketSize, ULONG aPacketID, ULONG aTimestamp,
+                                     bool aResent, UCHAR* aOut) {
+  const ULONG lCount = PacketCount(aSize, aPacketSize);
+  const bool lLast = aPacketID + 1 == lCount;
+  const ULONG lStart = aPacketID * aPacketSize;
+  // Image bytes in this packet; a packet past the image's end carries none.
+  const ULONG lImageBytes =
+      lStart >= aSize ? 0 : std::min<ULONG>(aPacketSize, aSize - lStart);
+  ULONG lPayload = 0;
+  if (!lLast) {
+    // The packet before a trailer-only packet: the rest of the image, then zeros to P.
+    std::memcpy(aOut + HDR_DATA_SIZE, aImage + lStart, lImageBytes);
+    std::memset(aOut + HDR_DATA_SIZE + lImageBytes, 0, aPacketSize - lImageBytes);
+    lPayload = aPacketSize;
+  } else {
+    std::memcpy(aOut + HDR_DATA_SIZE, aImage + lStart, lImageBytes);
+    TbWriteImageTrailer(aOut + HDR_DATA_SIZE + lImageBytes,
+                        TbMakeImageTrailer(0, 0, static_cast<USHORT>(aBlockID), aTimestamp));
+    lPayload = lImageBytes + IMAGE_TRAILER_SIZE;
+  }
+  Hdr_Data lHeader{HDR_DATA_TYPE_TRAILER,
+                   static_cast<UCHAR>((lLast ? FLAG_DATA_LAST : 0) | (aResent ? FLAG_DATA_RESENT : 0)),
+                   static_cast<USHORT>(aPacketID), static_cast<USHORT>(lPayload), aBlockID};
+  TbWriteDataHeader(aOut, lHeader);
+  return HDR_DATA_SIZE + lPayload;
+}
+
+void VidletImageSender::Pace(ULONG aBytes) {
+  if (mBandwidth == 0) return;
+  const tbplatform::Nanoseconds lNow = Clock::Now();
+  if (mNextSend < lNow) mNextSend = lNow;
+  mNextSend += static_cast<tbplatform::Nanoseconds>(aBytes * 1000000000ull / mBandwidth);
+  // Sleep only when well ahead: the seam's sleeps are coarse.
+  if (mNextSend - lNow > tbplatform::kMillisecond) Clock::SleepFor(mNextSend - lNow);
+}
+
+void VidletImageSender::Emit(const UCHAR* aPacket, ULONG aSize, ULONG aAddress, USHORT aPort) {
+  std::uniform_real_distribution<double> lChance(0.0, 1.0);
+  if (mImpairments.mLoss > 0.0 && lChance(mRandom) < mImpairments.mLoss) {
+    ++mCounters.mDropped;
+    return;
+  }
+  const bool lDuplicate = mImpairments.mDuplicate > 0.0 && lChance(mRandom) < mImpairments.mDuplicate;
+  if (mHeldBack.empty() && mImpairments.mReorder > 0.0 && lChance(mRandom) < mImpairments.mReorder) {
+    mHeldBack.assign(aPacket, aPacket + aSize);
+    mHeldAddress = aAddress;
+    mHeldPort = aPort;
+    return;
+  }
+  for (int i = lDuplicate ? 2 : 1; i > 0; --i) {
+    mDevice.SendFromDevice(aPacket, aSize, aAddress, aPort, TB_ENGINE_DATA_PORT);
+    ++mCounters.mPackets;
+  }
+  if (!mHeldBack.empty()) {
+    mDevice.SendFromDevice(mHeldBack.data(), static_cast<ULONG>(mHeldBack.size()), mHeldAddress,
+                           mHeldPort, TB_ENGINE_DATA_PORT);
+    ++mCounters.mPackets;
+    mHeldBack.clear();
+  }
+}
+
+ULONG VidletImageSender::Send(const UCHAR* aImage, ULONG aSize, ULONG aAddress, USHORT aPort,
+                              ULONG aBlockID, ULONG aPacketSize) {
+  if (aImage == nullptr || aSize == 0 || aPacketSize <= IMAGE_TRAILER_SIZE ||
+      aPacketSize > 0xFFFF - HDR_DATA_SIZE) {
+    return SetErrorInfo("Invalid image block", TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
+  }
+  const ULONG lTimestamp = static_cast<ULONG>(Clock::Now() / 1000);
+  {
+    std::lock_guard<std::mutex> lGuard(mLock);
+    while (mHistory.size() >= 2 && mHistoryBytes + aSize > HISTORY_BYTES) {
+      mHistoryBytes -= mHistory.front().mImage.size();
+      mHistory.pop_front();
+    }
+    mHistory.push_back({aBlockID, aPacketSize, lTimestamp, std::vector<UCHAR>(aImage, aImage + aSize)});
+    mHistoryBytes += aSize;
+  }
+  std::vector<UCHAR> lPacket(HDR_DATA_SIZE + aPacketSize);
+  const ULONG lCount = PacketCount(aSize, aPacketSize);
+  for (ULONG k = 0; k < lCount; ++k) {
+    const ULONG lBytes =
+        BuildPacket(aImage, aSize, aBlockID, aPacketSize, k, lTimestamp, false, lPacket.data());
+    std::lock_guard<std::mutex> lGuard(mLock);
+    Pace(lBytes);
+    Emit(lPacket.data(), lBytes, aAddress, aPort);
+  }
+  std::lock_guard<std::mutex> lGuard(mLock);
+  if (!mHeldBack.empty()) {  // nothing came after it: it goes last
+    mDevice.SendFromDevice(mHeldBack.data(), static_cast<ULONG>(mHeldBack.size()), mHeldAddress,
+                           mHeldPort, TB_ENGINE_DATA_PORT);
+    ++mCounters.mPackets;
+    mHeldBack.clear();
+  }
+  return TB_RESULT_OK;
+}
+
+bool VidletImageSender::OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr,
+                                 USHORT aSrcPort) {
+  ResendRequest lRequest;
+  if (aSize < kResendMinimumSize || !TbReadResendRequest(aData, aSize, lRequest) ||
+      TbLoad16(aData + Hdr_Command::OFFSET_ACTION) != ACTION_RESEND) {
+    return false;
+  }
+  std::lock_guard<std::mutex> lGuard(mLock);
+  auto lHeld = std::find_if(mHistory.begin(), mHistory.end(),
+                            [&](const Held& aHeld) { return aHeld.mBlockID == lRequest.mBlockID; });
+  if (lHeld == mHistory.end()) {
+    ++mCounters.mUnknown;
+    return true;
+  }
+  const ULONG lSize = static_cast<ULONG>(lHeld->mImage.size());
+  if (lRequest.mPacketID >= PacketCount(lSize, lHeld->mPacketSize)) return true;
+  std::vector<UCHAR> lPacket(HDR_DATA_SIZE + lHeld->mPacketSize);
+  const ULONG lBytes = BuildPacket(lHeld->mImage.data(), lSize, lHeld->mBlockID,
+                                   lHeld->mPacketSize, lRequest.mPacketID, lHeld->mTimestamp, true,
+                                   lPacket.data());
+  ++mCounters.mResends;
+  Emit(lPacket.data(), lBytes, aSrcAddr, aSrcPort);
+  return true;
+}
+
+}  // namespace tbhardware

@@ -1,0 +1,89 @@
+// The device's image stream sender: one block cut into data packets of the device's packet
+// size, sent at a set bandwidth, kept in a bounded history for resend requests, and impaired
+// on demand by a seeded pattern of loss, duplicates and reordering.
+//
+// Cutting: every packet but the last carries P image bytes; the last carries the rest of the
+// image and the trailer. When the rest and the trailer do not fit one packet, the rest is
+// padded with zeros to P bytes and the trailer travels alone in a last packet. The image is
+// never read past its end. Packets are type 1 (trailer in the last packet).
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <random>
+#include <vector>
+
+#include "TbEngineExtension.h"
+#include "Win32Clock.h"
+#include "Win32Types.h"
+
+namespace tbhardware {
+
+class VidletDevice;
+
+struct VidletImpairments {
+  double mLoss = 0.0;       // probability that a packet is not sent
+  double mDuplicate = 0.0;  // probability that a packet is sent twice
+  double mReorder = 0.0;    // probability that a packet goes out after the next one
+  ULONG mSeed = 1;
+};
+
+class VidletImageSender : public TbEngineExtension {
+ public:
+  static constexpr USHORT ACTION_RESEND = 29;
+  // The history keeps the most recent blocks up to this many bytes (at least two blocks).
+  static constexpr ULONGLONG HISTORY_BYTES = 64ull * 1024 * 1024;
+
+  explicit VidletImageSender(VidletDevice& aDevice);
+  ~VidletImageSender() override;
+
+  // Bytes per second; 0 sends as fast as the socket takes them.
+  void SetBandwidth(ULONGLONG aBytesPerSecond);
+  void SetImpairments(const VidletImpairments& aImpairments);
+
+  // Sends block aBlockID of aSize bytes to aAddress:aPort with payloads of aPacketSize bytes.
+  ULONG Send(const UCHAR* aImage, ULONG aSize, ULONG aAddress, USHORT aPort, ULONG aBlockID,
+             ULONG aPacketSize);
+
+  // Resend requests (action 29) on the data port.
+  bool OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr, USHORT aSrcPort) override;
+
+  struct Counters {
+    ULONGLONG mPackets = 0;   // sent, duplicates included
+    ULONGLONG mDropped = 0;   // left out by the impairments
+    ULONGLONG mResends = 0;   // resend requests answered
+    ULONGLONG mUnknown = 0;   // resend requests for blocks no longer held
+  };
+  Counters GetCounters() const;
+
+  // The packet count and one packet of a block, as Send cuts it (tests, benchmark).
+  static ULONG PacketCount(ULONG aSize, ULONG aPacketSize);
+  static ULONG BuildPacket(const UCHAR* aImage, ULONG aSize, ULONG aBlockID, ULONG aPacketSize,
+                           ULONG aPacketID, ULONG aTimestamp, bool aResent, UCHAR* aOut);
+
+ private:
+  struct Held {
+    ULONG mBlockID;
+    ULONG mPacketSize;
+    ULONG mTimestamp;
+    std::vector<UCHAR> mImage;
+  };
+
+  void Emit(const UCHAR* aPacket, ULONG aSize, ULONG aAddress, USHORT aPort);
+  void Pace(ULONG aBytes);
+
+  VidletDevice& mDevice;
+  mutable std::mutex mLock;
+  std::deque<Held> mHistory;
+  ULONGLONG mHistoryBytes = 0;
+  ULONGLONG mBandwidth = 0;
+  tbplatform::Nanoseconds mNextSend = 0;
+  VidletImpairments mImpairments;
+  std::mt19937 mRandom{1};
+  std::vector<UCHAR> mHeldBack;  // a packet waiting to go out after the next one
+  ULONG mHeldAddress = 0;
+  USHORT mHeldPort = 0;
+  Counters mCounters;
+};
+
+}  // namespace tbhardware

@@ -1,0 +1,317 @@
+#include "TbQtBackend.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <map>
+
+#include "MfcUserAction.h"
+#include "MfcWindow.h"
+#include "TbQtWidgets.h"
+#include "Win32Keyboard.h"
+
+namespace {
+
+int gArgumentCount = 1;
+char gProgramName[] = "vidlet";
+char* gArguments[] = {gProgramName, nullptr};
+
+QWidget* Owner(tbqt::WidgetMap& aWidgets, HWND aOwner) {
+  for (HWND lWindow = aOwner; IsWindow(lWindow); lWindow = GetParent(lWindow)) {
+    if (QWidget* lWidget = aWidgets.Find(lWindow)) return lWidget->window();
+  }
+  return nullptr;
+}
+
+// "Name|*.a;*.b|..." as Qt's "Name (*.a *.b);;...".
+QString QtFilter(const std::string& aFilter) {
+  QStringList lParts = QString::fromLocal8Bit(aFilter.c_str()).split('|');
+  QStringList lFilters;
+  for (int lIndex = 0; lIndex + 1 < lParts.size(); lIndex += 2) {
+    if (lParts[lIndex].isEmpty()) break;
+    QString lPatterns = lParts[lIndex + 1];
+    lPatterns.replace(';', ' ');
+    lFilters << lParts[lIndex] + " (" + lPatterns + ")";
+  }
+  return lFilters.join(";;");
+}
+
+int VirtualKeyOf(const QKeyEvent& aEvent) {
+  int lKey = aEvent.key();
+  if (lKey == Qt::Key_Return || lKey == Qt::Key_Enter) return VK_RETURN;
+  if (lKey == Qt::Key_Escape) return VK_ESCAPE;
+  if (lKey >= Qt::Key_F1 && lKey <= Qt::Key_F12) return VK_F1 + (lKey - Qt::Key_F1);
+  if ((aEvent.modifiers() & Qt::ControlModifier) != 0 && lKey >= Qt::Key_A && lKey <= Qt::Key_Z) return 'A' + (lKey - Qt::Key_A);
+  if (lKey == Qt::Key_Delete) return VK_DELETE;
+  return 0;
+}
+
+// Keys the dialogs answer themselves (Enter, Escape, function keys, accelerators) go to the
+// model, the rest to Qt.
+class KeyFilter : public QObject {
+ public:
+  explicit KeyFilter(tbqt::WidgetMap& aWidgets) : mWidgets(aWidgets) {}
+
+ protected:
+  bool eventFilter(QObject* aObject, QEvent* aEvent) override {
+    if (aEvent->type() != QEvent::KeyPress) return QObject::eventFilter(aObject, aEvent);
+    int lKey = VirtualKeyOf(*static_cast<QKeyEvent*>(aEvent));
+    HWND lFocus = GetFocus();
+    if (lKey == 0 || !IsWindow(lFocus) || mWidgets.Find(lFocus) == nullptr) return QObject::eventFilter(aObject, aEvent);
+    tbuser::Key(lFocus, lKey);
+    return true;
+  }
+
+ private:
+  tbqt::WidgetMap& mWidgets;
+};
+
+}  // namespace
+
+// The application the backend makes when the program has none: it lives as long as the
+// process, so backends may come and go (tests) without Qt starting over.
+QApplication* gApplication = nullptr;
+
+struct TbQtBackend::Impl {
+  tbqt::WidgetMap mWidgets;
+  std::map<HWND, QPointer<QEventLoop>> mLoops;
+  std::map<std::pair<HWND, UINT_PTR>, QTimer*> mTimers;
+  std::unique_ptr<KeyFilter> mKeys;
+};
+
+TbQtBackend::TbQtBackend() : mImpl(std::make_unique<Impl>()) {
+  if (QApplication::instance() == nullptr) gApplication = new QApplication(gArgumentCount, gArguments);
+  mImpl->mKeys = std::make_unique<KeyFilter>(mImpl->mWidgets);
+  qApp->installEventFilter(mImpl->mKeys.get());
+  tbplatform::Keyboard::SetSource([](int aKey) {
+    Qt::KeyboardModifiers lHeld = QGuiApplication::queryKeyboardModifiers();
+    switch (aKey) {
+      case VK_CONTROL:
+      case VK_LCONTROL:
+        return (lHeld & Qt::ControlModifier) != 0;
+      case VK_SHIFT:
+      case VK_LSHIFT:
+        return (lHeld & Qt::ShiftModifier) != 0;
+      case VK_MENU:
+      case VK_LMENU:
+        return (lHeld & Qt::AltModifier) != 0;
+      default:
+        return false;
+    }
+  });
+  TbUi::SetBackend(this);
+}
+
+TbQtBackend::~TbQtBackend() {
+  if (&TbUi::Backend() == this) TbUi::SetBackend(nullptr);
+  tbplatform::Keyboard::SetSource(nullptr);
+  qApp->removeEventFilter(mImpl->mKeys.get());
+  for (auto& [lKey, lTimer] : mImpl->mTimers) delete lTimer;
+  mImpl->mWidgets.Clear();
+  QApplication::processEvents();
+}
+
+void TbQtBackend::WindowCreated(HWND aWindow) {
+  if (aWindow->mParent == nullptr) {
+    mImpl->mWidgets.Build(*aWindow, nullptr);
+    return;
+  }
+  QWidget* lParent = mImpl->mWidgets.Find(aWindow->mParent);
+  if (lParent == nullptr) return;  // made with its top-level window later
+  QWidget* lWidget = mImpl->mWidgets.Build(*aWindow, lParent);
+  if (aWindow->mKind == TbWindowKind::GroupBox) lWidget->lower();
+}
+
+void TbQtBackend::WindowChanged(HWND aWindow) {
+  if (mImpl->mWidgets.Find(aWindow) == nullptr) return;
+  mImpl->mWidgets.Refresh(*aWindow);
+}
+
+void TbQtBackend::WindowDestroyed(HWND aWindow) {
+  auto lLoop = mImpl->mLoops.find(aWindow);
+  if (lLoop != mImpl->mLoops.end() && lLoop->second) lLoop->second->quit();
+  mImpl->mWidgets.Remove(*aWindow);
+}
+
+void TbQtBackend::RunModal(HWND aWindow) {
+  QWidget* lWidget = mImpl->mWidgets.Find(aWindow);
+  if (lWidget == nullptr) lWidget = mImpl->mWidgets.Build(*aWindow, nullptr);
+  lWidget->setWindowModality(Qt::ApplicationModal);
+  lWidget->show();
+  TbUi::PumpMessages();
+  if (!IsWindow(aWindow) || aWindow->mModalEnded) return;
+  QEventLoop lLoop;
+  mImpl->mLoops[aWindow] = &lLoop;
+  lLoop.exec();
+  mImpl->mLoops.erase(aWindow);
+  if (QWidget* lStill = mImpl->mWidgets.Find(aWindow)) lStill->hide();
+}
+
+void TbQtBackend::ModalEnded(HWND aWindow) {
+  auto lLoop = mImpl->mLoops.find(aWindow);
+  if (lLoop != mImpl->mLoops.end() && lLoop->second) lLoop->second->quit();
+}
+
+int TbQtBackend::MessageBox(HWND aOwner, const std::string& aText, const std::string& aCaption, UINT aType,
+                            bool& aScripted) {
+  aScripted = true;
+  QMessageBox lBox(Owner(mImpl->mWidgets, aOwner));
+  lBox.setWindowTitle(QString::fromLocal8Bit(aCaption.c_str()));
+  lBox.setText(QString::fromLocal8Bit(aText.c_str()));
+  switch (aType & MB_ICONMASK) {
+    case MB_ICONERROR:
+      lBox.setIcon(QMessageBox::Critical);
+      break;
+    case MB_ICONQUESTION:
+      lBox.setIcon(QMessageBox::Question);
+      break;
+    case MB_ICONWARNING:
+      lBox.setIcon(QMessageBox::Warning);
+      break;
+    case MB_ICONINFORMATION:
+      lBox.setIcon(QMessageBox::Information);
+      break;
+    default:
+      break;
+  }
+  std::map<QAbstractButton*, int> lAnswers;
+  std::vector<int> lButtons = TbMessageBoxButtons(aType);
+  for (int lAnswer : lButtons) {
+    QMessageBox::StandardButton lStandard = lAnswer == IDOK       ? QMessageBox::Ok
+                                            : lAnswer == IDCANCEL ? QMessageBox::Cancel
+                                            : lAnswer == IDYES    ? QMessageBox::Yes
+                                            : lAnswer == IDNO     ? QMessageBox::No
+                                            : lAnswer == IDABORT  ? QMessageBox::Abort
+                                            : lAnswer == IDRETRY  ? QMessageBox::Retry
+                                                                  : QMessageBox::Ignore;
+    lAnswers[lBox.addButton(lStandard)] = lAnswer;
+  }
+  size_t lDefault = std::min<size_t>((aType & MB_DEFMASK) >> 8, lButtons.size() - 1);
+  for (auto& [lButton, lAnswer] : lAnswers) {
+    if (lAnswer == lButtons[lDefault]) lBox.setDefaultButton(static_cast<QPushButton*>(lButton));
+  }
+  lBox.exec();
+  auto lChosen = lAnswers.find(lBox.clickedButton());
+  if (lChosen != lAnswers.end()) return lChosen->second;
+  // Closed with the window's close box: Cancel where there is one, else the only button.
+  bool lHasCancel = std::find(lButtons.begin(), lButtons.end(), IDCANCEL) != lButtons.end();
+  return lHasCancel ? IDCANCEL : lButtons.front();
+}
+
+std::optional<std::string> TbQtBackend::FileDialog(HWND aDialog, const TbFileRequest& aRequest, bool& aScripted) {
+  aScripted = true;
+  QWidget* lOwner = Owner(mImpl->mWidgets, aRequest.mOwner);
+  QString lStart = QString::fromLocal8Bit(aRequest.mInitialFolder.c_str());
+  if (!aRequest.mFileName.empty()) lStart = lStart.isEmpty() ? QString::fromLocal8Bit(aRequest.mFileName.c_str()) : lStart + "/" + QString::fromLocal8Bit(aRequest.mFileName.c_str());
+  QString lTitle = QString::fromLocal8Bit(aRequest.mTitle.c_str());
+  QString lFilter = QtFilter(aRequest.mFilter);
+  QFileDialog::Options lOptions = QFileDialog::DontUseNativeDialog;
+  if ((aRequest.mFlags & 0x2) == 0) lOptions |= QFileDialog::DontConfirmOverwrite;
+  (void)aDialog;
+  QString lPath = aRequest.mOpen ? QFileDialog::getOpenFileName(lOwner, lTitle, lStart, lFilter, nullptr, lOptions)
+                                 : QFileDialog::getSaveFileName(lOwner, lTitle, lStart, lFilter, nullptr, lOptions);
+  if (lPath.isEmpty()) return std::nullopt;
+  return lPath.toLocal8Bit().toStdString();
+}
+
+std::optional<std::string> TbQtBackend::FolderDialog(HWND aOwner, const std::string& aTitle, bool& aScripted) {
+  aScripted = true;
+  QString lFolder = QFileDialog::getExistingDirectory(Owner(mImpl->mWidgets, aOwner), QString::fromLocal8Bit(aTitle.c_str()),
+                                                      QString(), QFileDialog::DontUseNativeDialog);
+  if (lFolder.isEmpty()) return std::nullopt;
+  return lFolder.toLocal8Bit().toStdString();
+}
+
+std::optional<COLORREF> TbQtBackend::ColorDialog(HWND aOwner, COLORREF aInitial, bool& aScripted) {
+  aScripted = true;
+  QColor lColor = QColorDialog::getColor(QColor(GetRValue(aInitial), GetGValue(aInitial), GetBValue(aInitial)),
+                                         Owner(mImpl->mWidgets, aOwner));
+  if (!lColor.isValid()) return std::nullopt;
+  return RGB(static_cast<BYTE>(lColor.red()), static_cast<BYTE>(lColor.green()), static_cast<BYTE>(lColor.blue()));
+}
+
+UINT TbQtBackend::TrackPopupMenu(const std::vector<TbMenuEntry>& aItems, POINT aScreenPoint, HWND aOwner, bool& aScripted) {
+  aScripted = true;
+  QMenu lMenu(Owner(mImpl->mWidgets, aOwner));
+  // Entries follow their pop-up: build the nesting back with a stack of open menus.
+  std::vector<QMenu*> lOpen{&lMenu};
+  std::map<QAction*, UINT> lCommands;
+  for (const TbMenuEntry& lEntry : aItems) {
+    QMenu* lInto = lOpen.back();
+    if (lEntry.mSeparator) {
+      lInto->addSeparator();
+    } else if (lEntry.mPopup) {
+      lOpen.push_back(lInto->addMenu(tbqt::LabelText(lEntry.mText)));
+    } else {
+      QAction* lAction = lInto->addAction(QString::fromLocal8Bit(lEntry.mText.c_str()).replace('\t', "    "));
+      lAction->setEnabled(lEntry.mEnabled);
+      lAction->setCheckable(lEntry.mChecked);
+      lAction->setChecked(lEntry.mChecked);
+      if (lEntry.mDefault) lMenu.setDefaultAction(lAction);
+      lCommands[lAction] = lEntry.mId;
+    }
+  }
+  QAction* lChosen = lMenu.exec(QPoint(aScreenPoint.x, aScreenPoint.y));
+  auto lAt = lCommands.find(lChosen);
+  return lAt == lCommands.end() ? 0 : lAt->second;
+}
+
+void TbQtBackend::TimerSet(HWND aWindow, UINT_PTR aId, UINT aElapse) {
+  QTimer*& lTimer = mImpl->mTimers[{aWindow, aId}];
+  if (lTimer == nullptr) {
+    lTimer = new QTimer();
+    QObject::connect(lTimer, &QTimer::timeout, [aWindow, aId] { TbUi::FireTimer(aWindow, aId); TbUi::PumpMessages(); });
+  }
+  lTimer->start(static_cast<int>(std::max<UINT>(aElapse, 10)));
+}
+
+void TbQtBackend::TimerKilled(HWND aWindow, UINT_PTR aId) {
+  auto lAt = mImpl->mTimers.find({aWindow, aId});
+  if (lAt == mImpl->mTimers.end()) return;
+  lAt->second->stop();
+  lAt->second->deleteLater();
+  mImpl->mTimers.erase(lAt);
+}
+
+void TbQtBackend::MessagePosted() {
+  QMetaObject::invokeMethod(qApp, [] { TbUi::PumpMessages(); }, Qt::QueuedConnection);
+}
+
+void TbQtBackend::WaitCursorChanged(int aDepth) {
+  while (QGuiApplication::overrideCursor() != nullptr) QGuiApplication::restoreOverrideCursor();
+  if (aDepth > 0) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+int TbQtBackend::GetScreenCount() { return std::max<int>(1, static_cast<int>(QGuiApplication::screens().size())); }
+
+CRect TbQtBackend::GetScreenRect(int aIndex) {
+  QList<QScreen*> lScreens = QGuiApplication::screens();
+  if (aIndex < 0 || aIndex >= lScreens.size()) return TbUiBackend::GetScreenRect(aIndex);
+  QRect lArea = lScreens[aIndex]->geometry();
+  return CRect(lArea.left(), lArea.top(), lArea.left() + lArea.width(), lArea.top() + lArea.height());
+}
+
+QWidget* TbQtBackend::WidgetOf(HWND aWindow) const { return mImpl->mWidgets.Find(aWindow); }
+
+QImage TbQtBackend::Grab(HWND aWindow) {
+  QWidget* lWidget = mImpl->mWidgets.Find(aWindow);
+  if (lWidget == nullptr) return QImage();
+  QApplication::processEvents();
+  return lWidget->grab().toImage();
+}
+
+bool TbQtBackend::Render(HWND aWindow, const std::string& aPngPath) {
+  QImage lImage = Grab(aWindow);
+  return !lImage.isNull() && lImage.save(QString::fromLocal8Bit(aPngPath.c_str()), "PNG");
+}

@@ -1,0 +1,65 @@
+// Image data of a connected device: the data channels and their receives.
+#include "TbBuffer.h"
+#include "TbDevice.h"
+#include "TbParameterAccess.h"
+#include "TbUdpDataChannel.h"
+
+#define TB_DEVICE_FAIL(aText, aCode) SetErrorInfo((aText), (aCode), __FILE__, __LINE__, 0)
+
+TbUdpDataChannel* TbDevice::DataChannel(ULONG aId) {
+  if (CheckConnected() != TB_RESULT_OK) return nullptr;
+  if ((mFlags & FLAG_COMMAND_ONLY) != 0) {
+    TB_DEVICE_FAIL("The device is connected for commands only", TB_RESULT_STATE_ERROR);
+    return nullptr;
+  }
+  if (aId >= GetChannelCount()) {
+    TB_DEVICE_FAIL("Invalid channel", TB_RESULT_INVALID_ARGUMENT);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> lGuard(mChannelLock);
+  if (mChannels.size() <= aId) mChannels.resize(aId + 1);
+  if (!mChannels[aId]) {
+    auto lChannel = std::make_unique<TbUdpDataChannel>(aId, mDeviceAddress);
+    const ULONG lBase = TbGetParameterValue(*this, ID_PC_DATA_PORT);
+    const USHORT lPort = lBase == 0 ? USHORT{0} : static_cast<USHORT>(lBase + aId);
+    if (lChannel->Open(lPort, *this) != TB_RESULT_OK) return nullptr;
+    lChannel->SetTimeouts(TbGetParameterValue(*this, ID_FIRST_PACKET_TIMEOUT),
+                          TbGetParameterValue(*this, ID_PACKET_TIMEOUT),
+                          TbGetParameterValue(*this, ID_REQUEST_TIMEOUT));
+    mChannels[aId] = std::move(lChannel);
+  }
+  return mChannels[aId].get();
+}
+
+ULONG TbDevice::ReceiveData(const TbChannel& aChannel, void* aBuffer, ULONG aSize,
+                            TbSharedMemory& aStatus, TbResultEvent& aEvent) {
+  TbUdpDataChannel* lChannel = DataChannel(aChannel.GetID());
+  if (lChannel == nullptr) return GetErrorInfo(nullptr);
+  return lChannel->Receive(aBuffer, aSize, aStatus, aEvent, *this);
+}
+
+ULONG TbDevice::Trigger(const TbChannel& aChannel, ULONG aTriggerWord) {
+  TbUdpDataChannel* lChannel = DataChannel(aChannel.GetID());
+  if (lChannel == nullptr) return GetErrorInfo(nullptr);
+  return lChannel->Trigger(aTriggerWord, ++mTriggerID, *this);
+}
+
+ULONG TbDevice::Grab(const TbChannel& aChannel, TbSimpleBuffer& aBuffer, ULONG aFlags) {
+  ULONG lResult = ReceiveData(aChannel, aBuffer.GetData(), aBuffer.GetSize(),
+                              aBuffer.GetSharedMemory(), aBuffer.GetResultEvent());
+  if (lResult != TB_RESULT_OK || (aFlags & TbBuffer::FLAG_NO_WAIT) != 0) return lResult;
+  // The receiver's own time-outs end every receive: the wait is bounded by them.
+  lResult = aBuffer.GetResultEvent().WaitUntilSignaled(INFINITE);
+  if (lResult != TB_RESULT_OK) return TB_DEVICE_FAIL("The image could not be received", lResult);
+  return TB_RESULT_OK;
+}
+
+ULONG TbDevice::AbortReceiveData(const TbChannel& aChannel) {
+  ULONG lResult = CheckConnected();
+  if (lResult != TB_RESULT_OK) return lResult;
+  std::lock_guard<std::mutex> lGuard(mChannelLock);
+  if (aChannel.GetID() < mChannels.size() && mChannels[aChannel.GetID()]) {
+    mChannels[aChannel.GetID()]->Abort();
+  }
+  return TB_RESULT_OK;
+}

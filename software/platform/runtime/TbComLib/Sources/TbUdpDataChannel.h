@@ -1,0 +1,70 @@
+// One data channel of a device over the host's network stack: a socket that receives the
+// channel's image stream and feeds the driver library's data receiver (the one receive path
+// of the system), sends its resend requests and the trigger, and completes each receive
+// request by signalling its result event.
+//
+// The receive thread takes packets in batches and checks the receiver's time-outs every
+// millisecond (the time-outs run on the clock seam). Packets of an image that was already
+// received whole are dropped before the receiver sees them: a late copy (a resend answered
+// twice, a duplicate) would otherwise become the first packet of the next request, which then
+// takes the finished image again.
+#pragma once
+
+#include <mutex>
+#include <thread>
+
+#include "DataReceiver.h"
+#include "RequestManager.h"
+#include "RetryEngine.h"
+#include "TbErrorInterface.h"
+#include "Win32Types.h"
+
+class TbResultEvent;
+class TbSharedMemory;
+
+class TbUdpDataChannel : public RequestManager, public RetryEngine {
+ public:
+  TbUdpDataChannel(ULONG aChannel, ULONG aDeviceAddress);
+  ~TbUdpDataChannel() override;
+
+  // Binds the socket (aPort 0: the system picks) and starts the receive thread.
+  ULONG Open(USHORT aPort, const TbErrorInterface& aError);
+  void Close();
+  void SetTimeouts(ULONG aFirstPacket, ULONG aPacket, ULONG aRequest);
+
+  ULONG Receive(void* aBuffer, ULONG aSize, TbSharedMemory& aStatus, TbResultEvent& aEvent,
+                const TbErrorInterface& aError);
+  ULONG Trigger(ULONG aTriggerWord, USHORT aRequestID, const TbErrorInterface& aError);
+  // Ends every pending receive with 1 (aborted).
+  void Abort();
+  USHORT GetPort() const;
+
+  void CompleteRequest(PVOID aRequestToken, ULONG aResult, ULONG aByteCount) override;
+  UCHAR* LockTxBuffer(ULONG aSize, ULONG aChannel) override;
+  void ReleaseTxBuffer(UCHAR* aPayload, ULONG aSize) override;
+
+ private:
+  void Run();
+  bool SendToDevice(const UCHAR* aData, ULONG aSize);
+
+  // What a receive request hands the receiver as its token.
+  struct Pending {
+    TbResultEvent* mEvent;
+    TbSharedMemory* mStatus;
+  };
+
+  const ULONG mChannel;
+  const ULONG mDeviceAddress;
+  int mSocket = -1;
+  int mWake = -1;
+  std::thread mThread;
+  std::mutex mLock;  // the receiver and the transmit buffer
+  DataReceiver mReceiver;
+  UCHAR mTx[64] = {};
+  Pending mPending[DataReceiver::MAX_REQUESTS + 1] = {};
+  ULONG mNextPending = 0;
+  // The image ID (16 bits) of the last image received whole: later copies of its packets
+  // (repeated resends, duplicates) must not start the next request with a finished image.
+  bool mHaveCompleted = false;
+  USHORT mLastCompleted = 0;
+};

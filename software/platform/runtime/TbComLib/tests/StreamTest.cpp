@@ -1,0 +1,173 @@
+// Image streams from the device stand-in into TbDevice over loopback, through the driver
+// library's receive path: every frame byte-exact under seeded loss, reordering and duplicates.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TbBuffer.h"
+#include "LoopbackAddress.h"
+#include "TbDevice.h"
+#include "VidletImageGenerator.h"
+#include "VidletUnit.h"
+
+namespace {
+
+using tbhardware::FormatIPv4;
+using tbhardware::VidletImageGenerator;
+using tbhardware::VidletImpairments;
+using tbhardware::VidletSettings;
+using tbhardware::VidletUnit;
+
+std::string ErrorText(const TbErrorInterface& aObject) {
+  TbErrorInfo lInfo;
+  aObject.GetErrorInfo(&lInfo);
+  return lInfo.mMessage;
+}
+
+constexpr ULONG kFrameSize = 1024 * 1024;
+constexpr ULONG kPipeline = 4;
+
+class StreamTest : public ::testing::Test {
+ protected:
+  void Start(UCHAR aAddress, ULONG aPacketSize, ULONG aPacketTimeout, ULONG aRequestTimeout) {
+    mSettings.mAddress = TestAddress(aAddress);
+    mSettings.mListenSetIP = false;
+    mUnit = std::make_unique<VidletUnit>(mSettings);
+    ASSERT_EQ(mUnit->Connect(0u), 0u);
+    ASSERT_EQ(mUnit->GetGrabber().SetImageSize(1024, 1024, 1), 0u);
+    mUnit->GetImageSender().SetBandwidth(100000000);
+    mConfig.AddDevice();
+    mConfig.SetAddress(Bracketed(mSettings.mAddress).c_str());
+    mConfig.SetAccessMode(TbConfig::MODE_UDP);
+    mConfig.SetPacketSize(aPacketSize);
+    mConfig.SetFirstPacketTimeout(aRequestTimeout);
+    mConfig.SetPacketTimeout(aPacketTimeout);
+    mConfig.SetRequestTimeout(aRequestTimeout);
+    ASSERT_EQ(mDevice.Connect(mConfig, 0), 0u) << ErrorText(mDevice);
+    for (ULONG i = 0; i < kPipeline; ++i) {
+      mMemory.emplace_back(kFrameSize);
+      mBuffers.push_back(std::make_unique<TbSimpleBuffer>(mMemory.back().data(), kFrameSize, i));
+    }
+  }
+
+  ULONG FramesSent() const {
+    ULONG lFrames = 0;
+    mUnit->ReadRegister(VidletImageGenerator::REGISTER_FRAMES_SENT, &lFrames);
+    return lFrames;
+  }
+
+  // One receive queued and one image asked for.
+  void Queue(TbSimpleBuffer& aBuffer) {
+    ASSERT_EQ(mDevice.Grab(mChannel, aBuffer, TbBuffer::FLAG_NO_WAIT), 0u) << ErrorText(mDevice);
+    ASSERT_EQ(mDevice.Trigger(mChannel, 1), 0u);
+  }
+
+  // The buffers outlive the device, whose receives write into them until it disconnects.
+  std::vector<std::vector<UCHAR>> mMemory;
+  std::vector<std::unique_ptr<TbSimpleBuffer>> mBuffers;
+  VidletSettings mSettings;
+  std::unique_ptr<VidletUnit> mUnit;
+  TbConfig mConfig;
+  TbDevice mDevice;
+  TbChannel mChannel{0};
+};
+
+struct StreamCase {
+  const char* mName;
+  ULONG mPacketSize;
+  VidletImpairments mImpairments;
+};
+
+class StreamCases : public StreamTest, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(StreamCases, HundredFramesArriveWholeWithTheirCounters) {
+  const StreamCase& lCase = GetParam();
+  Start(50, lCase.mPacketSize, 20, 20000);
+  mUnit->GetImageSender().SetImpairments(lCase.mImpairments);
+  constexpr ULONG kFrames = 100;
+  // The device streams continuously; four receives stay queued, as an acquisition keeps them.
+  for (ULONG i = 0; i < kPipeline; ++i) {
+    ASSERT_EQ(mDevice.Grab(mChannel, *mBuffers[i], TbBuffer::FLAG_NO_WAIT), 0u);
+  }
+  ASSERT_EQ(mDevice.Trigger(mChannel, TbEngineGrabber::TRIGGER_CONTINUOUS), 0u);
+  ULONGLONG lLost = 0, lExpected = 0, lUnexpected = 0;
+  LONG lPrevious = -1;
+  for (ULONG lFrame = 0; lFrame < kFrames; ++lFrame) {
+    TbSimpleBuffer& lBuffer = *mBuffers[lFrame % kPipeline];
+    EXPECT_EQ(lBuffer.GetResultEvent().WaitUntilSignaled(INFINITE), 0u) << "frame " << lFrame;
+    TbSharedMemory& lStatus = lBuffer.GetSharedMemory();
+    ASSERT_EQ(lStatus.GetResult(), 0u)
+        << "frame " << lFrame << " result " << lStatus.GetResult() << " size "
+        << lStatus.GetSize() << " lost " << lStatus.GetLostPacketCount() << " expected "
+        << lStatus.GetExpectedResendCount() << " frames sent " << FramesSent();
+    ASSERT_EQ(lStatus.GetSize(), kFrameSize);
+    EXPECT_EQ(lStatus.GetImageStatus(), 0u);
+    // Blocks that came while no receive was queued are not taken; the others in order.
+    const LONG lImage = static_cast<LONG>(lStatus.GetImageID());
+    EXPECT_GT(lImage, lPrevious);
+    lPrevious = lImage;
+    ULONG lBad = 0;
+    ASSERT_TRUE(VidletImageGenerator::CheckFrame(lBuffer.GetData(), kFrameSize,
+                                                 static_cast<ULONG>(lImage), &lBad))
+        << "frame " << lFrame << " differs at " << lBad;
+    lLost += lStatus.GetLostPacketCount();
+    lExpected += lStatus.GetExpectedResendCount();
+    lUnexpected += lStatus.GetUnexpectedResendCount();
+    if (lFrame + kPipeline < kFrames) {
+      ASSERT_EQ(mDevice.Grab(mChannel, lBuffer, TbBuffer::FLAG_NO_WAIT), 0u);
+    }
+  }
+  ASSERT_EQ(mDevice.Trigger(mChannel, 0), 0u);  // ends the stream
+  const auto lSent = mUnit->GetImageSender().GetCounters();
+  // Every packet taken as an asked-for resend had been counted lost (a late original counts
+  // too, so the device's own resend count is no bound).
+  EXPECT_LE(lExpected, lLost);
+  if (lCase.mImpairments.mLoss > 0.0) {
+    EXPECT_GT(lSent.mDropped, 0u);
+    EXPECT_GT(lLost, 0u);
+    EXPECT_GT(lExpected, 0u);
+  } else {
+    EXPECT_EQ(lSent.mDropped, 0u);
+  }
+  RecordProperty("lost", std::to_string(lLost));
+  RecordProperty("unexpected", std::to_string(lUnexpected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Impairments, StreamCases,
+    ::testing::Values(StreamCase{"Clean1440", 1440, {0.0, 0.0, 0.0, 1}},
+                      StreamCase{"Loss1Percent", 1440, {0.01, 0.002, 0.002, 7}},
+                      StreamCase{"Loss5Percent", 1440, {0.05, 0.01, 0.01, 11}},
+                      StreamCase{"Loss1Percent8128", 8128, {0.01, 0.002, 0.002, 13}}),
+    [](const ::testing::TestParamInfo<StreamCase>& aInfo) { return aInfo.param.mName; });
+
+TEST_F(StreamTest, DeviceThatDisappearsMidGrabGivesATimeOut) {
+  Start(51, 1440, 50, 600);
+  Queue(*mBuffers[0]);
+  ASSERT_EQ(mBuffers[0]->GetResultEvent().WaitUntilSignaled(INFINITE), 0u);
+  // The next image is asked for, then the device goes.
+  ASSERT_EQ(mDevice.Grab(mChannel, *mBuffers[1], TbBuffer::FLAG_NO_WAIT), 0u);
+  mUnit.reset();
+  const ULONG lResult = mBuffers[1]->GetResultEvent().WaitUntilSignaled(INFINITE);
+  EXPECT_EQ(lResult, TB_RESULT_TIMEOUT);
+  EXPECT_EQ(mBuffers[1]->GetSharedMemory().GetResult(), TB_RESULT_TIMEOUT);
+}
+
+TEST_F(StreamTest, AbortEndsPendingReceives) {
+  Start(52, 1440, 50, 60000);
+  ASSERT_EQ(mDevice.Grab(mChannel, *mBuffers[0], TbBuffer::FLAG_NO_WAIT), 0u);
+  ASSERT_EQ(mDevice.Grab(mChannel, *mBuffers[1], TbBuffer::FLAG_NO_WAIT), 0u);
+  ASSERT_EQ(mDevice.AbortReceiveData(mChannel), 0u);
+  EXPECT_EQ(mBuffers[0]->GetResultEvent().WaitUntilSignaled(INFINITE), TB_RESULT_ABORTED);
+  EXPECT_EQ(mBuffers[1]->GetResultEvent().WaitUntilSignaled(INFINITE), TB_RESULT_ABORTED);
+  // The channel goes on with the next receive.
+  Queue(*mBuffers[2]);
+  EXPECT_EQ(mBuffers[2]->GetResultEvent().WaitUntilSignaled(INFINITE), 0u);
+  EXPECT_EQ(mDevice.Grab(TbChannel(7), *mBuffers[3], 0), TB_RESULT_INVALID_ARGUMENT);
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// Inside TbDisplayEx: the window, the sub-displays and their threads.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "MfcWindow.h"
+#include "TbPerfMonitor.h"
+
+class TbImageBuffer;
+class TbRGBFilter;
+struct TbDisplayState;
+
+// A frame on its way to a sub-display.
+struct TbPendingFrame {
+  std::shared_ptr<const TbWindowImage> mPicture;
+  ULONG mImageID = 0;
+  ULONG mTimestamp = 0;
+};
+
+struct TbSubDisplay {
+  // Guarded by the state's lock: read by the display thread.
+  const TbRGBFilter* mFilter = nullptr;
+  ULONG mFlags = 0;
+  TbPendingFrame mPending;
+  bool mHasPending = false;
+
+  TbPerfMonitor mMonitor;
+  std::atomic<ULONG> mLastImageID{0};
+  std::atomic<ULONG> mLastTimestamp{0};
+  std::atomic<ULONG> mDrawn{0};
+
+  std::thread mThread;
+  std::atomic<bool> mStop{false};
+  std::atomic<bool> mInside{false};
+  TbImageBuffer* mBuffer = nullptr;
+};
+
+// The window of one sub-display: takes the frames that reach it.
+class TbSubDisplayWnd : public CWnd {
+ public:
+  TbSubDisplayWnd(TbDisplayState& aState, ULONG aIndex) : mState(aState), mIndex(aIndex) {}
+
+ protected:
+  LRESULT OnFrame(WPARAM aWParam, LPARAM aLParam);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  TbDisplayState& mState;
+  ULONG mIndex;
+};
+
+// The display window: lays the sub-displays out.
+class TbDisplayFrameWnd : public CWnd {
+ public:
+  explicit TbDisplayFrameWnd(TbDisplayState& aState) : mState(aState) {}
+
+ protected:
+  void OnSize(UINT aType, int aWidth, int aHeight);
+  void OnDestroy();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  TbDisplayState& mState;
+};
+
+struct TbDisplayState {
+  static constexpr UINT WM_TB_FRAME = WM_APP + 0x101;
+
+  std::mutex mLock;
+  std::condition_variable mDrawnSignal;
+  std::atomic<ULONG> mRGBMode{0};
+  std::unique_ptr<TbDisplayFrameWnd> mWindow;
+  std::vector<std::unique_ptr<TbSubDisplayWnd>> mCells;
+  std::vector<std::unique_ptr<TbSubDisplay>> mSubs;
+  ULONG mColumns = 0;
+  ULONG mRows = 0;
+  int mFocused = -1;
+  std::thread::id mUiThread;
+
+  bool IsOpen() const { return mWindow && IsWindow(mWindow->m_hWnd); }
+  void Layout();
+  // On the user-interface thread: shows the pending frame of sub-display aIndex.
+  void Draw(ULONG aIndex);
+  // From any thread: hands a frame to sub-display aIndex.
+  void Deliver(ULONG aIndex, TbPendingFrame aFrame);
+  void Stop(ULONG aIndex);
+};

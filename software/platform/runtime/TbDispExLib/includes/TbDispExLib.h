@@ -1,0 +1,4 @@
+// The display library of the runtime (TbDisplayEx.h).
+#pragma once
+
+#include "TbDisplayEx.h"
