@@ -31,6 +31,14 @@ struct Run {
   ULONG mFrames;
 };
 
+// "[a.b.c.d]", built in steps (g++ 12 warns wrongly about a chain of + on strings).
+std::string Bracketed(ULONG aAddress) {
+  std::string lText = "[";
+  lText += FormatIPv4(aAddress);
+  lText += "]";
+  return lText;
+}
+
 ULONG Address(UCHAR aLast) {
   const ULONG lPid = static_cast<ULONG>(getpid());
   return 127u | ((lPid & 0xFF) << 8) | (((lPid >> 8) & 0xFF) << 16) |
@@ -77,7 +85,7 @@ void Measure(const Run& aRun, UCHAR aIndex) {
 
   TbConfig lConfig;
   lConfig.AddDevice();
-  lConfig.SetAddress(("[" + FormatIPv4(lAddress) + "]").c_str());
+  lConfig.SetAddress(Bracketed(lAddress).c_str());
   lConfig.SetAccessMode(TbConfig::MODE_UDP);
   lConfig.SetPacketSize(aRun.mPacketSize);
   lConfig.SetAnswerTimeout(200);

@@ -20,6 +20,7 @@ class TbChannel;
 class TbConfig;
 class TbDevice;
 class TbGrabberExtension;
+struct TbGrabberData;
 class TbImageBuffer;
 class TbPerfMonitor;
 class TbResultEvent;
@@ -38,8 +39,9 @@ class TbGrabber : public TbPersistentRepository {
   static constexpr ULONG FLAG_GRAB_RECORDING = 0x00000004;
   // Connect flag: after connecting, write the grabber's own parameter values to the device
   // instead of reading the device's configuration. Connect flags stay below bit 24, which the
-  // medium-mode grabber takes for its own.
-  static constexpr ULONG FLAG_REUSE_SETTINGS = 0x00000001;
+  // medium-mode grabber takes for its own; the low bits are the device's connect flags
+  // (TbDevice::FLAG_...), which the grabber passes on.
+  static constexpr ULONG FLAG_REUSE_SETTINGS = 0x00800000;
   // The largest image a grabber accepts.
   static constexpr ULONG SIZE_X_MAX = 16384;
   static constexpr ULONG SIZE_Y_MAX = 65535;
@@ -112,11 +114,16 @@ class TbGrabber : public TbPersistentRepository {
   TbGrabberExtension* GetExtensionByIndex(ULONG aIndex) const;
 
  private:
+  // The per-channel parameters (0x40 + channel and the other bases) of one channel.
+  void AddChannelParameters(ULONG aChannel);
+  // Ends every acquisition of every channel (before a disconnect).
+  void StopAll();
+
   bool ReadFlag(ULONG aIdentifier) const {
     bool lFlag = false;
     GetParameter(aIdentifier, lFlag);
     return lFlag;
   }
 
-  struct TbGrabberData* mData = nullptr;
+  TbGrabberData* mData = nullptr;
 };

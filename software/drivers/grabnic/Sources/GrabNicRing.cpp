@@ -194,6 +194,12 @@ void* GrabNicRing::LockTxBuffer(bool) {
 
 ULONG GrabNicRing::ReleaseTxBuffer(void*, ULONG aLength, bool) {
   if (mCurrent == nullptr) return TB_STATUS_INVALID_ARGUMENT;  // no LockTxBuffer before
+  if (aLength == 0) {  // given back unused
+    mCurrent->CompleteSend();
+    mCurrent = nullptr;
+    KeReleaseSpinLock(&mTxLock, mTxOldIrql);
+    return TB_STATUS_SUCCESS;
+  }
   mCurrent->SetBufferSize(aLength);
   TxPacket::SendResult lResult = mCurrent->Send(false);
   mCurrent = nullptr;

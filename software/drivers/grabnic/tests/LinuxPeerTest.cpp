@@ -25,6 +25,15 @@ const UCHAR kPeerMac[6] = {0x02, 0x00, 0x00, 0x77, 0x00, 0x01};
 const IP::IPAddress kPeerIp{{192, 168, 77, 1}};
 const IP::IPAddress kAdapterIp{{192, 168, 77, 10}};
 
+// Widens the virtual clock's grace for the life of the object.
+class GraceScope {
+ public:
+  explicit GraceScope(tbplatform::Nanoseconds aGrace) { tbplatform::Clock::SetAutoGrace(aGrace); }
+  ~GraceScope() { tbplatform::Clock::SetAutoGrace(10 * tbplatform::kMillisecond); }
+  GraceScope(const GraceScope&) = delete;
+  GraceScope& operator=(const GraceScope&) = delete;
+};
+
 bool IsSuccess(ULONG aStatus) {
   return aStatus == TB_STATUS_SUCCESS || aStatus == static_cast<ULONG>(STATUS_SUCCESS);
 }
@@ -102,6 +111,8 @@ class LinuxPeerTest : public testing::Test {
 
 TEST_F(LinuxPeerTest, TheHostAnswersArpAndReceivesDatagramsFromTheRequestedPort) {
   tbplatform::VirtualClockScope lVirtual(tbplatform::ClockMode::VirtualAuto);
+  // The real peer answers in real time: give it a generous moment before time jumps.
+  GraceScope lGrace(500 * tbplatform::kMillisecond);
   StartHarness(kAdapterIp);
   Ethernet::EthAddress lLearnt;
   ASSERT_TRUE(IsSuccess(mHarness->mArp.GetEthAddress(kPeerIp, lLearnt)));

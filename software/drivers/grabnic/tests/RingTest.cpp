@@ -200,6 +200,12 @@ TEST_F(RingTest, TransmitThroughThePacketEngineAndReclaim) {
     lTx.Clean();
   }
   EXPECT_EQ(lTx.GetUsedDescriptors(), 0u);
+  // A buffer given back with length 0 sends nothing.
+  void* lUnused = lRig->mRing.LockTxBuffer(false);
+  ASSERT_NE(lUnused, nullptr);
+  EXPECT_EQ(lRig->mRing.ReleaseTxBuffer(lUnused, 0, false), TB_STATUS_SUCCESS);
+  EXPECT_EQ(mHeard.size(), 5u);
+  EXPECT_EQ(lTx.GetUsedDescriptors(), 0u);
   // The packets are recycled, not allocated again.
   std::size_t lRegions = lRig->mMemory.RegionCount();
   EXPECT_EQ(lRig->Send(FrameTo(kPeer, 40, 9)), TB_STATUS_SUCCESS);

@@ -96,6 +96,8 @@ TEST(StackOnWire, TheReceiveFilterDropsFramesForOtherStations) {
 
 TEST(StackOnWire, LossShowsTheArpRetries) {
   tbplatform::VirtualClockScope lVirtual(tbplatform::ClockMode::VirtualAuto);
+  // The answering adapter runs on its own thread: give it time before the clock jumps.
+  tbplatform::Clock::SetAutoGrace(200 * tbplatform::kMillisecond);
   TwoAdapters lWire;
   TbWireImpairment lImpairment;
   lImpairment.mLoss = 0.6;
@@ -112,4 +114,5 @@ TEST(StackOnWire, LossShowsTheArpRetries) {
   EXPECT_GT(lRequests, 1u);
   EXPECT_GE(tbplatform::Clock::Now() - lStart, (lRequests - 1) * tbplatform::kSecond);
   EXPECT_GT(lWire.mSegment.Statistics().mLost, 0u);
+  tbplatform::Clock::SetAutoGrace(10 * tbplatform::kMillisecond);
 }

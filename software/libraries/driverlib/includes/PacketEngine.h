@@ -10,6 +10,7 @@ class PacketEngine {
   virtual void* LockTxBuffer(bool aUnused) = 0;
   // Sends the buffer handed out by the last LockTxBuffer. TB_STATUS_SUCCESS when the frame
   // was queued for the wire; an error status (which the caller returns) when it was dropped.
+  // A length of 0 gives the buffer back without sending anything.
   virtual ULONG ReleaseTxBuffer(void* aBuffer, ULONG aLength, bool aUnused) = 0;
   // Bytes a locked buffer holds, the bound for the frame builders.
   virtual ULONG GetTxBufferSize() const = 0;

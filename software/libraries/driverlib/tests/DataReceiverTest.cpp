@@ -267,3 +267,57 @@ TEST_F(ReceiverTest, AfterACompletionTheOtherRequestsTimersStartAgain) {
   EXPECT_EQ(mManager.mCompletions.back().mToken, Token(11));
   EXPECT_EQ(mManager.mCompletions.back().mResult, TB_RESULT_TIMEOUT);
 }
+
+TEST_F(ReceiverTest, CopyProgramPlacesTheImageAndAnInvalidOneFallsBackToThePlainCopy) {
+  DataReceiverSetting lSetting = TbDefaultReceiverSetting();
+  lSetting.mCopyOpCount = 2;
+  lSetting.mCopyOps[0] = DataCopyOp{0, 3};
+  lSetting.mCopyOps[1] = DataCopyOp{6, 1};
+  ImageStreamGenerator lStream(300, 100, 5);  // 24-bit pixels into 32-bit cells
+  UserBuffer lBuffer(400);
+  Push(lBuffer, 1, lSetting);
+  EXPECT_TRUE(mReceiver.Request(0).UsesByteCopier());
+  DeliverAll(lStream);
+  EXPECT_EQ(lBuffer.mStatus.mResult, TB_RESULT_OK);
+  EXPECT_EQ(lBuffer.mStatus.mSize, 400u);
+  for (ULONG i = 0; i < 100; ++i) {
+    ASSERT_EQ(lBuffer.Data()[4 * i], lStream.mImage[3 * i]);
+    ASSERT_EQ(lBuffer.Data()[4 * i + 2], lStream.mImage[3 * i + 2]);
+    ASSERT_EQ(lBuffer.Data()[4 * i + 3], 0xEE);
+  }
+  EXPECT_TRUE(lBuffer.GuardsIntact());
+
+  lSetting.mCopyOps[0] = DataCopyOp{5, 3};  // moves back from the start: invalid
+  UserBuffer lPlain(300);
+  Push(lPlain, 2, lSetting);
+  EXPECT_FALSE(mReceiver.Request(0).UsesByteCopier());
+  EXPECT_EQ(mReceiver.Request(0).GetSetting().mCopyOpCount, 0u);
+  ImageStreamGenerator lNext(300, 100, 6);
+  DeliverAll(lNext);
+  ExpectImage(lPlain, lNext);
+}
+
+TEST_F(ReceiverTest, ADeviceClaimingALargerImageWritesNothingOutsideTheBuffer) {
+  // Type-0 packets whose last one names far more bytes than the buffer holds, for both copiers.
+  DataReceiverSetting lPrograms[2] = {TbDefaultReceiverSetting(), TbDefaultReceiverSetting()};
+  lPrograms[1].mCopyOpCount = 3;
+  lPrograms[1].mCopyOps[0] = DataCopyOp{6, 4};
+  lPrograms[1].mCopyOps[1] = DataCopyOp{4, 4};
+  lPrograms[1].mCopyOps[2] = DataCopyOp{6, 4};
+  for (ULONG lBlock = 0; lBlock < 2; ++lBlock) {
+    UserBuffer lBuffer(998);
+    Push(lBuffer, lBlock, lPrograms[lBlock]);
+    std::vector<UCHAR> lPacket(HDR_DATA_SIZE + 100, 0x5A);
+    for (USHORT lId = 0; lId <= 10; ++lId) {
+      bool lLast = lId == 10;
+      Hdr_Data lHeader{HDR_DATA_TYPE_PLAIN, static_cast<UCHAR>(lLast ? FLAG_DATA_LAST : 0), lId,
+                       static_cast<USHORT>(lLast ? 0xFFFF : 100), 900 + lBlock};
+      TbWriteDataHeader(lPacket.data(), lHeader);
+      Deliver(lPacket);
+    }
+    EXPECT_TRUE(lBuffer.GuardsIntact()) << lBlock;
+    EXPECT_LE(lBuffer.mStatus.mSize, 998u);
+    EXPECT_EQ(mManager.mCompletions.back().mResult, TB_RESULT_OK);
+    EXPECT_LE(mManager.mCompletions.back().mBytes, 998u);
+  }
+}

@@ -33,7 +33,7 @@ void AnswerVidletAction(VidletDevice& aDevice, const VidletAction& aAction, ULON
   lHeader.mLength = static_cast<USHORT>(4 + aSize);
   lHeader.SetAction(aAction.mHeader.GetAction());
   TbWriteCommandHeader(lHeader, lAnswer.data());
-  TbStore32(lAnswer.data() + Hdr_Command::SIZE, aResult);
+  TbPutLE32(lAnswer.data() + Hdr_Command::SIZE, aResult);
   if (aSize != 0) std::memcpy(lAnswer.data() + Hdr_Command::SIZE + 4, aPayload, aSize);
   aDevice.SendFromDevice(lAnswer.data(), static_cast<ULONG>(lAnswer.size()), aAction.mSrcAddr,
                          aAction.mSrcPort, TB_ENGINE_CMD_PORT);

@@ -17,6 +17,11 @@ void VidletI2CBus::Attach(UCHAR aAddress, VidletI2CChip* aChip) {
   }
 }
 
+void VidletI2CBus::Clear() {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  mChips.clear();
+}
+
 bool VidletI2CBus::IsEmpty() const {
   std::lock_guard<std::mutex> lGuard(mLock);
   return mChips.empty();

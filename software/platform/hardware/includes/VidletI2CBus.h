@@ -38,6 +38,7 @@ class VidletI2CBus : public TbEngineExtension {
   // Puts aChip (not owned; null removes) at aAddress.
   void Attach(UCHAR aAddress, VidletI2CChip* aChip);
   bool IsEmpty() const;
+  void Clear();
 
   bool OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr, USHORT aSrcPort) override;
 

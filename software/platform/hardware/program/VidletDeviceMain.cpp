@@ -9,17 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "VidletDevice.h"
+#include "VidletUnit.h"
+#include "VidletUnitOptions.h"
 
 using namespace tbhardware;
 
 int main(int aCount, char** aArguments) {
   std::vector<std::string> lArguments(aArguments + 1, aArguments + aCount);
   VidletSettings lSettings;
+  VidletUnitOptions lUnitOptions;
   std::string lError;
-  if (!ParseVidletOptions(lArguments, lSettings, lError)) {
+  if (!TakeVidletUnitOptions(lArguments, lUnitOptions, lError) ||
+      !ParseVidletOptions(lArguments, lSettings, lError)) {
     if (!lError.empty()) std::fprintf(stderr, "vidlet-device: %s\n", lError.c_str());
     std::fputs(VidletUsage(), lError.empty() ? stdout : stderr);
+    std::fputs(VidletUnitUsage(), lError.empty() ? stdout : stderr);
     return lError.empty() ? 0 : 2;
   }
 
@@ -30,7 +34,12 @@ int main(int aCount, char** aArguments) {
   sigaddset(&lSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &lSignals, nullptr);
 
-  VidletDevice lDevice(lSettings);
+  VidletUnit lDevice(lSettings);
+  VidletUnitPeripherals lPeripherals(lDevice, lUnitOptions);
+  if (lPeripherals.GetResult() != TB_RESULT_OK) {
+    std::fprintf(stderr, "vidlet-device: invalid image size\n");
+    return 2;
+  }
   lDevice.SetAddressObserver([](ULONG aAddress) {
     std::printf("vidlet-device: took address %s\n", FormatIPv4(aAddress).c_str());
     std::fflush(stdout);

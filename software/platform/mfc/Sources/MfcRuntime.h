@@ -54,6 +54,12 @@ class CurrentMessageScope {
   const CurrentMessage* mPrevious;
 };
 
+// Whether aWindow lives and belongs to another thread than the caller's.
+bool IsOtherThreadsWindow(HWND aWindow);
+// SendMessage from another thread: handed to the window's thread, which runs it while it
+// delivers posted messages; the caller waits for the result (0 when the window goes first).
+LRESULT SendToOtherThread(HWND aWindow, UINT aMessage, WPARAM aWParam, LPARAM aLParam);
+
 void KillTimersOf(HWND aWindow);
 void DropPostedMessagesOf(HWND aWindow);
 // Runs a modal loop for aWindow through the backend; afterwards the loop has ended.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <future>
+#include <memory>
 #include <mutex>
 
 #include "MfcDriver.h"
@@ -22,6 +24,8 @@ struct Posted {
   UINT mMessage;
   WPARAM mWParam;
   LPARAM mLParam;
+  // Sent from another thread: the sender waits for this.
+  std::shared_ptr<std::promise<LRESULT>> mReply;
 };
 std::mutex gPostLock;
 std::deque<Posted> gPosted;
@@ -215,8 +219,12 @@ int TbUi::PumpMessages() {
       lNext = gPosted.front();
       gPosted.pop_front();
     }
-    if (!IsWindow(lNext.mWindow)) continue;
-    SendMessage(lNext.mWindow, lNext.mMessage, lNext.mWParam, lNext.mLParam);
+    if (!IsWindow(lNext.mWindow)) {
+      if (lNext.mReply) lNext.mReply->set_value(0);
+      continue;
+    }
+    LRESULT lResult = SendMessage(lNext.mWindow, lNext.mMessage, lNext.mWParam, lNext.mLParam);
+    if (lNext.mReply) lNext.mReply->set_value(lResult);
     ++lCount;
   }
   return lCount;
@@ -292,6 +300,9 @@ void TbUi::Reset() {
   gTimers.clear();
   {
     std::lock_guard<std::mutex> lHold(gPostLock);
+    for (Posted& lPosted : gPosted) {
+      if (lPosted.mReply) lPosted.mReply->set_value(0);
+    }
     gPosted.clear();
   }
   gWaitCursor = 0;
@@ -303,7 +314,7 @@ BOOL PostMessage(HWND aWindow, UINT aMessage, WPARAM aWParam, LPARAM aLParam) {
   if (!IsWindow(aWindow)) return FALSE;
   {
     std::lock_guard<std::mutex> lHold(gPostLock);
-    gPosted.push_back(Posted{aWindow, aMessage, aWParam, aLParam});
+    gPosted.push_back(Posted{aWindow, aMessage, aWParam, aLParam, nullptr});
   }
   gBackend->MessagePosted();
   return TRUE;
@@ -351,7 +362,22 @@ void KillTimersOf(HWND aWindow) {
 
 void DropPostedMessagesOf(HWND aWindow) {
   std::lock_guard<std::mutex> lHold(gPostLock);
-  std::erase_if(gPosted, [aWindow](const Posted& aPosted) { return aPosted.mWindow == aWindow; });
+  std::erase_if(gPosted, [aWindow](const Posted& aPosted) {
+    if (aPosted.mWindow != aWindow) return false;
+    if (aPosted.mReply) aPosted.mReply->set_value(0);
+    return true;
+  });
+}
+
+LRESULT SendToOtherThread(HWND aWindow, UINT aMessage, WPARAM aWParam, LPARAM aLParam) {
+  auto lReply = std::make_shared<std::promise<LRESULT>>();
+  std::future<LRESULT> lResult = lReply->get_future();
+  {
+    std::lock_guard<std::mutex> lHold(gPostLock);
+    gPosted.push_back(Posted{aWindow, aMessage, aWParam, aLParam, lReply});
+  }
+  gBackend->MessagePosted();
+  return lResult.get();
 }
 
 void RunModalLoop(HWND aWindow) {

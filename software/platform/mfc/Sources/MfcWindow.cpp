@@ -517,6 +517,7 @@ void CWnd::DragAcceptFiles(BOOL aAccept) {
 // ---- Window functions on handles ---------------------------------------------------------
 
 LRESULT SendMessage(HWND aWindow, UINT aMessage, WPARAM aWParam, LPARAM aLParam) {
+  if (tbmfcrt::IsOtherThreadsWindow(aWindow)) return tbmfcrt::SendToOtherThread(aWindow, aMessage, aWParam, aLParam);
   CWnd* lTarget = CWnd::FromHandle(aWindow);
   if (lTarget == nullptr) return 0;
   tbmfcrt::CurrentMessageScope lScope(aWindow, aMessage, aWParam, aLParam);

@@ -2,7 +2,7 @@
 // notifications to parents and the message being handled.
 #include <algorithm>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "MfcMenu.h"
 #include "MfcRuntime.h"
@@ -10,7 +10,8 @@
 namespace {
 
 std::mutex gLiveLock;
-std::unordered_set<const TbWindow*> gLive;
+// Live windows and the thread each belongs to.
+std::unordered_map<const TbWindow*, std::thread::id> gLive;
 // Top-level windows, owned by the runtime until destroyed.
 std::vector<std::unique_ptr<TbWindow>> gTopLevel;
 thread_local const tbmfcrt::CurrentMessage* tCurrent = nullptr;
@@ -107,7 +108,7 @@ TbWindow* CreateWindowState(TbWindowKind aKind, TbWindow* aParent, TbWindow* aOw
   TbWindow* lResult = lWindow.get();
   {
     std::lock_guard<std::mutex> lHold(gLiveLock);
-    gLive.insert(lResult);
+    gLive.emplace(lResult, lResult->mThread);
   }
   if (aKind == TbWindowKind::Desktop) {
     lWindow.release();  // lives as long as the process
@@ -191,6 +192,12 @@ CurrentMessageScope::CurrentMessageScope(HWND aWindow, UINT aMessage, WPARAM aWP
 CurrentMessageScope::~CurrentMessageScope() { tCurrent = mPrevious; }
 
 }  // namespace tbmfcrt
+
+bool tbmfcrt::IsOtherThreadsWindow(HWND aWindow) {
+  std::lock_guard<std::mutex> lHold(gLiveLock);
+  auto lAt = gLive.find(aWindow);
+  return lAt != gLive.end() && lAt->second != std::this_thread::get_id();
+}
 
 BOOL IsWindow(HWND aWindow) {
   if (aWindow == nullptr) return FALSE;

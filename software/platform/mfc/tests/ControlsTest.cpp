@@ -1,3 +1,6 @@
+#include <atomic>
+#include <thread>
+
 #include "MfcTestSupport.h"
 
 namespace {
@@ -337,6 +340,35 @@ TEST_F(ControlsTest, ResourcesAreLookedUpPerModule) {
     aSheet.Ok();
   });
   EXPECT_EQ(lSheet.DoModal(), IDOK);
+}
+
+}  // namespace
+
+namespace {
+
+// A worker thread that changes a control through window messages: the user-interface thread
+// carries them out while it delivers its messages.
+TEST_F(ControlsTest, MessagesFromAnotherThreadRunOnTheWindowsThread) {
+  TbControlsDialog lDialog;
+  Run(lDialog, [&](TbDialogDriver& aDialog) {
+    HWND lEdit = aDialog.Item(IDC_COUNT);
+    std::thread::id lHandled;
+    std::atomic<LRESULT> lResult{-1};
+    std::thread lWorker([&] {
+      PostMessage(lEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("posted"));
+      lResult = SendMessage(lEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("sent"));
+    });
+    while (lResult == -1) {
+      if (TbUi::PumpMessages() > 0) lHandled = std::this_thread::get_id();
+      std::this_thread::yield();
+    }
+    lWorker.join();
+    EXPECT_EQ(lResult, TRUE);
+    EXPECT_EQ(lHandled, std::this_thread::get_id());
+    EXPECT_EQ(aDialog.Text(IDC_COUNT), "sent");
+    aDialog.Cancel();
+    EXPECT_FALSE(PostMessage(aDialog.Item(4242), WM_NULL, 0, 0));
+  });
 }
 
 }  // namespace

@@ -123,6 +123,9 @@ TbVethNamespace::TbVethNamespace(const std::string& aInnerCidr, const std::strin
     mFailure = "not root";
     return;
   }
+  // Leftovers of an earlier run that had the same process id go first.
+  Run({"ip", "link", "del", mOuter});
+  Run({"ip", "netns", "del", mNamespace});
   auto lIn = [&](std::vector<std::string> aArguments) { return Inside(mNamespace, aArguments); };
   mReady = Step({"ip", "netns", "add", mNamespace}) &&
            Step({"ip", "link", "add", mOuter, "type", "veth", "peer", "name", mInner}) &&

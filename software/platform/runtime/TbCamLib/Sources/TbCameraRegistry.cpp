@@ -7,6 +7,7 @@
 #include <string>
 
 #include "TbCameraCreator.h"
+#include "TbCameraInterface.h"
 #include "TbErrorInfo.h"
 #include "TbResultCodes.h"
 #include "Win32Trace.h"
@@ -178,6 +179,8 @@ ULONG TbCameraRegistry::CreateCamera(TbCameraInterface** aCamera, TbGrabber* aGr
   if (aCamera == nullptr) return TB_REGISTRY_FAIL("Invalid camera pointer", TB_RESULT_INVALID_ARGUMENT);
   *aCamera = nullptr;
   TbCameraCreator* lCreator = nullptr;
+  TbString lModel;
+  TbString lVendor;
   {
     TbCameraTable& lTable = Table();
     std::lock_guard lGuard(lTable.mLock);
@@ -186,8 +189,10 @@ ULONG TbCameraRegistry::CreateCamera(TbCameraInterface** aCamera, TbGrabber* aGr
       return TB_REGISTRY_FAIL("No camera selected", TB_RESULT_NO_SELECTED_ITEM);
     }
     lCreator = lAt->mCreator;
+    lModel = lAt->mModel;
+    lVendor = lAt->mVendor;
   }
-  return Create(lCreator, aCamera, aGrabber);
+  return Create(lCreator, lModel, lVendor, aCamera, aGrabber);
 }
 
 ULONG TbCameraRegistry::CreateCamera(const TbString& aModel, TbCameraInterface** aCamera,
@@ -195,22 +200,27 @@ ULONG TbCameraRegistry::CreateCamera(const TbString& aModel, TbCameraInterface**
   if (aCamera == nullptr) return TB_REGISTRY_FAIL("Invalid camera pointer", TB_RESULT_INVALID_ARGUMENT);
   *aCamera = nullptr;
   TbCameraCreator* lCreator = nullptr;
+  TbString lVendor;
   {
     TbCameraTable& lTable = Table();
     std::lock_guard lGuard(lTable.mLock);
     for (const TbCameraModel& lModel : lTable.mModels) {
-      if (lModel.mModel == aModel) lCreator = lModel.mCreator;
+      if (lModel.mModel == aModel) {
+        lCreator = lModel.mCreator;
+        lVendor = lModel.mVendor;
+      }
     }
   }
   if (lCreator == nullptr) {
     const std::string lText = std::string("Unknown camera model ") + aModel.c_str_ascii();
     return TB_REGISTRY_FAIL(lText.c_str(), TB_RESULT_NOT_FOUND);
   }
-  return Create(lCreator, aCamera, aGrabber);
+  return Create(lCreator, aModel, lVendor, aCamera, aGrabber);
 }
 
 // Nothing a plug-in throws crosses back into the host.
-ULONG TbCameraRegistry::Create(TbCameraCreator* aCreator, TbCameraInterface** aCamera,
+ULONG TbCameraRegistry::Create(TbCameraCreator* aCreator, const TbString& aModel,
+                               const TbString& aVendor, TbCameraInterface** aCamera,
                                TbGrabber* aGrabber) const {
   if (aGrabber == nullptr) return TB_REGISTRY_FAIL("Invalid grabber", TB_RESULT_INVALID_ARGUMENT);
   try {
@@ -229,5 +239,9 @@ ULONG TbCameraRegistry::Create(TbCameraCreator* aCreator, TbCameraInterface** aC
     return TB_REGISTRY_FAIL("Unexpected exception", TB_RESULT_UNEXPECTED_EXCEPTION);
   }
   if (*aCamera == nullptr) return TB_REGISTRY_FAIL("Not enough memory", TB_RESULT_NOT_ENOUGH_MEMORY);
+  // The camera carries the names it was registered under (its XML element names the model);
+  // a camera whose base failed has no parameters to take them.
+  (*aCamera)->SetParameter(TB_CAMERA_MODEL, aModel, false);
+  (*aCamera)->SetParameter(TB_CAMERA_VENDOR, aVendor, false);
   return TB_RESULT_OK;
 }

@@ -57,6 +57,10 @@ class TbCameraRegistry : public TbErrorInterface {
   ULONG GotoNextCamera();
   // The model name under the cursor.
   ULONG GetName(TbString& aName) const;
+  // The picker: the models registered for aCameraID, the one under the cursor preselected when
+  // it is among them. 0 when the user chose one, which is then under the cursor; 1 when
+  // cancelled; 25 when no model fits.
+  ULONG SelectCamera(void* aParentWindow, ULONG aCameraID);
 
   // A camera of the model under the cursor, or of the named model (the cursor stays), on
   // aGrabber; on 0 the caller owns *aCamera, else *aCamera is null.
@@ -76,7 +80,8 @@ class TbCameraRegistry : public TbErrorInterface {
 
   template <typename Match>
   ULONG FindFrom(bool aAfterCursor, Match aMatch, const char* aWhat);
-  ULONG Create(TbCameraCreator* aCreator, TbCameraInterface** aCamera, TbGrabber* aGrabber) const;
+  ULONG Create(TbCameraCreator* aCreator, const TbString& aModel, const TbString& aVendor,
+               TbCameraInterface** aCamera, TbGrabber* aGrabber) const;
 
   ULONG mCursor = 0;  // serial number of the model under the cursor, 0 for none
 };

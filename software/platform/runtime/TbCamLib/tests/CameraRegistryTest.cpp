@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "TbCameraCreator.h"
+#include "TbCameraLink.h"
 #include "TbCameraRegistry.h"
 #include "TbErrorInfo.h"
 #include "TbResultCodes.h"
 
 namespace {
 
-// A grabber the test plug-in's echoing creator hands back as its camera; never used as one.
+// A grabber the cameras of these tests are made on and never use.
 TbGrabber* FakeGrabber() {
   static char lMarker;
   return reinterpret_cast<TbGrabber*>(&lMarker);
@@ -48,9 +49,7 @@ class LocalCreator : public TbCameraCreator {
   LocalCreator(const char* aModel, TbCameraRegistry::CameraIDList aIDs) {
     mResult = TbCameraRegistry::AddCamera(aIDs, aModel, "Local", this, 25);
   }
-  TbCameraInterface* Create(TbGrabber* aGrabber) override {
-    return reinterpret_cast<TbCameraInterface*>(reinterpret_cast<char*>(aGrabber) + 1);
-  }
+  TbCameraInterface* Create(TbGrabber* aGrabber) override { return new TbCameraLink(aGrabber); }
   ULONG mResult = 0;
 };
 
@@ -104,7 +103,14 @@ TEST_F(CameraRegistryTest, CreationNeverLetsAnExceptionThrough) {
   EXPECT_EQ(lRegistry.CreateCamera(&lCamera, FakeGrabber()), TB_RESULT_NO_SELECTED_ITEM);
   ASSERT_EQ(lRegistry.FindCamera(0x0200), 0u);
   ASSERT_EQ(lRegistry.CreateCamera(&lCamera, FakeGrabber()), 0u);
-  EXPECT_EQ(reinterpret_cast<void*>(lCamera), reinterpret_cast<void*>(FakeGrabber()));
+  EXPECT_EQ(&lCamera->GetGrabber(), FakeGrabber());
+  // The camera carries the names it was registered under.
+  TbString lText;
+  EXPECT_EQ(lCamera->GetParameter(TB_CAMERA_MODEL, lText), 0u);
+  EXPECT_STREQ(lText.c_str_ascii(), "Test Camera A");
+  EXPECT_EQ(lCamera->GetParameter(TB_CAMERA_VENDOR, lText), 0u);
+  EXPECT_STREQ(lText.c_str_ascii(), "Vexlor Test");
+  delete lCamera;
   EXPECT_EQ(lRegistry.CreateCamera(&lCamera, nullptr), TB_RESULT_INVALID_ARGUMENT);
   EXPECT_EQ(lCamera, nullptr);
   EXPECT_EQ(lRegistry.CreateCamera(nullptr, FakeGrabber()), TB_RESULT_INVALID_ARGUMENT);
@@ -130,6 +136,7 @@ TEST_F(CameraRegistryTest, CreationNeverLetsAnExceptionThrough) {
         << lCase.mModel;
     EXPECT_EQ(Message(lRegistry), lCase.mText) << lCase.mModel;
     EXPECT_EQ(lCamera == nullptr, lCase.mResult != 0) << lCase.mModel;
+    delete lCamera;
   }
   TbString lName;
   ASSERT_EQ(lRegistry.GetName(lName), 0u);
@@ -157,7 +164,8 @@ TEST_F(CameraRegistryTest, LocalCreatorsAndDuplicates) {
     ASSERT_EQ(lRegistry.FindCamera(0x0B00), 0u);
     TbCameraInterface* lCamera = nullptr;
     ASSERT_EQ(lRegistry.CreateCamera(&lCamera, FakeGrabber()), 0u);
-    EXPECT_EQ(reinterpret_cast<char*>(lCamera), reinterpret_cast<char*>(FakeGrabber()) + 1);
+    EXPECT_EQ(&lCamera->GetGrabber(), FakeGrabber());
+    delete lCamera;
   }
   EXPECT_EQ(lRegistry.CountCameras(), lBefore);
   TbString lName;
@@ -185,6 +193,7 @@ TEST_F(CameraRegistryTest, PlugInLoadsAndUnloadsTwice) {
     ASSERT_EQ(lRegistry.FindCamera(TbString("Test Camera A")), 0u);
     TbCameraInterface* lCamera = nullptr;
     ASSERT_EQ(lRegistry.CreateCamera(&lCamera, FakeGrabber()), 0u);
+    delete lCamera;
 
     TbCameraRegistry::UnloadPlugIns();
     EXPECT_FALSE(PlugInMapped()) << "round " << lRound;

@@ -8,6 +8,8 @@
 #include "TbComAssert.h"
 #include "TbDeviceProtocol.h"
 #include "TbEngineProtocol.h"
+#include "TbAdapterID.h"
+#include "TbDeviceFinder.h"
 #include "TbParameterAccess.h"
 #include "TbUdpDataChannel.h"
 #include "TbUdpLink.h"
@@ -113,6 +115,17 @@ ULONG TbDevice::Connect(const TbConfig& aConfig, ULONG aFlags) {
   } catch (const TbErrorInfo& aError) {
     return SetErrorInfo(aError);
   }
+  if ((aFlags & FLAG_SET_IP_ON_CONNECT) != 0) {
+    // The device takes the entry's address from a BOOTP answer to its MAC first.
+    TbString lMac, lAdapter;
+    mConfig.GetParameter(ULONG{TbConfig::ID_MAC_ADDRESS}, lMac);
+    mConfig.GetParameter(ULONG{TbConfig::ID_ADAPTER_ID}, lAdapter);
+    TbDeviceFinder lFinder;
+    if (lFinder.SetIP(lMode, TbAdapterID(lAdapter), lMac, lAddressText, TbString(), TbString()) !=
+        TB_RESULT_OK) {
+      return SetErrorInfo(lFinder);
+    }
+  }
   // The entry's connection values become the device's parameters.
   const struct {
     ULONG mConfig, mDevice;
@@ -127,6 +140,9 @@ ULONG TbDevice::Connect(const TbConfig& aConfig, ULONG aFlags) {
     TbParameterRepository::SetParameter(lCopy.mDevice, TbGetParameterValue(mConfig, lCopy.mConfig),
                                         false);
   }
+  TbParameterRepository::SetParameter(
+      ULONG{ID_MULTICAST_MASTER}, TbGetParameterValue(mConfig, TbConfig::ID_MULTICAST_MASTER) != 0,
+      false);
   lSettings.mAnswerTimeout = TbGetParameterValue(*this, ID_ANSWER_TIMEOUT);
   lSettings.mRetryCount = TbGetParameterValue(*this, ID_COMMAND_RETRY_COUNT);
   lSettings.mCommandPort = static_cast<USHORT>(TbGetParameterValue(*this, ID_PC_COMMAND_PORT));
@@ -188,7 +204,7 @@ ULONG TbDevice::Action(USHORT aAction, const UCHAR* aPayload, ULONG aSize,
       lHeader.GetAction() != aAction || lAnswer.size() < Hdr_Command::SIZE + 4) {
     return TB_DEVICE_FAIL("Invalid answer from the device", TB_RESULT_DEVICE_ERROR);
   }
-  const ULONG lDeviceResult = TbLoad32(lAnswer.data() + Hdr_Command::SIZE);
+  const ULONG lDeviceResult = TbGetLE32(lAnswer.data() + Hdr_Command::SIZE);
   if (lDeviceResult != TB_RESULT_OK) {
     return TB_DEVICE_FAIL("The device refused the request", lDeviceResult);
   }
@@ -305,7 +321,7 @@ ULONG TbDevice::ReadRegisters(ULONG aFirst, ULONG* aValues, USHORT aCount, ULONG
     if (lAnswer.size() < Hdr_Command::SIZE + 4) {
       return TB_DEVICE_FAIL("Invalid answer from the device", TB_RESULT_DEVICE_ERROR);
     }
-    aValues[i] = TbLoad32(lAnswer.data() + Hdr_Command::SIZE);
+    aValues[i] = TbGetLE32(lAnswer.data() + Hdr_Command::SIZE);
   }
   return lResult;
 }
@@ -314,7 +330,7 @@ ULONG TbDevice::WriteRegister(ULONG aAddress, ULONG aValue, ULONG) {
   ULONG lResult = CheckConnected();
   if (lResult != TB_RESULT_OK) return lResult;
   UCHAR lValue[4];
-  TbStore32(lValue, aValue);
+  TbPutLE32(lValue, aValue);
   std::vector<UCHAR> lRequest = CommandPacket(TB_CMD_REGISTER_WRITE, aAddress, 4, lValue, 4);
   std::vector<UCHAR> lAnswer;
   return mLink->Command(lRequest, lAnswer, *this);

@@ -224,7 +224,7 @@ ULONG TbUdpLink::Command(std::vector<UCHAR>& aRequest, std::vector<UCHAR>& aAnsw
     lID = ++mRequestID;
     mAnswers.clear();  // late answers of earlier commands
   }
-  TbStore16(aRequest.data() + Hdr_Command::OFFSET_REQUEST_ID, lID);
+  TbPutLE16(aRequest.data() + Hdr_Command::OFFSET_REQUEST_ID, lID);
   const UCHAR lType = aRequest[Hdr_Command::OFFSET_TYPE];
   for (ULONG lAttempt = 0; lAttempt < lAttempts; ++lAttempt) {
     if (!SendTo(mCommandSocket, aRequest.data(), static_cast<ULONG>(aRequest.size()),

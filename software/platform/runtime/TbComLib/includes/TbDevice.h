@@ -8,7 +8,9 @@
 // Choices of this implementation (docs/device-protocol.md holds the wire side):
 // - Connect identifies the device (identify action), then asks for its description; a device
 //   that does not describe itself (a plain engine) is taken with no ports, no blocks and the
-//   channel count of its identify answer. Connect while connected gives 28.
+//   channel count of its identify answer. Connect while connected gives 28. With
+//   FLAG_SET_IP_ON_CONNECT the device first gets the entry's address by a set-IP answer to the
+//   entry's MAC through the entry's adapter; a refused set-IP ends the connect.
 // - Ports: 1 and 2 serial, 3 the I2C bus. ReceiveAnswer waits up to 20 ms for bytes on a
 //   serial port (polling every 5 ms on the clock seam) and keeps collecting while more arrive
 //   within one poll; with aFlag not 0 it waits up to aInfo ms for the byte aFlag instead.

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackAddress.h"
 #include "TbDevice.h"
 #include "TbEngineProtocol.h"
 #include "VidletUnit.h"
@@ -34,13 +35,6 @@ using tbplatform::ClockMode;
 using tbplatform::kMillisecond;
 using Bytes = std::vector<UCHAR>;
 
-// A loopback address of this process, so parallel test programs never share device ports.
-ULONG TestAddress(UCHAR aLast) {
-  const ULONG lPid = static_cast<ULONG>(getpid());
-  return 127u | ((lPid & 0xFF) << 8) | (((lPid >> 8) & 0xFF) << 16) |
-         (static_cast<ULONG>(aLast) << 24);
-}
-
 Bytes Text(const char* aText) { return Bytes(aText, aText + std::strlen(aText)); }
 
 std::string ErrorText(const TbErrorInterface& aObject) {
@@ -51,7 +45,7 @@ std::string ErrorText(const TbErrorInterface& aObject) {
 
 void FillConfig(TbConfig& aConfig, ULONG aAddress, ULONG aAnswerTimeout, ULONG aRetries) {
   aConfig.AddDevice();
-  aConfig.SetAddress(("[" + FormatIPv4(aAddress) + "]").c_str());
+  aConfig.SetAddress(Bracketed(aAddress).c_str());
   aConfig.SetAccessMode(TbConfig::MODE_UDP);
   aConfig.SetAnswerTimeout(aAnswerTimeout);
   aConfig.SetCommandRetryCount(aRetries);
@@ -413,6 +407,10 @@ TEST(DeviceConnect, RefusesWhatItCannotReach) {
     lConfig.SetAddress(lAddress);
     EXPECT_EQ(lDevice.Connect(lConfig, 0), TB_RESULT_BAD_ADDRESS) << lAddress;
   }
+  // Setting the address first needs a MAC address that reads.
+  lConfig.SetAddress("[127.0.0.1]");
+  lConfig.SetMACAddress("00.11.22.33.44.55");
+  EXPECT_EQ(lDevice.Connect(lConfig, TbDevice::FLAG_SET_IP_ON_CONNECT), TB_RESULT_INVALID_ARGUMENT);
   EXPECT_EQ(lDevice.Disconnect(), TB_RESULT_NOT_CONNECTED);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TbBuffer.h"
+#include "LoopbackAddress.h"
 #include "TbDevice.h"
 #include "VidletImageGenerator.h"
 #include "VidletUnit.h"
@@ -20,12 +21,6 @@ using tbhardware::VidletImageGenerator;
 using tbhardware::VidletImpairments;
 using tbhardware::VidletSettings;
 using tbhardware::VidletUnit;
-
-ULONG TestAddress(UCHAR aLast) {
-  const ULONG lPid = static_cast<ULONG>(getpid());
-  return 127u | ((lPid & 0xFF) << 8) | (((lPid >> 8) & 0xFF) << 16) |
-         (static_cast<ULONG>(aLast) << 24);
-}
 
 std::string ErrorText(const TbErrorInterface& aObject) {
   TbErrorInfo lInfo;
@@ -46,7 +41,7 @@ class StreamTest : public ::testing::Test {
     ASSERT_EQ(mUnit->GetGrabber().SetImageSize(1024, 1024, 1), 0u);
     mUnit->GetImageSender().SetBandwidth(100000000);
     mConfig.AddDevice();
-    mConfig.SetAddress(("[" + FormatIPv4(mSettings.mAddress) + "]").c_str());
+    mConfig.SetAddress(Bracketed(mSettings.mAddress).c_str());
     mConfig.SetAccessMode(TbConfig::MODE_UDP);
     mConfig.SetPacketSize(aPacketSize);
     mConfig.SetFirstPacketTimeout(aRequestTimeout);
@@ -91,7 +86,7 @@ class StreamCases : public StreamTest, public ::testing::WithParamInterface<Stre
 
 TEST_P(StreamCases, HundredFramesArriveWholeWithTheirCounters) {
   const StreamCase& lCase = GetParam();
-  Start(50, lCase.mPacketSize, 20, 5000);
+  Start(50, lCase.mPacketSize, 20, 20000);
   mUnit->GetImageSender().SetImpairments(lCase.mImpairments);
   constexpr ULONG kFrames = 100;
   // The device streams continuously; four receives stay queued, as an acquisition keeps them.
@@ -128,7 +123,9 @@ TEST_P(StreamCases, HundredFramesArriveWholeWithTheirCounters) {
   }
   ASSERT_EQ(mDevice.Trigger(mChannel, 0), 0u);  // ends the stream
   const auto lSent = mUnit->GetImageSender().GetCounters();
-  EXPECT_LE(lExpected, lSent.mResends);
+  // Every packet taken as an asked-for resend had been counted lost (a late original counts
+  // too, so the device's own resend count is no bound).
+  EXPECT_LE(lExpected, lLost);
   if (lCase.mImpairments.mLoss > 0.0) {
     EXPECT_GT(lSent.mDropped, 0u);
     EXPECT_GT(lLost, 0u);

@@ -1,9 +1,9 @@
-// A camera plug-in for the registry tests: models whose creators succeed, throw in three ways
-// and fail to allocate. Until the camera base classes stand, the succeeding creator hands back
-// the grabber pointer as its camera, which the tests compare and never use.
+// A camera plug-in for the registry tests: models whose creators succeed (a plain Camera Link
+// camera on the grabber), throw in three ways and fail to allocate.
 #include <stdexcept>
 
 #include "TbCameraCreator.h"
+#include "TbCameraLink.h"
 #include "TbCameraRegistry.h"
 #include "TbErrorInfo.h"
 #include "TbResultCodes.h"
@@ -26,7 +26,7 @@ class TbTestCreator : public TbCameraCreator {
 
 struct Echo {
   TbCameraInterface* operator()(TbGrabber* aGrabber) const {
-    return reinterpret_cast<TbCameraInterface*>(aGrabber);
+    return new TbCameraLink(aGrabber);
   }
 };
 struct ThrowsRecord {

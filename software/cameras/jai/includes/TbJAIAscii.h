@@ -1,0 +1,38 @@
+// The JAI ASCII command protocol on the device's camera serial port (port 1): commands are two
+// letters followed by "?\r\n" (queries) or "=", the value and "\r\n" (settings). A setting is
+// acknowledged with an answer holding "COMPLETE"; a query is answered "XX=<number>\r\n".
+//
+// The transactions send byte by byte (1 ms apart), wait up to about 10 s on the clock seam for
+// the first answer byte, then read the answer once. Failures are recorded in the camera: a
+// device failure as the device's error, silence as 30 "No response from camera"; an answer
+// without "COMPLETE", or a query answer that does not parse, gives 19 with nothing recorded.
+#pragma once
+
+#include <cstddef>
+
+#include "TbErrorInterface.h"
+#include "Win32Types.h"
+
+class TbDevice;
+
+namespace tbjai {
+
+inline constexpr ULONG PORT = 1;
+inline constexpr ULONG ANSWER_BUFFER_SIZE = 1024;
+
+// Reads "<aFirst><aSecond>=<decimal number>" from the start of aText (aSize bytes; blanks may
+// precede the number and anything may follow it). False for a short or different text and for
+// a number outside the range of int.
+bool ParseQueryAnswer(const char* aText, size_t aSize, char aFirst, char aSecond, int& aValue);
+
+// The three transactions, recording in aCamera.
+ULONG SendBytes(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aText, UINT aCount);
+ULONG SendSetCommand(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aText, UINT aCount);
+ULONG SendQueryCommand(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aText, UINT aCount,
+                       int& aValue);
+// A query whose answer is text (model name, version, serial number): the answer bytes without
+// the line end; 25 when the camera answered nothing but the line end.
+ULONG SendTextQuery(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aText, UINT aCount,
+                    char* aAnswer, UINT aCapacity);
+
+}  // namespace tbjai

@@ -1,0 +1,129 @@
+#include "VidletUnitOptions.h"
+
+#include <cstdlib>
+
+#include "VidletUnit.h"
+
+namespace tbhardware {
+
+namespace {
+
+bool ReadUnsigned(const std::string& aText, ULONGLONG aMaximum, ULONGLONG& aValue) {
+  if (aText.empty() || aText.size() > 12) return false;
+  ULONGLONG lValue = 0;
+  for (char lChar : aText) {
+    if (lChar < '0' || lChar > '9') return false;
+    lValue = lValue * 10 + static_cast<ULONGLONG>(lChar - '0');
+  }
+  if (lValue > aMaximum) return false;
+  aValue = lValue;
+  return true;
+}
+
+bool ReadChance(const std::string& aText, double& aValue) {
+  char* lEnd = nullptr;
+  const double lValue = std::strtod(aText.c_str(), &lEnd);
+  if (aText.empty() || *lEnd != '\0' || !(lValue >= 0.0 && lValue <= 1.0)) return false;
+  aValue = lValue;
+  return true;
+}
+
+// "WxHxB".
+bool ReadImage(const std::string& aText, VidletUnitOptions& aOptions) {
+  const size_t lFirst = aText.find('x');
+  const size_t lSecond = lFirst == std::string::npos ? lFirst : aText.find('x', lFirst + 1);
+  if (lSecond == std::string::npos) return false;
+  ULONGLONG lWidth = 0, lHeight = 0, lBytes = 0;
+  if (!ReadUnsigned(aText.substr(0, lFirst), 65535, lWidth) ||
+      !ReadUnsigned(aText.substr(lFirst + 1, lSecond - lFirst - 1), 65535, lHeight) ||
+      !ReadUnsigned(aText.substr(lSecond + 1), 4, lBytes)) {
+    return false;
+  }
+  aOptions.mWidth = static_cast<ULONG>(lWidth);
+  aOptions.mHeight = static_cast<ULONG>(lHeight);
+  aOptions.mBytesPerPixel = static_cast<ULONG>(lBytes);
+  return true;
+}
+
+}  // namespace
+
+bool TakeVidletUnitOptions(std::vector<std::string>& aArguments, VidletUnitOptions& aOptions,
+                           std::string& aError) {
+  std::vector<std::string> lRest;
+  for (size_t i = 0; i < aArguments.size(); ++i) {
+    const std::string& lOption = aArguments[i];
+    if (lOption == "--serial-echo") {
+      aOptions.mSerialEcho = true;
+      continue;
+    }
+    const bool lTakesValue = lOption == "--image" || lOption == "--bandwidth" ||
+                             lOption == "--loss" || lOption == "--duplicate" ||
+                             lOption == "--reorder" || lOption == "--seed" ||
+                             lOption == "--i2c-chip";
+    if (!lTakesValue) {
+      lRest.push_back(lOption);
+      continue;
+    }
+    if (i + 1 >= aArguments.size()) {
+      aError = lOption + " needs a value";
+      return false;
+    }
+    const std::string& lValue = aArguments[++i];
+    ULONGLONG lNumber = 0;
+    bool lOk = false;
+    if (lOption == "--image") {
+      lOk = ReadImage(lValue, aOptions);
+    } else if (lOption == "--bandwidth") {
+      lOk = ReadUnsigned(lValue, 100000000000ull, aOptions.mBandwidth);
+    } else if (lOption == "--loss") {
+      lOk = ReadChance(lValue, aOptions.mImpairments.mLoss);
+    } else if (lOption == "--duplicate") {
+      lOk = ReadChance(lValue, aOptions.mImpairments.mDuplicate);
+    } else if (lOption == "--reorder") {
+      lOk = ReadChance(lValue, aOptions.mImpairments.mReorder);
+    } else if (lOption == "--seed") {
+      lOk = ReadUnsigned(lValue, 0xFFFFFFFFull, lNumber);
+      aOptions.mImpairments.mSeed = static_cast<ULONG>(lNumber);
+    } else {
+      lOk = ReadUnsigned(lValue, 0x7F, lNumber);
+      if (lOk) aOptions.mChips.push_back(static_cast<UCHAR>(lNumber));
+    }
+    if (!lOk) {
+      aError = "invalid value for " + lOption + ": " + lValue;
+      return false;
+    }
+  }
+  aArguments = lRest;
+  return true;
+}
+
+const char* VidletUnitUsage() {
+  return "  --image WxHxB  image geometry of the grabber module (default 640x480x1)\n"
+         "  --bandwidth N  stream bandwidth in bytes per second (default: unlimited)\n"
+         "  --loss P, --duplicate P, --reorder P\n"
+         "                 probability 0 to 1 that a data packet is lost, sent twice or\n"
+         "                 sent after the next one (default 0)\n"
+         "  --seed N       seed of the impairment pattern (default 1)\n"
+         "  --serial-echo  a peer on serial port 1 that sends back what it receives\n"
+         "  --i2c-chip N   a register chip at I2C address N (0-127); may repeat\n";
+}
+
+VidletUnitPeripherals::VidletUnitPeripherals(VidletUnit& aUnit, const VidletUnitOptions& aOptions)
+    : mUnit(aUnit) {
+  mResult = aUnit.GetGrabber().SetImageSize(aOptions.mWidth, aOptions.mHeight,
+                                            aOptions.mBytesPerPixel);
+  aUnit.GetImageSender().SetBandwidth(aOptions.mBandwidth);
+  aUnit.GetImageSender().SetImpairments(aOptions.mImpairments);
+  if (aOptions.mSerialEcho) aUnit.GetSerialBridge().SetPeer(1, &mEcho);
+  for (UCHAR lAddress : aOptions.mChips) {
+    mChips.push_back(std::make_unique<VidletI2CChip>());
+    aUnit.GetI2CBus().Attach(lAddress, mChips.back().get());
+  }
+}
+
+VidletUnitPeripherals::~VidletUnitPeripherals() {
+  mUnit.GetSerialBridge().SetPeer(1, nullptr);
+  mUnit.GetI2CBus().Clear();
+}
+
+}  // namespace tbhardware

@@ -1,0 +1,56 @@
+// The device program's options for what a whole Vidlet has beyond the engine: the image
+// geometry, the stream's bandwidth and impairments, a serial peer and I2C register chips.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "VidletI2CBus.h"
+#include "VidletImageSender.h"
+#include "VidletSerialPeer.h"
+
+namespace tbhardware {
+
+class VidletUnit;
+
+// Answers every byte on the serial port with the same byte.
+class VidletEchoPeer : public VidletSerialPeer {
+ public:
+  void OnBytes(const UCHAR* aData, ULONG aSize, VidletSerialReply& aReply) override {
+    aReply.Send(std::vector<UCHAR>(aData, aData + aSize));
+  }
+};
+
+struct VidletUnitOptions {
+  ULONG mWidth = 640;
+  ULONG mHeight = 480;
+  ULONG mBytesPerPixel = 1;
+  ULONGLONG mBandwidth = 0;  // bytes per second; 0: as fast as the socket takes them
+  VidletImpairments mImpairments;
+  bool mSerialEcho = false;
+  std::vector<UCHAR> mChips;  // I2C addresses with a register chip
+};
+
+// Takes the options above out of aArguments and leaves the others; false with aError for a
+// value that does not parse.
+bool TakeVidletUnitOptions(std::vector<std::string>& aArguments, VidletUnitOptions& aOptions,
+                           std::string& aError);
+const char* VidletUnitUsage();
+
+// What the options attach; it lives as long as the device.
+class VidletUnitPeripherals {
+ public:
+  VidletUnitPeripherals(VidletUnit& aUnit, const VidletUnitOptions& aOptions);
+  ~VidletUnitPeripherals();
+  // The geometry's result (18 for a size the grabber module refuses).
+  ULONG GetResult() const { return mResult; }
+
+ private:
+  VidletUnit& mUnit;
+  VidletEchoPeer mEcho;
+  std::vector<std::unique_ptr<VidletI2CChip>> mChips;
+  ULONG mResult = 0;
+};
+
+}  // namespace tbhardware

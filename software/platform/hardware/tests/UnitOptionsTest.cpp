@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "VidletUnitOptions.h"
+
+namespace {
+
+using namespace tbhardware;
+
+TEST(VidletUnitOptions, TakesItsOwnOptionsAndLeavesTheOthers) {
+  std::vector<std::string> lArguments = {"--address", "127.0.0.9", "--image", "1024x768x2",
+                                         "--loss", "0.05", "--seed", "7", "--serial-echo",
+                                         "--i2c-chip", "37", "--bandwidth", "200000000"};
+  VidletUnitOptions lOptions;
+  std::string lError;
+  ASSERT_TRUE(TakeVidletUnitOptions(lArguments, lOptions, lError)) << lError;
+  EXPECT_EQ(lArguments, (std::vector<std::string>{"--address", "127.0.0.9"}));
+  EXPECT_EQ(lOptions.mWidth, 1024u);
+  EXPECT_EQ(lOptions.mHeight, 768u);
+  EXPECT_EQ(lOptions.mBytesPerPixel, 2u);
+  EXPECT_EQ(lOptions.mImpairments.mLoss, 0.05);
+  EXPECT_EQ(lOptions.mImpairments.mSeed, 7u);
+  EXPECT_TRUE(lOptions.mSerialEcho);
+  EXPECT_EQ(lOptions.mChips, (std::vector<UCHAR>{37}));
+  EXPECT_EQ(lOptions.mBandwidth, 200000000u);
+
+  for (const std::vector<std::string>& lBad :
+       std::vector<std::vector<std::string>>{{"--image", "640x480"},
+                                             {"--image", "640x480x5"},
+                                             {"--loss", "1.5"},
+                                             {"--loss", "nan"},
+                                             {"--i2c-chip", "128"},
+                                             {"--seed"}}) {
+    std::vector<std::string> lCopy = lBad;
+    VidletUnitOptions lIgnored;
+    EXPECT_FALSE(TakeVidletUnitOptions(lCopy, lIgnored, lError)) << lBad[0];
+    EXPECT_FALSE(lError.empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// What a TbGrabber keeps behind its interface.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <atomic>
+#include <vector>
+
+#include "TbDevice.h"
+#include "TbGrabberExtension.h"
+#include "TbPerfMonitor.h"
+
+class TbCameraInterface;
+
+struct TbGrabberData {
+  ULONG mFlags = 0;
+  std::unique_ptr<TbDevice> mOwnedDevice;  // null for a grabber over a caller's device
+  TbDevice* mDevice = nullptr;
+  std::vector<TbCameraInterface*> mCameras;
+  std::vector<std::unique_ptr<TbGrabberExtension>> mExtensions;
+  mutable std::mutex mLock;  // the monitors and the channel states
+  mutable std::map<ULONG, std::unique_ptr<TbPerfMonitor>> mMonitors;
+  // Channels grabbing into an image buffer: the worker and its stop request.
+  struct Grabbing {
+    std::thread mThread;
+    std::shared_ptr<std::atomic<bool>> mStop;
+  };
+  std::map<ULONG, Grabbing> mGrabbing;
+  std::set<ULONG> mContinuous;  // channels in continuous trigger acquisition
+  std::set<ULONG> mRecording;   // channels recording on the device
+};

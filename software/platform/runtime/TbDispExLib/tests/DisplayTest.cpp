@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <thread>
+
+#include "Mfc.h"
+#include "TbDisplayEx.h"
+#include "TbImageBuffer.h"
+#include "TbPerfMonitor.h"
+#include "TbPixelTypeID.h"
+#include "TbQtBackend.h"
+#include "TbQtTestSupport.h"
+#include "TbRGBFilter.h"
+
+namespace {
+
+// Queues one image: RGB 24 (bytes blue, green, red) of 4 x 2 pixels, left half red, right half
+// blue, bottom-right pixel green.
+void QueueColourFrame(TbImageBuffer& aBuffer, ULONG aImageID, ULONG aTimestamp) {
+  UCHAR* lData = nullptr;
+  ULONG lSize = 0;
+  ASSERT_EQ(aBuffer.LockForWrite(&lData, &lSize), 0u);
+  ASSERT_EQ(lSize, 4u * 2 * 3);
+  for (int lPixel = 0; lPixel < 8; ++lPixel) {
+    bool lLeft = lPixel % 4 < 2;
+    UCHAR* lAt = lData + lPixel * 3;
+    lAt[0] = lLeft ? 0 : 255;  // blue
+    lAt[1] = 0;
+    lAt[2] = lLeft ? 255 : 0;  // red
+  }
+  lData[7 * 3 + 0] = 0;
+  lData[7 * 3 + 1] = 255;
+  TbImageBuffer::ImageInfo lInfo;
+  lInfo.mImageID = aImageID;
+  lInfo.mTimestamp = aTimestamp;
+  lInfo.mSize = lSize;
+  ASSERT_EQ(aBuffer.SignalWriteEnd(lData, lInfo), 0u);
+}
+
+// Blue, green, red of pixel aX, aY of a sub-display's picture.
+std::array<int, 3> Pixel(const TbWindowImage& aImage, int aX, int aY) {
+  const BYTE* lAt = &aImage.mPixels[static_cast<size_t>((aY * aImage.mWidth + aX) * 4)];
+  return {lAt[0], lAt[1], lAt[2]};
+}
+
+class DisplayTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    mDisplay.Close();
+    TbUi::Reset();
+  }
+  TbImageBuffer mBuffer{4, 2, TbPixelTypeID::RGB_24};
+  TbDisplayEx mDisplay;
+};
+
+TEST_F(DisplayTest, GridOfSubDisplaysAndSystemDisplay) {
+  struct Case {
+    ULONG mCount, mColumns, mRows;
+  };
+  for (Case lCase : {Case{0, 1, 1}, Case{1, 1, 1}, Case{2, 2, 1}, Case{3, 2, 2}, Case{4, 2, 2}, Case{5, 3, 2}, Case{9, 3, 3},
+                     Case{10, 4, 3}}) {
+    EXPECT_EQ(TbDisplayEx::GetColumnCount(lCase.mCount), lCase.mColumns) << lCase.mCount;
+    EXPECT_EQ(TbDisplayEx::GetRowCount(lCase.mCount), lCase.mRows) << lCase.mCount;
+  }
+  EXPECT_EQ(TbDisplayEx::GetSystemDisplayCount(), 1u);
+  EXPECT_EQ(TbDisplayEx::SetCurrentSystemDisplay(1), 18u);
+  EXPECT_EQ(TbDisplayEx::GetCurrentDisplayWidth(), 1920u);
+
+  EXPECT_FALSE(mDisplay.IsOpened());
+  EXPECT_EQ(mDisplay.Display(mBuffer, 0, 0), 28u);
+  ASSERT_EQ(mDisplay.Open(GetDesktopWindow(), TbDisplayEx::DEFAULT_POSITION, TbDisplayEx::DEFAULT_POSITION,
+                          TbDisplayEx::DEFAULT_SIZE, TbDisplayEx::DEFAULT_SIZE, 2, 2, false),
+            0u);
+  EXPECT_EQ(mDisplay.GetSubDisplayCount(), 4u);
+  CRect lWindow;
+  GetWindowRect(mDisplay.GetWindow(), &lWindow);
+  EXPECT_EQ(lWindow, CRect(640, 300, 1280, 780)) << "default size, centred";
+  CRect lCell;
+  GetWindowRect(mDisplay.GetSubDisplayWindow(3), &lCell);
+  EXPECT_EQ(lCell, CRect(960, 540, 1280, 780));
+  EXPECT_EQ(mDisplay.FocusOnSubDisplay(3, true), 0u);
+  EXPECT_TRUE(mDisplay.IsFocusedOnSubDisplay());
+  EXPECT_EQ(mDisplay.GetFocusedSubDisplay(), 3u);
+  GetWindowRect(mDisplay.GetSubDisplayWindow(3), &lCell);
+  EXPECT_EQ(lCell, lWindow);
+  EXPECT_FALSE(IsWindowVisible(mDisplay.GetSubDisplayWindow(0)));
+  EXPECT_EQ(mDisplay.FocusOnSubDisplay(3, false), 0u);
+  EXPECT_TRUE(IsWindowVisible(mDisplay.GetSubDisplayWindow(0)));
+  EXPECT_EQ(mDisplay.FocusOnSubDisplay(4, true), 18u);
+  // The user closes the window.
+  SendMessage(mDisplay.GetWindow(), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(mDisplay.IsOpened());
+}
+
+TEST_F(DisplayTest, DisplayShowsAKnownFrameHeadless) {
+  ASSERT_EQ(mDisplay.Open(nullptr, 0, 0, 320, 240, 1, 1, false), 0u);
+  EXPECT_EQ(mDisplay.Display(mBuffer, 0, TbDisplayEx::FLAG_WAIT), 20u) << "nothing queued";
+  QueueColourFrame(mBuffer, 41, 1234);
+  ASSERT_EQ(mDisplay.Display(mBuffer, 0, TbDisplayEx::FLAG_WAIT), 0u);
+  HWND lCell = mDisplay.GetSubDisplayWindow(0);
+  ASSERT_TRUE(lCell->mImage);
+  const TbWindowImage& lImage = *lCell->mImage;
+  EXPECT_EQ(lImage.mWidth, 4);
+  EXPECT_EQ(lImage.mHeight, 2);
+  EXPECT_EQ(Pixel(lImage, 0, 0), (std::array<int, 3>{0, 0, 255}));
+  EXPECT_EQ(Pixel(lImage, 3, 0), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(Pixel(lImage, 3, 1), (std::array<int, 3>{0, 255, 0}));
+  EXPECT_EQ(mDisplay.GetLastImageID(0), 41u);
+  EXPECT_EQ(mDisplay.GetLastTimestamp(0), 1234u);
+  EXPECT_EQ(mDisplay.GetPerformanceMonitor(0)->GetImageCount(), 1u);
+  EXPECT_EQ(mBuffer.GetLockedCount(), 0u) << "the image went back to the buffer";
+
+  // RGB mode swaps red and blue; the RGB filter applies.
+  mDisplay.SetRGBMode(1);
+  EXPECT_EQ(mDisplay.GetRGBMode(), 1u);
+  TbRGBFilter lFilter;
+  lFilter.SetMultipliers(0.5, 1.0, 1.0, 0, 0, 0);
+  mDisplay.SetRGBFilter(0, &lFilter);
+  QueueColourFrame(mBuffer, 42, 0);
+  ASSERT_EQ(mDisplay.Display(mBuffer, 0, 0), 0u);
+  std::array<int, 3> lLeft = Pixel(*lCell->mImage, 0, 0);
+  EXPECT_EQ(lLeft[1], 0);
+  EXPECT_EQ(lLeft[0], 128) << "red halved, then in the blue byte";
+}
+
+TEST_F(DisplayTest, DisplayingOnAThreadUntilStopped) {
+  ASSERT_EQ(mDisplay.Open(nullptr, 0, 0, 320, 240, 2, 1, false), 0u);
+  ASSERT_EQ(mDisplay.StartDisplaying(mBuffer, 1, 0), 0u);
+  EXPECT_TRUE(mDisplay.IsDisplaying(1));
+  EXPECT_FALSE(mDisplay.IsDisplaying(0));
+  for (ULONG lFrame = 1; lFrame <= 3; ++lFrame) {
+    QueueColourFrame(mBuffer, lFrame, lFrame * 10);
+    for (int lTry = 0; lTry < 2000000 && mDisplay.GetDrawnCount(1) < lFrame; ++lTry) {
+      TbUi::PumpMessages();
+      std::this_thread::yield();
+    }
+    ASSERT_EQ(mDisplay.GetDrawnCount(1), lFrame);
+  }
+  EXPECT_EQ(mDisplay.GetLastImageID(1), 3u);
+  EXPECT_EQ(mDisplay.GetPerformanceMonitor(1)->GetImageCount(), 3u);
+  EXPECT_EQ(mDisplay.StopDisplaying(1), 0u);
+  EXPECT_FALSE(mDisplay.IsDisplaying(1));
+  EXPECT_EQ(mBuffer.GetLockedCount(), 0u);
+  EXPECT_EQ(mDisplay.StopDisplaying(7), 18u);
+}
+
+TEST_F(DisplayTest, QtBackendDrawsTheFrameIntoTheWindow) {
+  TbQtBackend lBackend;
+  ASSERT_EQ(mDisplay.Open(nullptr, 0, 0, 200, 100, 1, 1, false), 0u);
+  mDisplay.SetWindowTitle("Channel 0");
+  QueueColourFrame(mBuffer, 1, 0);
+  ASSERT_EQ(mDisplay.Display(mBuffer, 0, TbDisplayEx::FLAG_WAIT), 0u);
+  QImage lImage = lBackend.Grab(mDisplay.GetWindow());
+  ASSERT_EQ(lImage.width(), 200);
+  ASSERT_EQ(lImage.height(), 100);
+  // The 4 x 2 frame fills the window: 50 x 50 pixels each.
+  EXPECT_EQ(QColor(lImage.pixel(25, 25)), QColor(255, 0, 0));
+  EXPECT_EQ(QColor(lImage.pixel(175, 25)), QColor(0, 0, 255));
+  EXPECT_EQ(QColor(lImage.pixel(175, 75)), QColor(0, 255, 0));
+  EXPECT_EQ(QColor(lImage.pixel(25, 75)), QColor(255, 0, 0));
+  mDisplay.Close();
+}
+
+}  // namespace
