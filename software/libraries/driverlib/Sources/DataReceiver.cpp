@@ -19,6 +19,10 @@ void DataReceiver::SetRetryEngine(RetryEngine* aEngine) {
   for (DataReceiverRequest& lRequest : mRequests) lRequest.mRetryList.SetRetryEngine(aEngine);
 }
 
+void DataReceiver::SetRequestStatistics(FastStats* aStatistics) {
+  for (DataReceiverRequest& lRequest : mRequests) lRequest.SetStatistics(aStatistics);
+}
+
 // ---- Time-outs --------------------------------------------------------------------------
 
 ULONG DataReceiver::ComputePacketTime() const {

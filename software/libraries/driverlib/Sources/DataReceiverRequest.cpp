@@ -8,7 +8,7 @@
 DataReceiverRequest::DataReceiverRequest()
     : mToken(nullptr), mLastForeignBlock(0), mNextExpectedPacket(0), mState(INIT), mStatus(&mOwnStatus),
       mOwnStatus{}, mActiveCopier(&mPlainCopier), mSetting(TbDefaultReceiverSetting()), mFinalResult(0),
-      mFinalSize(0) {
+      mFinalSize(0), mStatistics(nullptr) {
   mByteCopier.SetSetting(&mSetting);
   mPlainCopier.SetSetting(&mSetting);
 }
@@ -21,6 +21,7 @@ void DataReceiverRequest::SetSetting(const DataReceiverSetting& aSetting) {
 }
 
 bool DataReceiverRequest::ResetDataCopier() {
+  Count(STAT_RESET_COPIER);
   if (mPlainCopier.Reset()) {
     mActiveCopier = &mPlainCopier;
     return true;
@@ -29,6 +30,7 @@ bool DataReceiverRequest::ResetDataCopier() {
     mActiveCopier = &mByteCopier;
     return true;
   }
+  Count(STAT_COPIER_REFUSED);
   mSetting.mCopyOpCount = 0;
   mActiveCopier = &mPlainCopier;
   return false;
@@ -36,6 +38,7 @@ bool DataReceiverRequest::ResetDataCopier() {
 
 bool DataReceiverRequest::CopyPacket(const Hdr_Data& aHeader, const UCHAR* aPayload, ULONG aPayloadLength,
                                      ULONG* aResult) {
+  Count(STAT_COPY_PACKET);
   *aResult = TB_RESULT_OK;
   DataCopier& lCopier = *mActiveCopier;
   ULONGLONG lOffset = static_cast<ULONGLONG>(aHeader.mPacketID) * lCopier.GetPacketSize();
@@ -73,6 +76,7 @@ bool DataReceiverRequest::CopyPacket(const Hdr_Data& aHeader, const UCHAR* aPayl
   lTaken = std::min(lTaken, aPayloadLength);
   bool lEnded = false;
   if (lLast) {
+    Count(STAT_COPY_LAST_PACKET);
     ULONGLONG lInput = std::min<ULONGLONG>(lOffset + lTaken, 0xFFFFFFFFu);
     lCopier.SetInputSize(static_cast<ULONG>(lInput));
     mState = COMPLETING;
@@ -86,6 +90,7 @@ bool DataReceiverRequest::CopyPacket(const Hdr_Data& aHeader, const UCHAR* aPayl
 }
 
 ULONG DataReceiverRequest::GetReceived() const {
+  Count(STAT_GET_RECEIVED);
   const DataCopier& lCopier = *mActiveCopier;
   ULONG lFirstMissing = mRetryList.IsEmpty() ? mNextExpectedPacket : mRetryList.GetFirstPacketId();
   ULONGLONG lBytes = static_cast<ULONGLONG>(lFirstMissing) * lCopier.GetPacketSize();
@@ -99,6 +104,7 @@ ULONG DataReceiverRequest::GetReceived() const {
 }
 
 void DataReceiverRequest::UpdateSharedMemory() {
+  Count(STAT_UPDATE_SHARED_MEMORY);
   switch (mState) {
     case INIT: mStatus->mSize = 0; break;
     case RECEIVING:

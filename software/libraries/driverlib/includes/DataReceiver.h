@@ -19,7 +19,8 @@ class DataReceiver {
   static constexpr ULONG DEFAULT_REQUEST_TIMEOUT = 60000;
   static constexpr ULONG ESTIMATE_PACKET_SIZE = 16324;  // while no packet size is known
 
-  // Counters of the statistics block "DataReceiver" (57 counters).
+  // Counters of the statistics block "DataReceiver" (57 counters, the rest unused).
+  static constexpr ULONG STATISTICS_COUNTERS = 57;
   enum Counter : ULONG {
     STAT_PUSH = 0,
     STAT_PUSH_OVERFLOW,
@@ -48,6 +49,8 @@ class DataReceiver {
   void SetRequestManager(RequestManager* aManager) { mManager = aManager; }
   void SetRetryEngine(RetryEngine* aEngine);
   void SetStatistics(FastStats* aStatistics) { mStatistics = aStatistics; }
+  // The block the four requests count their steps in (null: not counted).
+  void SetRequestStatistics(FastStats* aStatistics);
 
   // Every form returns TB_RESULT_OK when the request is pending. A fifth pending request is
   // completed at once through the request manager with TB_RESULT_OVERFLOW (and that is

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DataCopier.h"
+#include "FastStats.h"
 #include "RetryList.h"
 #include "SyncContext.h"
 #include "TbStreamRecords.h"
@@ -11,6 +12,18 @@
 class DataReceiverRequest {
  public:
   enum State : ULONG { INIT = 0, RECEIVING = 1, COMPLETING = 2, COMPLETED = 3, DESTROYED = 4 };
+
+  // Counters of the statistics block "DataReceiverRequest" (its name cut to 16 characters),
+  // which the requests of every receiver of a driver share.
+  enum Counter : ULONG {
+    STAT_RESET_COPIER = 0,   // a copier chosen for a pushed setting
+    STAT_COPIER_REFUSED,     // ... whose copy program was invalid: plain copy instead
+    STAT_COPY_PACKET,        // payload placed
+    STAT_COPY_LAST_PACKET,   // ... of which the image's last packet
+    STAT_GET_RECEIVED,       // bytes before the first missing packet computed
+    STAT_UPDATE_SHARED_MEMORY,
+    STAT_COUNTER_COUNT
+  };
 
   DataReceiverRequest();
   virtual ~DataReceiverRequest();
@@ -31,6 +44,8 @@ class DataReceiverRequest {
   ULONG GetReceived() const;
   void UpdateSharedMemory();
 
+  void SetStatistics(FastStats* aStatistics) { mStatistics = aStatistics; }
+
   const DataReceiverSetting& GetSetting() const { return mSetting; }
   DataReceiverSetting& Setting() { return mSetting; }
   DataCopier& Copier() { return *mActiveCopier; }
@@ -41,6 +56,10 @@ class DataReceiverRequest {
 
  private:
   friend class DataReceiver;
+
+  void Count(Counter aCounter) const {
+    if (mStatistics != nullptr) mStatistics->Increment(aCounter);
+  }
 
   PVOID mToken;
   ULONG mLastForeignBlock;
@@ -60,4 +79,5 @@ class DataReceiverRequest {
   // The final result and size, kept here: the status block is user memory and may change.
   ULONG mFinalResult;
   ULONG mFinalSize;
+  FastStats* mStatistics;
 };

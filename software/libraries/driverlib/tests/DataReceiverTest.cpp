@@ -1,5 +1,7 @@
 #include "ReceiverTestRig.h"
 
+#include <functional>
+
 namespace {
 
 DataReceiverSetting Flags(ULONG aFlags) {
@@ -46,6 +48,68 @@ TEST_F(ReceiverTest, StatisticsBlockCountsTheSteps) {
   EXPECT_EQ(lStatistics.Get(DataReceiver::STAT_PACKET_NO_REQUEST), 1u);
   EXPECT_EQ(lStatistics.Get(DataReceiver::STAT_COMPLETE), 1u);
   mReceiver.SetStatistics(nullptr);
+}
+
+TEST_F(ReceiverTest, RequestStatisticsBlockCountsTheRequestSteps) {
+  // Each scenario runs on a fresh block; counts: copier chosen, program refused, payloads
+  // placed, last packets, received sizes computed, status block updates.
+  struct Case {
+    const char* mName;
+    std::function<void()> mRun;
+    ULONG mCounts[DataReceiverRequest::STAT_COUNTER_COUNT];
+  };
+  ImageStreamGenerator lSeven(10000, 1440, 77), lEleven(1000, 100, 9), lTen(10000, 1000, 62);
+  UserBuffer lBuffer(10000);
+  const Case lCases[] = {
+      // Packets 0..5 update the status block, the last one completes it.
+      {"in order", [&] { Push(lBuffer, 1); DeliverAll(lSeven); }, {1, 0, 7, 1, 6, 6}},
+      // No copier chosen for the plain form; the trailer-only packet 10 is placed too.
+      {"plain form",
+       [&] {
+         mReceiver.PushRequest(lBuffer.Data(), 128 + 1000, Token(2));
+         DeliverAll(lEleven);
+       },
+       {0, 0, 11, 1, 10, 10}},
+      // Packets 5..10 first (6 updates, the last waits for resends), then 0..4 answered;
+      // the final resend completes without an update.
+      {"resends answered",
+       [&] {
+         mLink.mAnswer = false;
+         Push(lBuffer, 3);
+         for (size_t i = 5; i < lEleven.mPackets.size(); ++i) Deliver(lEleven.mPackets[i]);
+         for (ULONG i = 0; i < 5; ++i) Deliver(lEleven.Resent(i));
+       },
+       {1, 0, 11, 1, 10, 10}},
+      // The abort's completion computes the received size once more.
+      {"abort mid-image",
+       [&] {
+         Push(lBuffer, 4);
+         for (size_t i = 0; i < 4; ++i) Deliver(lTen.mPackets[i]);
+         mReceiver.AbordPendingRequest();
+       },
+       {1, 0, 4, 0, 5, 4}},
+      {"invalid program",
+       [&] {
+         DataReceiverSetting lSetting = TbDefaultReceiverSetting();
+         lSetting.mCopyOpCount = 1;
+         lSetting.mCopyOps[0] = DataCopyOp{5, 3};
+         Push(lBuffer, 5, lSetting);
+         mReceiver.AbordPendingRequest();
+       },
+       {1, 1, 0, 0, 1, 0}},
+  };
+  for (const Case& lCase : lCases) {
+    SCOPED_TRACE(lCase.mName);
+    FastStats lStatistics("DataReceiverRequest", DataReceiverRequest::STAT_COUNTER_COUNT);
+    mReceiver.SetRequestStatistics(&lStatistics);
+    lCase.mRun();
+    EXPECT_FALSE(mReceiver.IsRequestPending());
+    for (ULONG i = 0; i < DataReceiverRequest::STAT_COUNTER_COUNT; ++i) {
+      EXPECT_EQ(lStatistics.Get(i), lCase.mCounts[i]) << "counter " << i;
+    }
+    mReceiver.SetRequestStatistics(nullptr);
+    mLink.mAnswer = true;
+  }
 }
 
 TEST_F(ReceiverTest, FifthRequestIsRefusedAtOnceAndTheFourStay) {
