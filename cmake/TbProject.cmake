@@ -43,6 +43,12 @@ function(tb_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   tb_warnings(${name})
+  # GCC 12 at -O2 reports bounds and overlap faults inside libstdc++'s vector insert that are
+  # not there (its known false positives); tests build byte vectors that way everywhere, and the
+  # sanitizer pass checks their real bounds.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-restrict)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "VEXLOR_TRACE=")
 endfunction()

@@ -118,6 +118,8 @@ class TbGrabber : public TbPersistentRepository {
   void AddChannelParameters(ULONG aChannel);
   // Ends every acquisition of every channel (before a disconnect).
   void StopAll();
+  // Asks the device for the image a grab just queued for (none while the channel streams).
+  ULONG StartOne(const TbChannel& aChannel, ULONG aFlags);
 
   bool ReadFlag(ULONG aIdentifier) const {
     bool lFlag = false;

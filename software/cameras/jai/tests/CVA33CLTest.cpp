@@ -70,7 +70,9 @@ TEST_F(JAICameraTest, WindowOffAndTenBitFormats) {
     EXPECT_EQ(lX, 656);
     EXPECT_EQ(lY, 493);
     for (const std::string& lCommand : mPeer.GetCommands()) {
-      if (lCommand != "WS?") EXPECT_NE(lCommand[0], 'W') << lCommand << " after WS?";
+      if (lCommand != "WS?") {
+        EXPECT_NE(lCommand[0], 'W') << lCommand << " after WS?";
+      }
     }
   }
 }

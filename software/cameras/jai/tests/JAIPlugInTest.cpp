@@ -1,2 +1,129 @@
-// Placeholder replaced below.
+// TbCamJAI as a host meets it: loaded at run time through the registry, its camera created on
+// a grabber connected to the device stand-in, talking to the scripted JAI camera behind the
+// device's serial port.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "TbCameraInterface.h"
+#include "TbCameraLink.h"
+#include "TbCameraRegistry.h"
+#include "TbConfig.h"
+#include "TbDevice.h"
+#include "TbErrorInfo.h"
+#include "TbGrabber.h"
+#include "TbResultCodes.h"
+#include "VidletJAIAsciiPeer.h"
+#include "VidletUnit.h"
+#include "Win32Clock.h"
+
+namespace {
+
+const std::string PLUGIN = std::string(TB_JAI_PLUGIN_ROOT) + "/Cameras/TbCamJAI.so";
+
+// A loopback address of this process, so parallel test programs never share device ports.
+ULONG TestAddress(UCHAR aLast) {
+  const ULONG lPid = static_cast<ULONG>(getpid());
+  return 127u | ((lPid & 0xFF) << 8) | (((lPid >> 8) & 0xFF) << 16) | (static_cast<ULONG>(aLast) << 24);
+}
+
+std::string ErrorText(const TbErrorInterface& aObject) {
+  TbErrorInfo lInfo;
+  aObject.GetErrorInfo(&lInfo);
+  return lInfo.mMessage;
+}
+
+bool PlugInMapped() {
+  void* lHandle = dlopen(PLUGIN.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (lHandle == nullptr) return false;
+  dlclose(lHandle);
+  return true;
+}
+
+class JAIPlugInTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TbCameraRegistry::UnloadPlugIns();
+    setenv("VEXLOR_ROOT", TB_JAI_PLUGIN_ROOT, 1);
+    mSettings.mAddress = TestAddress(41);
+    mSettings.mListenSetIP = false;
+    mSettings.mModuleID = 1;
+    mSettings.mSubID = 0;
+    mUnit = std::make_unique<tbhardware::VidletUnit>(mSettings);
+    mUnit->GetSerialBridge().SetPeer(1, &mPeer);
+    ASSERT_EQ(mUnit->Connect(0u), 0u);
+    mConfig.AddDevice();
+    mConfig.SetAddress(("[" + tbhardware::FormatIPv4(mSettings.mAddress) + "]").c_str());
+    mConfig.SetAccessMode(TbConfig::MODE_UDP);
+    mConfig.SetAnswerTimeout(1000);
+    mConfig.SetCommandRetryCount(3);
+  }
+  void TearDown() override {
+    TbCameraRegistry::UnloadPlugIns();
+    if (mUnit != nullptr) mUnit->Disconnect();
+  }
+
+  tbplatform::VirtualClockScope mClock{tbplatform::ClockMode::VirtualAuto};
+  tbhardware::VidletSettings mSettings;
+  tbhardware::VidletJAIAsciiPeer mPeer;
+  std::unique_ptr<tbhardware::VidletUnit> mUnit;
+  TbConfig mConfig;
+};
+
+TEST_F(JAIPlugInTest, LoadsRegistersAndExportsOnlyItsVendor) {
+  TbCameraRegistry lRegistry;
+  ASSERT_TRUE(PlugInMapped());
+  ASSERT_EQ(lRegistry.FindCamera(TbString("Jai CV A33CL")), 0u) << ErrorText(lRegistry);
+  TbCameraRegistry::CameraIDList lModules;
+  TbCameraLink::GetSupportedModules(lModules);
+  for (ULONG lID : lModules) EXPECT_GE(lRegistry.CountCameras(lID), 1u) << lID;
+  void* lHandle = dlopen(PLUGIN.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(lHandle, nullptr);
+  auto lVendor = reinterpret_cast<ULONG (*)()>(dlsym(lHandle, "TbGetVendorID"));
+  ASSERT_NE(lVendor, nullptr);
+  EXPECT_EQ(lVendor(), 18u);
+  EXPECT_EQ(dlsym(lHandle, "_ZN12TbJAICVA33CLC1EP9TbGrabber"), nullptr);
+  dlclose(lHandle);
+  TbCameraRegistry::UnloadPlugIns();
+  EXPECT_FALSE(PlugInMapped());
+  EXPECT_EQ(lRegistry.FindCamera(TbString("Jai CV A33CL")), TB_RESULT_NOT_FOUND);
+}
+
+// The camera made through the registry reads the camera over the device and writes exactly
+// the expected bytes back through it.
+TEST_F(JAIPlugInTest, CameraTalksToThePeerThroughTheDevice) {
+  const std::pair<const char*, int> lValues[] = {
+      {"BA", 0}, {"GA", 3}, {"BL", 7}, {"WS", 1}, {"WX", 0}, {"WY", 0}, {"WW", 640}, {"WH", 480}, {"TR", 0},
+      {"AT", 493}, {"TI", 0}, {"TP", 1}, {"SM", 0}, {"SH", 0}, {"PE", 2}};
+  for (const auto& lValue : lValues) mPeer.Preset(lValue.first, lValue.second);
+  TbGrabber lGrabber(true, 0);
+  ASSERT_EQ(lGrabber.Connect(mConfig, 0), 0u) << ErrorText(lGrabber);
+  TbCameraRegistry lRegistry;
+  TbCameraInterface* lCamera = nullptr;
+  ASSERT_EQ(lRegistry.CreateCamera(TbString("Jai CV A33CL"), &lCamera, &lGrabber), 0u) << ErrorText(lRegistry);
+  ASSERT_NE(lCamera, nullptr);
+  EXPECT_EQ(lCamera->GetErrorInfo(nullptr), 0u) << ErrorText(*lCamera);
+  EXPECT_EQ(mPeer.GetCommands().size(), 15u);
+  EXPECT_EQ(mUnit->GetSerialBridge().HasPort(1), true);
+
+  mPeer.ClearReceived();
+  ASSERT_EQ(lCamera->UpdateToCamera(false), 0u) << ErrorText(*lCamera);
+  const std::string lExpected =
+      "BA=0\r\nGA=3\r\nBL=7\r\nTI=0\r\nTP=1\r\nTR=0\r\nSM=0\r\nSH=0\r\nPE=2\r\nWS=1\r\nWW=640\r\nWH=480\r\n"
+      "WX=0\r\nWY=0\r\n";
+  const std::vector<UCHAR> lReceived = mPeer.GetReceived();
+  EXPECT_EQ(std::string(lReceived.begin(), lReceived.end()), lExpected);
+  // The base update reached the device's grabber module: 640 by 480 of 16-bit pixels.
+  ULONG lRegisters[4] = {};
+  ASSERT_EQ(lGrabber.GetDevice().ReadRegisters(12, lRegisters, 4), 0u);
+  EXPECT_EQ(lRegisters[0], 640u * 480u * 2u);
+  EXPECT_EQ(lRegisters[1], 640u);
+  delete lCamera;  // before its plug-in goes
+  lGrabber.Disconnect();
+}
+
+}  // namespace

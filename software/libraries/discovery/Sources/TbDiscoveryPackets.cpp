@@ -1,5 +1,6 @@
 #include "TbDiscoveryPackets.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "TbAddressText.h"
@@ -18,16 +19,39 @@ bool IsZero(const UCHAR* aBytes, ULONG aCount) {
   return true;
 }
 
-// BOOTP offsets.
-constexpr ULONG kOp = 0;
-constexpr ULONG kHardwareType = 1;
-constexpr ULONG kHardwareLength = 2;
-constexpr ULONG kTransaction = 4;
-constexpr ULONG kYourAddress = 16;
-constexpr ULONG kServerAddress = 20;
-constexpr ULONG kGatewayAddress = 24;
-constexpr ULONG kClientHardware = 28;
-constexpr ULONG kVendor = 236;
+// The BOOTP message as bytes (network order), to name the offsets its builder and reader
+// share; never cast over received bytes.
+struct BootpLayout {
+  UCHAR mOp;
+  UCHAR mHardwareType;
+  UCHAR mHardwareLength;
+  UCHAR mHops;
+  UCHAR mTransaction[4];
+  UCHAR mSeconds[2];
+  UCHAR mFlags[2];
+  UCHAR mClientAddress[4];
+  UCHAR mYourAddress[4];
+  UCHAR mServerAddress[4];
+  UCHAR mGatewayAddress[4];
+  UCHAR mClientHardware[16];
+  UCHAR mServerName[64];
+  UCHAR mFile[128];
+  UCHAR mVendor[64];
+};
+static_assert(sizeof(BootpLayout) == TB_SET_IP_ANSWER_SIZE);
+static_assert(offsetof(BootpLayout, mVendor) == TB_BOOTP_FIXED_SIZE);
+
+constexpr ULONG kOp = offsetof(BootpLayout, mOp);
+constexpr ULONG kHardwareType = offsetof(BootpLayout, mHardwareType);
+constexpr ULONG kHardwareLength = offsetof(BootpLayout, mHardwareLength);
+constexpr ULONG kTransaction = offsetof(BootpLayout, mTransaction);
+constexpr ULONG kYourAddress = offsetof(BootpLayout, mYourAddress);
+constexpr ULONG kServerAddress = offsetof(BootpLayout, mServerAddress);
+constexpr ULONG kGatewayAddress = offsetof(BootpLayout, mGatewayAddress);
+constexpr ULONG kClientHardware = offsetof(BootpLayout, mClientHardware);
+constexpr ULONG kVendor = offsetof(BootpLayout, mVendor);
+static_assert(kTransaction == 4 && kYourAddress == 16 && kServerAddress == 20);
+static_assert(kGatewayAddress == 24 && kClientHardware == 28);
 constexpr UCHAR kReply = 2;
 constexpr UCHAR kEthernet = 1;
 constexpr UCHAR kSubnetMaskOption = 1;

@@ -50,9 +50,6 @@ TbThread::~TbThread() {
 DWORD TbThread::Entry(void* aThread) {
   TbThread* lSelf = static_cast<TbThread*>(aThread);
   TbThreadData* lData = lSelf->mData;
-  // The thread writes its own id, so an id is never left behind by a body that has ended.
-  lData->mThreadId = GetCurrentThreadId();
-  lData->mRunning = true;
   try {
     ULONG lExitCode = lSelf->Function();
     lData->mRunning = false;
@@ -74,11 +71,18 @@ DWORD TbThread::Entry(void* aThread) {
 ULONG TbThread::StartThread() {
   // Created suspended so the handle is stored before the body runs: a body that sets its
   // own priority first thing reads it.
-  HANDLE lHandle = CreateThread(nullptr, 0, &TbThread::Entry, this, CREATE_SUSPENDED, nullptr);
+  DWORD lThreadId = 0;
+  HANDLE lHandle =
+      CreateThread(nullptr, 0, &TbThread::Entry, this, CREATE_SUSPENDED, &lThreadId);
   if (lHandle == nullptr) {
     return TB_THREAD_RECORD("Cannot start system thread", TB_RESULT_THREAD_ERROR);
   }
   mHandle = lHandle;
+  // Running from here until the body ends, even while the system has not yet given the new
+  // thread a turn: a start that succeeded always reports a running thread. Set while the
+  // thread is held, so a body that has already ended never leaves them behind.
+  mData->mThreadId = lThreadId;
+  mData->mRunning = true;
   ::ResumeThread(mHandle);
   if (WaitForSingleObject(mHandle, kStartProbeMs) == WAIT_TIMEOUT) return TB_RESULT_OK;
   CloseHandle(mHandle);

@@ -82,8 +82,10 @@ bool ScriptedDriver::CompletePending(int aIndex, ULONG aStatus, ULONG aBytes) {
 }
 
 std::vector<UCHAR> ScriptedDriver::Frame(const std::vector<UCHAR>& aPayload) {
-  std::vector<UCHAR> lFrame(42, 0);
-  lFrame.insert(lFrame.end(), aPayload.begin(), aPayload.end());
+  // Sized once and filled: GCC 12 at -O2 misreads an insert after the 42-byte head as out of
+  // bounds.
+  std::vector<UCHAR> lFrame(42 + aPayload.size(), 0);
+  std::copy(aPayload.begin(), aPayload.end(), lFrame.begin() + 42);
   return lFrame;
 }
 

@@ -25,10 +25,12 @@ class LoopingThread : public TbThread {
     WaitUntilSignaled();
   }
   ULONG Function() override {
+    mEntered.Signal();
     while (!IsStopping()) mWake.WaitUntilSignaled(INFINITE);
     return 5;
   }
   TestEvent mWake;
+  TestEvent mEntered;  // the body has had its first turn
 };
 
 // Ends at once.
@@ -144,6 +146,8 @@ TEST(TbThreadTest, SuspendAndResumeWithoutThreadAreNoOps) {
   ASSERT_EQ(lThread.StartThread(), TB_RESULT_OK);
   EXPECT_EQ(lThread.ResumeThread(), TB_RESULT_OK);  // not suspended: fine
   // This platform cannot hold another running thread from outside; the failure is reported.
+  // (A thread the system has not given a turn yet can still be held, so the body must be in.)
+  ASSERT_EQ(lThread.mEntered.WaitUntilSignaled(), TB_RESULT_OK);
   EXPECT_EQ(lThread.SuspendThread(), TB_RESULT_THREAD_ERROR);
   EXPECT_EQ(RecordedText(lThread), "Cannot suspend system thread");
 }

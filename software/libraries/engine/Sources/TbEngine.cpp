@@ -12,8 +12,15 @@ TbEngine::TbEngine() : TbThread(PRIORITY_NORMAL), mData(new TbEngineData) {
 }
 
 TbEngine::~TbEngine() {
-  if (IsConnected()) Disconnect();
+  DisconnectAndWait();
   delete mData;
+}
+
+void TbEngine::DisconnectAndWait() {
+  if (!IsConnected() || Disconnect() == TB_RESULT_OK) return;
+  // Disconnect has asked the thread to stop and woken it; it ends, however late.
+  if (GetHandle() != nullptr) WaitUntilSignaled();
+  mData->mConnected = false;
 }
 
 bool TbEngine::IsConnected() const { return mData->mConnected; }

@@ -8,8 +8,8 @@
 //
 // The engine is abstract: receiving and sending packets, reading the adapter's own addresses,
 // connecting to an adapter and sending an image block belong to a subclass. A subclass calls
-// Disconnect in its own destructor: the engine thread calls the subclass's packet operations,
-// which are gone once the engine's destructor runs.
+// DisconnectAndWait in its own destructor: the engine thread calls the subclass's packet
+// operations, which are gone once the engine's destructor runs.
 //
 // Choices of ours:
 //  - Connect while connected is refused with 28, leaving the running thread alone.
@@ -107,6 +107,11 @@ class TbEngine : public TbThread {
   // One UDP datagram to that address and port, from that source port.
   virtual ULONG SendPacket(const UCHAR* aData, ULONG aSize, ULONG aDstAddr, USHORT aDstPort,
                            USHORT aSrcPort) = 0;
+
+  // Disconnects, and when Disconnect's bounded wait for the thread ran out (a loaded machine,
+  // a transport slow to wake), goes on waiting without limit: the thread has ended on return.
+  // For destructors, before the members the thread uses go.
+  void DisconnectAndWait();
 
   // Handles one received packet as the engine thread does: by destination port to the
   // command, interrupt or data handling; packets for other ports are dropped.

@@ -1,11 +1,46 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "TbEngineExtension.h"
 #include "TestEngine.h"
+#include "Win32Clock.h"
 
 namespace {
 
 class PlainExtension : public TbEngineExtension {};
+
+// What a slow engine's thread reports past the engine's own life.
+struct SlowReport {
+  std::atomic<bool> mReceiving{false};
+  std::atomic<bool> mGone{false};  // the engine's destructor has finished its own part
+  std::atomic<int> mLate{0};       // receive calls that ended after that
+};
+
+// A transport that takes real time to notice a stop request, longer than the virtual clock
+// lets Disconnect's bounded wait last.
+class SlowToWake : public TestEngine {
+ public:
+  explicit SlowToWake(SlowReport& aReport) : mReport(aReport) {}
+  ~SlowToWake() override {
+    DisconnectAndWait();
+    mReport.mGone = true;
+  }
+
+ protected:
+  ULONG ReceivePacket(UCHAR*, ULONG*, USHORT*, ULONG*, USHORT*) override {
+    mReport.mReceiving = true;
+    while (!IsStopping()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (mReport.mGone) ++mReport.mLate;
+    return TB_RESULT_DRIVER_ERROR;
+  }
+
+ private:
+  SlowReport& mReport;
+};
 
 TEST(EngineCoreTest, NewEngineReportsTheDeviceDefaults) {
   TestEngine lEngine;
@@ -165,6 +200,22 @@ TEST(EngineCoreTest, AReceiveFailureEndsTheThread) {
   EXPECT_FALSE(lEngine.IsConnected());
   ASSERT_EQ(lEngine.Connect(0u), 0u);
   EXPECT_EQ(lEngine.Disconnect(), 0u);
+}
+
+// The bounded wait of Disconnect may run out before the thread ends; an engine's destructor
+// still returns only once the thread is gone, so nothing it uses is destroyed under it.
+TEST(EngineCoreTest, DestructionOutlastsADisconnectThatTimedOut) {
+  tbplatform::VirtualClockScope lClock(tbplatform::ClockMode::VirtualAuto);
+  SlowReport lReport;
+  {
+    SlowToWake lEngine(lReport);
+    ASSERT_EQ(lEngine.Connect(0u), 0u);
+    while (!lReport.mReceiving) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(lEngine.Disconnect(), TB_RESULT_TIMEOUT);
+    EXPECT_TRUE(lEngine.IsConnected());
+  }
+  EXPECT_TRUE(lReport.mGone);
+  EXPECT_EQ(lReport.mLate.load(), 0);
 }
 
 }  // namespace

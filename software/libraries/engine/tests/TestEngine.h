@@ -21,7 +21,7 @@ class TestEngine : public TbEngine {
   using TbEngine::GetNextBlockID;
 
   ~TestEngine() override {
-    if (IsConnected()) Disconnect();
+    DisconnectAndWait();
   }
 
   ULONG Connect(const TbAdapterID&) override { return TbEngine::Connect(0u); }

@@ -22,7 +22,7 @@ VidletDevice::VidletDevice(const VidletSettings& aSettings)
 
 VidletDevice::~VidletDevice() {
   // The engine thread calls this object's receive and send: it ends before they go.
-  if (IsConnected()) Disconnect();
+  DisconnectAndWait();
 }
 
 ULONG VidletDevice::Connect(ULONG aIndex) {

@@ -375,8 +375,9 @@ BOOL CPropertySheet::OnCmdMsg(UINT aId, int aCode, void* aExtra, void* aHandlerI
 
 BOOL CPropertySheet::OnCommand(WPARAM aWParam, LPARAM aLParam) {
   UINT lId = LOWORD(aWParam);
-  if (CWnd::OnCmdMsg(lId, HIWORD(aWParam), nullptr, nullptr)) return TRUE;
-  if (HIWORD(aWParam) == BN_CLICKED) {
+  int lCode = aLParam == 0 ? static_cast<int>(CN_COMMAND) : HIWORD(aWParam);
+  if (CWnd::OnCmdMsg(lId, lCode, nullptr, nullptr)) return TRUE;
+  if (lCode == static_cast<int>(BN_CLICKED)) {
     switch (lId) {
       case IDOK:
         if (Apply() && IsWindow(m_hWnd)) EndDialog(IDOK);
@@ -393,8 +394,7 @@ BOOL CPropertySheet::OnCommand(WPARAM aWParam, LPARAM aLParam) {
         break;
     }
   }
-  (void)aLParam;
-  return TbRouteCommand(m_hWnd, lId, HIWORD(aWParam));
+  return TbRouteCommand(m_hWnd, lId, lCode);
 }
 
 BOOL CPropertySheet::OnWndMsg(UINT aMessage, WPARAM aWParam, LPARAM aLParam, LRESULT* aResult) {

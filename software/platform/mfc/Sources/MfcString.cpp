@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string VFormat(const char* aFormat, va_list aArguments) {
+__attribute__((format(printf, 1, 0))) std::string VFormat(const char* aFormat, va_list aArguments) {
   va_list lCopy;
   va_copy(lCopy, aArguments);
   int lLength = std::vsnprintf(nullptr, 0, aFormat, lCopy);

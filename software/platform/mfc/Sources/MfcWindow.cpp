@@ -180,8 +180,10 @@ BOOL CWnd::OnWndMsg(UINT aMessage, WPARAM aWParam, LPARAM aLParam, LRESULT* aRes
   return TRUE;
 }
 
-BOOL CWnd::OnCommand(WPARAM aWParam, LPARAM) {
-  return OnCmdMsg(LOWORD(aWParam), HIWORD(aWParam), nullptr, nullptr);
+BOOL CWnd::OnCommand(WPARAM aWParam, LPARAM aLParam) {
+  // Menus and accelerators (no control) are plain commands, whatever the high word says.
+  int lCode = aLParam == 0 ? static_cast<int>(CN_COMMAND) : HIWORD(aWParam);
+  return OnCmdMsg(LOWORD(aWParam), lCode, nullptr, nullptr);
 }
 
 BOOL CWnd::OnNotify(WPARAM, LPARAM aLParam, LRESULT* aResult) {

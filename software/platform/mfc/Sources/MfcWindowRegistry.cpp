@@ -56,13 +56,10 @@ void ReleaseTree(TbWindow& aWindow) {
 }  // namespace
 
 TbWindow* TbWindow::FindDescendant(int aId) {
+  // As GetDlgItem: the window's own children only.
   int lId = aId & 0xFFFF;
   for (auto& lChild : mChildren) {
     if ((lChild->mId & 0xFFFF) == lId) return lChild.get();
-  }
-  for (auto& lChild : mChildren) {
-    if (lChild->mKind == TbWindowKind::Dialog) continue;  // pages keep their own controls
-    if (TbWindow* lFound = lChild->FindDescendant(aId)) return lFound;
   }
   return nullptr;
 }

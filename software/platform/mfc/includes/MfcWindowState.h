@@ -134,7 +134,7 @@ struct TbWindow {
   bool IsEnabled() const { return (mStyle & WS_DISABLED) == 0; }
   bool IsChild() const { return (mStyle & WS_CHILD) != 0; }
   DWORD ButtonType() const { return mStyle & BS_TYPEMASK; }
-  // A child of this window (any depth) with aId; null when none.
+  // The child of this window with aId (its own children only, as GetDlgItem); null when none.
   TbWindow* FindDescendant(int aId);
   // Visible and enabled up to the top-level window, so a user can reach it.
   bool IsReachable() const;

@@ -52,6 +52,14 @@ BOOL OnEvent(HANDLE aEvent, Operation aOperation) {
 }
 
 }  // namespace
+
+LONG EventWaitCount(HANDLE aEvent) {
+  auto lEvent = LookupHandleAs<EventObject>(aEvent);
+  if (!lEvent) return -1;
+  std::lock_guard<std::mutex> lHold(SyncLock());
+  return lEvent->GetWaiters();
+}
+
 }  // namespace tbplatform
 
 HANDLE CreateEvent(LPSECURITY_ATTRIBUTES, BOOL aManualReset, BOOL aInitialState, LPCSTR aName) {

@@ -20,6 +20,7 @@ class EventObject : public HandleObject {
   void Set() { mSignaled = true; }
   void Reset() { mSignaled = false; }
   void Pulse();
+  int GetWaiters() const { return mWaiters; }
 
  private:
   bool mManualReset;

@@ -34,3 +34,9 @@ BOOL ReleaseMutex(HANDLE aMutex);
 DWORD WaitForSingleObject(HANDLE aHandle, DWORD aMilliseconds);
 DWORD WaitForMultipleObjects(DWORD aCount, const HANDLE* aHandles, BOOL aWaitAll,
                              DWORD aMilliseconds);
+
+namespace tbplatform {
+// How many waits on the event are in progress now; -1 when aEvent is not an event. For tests
+// that must pulse only once their waiters are in, instead of guessing how long that takes.
+LONG EventWaitCount(HANDLE aEvent);
+}  // namespace tbplatform

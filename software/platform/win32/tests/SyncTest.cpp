@@ -89,8 +89,13 @@ TEST(EventTest, PulseReleasesPresentWaitersOnly) {
     VirtualClockScope lClock(ClockMode::Virtual);
     std::thread lFirst(lWaiter);
     std::thread lSecond(lWaiter);
-    // Give both time (real time) to enter their waits; time-outs wait for Advance below.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Both must be in their waits before the pulse; their time-outs wait for Advance below.
+    // The bound only keeps a broken wait from hanging the test.
+    const auto lGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (EventWaitCount(lEvent) < 2 && std::chrono::steady_clock::now() < lGiveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(EventWaitCount(lEvent), 2);
     EXPECT_TRUE(PulseEvent(lEvent));
     Clock::Advance(5 * kSecond);
     lFirst.join();

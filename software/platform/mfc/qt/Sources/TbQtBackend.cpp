@@ -79,8 +79,11 @@ class KeyFilter : public QObject {
 
 }  // namespace
 
+// The application the backend makes when the program has none: it lives as long as the
+// process, so backends may come and go (tests) without Qt starting over.
+QApplication* gApplication = nullptr;
+
 struct TbQtBackend::Impl {
-  std::unique_ptr<QApplication> mOwnApplication;
   tbqt::WidgetMap mWidgets;
   std::map<HWND, QPointer<QEventLoop>> mLoops;
   std::map<std::pair<HWND, UINT_PTR>, QTimer*> mTimers;
@@ -88,7 +91,7 @@ struct TbQtBackend::Impl {
 };
 
 TbQtBackend::TbQtBackend() : mImpl(std::make_unique<Impl>()) {
-  if (QApplication::instance() == nullptr) mImpl->mOwnApplication = std::make_unique<QApplication>(gArgumentCount, gArguments);
+  if (QApplication::instance() == nullptr) gApplication = new QApplication(gArgumentCount, gArguments);
   mImpl->mKeys = std::make_unique<KeyFilter>(mImpl->mWidgets);
   qApp->installEventFilter(mImpl->mKeys.get());
   tbplatform::Keyboard::SetSource([](int aKey) {

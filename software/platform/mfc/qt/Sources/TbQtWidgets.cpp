@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "MfcControls.h"
+#include "MfcWindow.h"
 #include "MfcUserAction.h"
 
 namespace tbqt {
@@ -36,8 +38,17 @@ class TopLevel : public QWidget {
  public:
   explicit TopLevel(TbWindow& aWindow) : mWindow(&aWindow) {}
   bool mClosing = false;
+  bool mRefreshing = false;
 
  protected:
+  // A window the user may resize tells the model, which lays it out (WM_SIZE).
+  void resizeEvent(QResizeEvent* aEvent) override {
+    QWidget::resizeEvent(aEvent);
+    if (mRefreshing || !IsWindow(mWindow)) return;
+    if (aEvent->size().width() != mWindow->mRect.Width() || aEvent->size().height() != mWindow->mRect.Height()) {
+      tbuser::Resize(mWindow, aEvent->size().width(), aEvent->size().height());
+    }
+  }
   void closeEvent(QCloseEvent* aEvent) override {
     if (mClosing) return QWidget::closeEvent(aEvent);
     aEvent->ignore();
@@ -250,9 +261,16 @@ void WidgetMap::Refresh(TbWindow& aWindow) {
   mRefreshing = true;
   QSignalBlocker lBlock(lWidget);
   if (aWindow.mParent == nullptr) {
+    auto* lTop = dynamic_cast<TopLevel*>(lWidget);
+    if (lTop != nullptr) lTop->mRefreshing = true;
     lWidget->setWindowTitle(FromModel(aWindow.mText));
-    lWidget->setFixedSize(aWindow.mRect.Width(), aWindow.mRect.Height());
+    if ((aWindow.mStyle & WS_THICKFRAME) != 0) {
+      lWidget->resize(aWindow.mRect.Width(), aWindow.mRect.Height());
+    } else {
+      lWidget->setFixedSize(aWindow.mRect.Width(), aWindow.mRect.Height());
+    }
     lWidget->move(aWindow.mRect.left, aWindow.mRect.top);
+    if (lTop != nullptr) lTop->mRefreshing = false;
   } else {
     lWidget->setGeometry(aWindow.mRect.left, aWindow.mRect.top, aWindow.mRect.Width(), aWindow.mRect.Height());
   }

@@ -15,7 +15,8 @@ class QWidget;
 
 class TbQtBackend : public TbUiBackend {
  public:
-  // Creates the QApplication when there is none, and installs the backend (TbUi::SetBackend).
+  // Creates the QApplication when there is none (it stays for the life of the process), and
+  // installs the backend (TbUi::SetBackend).
   TbQtBackend();
   ~TbQtBackend() override;
   TbQtBackend(const TbQtBackend&) = delete;

@@ -14,14 +14,9 @@
 #include "Mfc.h"
 #include "MfcUserAction.h"
 #include "TbQtBackend.h"
+#include "TbQtTestSupport.h"
 
 namespace {
-
-// Before the application exists.
-const bool sOffscreen = [] {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  return true;
-}();
 
 enum : int { IDD_SAMPLE = 7501, IDD_PAGE_ONE = 7502, IDD_PAGE_TWO = 7503 };
 

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <string>
 
+#include "TbCameraLVDS.h"
 #include "TbDevice.h"
 #include "TbGrabber.h"
 #include "TbImageBuffer.h"
@@ -223,4 +224,9 @@ ULONG TbCameraInterface::OnParameterChanged(ULONG aIndex, ULONG aIdentifier, con
                                                     aRealValue);
 }
 
-const char* TbCameraInterface::GetCameraClass() const { return "Generic"; }
+// The camera class by its base, so the base classes keep their slots to themselves.
+const char* TbCameraInterface::GetCameraClass() const {
+  if (dynamic_cast<const TbCameraLVDS*>(this) != nullptr) return "LVDS";
+  if (dynamic_cast<const TbCameraLink*>(this) != nullptr) return "Camera Link";
+  return "Generic";
+}

@@ -62,5 +62,3 @@ ULONG TbCameraLVDS::GetParameter(const TbString& aName, bool& aValue) const {
 ULONG TbCameraLVDS::GetParameter(const TbString& aName, UCHAR& aValue) const {
   return TbCameraLink::GetParameter(aName, aValue);
 }
-
-const char* TbCameraLVDS::GetCameraClass() const { return "LVDS"; }

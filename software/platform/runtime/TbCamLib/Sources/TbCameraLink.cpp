@@ -184,5 +184,3 @@ ULONG TbCameraLink::GetParameter(const TbString& aName, bool& aValue) const {
 ULONG TbCameraLink::GetParameter(const TbString& aName, UCHAR& aValue) const {
   return TbCameraInterface::GetParameter(aName, aValue);
 }
-
-const char* TbCameraLink::GetCameraClass() const { return "Camera Link"; }

@@ -12,6 +12,8 @@
 #include "TbDevice.h"
 #include "TbGrabberExtension.h"
 #include "TbPerfMonitor.h"
+#include "TbResultEvent.h"
+#include "TbSharedMemory.h"
 
 class TbCameraInterface;
 
@@ -29,6 +31,15 @@ struct TbGrabberData {
     std::shared_ptr<std::atomic<bool>> mStop;
   };
   std::map<ULONG, Grabbing> mGrabbing;
+  // A grab of the flat form started without waiting: the device fills mStatus, the waiter
+  // copies it to the caller's status block and signals the caller's event.
+  struct PendingGrab {
+    TbSharedMemory mStatus;
+    TbResultEvent mEvent{true, false};
+    std::thread mWaiter;
+    std::atomic<bool> mDone{false};
+  };
+  std::vector<std::unique_ptr<PendingGrab>> mPending;
   std::set<ULONG> mContinuous;  // channels in continuous trigger acquisition
   std::set<ULONG> mRecording;   // channels recording on the device
 };

@@ -87,9 +87,6 @@ class TbCameraInterface : public TbPersistentRepository {
   ULONG OnParameterChanged(ULONG aIndex, ULONG aIdentifier, const TbString& aName,
                            const TbString& aValueText, LONGLONG aValue, double aRealValue) override;
 
-  // The type written into the "camera" element.
-  virtual const char* GetCameraClass() const;
-
  public:
   // The camera's own copy of the limits, writable in place by the model.
   TbCameraLimits& GetLimits() { return mLimits; }
@@ -156,6 +153,8 @@ class TbCameraInterface : public TbPersistentRepository {
   }
   ULONG AddStandardParameters();
   std::vector<std::pair<ULONG, ULONG>> HideModelParameters() const;
+  // The type written into the "camera" element.
+  const char* GetCameraClass() const;
   void RestoreModelParameters(const std::vector<std::pair<ULONG, ULONG>>& aSaved) const;
 
   TbGrabber* mGrabber;

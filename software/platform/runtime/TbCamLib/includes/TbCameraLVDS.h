@@ -34,6 +34,4 @@ class TbCameraLVDS : public TbCameraLink {
                bool aLineValidEdgeChangeable, bool aLineValidEdgeSensitive,
                bool aFrameValidEdgeChangeable, bool aFrameValidEdgeSensitive,
                bool aClockCheckChangeable, bool aClockCheck);
-
-  const char* GetCameraClass() const override;
 };

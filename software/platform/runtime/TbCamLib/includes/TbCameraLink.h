@@ -72,8 +72,6 @@ class TbCameraLink : public TbCameraInterface {
                bool aFrameValidFunctionChangeable, UCHAR aLineValidFunction,
                bool aLineValidFunctionChangeable);
 
-  const char* GetCameraClass() const override;
-
  private:
   ULONG AddSignal(const char* aName, ULONG aOffset, ULONG aType, LONGLONG aMaximum, LONGLONG aValue,
                   bool aChangeable);

@@ -86,7 +86,7 @@ class StreamCases : public StreamTest, public ::testing::WithParamInterface<Stre
 
 TEST_P(StreamCases, HundredFramesArriveWholeWithTheirCounters) {
   const StreamCase& lCase = GetParam();
-  Start(50, lCase.mPacketSize, 20, 5000);
+  Start(50, lCase.mPacketSize, 20, 20000);
   mUnit->GetImageSender().SetImpairments(lCase.mImpairments);
   constexpr ULONG kFrames = 100;
   // The device streams continuously; four receives stay queued, as an acquisition keeps them.

@@ -10,14 +10,10 @@
 #include "TbPerfMonitor.h"
 #include "TbPixelTypeID.h"
 #include "TbQtBackend.h"
+#include "TbQtTestSupport.h"
 #include "TbRGBFilter.h"
 
 namespace {
-
-const bool sOffscreen = [] {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  return true;
-}();
 
 // Queues one image: RGB 24 (bytes blue, green, red) of 4 x 2 pixels, left half red, right half
 // blue, bottom-right pixel green.

@@ -60,6 +60,7 @@ TbParameterRepositoryPage::TbParameterRepositoryPage(const TbString& aTitle)
     : CPropertyPage(IDD), mTitle(aTitle.c_str_ascii()) {
   // The template is this library's, whichever module constructs the page.
   mModule = AfxGetStaticModuleState();
+  m_psp.hInstance = mModule;
   m_psp.dwFlags |= PSP_USETITLE;
   m_psp.pszTitle = mTitle.c_str();
 }

@@ -1,0 +1,301 @@
+// TbGrabber over a TbDevice connected to the device stand-in over loopback: connection,
+// parameters to and from the device's grabber module, XML, extensions, monitors, and images
+// grabbed singly, into image-buffer queues and continuously.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "Mfc.h"
+#include "MfcDriver.h"
+#include "TbBuffer.h"
+#include "TbParameterRepositoryPage.h"
+#include "TbChannel.h"
+#include "TbConfig.h"
+#include "TbDevice.h"
+#include "TbErrorInfo.h"
+#include "TbGrabber.h"
+#include "TbGrabberExtension.h"
+#include "TbImageBuffer.h"
+#include "TbParameterAccess.h"
+#include "TbPerfMonitor.h"
+#include "TbResultCodes.h"
+#include "TbStreamRecords.h"
+#include "TbXMLDocument.h"
+#include "VidletImageGenerator.h"
+#include "VidletUnit.h"
+#include "Win32Clock.h"
+
+namespace {
+
+using tbhardware::VidletImageGenerator;
+
+ULONG TestAddress(UCHAR aLast) {
+  const ULONG lPid = static_cast<ULONG>(getpid());
+  return 127u | ((lPid & 0xFF) << 8) | (((lPid >> 8) & 0xFF) << 16) | (static_cast<ULONG>(aLast) << 24);
+}
+
+std::string ErrorText(const TbErrorInterface& aObject) {
+  TbErrorInfo lInfo;
+  aObject.GetErrorInfo(&lInfo);
+  return lInfo.mMessage;
+}
+
+// Whether aData holds the generator's pattern of one frame (after the block ID).
+bool HoldsPattern(const UCHAR* aData, ULONG aSize) {
+  for (ULONG i = 4; i < aSize; ++i) {
+    if (aData[i] != VidletImageGenerator::PatternByte(i)) return false;
+  }
+  return true;
+}
+
+class GrabberTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mSettings.mAddress = TestAddress(51);
+    mSettings.mListenSetIP = false;
+    mSettings.mModuleID = 1;
+    mUnit = std::make_unique<tbhardware::VidletUnit>(mSettings);
+    ASSERT_EQ(mUnit->Connect(0u), 0u);
+    ASSERT_EQ(mUnit->GetGrabber().SetImageSize(64, 32, 1), 0u);
+    mConfig.AddDevice();
+    mConfig.SetAddress(("[" + tbhardware::FormatIPv4(mSettings.mAddress) + "]").c_str());
+    mConfig.SetAccessMode(TbConfig::MODE_UDP);
+    mConfig.SetAnswerTimeout(1000);
+    mConfig.SetCommandRetryCount(3);
+    mConfig.SetRequestTimeout(2000);
+    mConfig.SetFirstPacketTimeout(2000);
+  }
+  void TearDown() override {
+    mGrabber.reset();
+    if (mUnit != nullptr) mUnit->Disconnect();
+  }
+  void Connect(ULONG aFlags = 0) {
+    mGrabber = std::make_unique<TbGrabber>(true, 0);
+    ASSERT_EQ(mGrabber->Connect(mConfig, aFlags), 0u) << ErrorText(*mGrabber);
+  }
+
+  tbhardware::VidletSettings mSettings;
+  std::unique_ptr<tbhardware::VidletUnit> mUnit;
+  TbConfig mConfig;
+  std::unique_ptr<TbGrabber> mGrabber;
+  TbChannel mChannel{0};
+};
+
+TEST_F(GrabberTest, UnconnectedGrabberAnswersButRefusesWork) {
+  TbGrabber lGrabber(true, 0);
+  EXPECT_FALSE(lGrabber.IsConnected());
+  EXPECT_FALSE(lGrabber.GetDevice().IsConnected());
+  EXPECT_FALSE(lGrabber.IsMulticastSlave());
+  UCHAR lByte = 0;
+  TbImageBuffer lBuffer(8, 8, 0x10001);
+  EXPECT_EQ(lGrabber.Grab(mChannel, &lByte, 1, nullptr, nullptr, 0, nullptr), TB_RESULT_NOT_CONNECTED);
+  EXPECT_EQ(lGrabber.Grab(mChannel, lBuffer, 0), TB_RESULT_NOT_CONNECTED);
+  EXPECT_EQ(lBuffer.GetQueueItemCount(), 0u);
+  EXPECT_EQ(lGrabber.SaveConfig(), TB_RESULT_NOT_CONNECTED);
+  EXPECT_EQ(lGrabber.Trigger(mChannel, 0, 0), TB_RESULT_INVALID_ARGUMENT);
+  EXPECT_EQ(lGrabber.StopGrabbing(mChannel), TB_RESULT_STATE_ERROR);
+  EXPECT_EQ(lGrabber.Disconnect(), TB_RESULT_NOT_CONNECTED);
+  // One monitor per channel, the same each time.
+  EXPECT_EQ(&lGrabber.GetPerformanceMonitor(TbChannel(0)), &lGrabber.GetPerformanceMonitor(TbChannel(0)));
+  EXPECT_NE(&lGrabber.GetPerformanceMonitor(TbChannel(0)), &lGrabber.GetPerformanceMonitor(TbChannel(1)));
+  // The image size follows the geometry and the depth.
+  ASSERT_EQ(lGrabber.SetParameter(TB_GRABBER_SIZE_X, ULONG{320}, false), 0u);
+  ASSERT_EQ(lGrabber.SetParameter(TB_GRABBER_SIZE_Y, ULONG{240}, false), 0u);
+  ASSERT_EQ(lGrabber.SetParameter(TB_GRABBER_PIXEL_DEPTH, USHORT{10}, false), 0u);
+  EXPECT_EQ(TbGetParameterValue(lGrabber, TB_GRABBER_IMAGE_SIZE), 320u * 240u * 2u);
+  EXPECT_EQ(TbGetParameterValue(lGrabber, TB_GRABBER_FIRST_VIDEO_CHANNEL), 0u);
+  EXPECT_TRUE(lGrabber.HasParameter(TB_GRABBER_FORCE_SINGLE_SHOT + 0));
+}
+
+// Connecting reads the device's grabber module; saving writes it, and a grabber that
+// connects with FLAG_REUSE_SETTINGS writes its own values.
+TEST_F(GrabberTest, ConfigTravelsToAndFromTheDevice) {
+  Connect();
+  EXPECT_TRUE(mGrabber->IsConnected());
+  EXPECT_EQ(TbGetParameterValue(*mGrabber, TB_GRABBER_SIZE_X), 64u);
+  EXPECT_EQ(TbGetParameterValue(*mGrabber, TB_GRABBER_SIZE_Y), 32u);
+  EXPECT_EQ(TbGetParameterValue(*mGrabber, TB_GRABBER_IMAGE_SIZE), 64u * 32u);
+  EXPECT_EQ(TbGetParameterValue(*mGrabber, TB_GRABBER_CHANNEL_COUNT), mGrabber->GetDevice().GetChannelCount());
+  EXPECT_EQ(mGrabber->Connect(mConfig, 0), TB_RESULT_STATE_ERROR);
+
+  ASSERT_EQ(mGrabber->SetParameter(TB_GRABBER_SIZE_X, ULONG{128}, false), 0u);
+  ASSERT_EQ(mGrabber->SetParameter(TB_GRABBER_PIXEL_DEPTH, USHORT{16}, false), 0u);
+  ASSERT_EQ(mGrabber->SaveConfig(), 0u) << ErrorText(*mGrabber);
+  ULONG lRegisters[4] = {};
+  ASSERT_EQ(mGrabber->GetDevice().ReadRegisters(12, lRegisters, 4), 0u);
+  EXPECT_EQ(lRegisters[0], 128u * 32u * 2u);
+  EXPECT_EQ(lRegisters[1], 128u);
+  EXPECT_EQ(lRegisters[2], 32u);
+  EXPECT_EQ(lRegisters[3], 0x400000u);
+  ASSERT_EQ(mGrabber->Disconnect(), 0u);
+  EXPECT_FALSE(mGrabber->IsConnected());
+
+  TbGrabber lSecond(true, 0);
+  ASSERT_EQ(lSecond.Connect(mConfig, 0), 0u) << ErrorText(lSecond);
+  EXPECT_EQ(TbGetParameterValue(lSecond, TB_GRABBER_SIZE_X), 128u);
+  EXPECT_EQ(TbGetParameterValue(lSecond, TB_GRABBER_PIXEL_DEPTH), 16u);
+  lSecond.Disconnect();
+
+  TbGrabber lThird(true, 0);
+  lThird.SetParameter(TB_GRABBER_SIZE_X, ULONG{96}, false);
+  ASSERT_EQ(lThird.Connect(mConfig, TbGrabber::FLAG_REUSE_SETTINGS), 0u) << ErrorText(lThird);
+  ASSERT_EQ(lThird.GetDevice().ReadRegisters(16, lRegisters, 1), 0u);
+  EXPECT_EQ(lRegisters[0], 96u);
+}
+
+TEST_F(GrabberTest, MulticastSlaveAndFlags) {
+  Connect();
+  EXPECT_FALSE(mGrabber->IsMulticastSlave());
+  TbDevice& lDevice = mGrabber->GetDevice();
+  ASSERT_EQ(lDevice.SetParameter(TbDevice::ID_TRANSMISSION_MODE, ULONG{1}, false), 0u);
+  lDevice.SetParameter(TbDevice::ID_MULTICAST_MASTER, false, false);
+  EXPECT_TRUE(mGrabber->IsMulticastSlave());
+  lDevice.SetParameter(TbDevice::ID_MULTICAST_MASTER, true, false);
+  EXPECT_FALSE(mGrabber->IsMulticastSlave());
+  lDevice.SetParameter(TbDevice::ID_TRANSMISSION_MODE, ULONG{0}, false);
+  EXPECT_FALSE(mGrabber->IsPacked());
+  ASSERT_EQ(mGrabber->SetPacked(true), 0u);
+  EXPECT_TRUE(mGrabber->IsPacked());
+  EXPECT_FALSE(mGrabber->IsNormalized());
+  EXPECT_FALSE(mGrabber->IsRGBEnabled());
+}
+
+// Saving twice leaves one grabber element; another grabber loads it.
+TEST_F(GrabberTest, XMLRoundTrip) {
+  TbGrabber lGrabber(true, 0);
+  TbXMLDocument lDocument(TbString((::testing::TempDir() + "grabber-" + std::to_string(getpid()) + ".xml").c_str()));
+  ASSERT_EQ(lDocument.CreateDocument("Capture_Bench", 1, 0), 0u);
+  lGrabber.SetParameter(TB_GRABBER_SIZE_X, ULONG{100}, false);
+  ASSERT_EQ(lGrabber.SaveToXML(lDocument), 0u);
+  lGrabber.SetParameter(TB_GRABBER_SIZE_X, ULONG{200}, false);
+  ASSERT_EQ(lGrabber.SaveToXML(lDocument), 0u);
+  ASSERT_EQ(lDocument.GotoElement("grabber"), 0u);
+  ASSERT_EQ(lDocument.GotoNextElement(), TB_RESULT_NO_MORE_ITEM);
+  lDocument.GotoParentElement();
+  TbGrabber lOther(true, 0);
+  ASSERT_EQ(lOther.LoadFromXML(lDocument), 0u) << ErrorText(lOther);
+  EXPECT_EQ(TbGetParameterValue(lOther, TB_GRABBER_SIZE_X), 200u);
+  TbXMLDocument lEmpty(TbString("unused.xml"));
+  ASSERT_EQ(lEmpty.CreateDocument("Capture_Bench", 1, 0), 0u);
+  EXPECT_EQ(lOther.LoadFromXML(lEmpty), TB_RESULT_CORRUPTED_FILE);
+}
+
+// The device's hardware blocks are the grabber's extensions; written values reach the device.
+TEST_F(GrabberTest, ExtensionsMirrorTheDeviceBlocks) {
+  Connect();
+  TbDevice& lDevice = mGrabber->GetDevice();
+  ASSERT_EQ(mGrabber->GetExtensionCount(), lDevice.GetExtensionCount());
+  if (mGrabber->GetExtensionCount() == 0) GTEST_SKIP() << "the device stand-in has no hardware blocks";
+  TbGrabberExtension* lExtension = mGrabber->GetExtensionByIndex(0);
+  ASSERT_NE(lExtension, nullptr);
+  EXPECT_EQ(mGrabber->GetExtensionByIndex(mGrabber->GetExtensionCount()), nullptr);
+  EXPECT_EQ(lExtension->GetParameterCount(), lDevice.GetExtensionByIndex(0).GetParameterCount());
+  EXPECT_EQ(mGrabber->GetExtension(*lExtension), 0u) << ErrorText(*mGrabber);
+  EXPECT_EQ(mGrabber->SetExtension(*lExtension), 0u) << ErrorText(*mGrabber);
+  TbGrabberExtension lMissing(0x7777);
+  EXPECT_EQ(mGrabber->GetExtension(lMissing), TB_RESULT_NOT_FOUND);
+}
+
+// Single images into a flat buffer (waiting and not), into an image-buffer queue, then a
+// worker grabbing until stopped, and a continuous stream.
+TEST_F(GrabberTest, GrabsImages) {
+  Connect();
+  const ULONG lSize = 64 * 32;
+  std::vector<UCHAR> lFlat(lSize);
+  DriverSharedMemory lStatus{};
+  ASSERT_EQ(mGrabber->Grab(mChannel, lFlat.data(), lSize, nullptr, &lStatus, 0, nullptr), 0u) << ErrorText(*mGrabber);
+  EXPECT_TRUE(HoldsPattern(lFlat.data(), lSize));
+  EXPECT_EQ(lStatus.mSize, lSize);
+
+  TbResultEvent lEvent(true, false);
+  std::fill(lFlat.begin(), lFlat.end(), 0);
+  ASSERT_EQ(mGrabber->Grab(mChannel, lFlat.data(), lSize, &lEvent, &lStatus, TbGrabber::FLAG_NO_WAIT, nullptr), 0u);
+  EXPECT_EQ(lEvent.WaitUntilSignaled(INFINITE), 0u);
+  EXPECT_TRUE(HoldsPattern(lFlat.data(), lSize));
+  EXPECT_EQ(mGrabber->Grab(mChannel, lFlat.data(), lSize, nullptr, nullptr, TbGrabber::FLAG_NO_WAIT, nullptr),
+            TB_RESULT_INVALID_ARGUMENT);
+  EXPECT_EQ(mGrabber->Grab(mChannel, lFlat.data(), lSize, nullptr, nullptr, TbGrabber::FLAG_GRAB_RECORDING, nullptr),
+            TB_RESULT_NOT_SUPPORTED);
+
+  TbImageBuffer lBuffer(64, 32, 0x10001);
+  ASSERT_EQ(lBuffer.SetQueueSize(4), 0u);
+  ASSERT_EQ(mGrabber->Grab(mChannel, lBuffer, 0), 0u) << ErrorText(*mGrabber);
+  const UCHAR* lData = nullptr;
+  ULONG lRead = 0;
+  ASSERT_EQ(lBuffer.LockForRead(&lData, &lRead, TbImageBuffer::FLAG_NO_WAIT), 0u);
+  EXPECT_EQ(lRead, lSize);
+  EXPECT_TRUE(HoldsPattern(lData, lRead));
+  lBuffer.SignalReadEnd();
+  EXPECT_EQ(mGrabber->GetPerformanceMonitor(mChannel).GetImageCount(), 1u);
+
+  ASSERT_EQ(mGrabber->StartGrabbing(mChannel, lBuffer, 0), 0u);
+  EXPECT_TRUE(mGrabber->IsGrabbing(mChannel));
+  EXPECT_EQ(mGrabber->StartGrabbing(mChannel, lBuffer, 0), TB_RESULT_STATE_ERROR);
+  for (int lImage = 0; lImage < 3; ++lImage) {
+    ASSERT_EQ(lBuffer.LockForRead(&lData, &lRead, 0), 0u);
+    EXPECT_TRUE(HoldsPattern(lData, lRead));
+    lBuffer.SignalReadEnd();
+  }
+  ASSERT_EQ(mGrabber->StopGrabbing(mChannel), 0u);
+  EXPECT_FALSE(mGrabber->IsGrabbing(mChannel));
+  EXPECT_GE(mGrabber->GetPerformanceMonitor(mChannel).GetImageCount(), 3u);
+
+  lBuffer.ClearQueue();
+  ASSERT_EQ(mGrabber->StartContinuous(mChannel, true, 0), 0u) << ErrorText(*mGrabber);
+  for (int lImage = 0; lImage < 3; ++lImage) {
+    ASSERT_EQ(mGrabber->Grab(mChannel, lBuffer, 0), 0u) << ErrorText(*mGrabber);
+  }
+  EXPECT_EQ(lBuffer.GetQueueItemCount(), 3u);
+  ASSERT_EQ(mGrabber->StopContinuous(mChannel), 0u);
+  EXPECT_EQ(mGrabber->StopContinuous(mChannel), TB_RESULT_STATE_ERROR);
+}
+
+// A grab waiting for an image that never comes ends when aborted, with 1 on its event.
+TEST_F(GrabberTest, AbortEndsAPendingGrab) {
+  Connect();
+  std::vector<UCHAR> lFlat(64 * 32);
+  TbResultEvent lEvent(true, false);
+  DriverSharedMemory lStatus{};
+  // The grabber takes the channel as streaming, but the device's stream is stopped behind its
+  // back: the grab waits for an image that does not come.
+  ASSERT_EQ(mGrabber->StartContinuous(mChannel, true, 0), 0u);
+  ASSERT_EQ(mGrabber->GetDevice().Trigger(mChannel, 0), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(mGrabber->Grab(mChannel, lFlat.data(), static_cast<ULONG>(lFlat.size()), &lEvent, &lStatus,
+                           TbGrabber::FLAG_NO_WAIT, nullptr),
+            0u);
+  EXPECT_FALSE(lEvent.IsSignaled());
+  ASSERT_EQ(mGrabber->AbortGrab(mChannel), 0u);
+  EXPECT_EQ(lEvent.WaitUntilSignaled(INFINITE), TB_RESULT_ABORTED);
+  ASSERT_EQ(mGrabber->StopContinuous(mChannel), 0u);
+  TbGrabber lIdle(true, 0);
+  EXPECT_EQ(lIdle.AbortGrab(mChannel), TB_RESULT_NOT_CONNECTED);
+}
+
+// The grabber's sheet: one page over its parameters; OK writes them, Cancel leaves them.
+TEST_F(GrabberTest, SheetEditsTheParameters) {
+  TbGrabber lGrabber(true, 0);
+  const auto lEdit = [](const char* aValue, bool aAccept) {
+    TbUi::Script().OnDialog([=](TbDialogDriver& aSheet) {
+      EXPECT_EQ(aSheet.PageTitles(), std::vector<std::string>{"Grabber"});
+      TbDialogDriver lPage = aSheet.Page();
+      ASSERT_TRUE(lPage.SelectRow(TbParameterRepositoryPage::IDC_PARAMETERS, 0));  // SizeX
+      ASSERT_TRUE(lPage.Type(TbParameterRepositoryPage::IDC_VALUE, aValue));
+      aAccept ? aSheet.Ok() : aSheet.Cancel();
+    });
+  };
+  lEdit("320", true);
+  EXPECT_EQ(lGrabber.ShowDialog(nullptr), 0u);
+  EXPECT_EQ(TbGetParameterValue(lGrabber, TB_GRABBER_SIZE_X), 320u);
+  lEdit("100", false);
+  EXPECT_EQ(lGrabber.ShowDialog(nullptr), TB_RESULT_ABORTED);
+  EXPECT_EQ(TbGetParameterValue(lGrabber, TB_GRABBER_SIZE_X), 320u);
+  TbUi::Reset();
+}
+
+}  // namespace
