@@ -74,7 +74,13 @@ class DeviceTest : public ::testing::Test {
     mUnit->GetI2CBus().Attach(0x25, &mChip);
     ASSERT_EQ(mUnit->Connect(0u), 0u);
     FillConfig(mConfig, mSettings.mAddress, 1000, 3);
-    ASSERT_EQ(mDevice.Connect(mConfig, 0), 0u) << ErrorText(mDevice);
+    // The device's answers arrive on a thread blocked in poll, which the virtual clock cannot
+    // see: on a loaded machine 10 ms of quiet would jump the connect's single describe attempt
+    // past its time-out, and the device would be taken for a plain engine.
+    Clock::SetAutoGrace(500 * kMillisecond);
+    const ULONG lConnected = mDevice.Connect(mConfig, 0);
+    Clock::SetAutoGrace(10 * kMillisecond);
+    ASSERT_EQ(lConnected, 0u) << ErrorText(mDevice);
   }
 
   // Reads port 1 as the camera protocols do: poll while nothing has arrived.
