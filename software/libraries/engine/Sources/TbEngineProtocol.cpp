@@ -2,24 +2,6 @@
 
 #include <cstring>
 
-bool TbReadCommandHeader(const UCHAR* aData, ULONG aSize, Hdr_Command& aHeader) {
-  if (aData == nullptr || aSize < Hdr_Command::SIZE) return false;
-  aHeader.mType = aData[Hdr_Command::OFFSET_TYPE];
-  aHeader.mFlags = aData[Hdr_Command::OFFSET_FLAGS];
-  aHeader.mRequestID = TbGetLE16(aData + Hdr_Command::OFFSET_REQUEST_ID);
-  aHeader.mLength = TbGetLE16(aData + Hdr_Command::OFFSET_LENGTH);
-  aHeader.mAddress = TbGetLE32(aData + Hdr_Command::OFFSET_ADDRESS);
-  return true;
-}
-
-void TbWriteCommandHeader(const Hdr_Command& aHeader, UCHAR aOut[Hdr_Command::SIZE]) {
-  aOut[Hdr_Command::OFFSET_TYPE] = aHeader.mType;
-  aOut[Hdr_Command::OFFSET_FLAGS] = aHeader.mFlags;
-  TbPutLE16(aOut + Hdr_Command::OFFSET_REQUEST_ID, aHeader.mRequestID);
-  TbPutLE16(aOut + Hdr_Command::OFFSET_LENGTH, aHeader.mLength);
-  TbPutLE32(aOut + Hdr_Command::OFFSET_ADDRESS, aHeader.mAddress);
-}
-
 void TbWriteIdentifyAnswer(const TbIdentifyAnswer& aAnswer, UCHAR aOut[TB_IDENTIFY_ANSWER_SIZE]) {
   namespace F = TbIdentifyField;
   std::memset(aOut, 0, TB_IDENTIFY_ANSWER_SIZE);

@@ -7,7 +7,7 @@
 #include "TbErrorInfo.h"
 #include "TbComAssert.h"
 #include "TbDeviceProtocol.h"
-#include "TbEngineProtocol.h"
+#include "TbCommandHeader.h"
 #include "TbAdapterID.h"
 #include "TbDeviceFinder.h"
 #include "TbParameterAccess.h"

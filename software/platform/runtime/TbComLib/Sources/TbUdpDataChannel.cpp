@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "TbEngineProtocol.h"
+#include "TbCommandHeader.h"
 #include "TbResultEvent.h"
 #include "TbSharedMemory.h"
 #include "TbStreamRecords.h"

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "TbCommandHeader.h"
 #include "TbDeviceProtocol.h"
-#include "TbEngineProtocol.h"
 #include "Win32Clock.h"
 
 using tbplatform::Clock;
