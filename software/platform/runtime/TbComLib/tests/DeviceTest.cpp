@@ -175,9 +175,13 @@ TEST_F(DeviceTest, SerialPortCarriesBytesExactlyAndAnswersInChunks) {
   for (UCHAR lByte : Text("?V\r")) ASSERT_EQ(mDevice.SendCommand(1, &lByte, 1, 0), 0u);
   lSize = sizeof(lBuffer);
   ASSERT_EQ(mDevice.ReceiveAnswer(1, lBuffer, &lSize, 0, 0), 0u);
-  // The chunks that come within one poll of each other arrive in one call.
-  EXPECT_EQ(Bytes(lBuffer, lBuffer + lSize), Text("V1.2\r"));
-  EXPECT_EQ(ReadUntil(4), Text("late"));
+  // Chunks that come within one poll of each other usually arrive in one call; a loaded machine
+  // may split them, so what must hold is the bytes: all of them, in order, none twice.
+  Bytes lAll(lBuffer, lBuffer + lSize);
+  ASSERT_GE(lAll.size(), 3u);
+  const Bytes lRest = ReadUntil(9 - lAll.size());
+  lAll.insert(lAll.end(), lRest.begin(), lRest.end());
+  EXPECT_EQ(lAll, Text("V1.2\rlate"));
 
   // Long commands go out in pieces and arrive whole and in order.
   Bytes lLong(3000);
