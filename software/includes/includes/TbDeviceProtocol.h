@@ -8,6 +8,7 @@
 // gives and tells how many bytes it wrote (0 when they do not fit).
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -463,6 +464,34 @@ inline ULONG MakeGpioStatus(ULONG aInput, ULONG aInputState) {
   return (aInput & 0xF) << 24 | (aInputState & 0xFF) << 16;
 }
 
+// The interrupt port's packets as bytes, to name the offsets that their writer and reader and
+// the engine's acknowledgement share; never cast over received bytes. The first ten bytes are
+// a command header whose action word carries the source.
+struct InterruptPacketLayout {
+  UCHAR mType;
+  UCHAR mFlags;
+  UCHAR mRequestID[2];
+  UCHAR mLength[2];
+  UCHAR mSource[2];
+  UCHAR mReserved[2];
+  UCHAR mStatus[4];
+  UCHAR mTime[4];  // interrupts only: the device time in microseconds
+};
+
+namespace InterruptField {
+inline constexpr ULONG TYPE = offsetof(InterruptPacketLayout, mType);
+inline constexpr ULONG FLAGS = offsetof(InterruptPacketLayout, mFlags);
+inline constexpr ULONG REQUEST_ID = offsetof(InterruptPacketLayout, mRequestID);
+inline constexpr ULONG LENGTH = offsetof(InterruptPacketLayout, mLength);
+inline constexpr ULONG SOURCE = offsetof(InterruptPacketLayout, mSource);
+inline constexpr ULONG RESERVED = offsetof(InterruptPacketLayout, mReserved);
+inline constexpr ULONG STATUS = offsetof(InterruptPacketLayout, mStatus);
+inline constexpr ULONG TIME = offsetof(InterruptPacketLayout, mTime);
+}  // namespace InterruptField
+static_assert(sizeof(InterruptPacketLayout) == TB_IRQ_INTERRUPT_SIZE);
+static_assert(InterruptField::TIME == TB_IRQ_SIZE);
+static_assert(InterruptField::SOURCE == 6 && InterruptField::STATUS == 10);
+
 // The packets of the interrupt port: subscription and acknowledgement (14 bytes) and the
 // interrupt (18 bytes, the device time in microseconds at 14).
 struct InterruptPacket {
@@ -479,26 +508,28 @@ inline ULONG WriteInterruptPacket(UCHAR aOut[TB_IRQ_INTERRUPT_SIZE], const Inter
   const ULONG lSize = aValue.mType == TB_IRQ_TYPE_INTERRUPT && aValue.mFlags == 0
                           ? TB_IRQ_INTERRUPT_SIZE
                           : TB_IRQ_SIZE;
-  aOut[0] = aValue.mType;
-  aOut[1] = aValue.mFlags;
-  TbPutLE16(aOut + 2, aValue.mRequestID);
-  TbPutLE16(aOut + 4, static_cast<USHORT>(lSize));
-  TbPutLE16(aOut + 6, aValue.mSource);
-  TbPutLE16(aOut + 8, 0);
-  TbPutLE32(aOut + 10, aValue.mStatus);
-  if (lSize == TB_IRQ_INTERRUPT_SIZE) TbPutLE32(aOut + 14, aValue.mTime);
+  namespace F = InterruptField;
+  aOut[F::TYPE] = aValue.mType;
+  aOut[F::FLAGS] = aValue.mFlags;
+  TbPutLE16(aOut + F::REQUEST_ID, aValue.mRequestID);
+  TbPutLE16(aOut + F::LENGTH, static_cast<USHORT>(lSize));
+  TbPutLE16(aOut + F::SOURCE, aValue.mSource);
+  TbPutLE16(aOut + F::RESERVED, 0);
+  TbPutLE32(aOut + F::STATUS, aValue.mStatus);
+  if (lSize == TB_IRQ_INTERRUPT_SIZE) TbPutLE32(aOut + F::TIME, aValue.mTime);
   return lSize;
 }
 
 // False for fewer than 14 bytes; the time is read when the packet holds it.
 inline bool ReadInterruptPacket(const UCHAR* aData, ULONG aSize, InterruptPacket& aValue) {
   if (aData == nullptr || aSize < TB_IRQ_SIZE) return false;
-  aValue.mType = aData[0];
-  aValue.mFlags = aData[1];
-  aValue.mRequestID = TbGetLE16(aData + 2);
-  aValue.mSource = TbGetLE16(aData + 6);
-  aValue.mStatus = TbGetLE32(aData + 10);
-  aValue.mTime = aSize >= TB_IRQ_INTERRUPT_SIZE ? TbGetLE32(aData + 14) : 0;
+  namespace F = InterruptField;
+  aValue.mType = aData[F::TYPE];
+  aValue.mFlags = aData[F::FLAGS];
+  aValue.mRequestID = TbGetLE16(aData + F::REQUEST_ID);
+  aValue.mSource = TbGetLE16(aData + F::SOURCE);
+  aValue.mStatus = TbGetLE32(aData + F::STATUS);
+  aValue.mTime = aSize >= TB_IRQ_INTERRUPT_SIZE ? TbGetLE32(aData + F::TIME) : 0;
   return true;
 }
 

@@ -28,14 +28,3 @@ void DataCopierDirect::SetInputSize(ULONG aInputBytes) {
   mOutputSize = aInputBytes;
   UpdateLastPacketId();
 }
-
-bool DataCopierDirect::CopyPacket(const UCHAR* aData, ULONG aCount, ULONG aInputOffset) {
-  ULONG lLimit = OutputLimit();
-  ULONG lRoom = aInputOffset >= lLimit ? 0 : lLimit - aInputOffset;
-  if (aCount < lRoom) {
-    TbFastCopy(mBuffer + aInputOffset, aData, aCount);
-    return false;
-  }
-  if (lRoom > 0) TbFastCopy(mBuffer + aInputOffset, aData, lRoom);
-  return true;
-}

@@ -156,11 +156,39 @@ bool DataReceiver::ProcessPacket(const UCHAR* aPacket, ULONG aLength) {
     Count(STAT_PACKET_SHORT);
     return false;
   }
-  lPacket.mBytes = aPacket;
-  lPacket.mLength = aLength;
   lPacket.mPayload = aPacket + HDR_DATA_SIZE;
   lPacket.mPayloadLength = aLength - HDR_DATA_SIZE;
+  if (mCount > 0) {
+    DataReceiverRequest& lOldest = At(0);
+    const Hdr_Data& lHeader = lPacket.mHeader;
+    if (lOldest.mState == DataReceiverRequest::RECEIVING && lHeader.mPacketID == lOldest.mNextExpectedPacket &&
+        (lHeader.mFlags & (FLAG_DATA_ERROR | FLAG_DATA_LAST)) == 0 &&
+        lHeader.mPacketID <= lOldest.mActiveCopier->GetLastPacketId() &&
+        lOldest.mSyncContext.AcceptsWithoutGroup(lHeader.mBlockID)) {
+      return ReceiveNextInOrder(lPacket);
+    }
+  }
   return ProcessPacket(lPacket);
+}
+
+// The packet nearly every call brings: the next one in order of the block that the oldest
+// request receives, inside the image, without sync group. The steps of the walk below for
+// it (RECEIVING, accepted, ReceivePacket without gap), without the walk.
+bool DataReceiver::ReceiveNextInOrder(const Packet& aPacket) {
+  Count(STAT_PACKET_RECEIVING);
+  Count(STAT_RECEIVE);
+  DataReceiverRequest& lRequest = At(0);
+  lRequest.mPacketTimer.Start();
+  lRequest.mNextExpectedPacket = static_cast<USHORT>(aPacket.mHeader.mPacketID + 1);
+  ULONG lResult;
+  if (lRequest.CopyPacket(aPacket.mHeader, aPacket.mPayload, aPacket.mPayloadLength, &lResult)) {
+    lRequest.UpdateSharedMemory();
+    return false;
+  }
+  bool lDone = EndImage(0, lRequest, lResult);
+  if (!lDone) lRequest.UpdateSharedMemory();
+  if (mCount > 0 && At(0).mSyncContext.IsLast()) lDone = false;
+  return lDone;
 }
 
 bool DataReceiver::ProcessPacket(const Packet& aPacket) {
@@ -314,8 +342,14 @@ bool DataReceiver::ReceivePacket(ULONG k, DataReceiverRequest& aRequest, const P
   aRequest.mNextExpectedPacket = static_cast<USHORT>(i + 1);
   ULONG lResult;
   if (aRequest.CopyPacket(aPacket.mHeader, aPacket.mPayload, aPacket.mPayloadLength, &lResult)) return false;
-  if (lResult != TB_RESULT_OK) {
-    CompleteRequest(k, lResult);
+  return EndImage(k, aRequest, lResult);
+}
+
+// The image has ended with its last packet or a full buffer: complete the request unless
+// resends are still open. True when completed.
+bool DataReceiver::EndImage(ULONG k, DataReceiverRequest& aRequest, ULONG aResult) {
+  if (aResult != TB_RESULT_OK) {
+    CompleteRequest(k, aResult);
   } else if (aRequest.mRetryList.IsEmpty()) {
     CompleteRequest(k, TB_RESULT_OK);
   } else {

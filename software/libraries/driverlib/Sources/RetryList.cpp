@@ -5,8 +5,8 @@
 #include "TbStreamRecords.h"
 
 RetryList::RetryList()
-    : mChannel(0), mImageId(0), mRing{}, mTail(0), mHead(0), mCapacity(MAX_CAPACITY), mSendCursor(0),
-      mPacketSize(0), mEngine(nullptr) {}
+    : mTail(0), mHead(0), mCapacity(MAX_CAPACITY), mSendCursor(0), mChannel(0), mImageId(0), mPacketSize(0),
+      mEngine(nullptr), mRing{} {}
 
 RetryList::~RetryList() {
   Reset(MAX_CAPACITY);

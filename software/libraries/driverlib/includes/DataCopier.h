@@ -4,6 +4,7 @@
 // device's last packet, the buffer size from the caller.
 #pragma once
 
+#include "FastMem.h"
 #include "TbStreamRecords.h"
 
 class DataCopier {
@@ -43,14 +44,24 @@ class DataCopier {
   DataReceiverSetting* mSetting = nullptr;
 };
 
-// Copies the image one to one.
-class DataCopierDirect : public DataCopier {
+// Copies the image one to one. Final, and its copy inline: the receive path calls it on the
+// object for every packet, without the virtual call.
+class DataCopierDirect final : public DataCopier {
  public:
   ULONG GetInputSize() const override { return mOutputSize; }
   bool Reset() override { return mSetting == nullptr || mSetting->mCopyOpCount == 0; }
   void SetInputSize(ULONG aInputBytes) override;
   ULONG ComputeOutputSize(ULONG aInputBytes) const override { return aInputBytes; }
-  bool CopyPacket(const UCHAR* aData, ULONG aCount, ULONG aInputOffset) override;
+  bool CopyPacket(const UCHAR* aData, ULONG aCount, ULONG aInputOffset) override {
+    ULONG lLimit = OutputLimit();
+    ULONG lRoom = aInputOffset >= lLimit ? 0 : lLimit - aInputOffset;
+    if (aCount < lRoom) {
+      TbFastCopy(mBuffer + aInputOffset, aData, aCount);
+      return false;
+    }
+    if (lRoom > 0) TbFastCopy(mBuffer + aInputOffset, aData, lRoom);
+    return true;
+  }
 };
 
 // Runs the setting's copy program: reorders, reverses, spreads or skips bytes while copying.

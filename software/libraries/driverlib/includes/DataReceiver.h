@@ -93,8 +93,6 @@ class DataReceiver {
 
  private:
   struct Packet {
-    const UCHAR* mBytes;
-    ULONG mLength;
     Hdr_Data mHeader;
     const UCHAR* mPayload;
     ULONG mPayloadLength;
@@ -111,7 +109,9 @@ class DataReceiver {
   bool ProcessPacket_RECEIVING(DataReceiverRequest& aRequest, ULONG k, const Packet& aPacket, bool* aDone);
   bool ProcessPacket_COMPLETING(DataReceiverRequest& aRequest, ULONG k, const Packet& aPacket, bool* aDone);
   void SetRequestState_RECEIVING(DataReceiverRequest& aRequest, ULONG k, const Packet& aPacket, bool* aDone);
+  bool ReceiveNextInOrder(const Packet& aPacket);
   bool ReceivePacket(ULONG k, DataReceiverRequest& aRequest, const Packet& aPacket);
+  bool EndImage(ULONG k, DataReceiverRequest& aRequest, ULONG aResult);
   bool ReceiveRetryPacket(ULONG k, DataReceiverRequest& aRequest, const Packet& aPacket);
   bool AddRetries(ULONG k, DataReceiverRequest& aRequest);
   void CompleteRequest(ULONG k, ULONG aResult);

@@ -6,6 +6,7 @@
 #include "FastStats.h"
 #include "RetryList.h"
 #include "SyncContext.h"
+#include "TbResultCodes.h"
 #include "TbStreamRecords.h"
 #include "Timeout.h"
 
@@ -38,11 +39,40 @@ class DataReceiverRequest {
   void UsePlainCopier() { mActiveCopier = &mPlainCopier; }
 
   // Places one data packet's payload; false when the image has ended. aResult: 0, or the
-  // result the trailer calls for (37, 38).
-  bool CopyPacket(const Hdr_Data& aHeader, const UCHAR* aPayload, ULONG aPayloadLength, ULONG* aResult);
+  // result the trailer calls for (37, 38). Inline for the packets inside an image, which are
+  // all but one; the last packet takes the trailer path out of line.
+  bool CopyPacket(const Hdr_Data& aHeader, const UCHAR* aPayload, ULONG aPayloadLength, ULONG* aResult) {
+    if ((aHeader.mFlags & FLAG_DATA_LAST) != 0) return CopyLastPacket(aHeader, aPayload, aPayloadLength, aResult);
+    Count(STAT_COPY_PACKET);
+    *aResult = TB_RESULT_OK;
+    ULONG lPacketSize = mActiveCopier->GetPacketSize();
+    ULONGLONG lOffset = static_cast<ULONGLONG>(aHeader.mPacketID) * lPacketSize;
+    // Never more than the packet brought.
+    ULONG lTaken = aHeader.mType == HDR_DATA_TYPE_TRAILER ? aHeader.mLength : lPacketSize;
+    if (lTaken > aPayloadLength) lTaken = aPayloadLength;
+    if (lTaken == 0 || lOffset > 0xFFFFFFFFu) return true;
+    // A full output ends a type-0 image: it has no trailer to wait for.
+    return !(Place(aPayload, lTaken, static_cast<ULONG>(lOffset)) && aHeader.mType == HDR_DATA_TYPE_PLAIN);
+  }
   // Bytes in the buffer before the first missing packet.
-  ULONG GetReceived() const;
-  void UpdateSharedMemory();
+  ULONG GetReceived() const {
+    Count(STAT_GET_RECEIVED);
+    ULONG lFirstMissing = mRetryList.IsEmpty() ? mNextExpectedPacket : mRetryList.GetFirstPacketId();
+    ULONGLONG lBytes = static_cast<ULONGLONG>(lFirstMissing) * mActiveCopier->GetPacketSize();
+    if (mActiveCopier != &mPlainCopier) return GetReceivedByProgram(lBytes);
+    ULONGLONG lAnswer = lBytes > mPlainCopier.GetOutputSize() ? mPlainCopier.GetOutputSize() : lBytes;
+    return static_cast<ULONG>(lAnswer < mPlainCopier.GetBufferSize() ? lAnswer : mPlainCopier.GetBufferSize());
+  }
+  void UpdateSharedMemory() {
+    Count(STAT_UPDATE_SHARED_MEMORY);
+    switch (mState) {
+      case INIT: mStatus->mSize = 0; break;
+      case RECEIVING:
+      case COMPLETING: mStatus->mSize = GetReceived(); break;
+      default: return;
+    }
+    mStatus->mResult = TB_RESULT_OPERATION_PENDING;
+  }
 
   void SetStatistics(FastStats* aStatistics) { mStatistics = aStatistics; }
 
@@ -60,24 +90,33 @@ class DataReceiverRequest {
   void Count(Counter aCounter) const {
     if (mStatistics != nullptr) mStatistics->Increment(aCounter);
   }
+  bool CopyLastPacket(const Hdr_Data& aHeader, const UCHAR* aPayload, ULONG aPayloadLength, ULONG* aResult);
+  ULONG GetReceivedByProgram(ULONGLONG aInputBytes) const;
+  // The active copier's copy; true when the output is full.
+  bool Place(const UCHAR* aData, ULONG aCount, ULONG aInputOffset) {
+    return mActiveCopier == &mPlainCopier ? mPlainCopier.CopyPacket(aData, aCount, aInputOffset)
+                                          : mActiveCopier->CopyPacket(aData, aCount, aInputOffset);
+  }
 
-  PVOID mToken;
-  ULONG mLastForeignBlock;
-  USHORT mNextExpectedPacket;
-  RetryList mRetryList;
+  // What every packet reads comes first, in as few cache lines as the objects allow; the
+  // setting, the byte copier's tables and the resend ring follow.
   State mState;
-  SyncContext mSyncContext;
+  USHORT mNextExpectedPacket;
+  ULONG mLastForeignBlock;
   DriverSharedMemory* mStatus;
-  DriverSharedMemory mOwnStatus;
   DataCopier* mActiveCopier;
-  DataCopierByte mByteCopier;
-  DataCopierDirect mPlainCopier;
-  Timeout mFirstPacketTimer;
+  FastStats* mStatistics;
+  SyncContext mSyncContext;
   Timeout mPacketTimer;
+  DataCopierDirect mPlainCopier;
+  PVOID mToken;
+  Timeout mFirstPacketTimer;
   Timeout mRequestTimer;
-  DataReceiverSetting mSetting;
   // The final result and size, kept here: the status block is user memory and may change.
   ULONG mFinalResult;
   ULONG mFinalSize;
-  FastStats* mStatistics;
+  DriverSharedMemory mOwnStatus;
+  DataReceiverSetting mSetting;
+  DataCopierByte mByteCopier;
+  RetryList mRetryList;
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "Win32Types.h"
 
@@ -13,10 +14,6 @@ using TbCopyRoutine = void (*)(void* aDestination, const void* aSource, std::siz
 
 // The routine the direct copier calls for every packet payload.
 extern TbCopyRoutine gFastMemCopy;
-
-inline void TbFastCopy(void* aDestination, const void* aSource, std::size_t aCount) {
-  gFastMemCopy(aDestination, aSource, aCount);
-}
 
 class CFastMem {
  public:
@@ -39,3 +36,12 @@ class CFastMem {
   static void MmxCopy(void* aDestination, const void* aSource, std::size_t aCount);
   static void SseCopy(void* aDestination, const void* aSource, std::size_t aCount);
 };
+
+inline void TbFastCopy(void* aDestination, const void* aSource, std::size_t aCount) {
+  // The ordinary copy without the indirect call: the common case, once per packet.
+  if (gFastMemCopy == &CFastMem::PlainCopy) {
+    std::memcpy(aDestination, aSource, aCount);
+  } else {
+    gFastMemCopy(aDestination, aSource, aCount);
+  }
+}

@@ -44,13 +44,14 @@ class RetryList {
   bool SendRequest(USHORT aPacketId);
   ULONG Next(ULONG aIndex) const { return (aIndex + 1) % mCapacity; }
 
-  ULONG mChannel;
-  ULONG mImageId;
-  ULONG mRing[MAX_CAPACITY];
+  // The positions first: every received packet looks at them, the ring rarely.
   ULONG mTail;
   ULONG mHead;
   ULONG mCapacity;
   ULONG mSendCursor;
+  ULONG mChannel;
+  ULONG mImageId;
   ULONG mPacketSize;
   RetryEngine* mEngine;
+  ULONG mRing[MAX_CAPACITY];
 };

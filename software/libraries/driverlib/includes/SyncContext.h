@@ -73,6 +73,11 @@ class SyncContext {
     int lOrder = TbCompareBlockId(aBlockId, mFrameId);
     return lOrder == 0 ? SYNC_ACCEPT : lOrder > 0 ? SYNC_NEWER : SYNC_OLDER;
   }
+  // Whether Synchronize would accept aBlockId without changing anything: no group, and the
+  // frame already taken is this block.
+  bool AcceptsWithoutGroup(ULONG aBlockId) const {
+    return mGroup == 0 && mState == SYNC_AGREED && mFrameId == aBlockId;
+  }
   bool IsLast() { return mGroup != 0 && IsLastInGroup(); }
   void Complete();
   void Invalidate();

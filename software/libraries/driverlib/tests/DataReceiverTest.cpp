@@ -46,6 +46,10 @@ TEST_F(ReceiverTest, StatisticsBlockCountsTheSteps) {
   EXPECT_EQ(lStatistics.Get(DataReceiver::STAT_PUSH), 1u);
   EXPECT_EQ(lStatistics.Get(DataReceiver::STAT_PACKET), lStream.mPackets.size() + 1);
   EXPECT_EQ(lStatistics.Get(DataReceiver::STAT_PACKET_NO_REQUEST), 1u);
+  // Packet 0 starts the request; 1..10 arrive while it receives, each placed in order.
+  EXPECT_EQ(lStatistics.Get(DataReceiver::STAT_PACKET_INIT), 1u);
+  EXPECT_EQ(lStatistics.Get(DataReceiver::STAT_PACKET_RECEIVING), lStream.mPackets.size() - 1);
+  EXPECT_EQ(lStatistics.Get(DataReceiver::STAT_RECEIVE), lStream.mPackets.size());
   EXPECT_EQ(lStatistics.Get(DataReceiver::STAT_COMPLETE), 1u);
   mReceiver.SetStatistics(nullptr);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DiagTool.h"
@@ -97,12 +98,17 @@ TEST(FastMemTest, SelectionFollowsSettingsAndProcessorAndEveryRoutineCopiesExact
   alignas(16) static UCHAR lTarget[40000 + 64];
   std::iota(lSource, lSource + sizeof(lSource), 0);
   for (TbCopyRoutine lRoutine : {CFastMem::PlainCopy, CFastMem::MmxCopy, CFastMem::SseCopy}) {
-    for (std::size_t lOffset : {0, 16, 3}) {
-      for (std::size_t lCount : {0, 1, 63, 64, 127, 128, 8128, 40000}) {
+    // Target and source offsets: aligned, both off alike, and a packet's payload (10 bytes
+    // behind its header) into an aligned buffer.
+    for (auto [lTo, lFrom] : {std::pair<std::size_t, std::size_t>{0, 0}, {16, 16}, {3, 3}, {0, 10}}) {
+      for (std::size_t lCount : {0, 1, 63, 64, 127, 128, 1440, 8128, 40000}) {
         std::memset(lTarget, 0xEE, sizeof(lTarget));
-        lRoutine(lTarget + lOffset, lSource + lOffset, lCount);
-        ASSERT_EQ(std::memcmp(lTarget + lOffset, lSource + lOffset, lCount), 0) << lCount;
-        ASSERT_EQ(lTarget[lOffset + lCount], 0xEE);
+        lRoutine(lTarget + lTo, lSource + lFrom, lCount);
+        ASSERT_EQ(std::memcmp(lTarget + lTo, lSource + lFrom, lCount), 0) << lCount << " from +" << lFrom;
+        ASSERT_EQ(lTarget[lTo + lCount], 0xEE);
+        if (lTo > 0) {
+          ASSERT_EQ(lTarget[lTo - 1], 0xEE);
+        }
       }
     }
   }

@@ -2,6 +2,7 @@
 // the data port.
 #include <cstring>
 
+#include "TbDeviceProtocol.h"
 #include "TbEngine.h"
 #include "TbEngineData.h"
 #include "TbEngineExtension.h"
@@ -67,12 +68,16 @@ void TbEngine::ResetModule(USHORT aRequestID, ULONG aSrcAddr, USHORT aSrcPort) {
   SendShortAnswer(lAnswer, aSrcAddr, aSrcPort);
 }
 
+// The engine's interrupt-port sizes are those of the interrupt packet layout.
+static_assert(TB_IRQ_PACKET_MIN_SIZE == TB_IRQ_SIZE && TB_IRQ_ACK_SIZE == TB_IRQ_SIZE);
+
 void TbEngine::ProcessIrqPacket(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr,
                                 USHORT aSrcPort) {
   if (aData == nullptr || aSize < TB_IRQ_PACKET_MIN_SIZE) return;
   Hdr_Command lHeader;
   TbReadCommandHeader(aData, aSize, lHeader);
-  USHORT lWord6 = TbGetLE16(aData + 6);
+  namespace F = tbprotocol::InterruptField;
+  USHORT lWord6 = TbGetLE16(aData + F::SOURCE);
   tbplatform::TraceF("ProcessIrqPacket: 0x%02x 0x%04x\n", lHeader.mType, lWord6);
   UCHAR lAck[TB_IRQ_ACK_SIZE] = {};
   Hdr_Command lOut;
@@ -81,7 +86,7 @@ void TbEngine::ProcessIrqPacket(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr,
   lOut.mLength = TB_IRQ_ACK_SIZE;
   lOut.SetAction(lWord6);
   TbWriteCommandHeader(lOut, lAck);
-  TbPutLE32(lAck + 10, TbGetLE32(aData + 10));
+  TbPutLE32(lAck + F::STATUS, TbGetLE32(aData + F::STATUS));
   SendPacket(lAck, sizeof(lAck), aSrcAddr, aSrcPort, GetIrqPort());
 }
 

@@ -21,6 +21,10 @@ void KeQueryTickCount(PLARGE_INTEGER aTickCount) {
   aTickCount->QuadPart = tbkernel::SystemTimeFromSeam(tbplatform::Clock::Now()) / kTimeIncrement;
 }
 
+ULONGLONG KeQueryInterruptTime() {
+  return static_cast<ULONGLONG>(tbplatform::Clock::CoarseNow() / 100);  // as SystemTimeFromSeam
+}
+
 ULONG KeQueryTimeIncrement() { return kTimeIncrement; }
 
 LARGE_INTEGER KeQueryPerformanceCounter(PLARGE_INTEGER aFrequency) {

@@ -9,6 +9,9 @@ void KeQuerySystemTime(PLARGE_INTEGER aCurrentTime);
 // Ticks of KeQueryTimeIncrement() 100-ns units each.
 void KeQueryTickCount(PLARGE_INTEGER aTickCount);
 ULONG KeQueryTimeIncrement();
+// Interrupt time in 100-ns units on the base of the system time, as of the last clock tick:
+// cheap enough to read for every received packet.
+ULONGLONG KeQueryInterruptTime();
 LARGE_INTEGER KeQueryPerformanceCounter(PLARGE_INTEGER aFrequency);
 
 namespace tbkernel {

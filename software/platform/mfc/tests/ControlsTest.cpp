@@ -372,3 +372,67 @@ TEST_F(ControlsTest, MessagesFromAnotherThreadRunOnTheWindowsThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// The picture-settings page: a slider writes the chip when the user lets it go; a user
+// message carries a worker's report.
+class TbSliderDialog : public CDialog {
+ public:
+  TbSliderDialog() : CDialog(IDD_SLIDER) {}
+  static constexpr UINT IDD_SLIDER = 7203;
+  static constexpr UINT WM_REPORT = WM_USER + 7;
+  std::vector<int> mWritten;
+  std::vector<UINT> mScrollCodes;
+  LPARAM mReport = 0;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    static_cast<CSliderCtrl*>(GetDlgItem(1044))->SetRange(0, 360);
+    static_cast<CSliderCtrl*>(GetDlgItem(1044))->SetPos(180);
+    return TRUE;
+  }
+  void OnReleasedHue(NMHDR*, LRESULT* aResult) {
+    mWritten.push_back(static_cast<CSliderCtrl*>(GetDlgItem(1044))->GetPos());
+    *aResult = 0;
+  }
+  void OnHScroll(UINT aCode, UINT, CScrollBar* aBar) {
+    if (aBar != nullptr && aBar->GetDlgCtrlID() == 1044) mScrollCodes.push_back(aCode);
+  }
+  LRESULT OnReport(WPARAM, LPARAM aLParam) {
+    mReport = aLParam;
+    return 1;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TbSliderDialog, CDialog)
+  ON_NOTIFY(NM_RELEASEDCAPTURE, 1044, OnReleasedHue)
+  ON_WM_HSCROLL()
+  ON_MESSAGE(TbSliderDialog::WM_REPORT, OnReport)
+END_MESSAGE_MAP()
+
+const TbResourceRegistration sSlider(AfxGetAppModuleState(),
+                                     TbDialogTemplate{TbSliderDialog::IDD_SLIDER,
+                                                      "Video Decoder Image Settings",
+                                                      CSize(200, 60),
+                                                      {tbmfc::Label("Hue"), tbmfc::Slider(1044),
+                                                       tbmfc::PushButton(IDOK, "OK")}});
+
+TEST_F(ControlsTest, SliderReleaseAndUserMessages) {
+  TbSliderDialog lDialog;
+  TbUi::Script().OnDialog([&](TbDialogDriver& aDialog) {
+    EXPECT_TRUE(aDialog.Slide(1044, 400));
+    EXPECT_TRUE(aDialog.Slide(1044, 0));
+    EXPECT_EQ(::SendMessage(aDialog.Window(), TbSliderDialog::WM_REPORT, 0, 77), 1);
+    aDialog.Ok();
+  });
+  EXPECT_EQ(lDialog.DoModal(), IDOK);
+  EXPECT_EQ(lDialog.mWritten, (std::vector<int>{360, 0})) << "kept within the range";
+  EXPECT_EQ(lDialog.mScrollCodes, (std::vector<UINT>{TB_THUMBTRACK, TB_THUMBPOSITION, TB_ENDTRACK, TB_THUMBTRACK,
+                                                     TB_THUMBPOSITION, TB_ENDTRACK}));
+  EXPECT_EQ(lDialog.mReport, 77);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "Win32Clock.h"
 
 #include <atomic>
+#include <ctime>
 #include <set>
 #include <thread>
 
@@ -78,6 +79,17 @@ bool VirtualWaitUntil(std::condition_variable& aCondition, std::unique_lock<std:
 
 Nanoseconds Clock::Now() {
   return gMode.load() == ClockMode::Real ? RealNow() : gVirtualNow.load();
+}
+
+Nanoseconds Clock::CoarseNow() {
+  if (gMode.load() != ClockMode::Real) return gVirtualNow.load();
+#ifdef CLOCK_MONOTONIC_COARSE
+  // The monotonic clock's value at its last tick: the epoch of steady_clock, without reading
+  // the clock source.
+  timespec lNow;
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &lNow) == 0) return lNow.tv_sec * kSecond + lNow.tv_nsec;
+#endif
+  return RealNow();
 }
 
 Nanoseconds Clock::DeadlineAfter(Nanoseconds aTimeout) {

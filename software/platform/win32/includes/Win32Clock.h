@@ -36,6 +36,10 @@ class Clock {
  public:
   // Monotonic time in nanoseconds since an arbitrary start.
   static Nanoseconds Now();
+  // The same time as of the system's last clock tick: a few nanoseconds to read where Now()
+  // takes tens, at most one tick (a few ms) behind it in real mode; equal to Now() in the
+  // virtual modes. For deadlines restarted at a high rate that need no finer resolution.
+  static Nanoseconds CoarseNow();
 
   // A deadline aTimeout from now; INFINITE milliseconds give kForever.
   static Nanoseconds DeadlineAfterMs(DWORD aTimeoutMs);

@@ -103,3 +103,18 @@ TEST(ClockTest, DeadlinesSaturate) {
   EXPECT_EQ(Clock::DeadlineAfter(kForever - 1), kForever);
   EXPECT_GT(Clock::DeadlineAfterMs(0xFFFFFFFEu), Clock::Now());
 }
+
+TEST(ClockTest, CoarseTimeIsTheVirtualTimeAndAtMostATickBehindRealTime) {
+  {
+    VirtualClockScope lScope(ClockMode::Virtual);
+    EXPECT_EQ(Clock::CoarseNow(), Clock::Now());
+    Clock::Advance(7 * kMillisecond);
+    EXPECT_EQ(Clock::CoarseNow(), Clock::Now());
+  }
+  // Same epoch as Now(), never ahead of it, and behind by no more than a clock tick (the
+  // bound leaves room for a loaded machine, not for another epoch).
+  Nanoseconds lBefore = Clock::Now();
+  Nanoseconds lCoarse = Clock::CoarseNow();
+  EXPECT_LE(lCoarse, Clock::Now());
+  EXPECT_GT(lCoarse, lBefore - 100 * kMillisecond);
+}

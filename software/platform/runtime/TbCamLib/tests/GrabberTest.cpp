@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "Mfc.h"
+#include "MfcDriver.h"
 #include "TbBuffer.h"
+#include "TbParameterRepositoryPage.h"
 #include "TbChannel.h"
 #include "TbConfig.h"
 #include "TbDevice.h"
@@ -272,6 +275,27 @@ TEST_F(GrabberTest, AbortEndsAPendingGrab) {
   ASSERT_EQ(mGrabber->StopContinuous(mChannel), 0u);
   TbGrabber lIdle(true, 0);
   EXPECT_EQ(lIdle.AbortGrab(mChannel), TB_RESULT_NOT_CONNECTED);
+}
+
+// The grabber's sheet: one page over its parameters; OK writes them, Cancel leaves them.
+TEST_F(GrabberTest, SheetEditsTheParameters) {
+  TbGrabber lGrabber(true, 0);
+  const auto lEdit = [](const char* aValue, bool aAccept) {
+    TbUi::Script().OnDialog([=](TbDialogDriver& aSheet) {
+      EXPECT_EQ(aSheet.PageTitles(), std::vector<std::string>{"Grabber"});
+      TbDialogDriver lPage = aSheet.Page();
+      ASSERT_TRUE(lPage.SelectRow(TbParameterRepositoryPage::IDC_PARAMETERS, 0));  // SizeX
+      ASSERT_TRUE(lPage.Type(TbParameterRepositoryPage::IDC_VALUE, aValue));
+      aAccept ? aSheet.Ok() : aSheet.Cancel();
+    });
+  };
+  lEdit("320", true);
+  EXPECT_EQ(lGrabber.ShowDialog(nullptr), 0u);
+  EXPECT_EQ(TbGetParameterValue(lGrabber, TB_GRABBER_SIZE_X), 320u);
+  lEdit("100", false);
+  EXPECT_EQ(lGrabber.ShowDialog(nullptr), TB_RESULT_ABORTED);
+  EXPECT_EQ(TbGetParameterValue(lGrabber, TB_GRABBER_SIZE_X), 320u);
+  TbUi::Reset();
 }
 
 }  // namespace
