@@ -70,8 +70,6 @@ ULONG TbGrabber::StartOne(const TbChannel& aChannel, ULONG aFlags) {
 ULONG TbGrabber::Grab(const TbChannel& aChannel, UCHAR* aBuffer, ULONG aSize,
                       TbResultEvent* aEvent, DriverSharedMemory* aShared, ULONG aFlags,
                       const DataReceiverSetting* aSetting) {
-  // The receive settings come from the device's configuration entry.
-  (void)aSetting;
   if (aBuffer == nullptr || aSize == 0) return TB_GRABBER_FAIL("Invalid image buffer", TB_RESULT_INVALID_ARGUMENT);
   if (!IsConnected()) return TB_GRABBER_FAIL("Grabber is not connected", TB_RESULT_NOT_CONNECTED);
   if ((aFlags & FLAG_NO_WAIT) != 0 && aEvent == nullptr) {
@@ -83,7 +81,7 @@ ULONG TbGrabber::Grab(const TbChannel& aChannel, UCHAR* aBuffer, ULONG aSize,
   ReapPending(*mData);
   auto lPending = std::make_unique<TbGrabberData::PendingGrab>();
   if (aEvent != nullptr) aEvent->Reset();
-  if (GetDevice().ReceiveData(aChannel, aBuffer, aSize, lPending->mStatus, lPending->mEvent) != TB_RESULT_OK) {
+  if (GetDevice().ReceiveData(aChannel, aBuffer, aSize, lPending->mStatus, lPending->mEvent, aSetting) != TB_RESULT_OK) {
     return SetErrorInfo(GetDevice());
   }
   ULONG lResult = StartOne(aChannel, aFlags);

@@ -255,6 +255,44 @@ TEST_F(GrabberTest, GrabsImages) {
   EXPECT_EQ(mGrabber->StopContinuous(mChannel), TB_RESULT_STATE_ERROR);
 }
 
+// The caller's receive setting rules the request. Over a lossy stream a setting without resends
+// that skips gaps and accepts image errors asks the device for nothing and takes the damaged
+// image; the default setting asks for the missing packets and gets the image whole. Packet
+// time-outs run on the virtual clock.
+// The device stand-in runs on the clock too, so the virtual clock spans the whole test.
+class GrabberClockTest : public GrabberTest {
+ protected:
+  tbplatform::VirtualClockScope mClock{tbplatform::ClockMode::VirtualAuto};
+};
+
+TEST_F(GrabberClockTest, GrabAppliesTheCallersReceiveSetting) {
+  ASSERT_EQ(mUnit->GetGrabber().SetImageSize(256, 64, 1), 0u);
+  mConfig.SetPacketSize(512);
+  mConfig.SetPacketTimeout(200);
+  Connect();
+  // The seed loses packets of the first image but not its trailer.
+  tbhardware::VidletImpairments lLossy;
+  lLossy.mLoss = 0.2;
+  lLossy.mSeed = 1;
+  mUnit->GetImageSender().SetImpairments(lLossy);
+  const ULONG lSize = 256 * 64;
+  std::vector<UCHAR> lFlat(lSize);
+  DriverSharedMemory lStatus{};
+
+  DataReceiverSetting lSetting = TbDefaultReceiverSetting();
+  lSetting.mFlags = DataReceiverSetting::FLAG_ACCEPT_IMAGE_ERRORS | DataReceiverSetting::FLAG_SKIP_MISSING_PACKETS;
+  ASSERT_EQ(mGrabber->Grab(mChannel, lFlat.data(), lSize, nullptr, &lStatus, 0, &lSetting), 0u) << ErrorText(*mGrabber);
+  EXPECT_EQ(mUnit->GetImageSender().GetCounters().mResends, 0u);
+  EXPECT_EQ(lStatus.mResendRequestCount, 0u);
+  EXPECT_GT(lStatus.mLostPacketCount, 0u);
+  EXPECT_FALSE(HoldsPattern(lFlat.data(), lSize));
+
+  lStatus = {};
+  ASSERT_EQ(mGrabber->Grab(mChannel, lFlat.data(), lSize, nullptr, &lStatus, 0, nullptr), 0u) << ErrorText(*mGrabber);
+  EXPECT_TRUE(HoldsPattern(lFlat.data(), lSize));
+  EXPECT_GT(mUnit->GetImageSender().GetCounters().mResends, 0u);
+}
+
 // A grab waiting for an image that never comes ends when aborted, with 1 on its event.
 TEST_F(GrabberTest, AbortEndsAPendingGrab) {
   Connect();

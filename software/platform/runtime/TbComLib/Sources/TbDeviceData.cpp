@@ -32,10 +32,11 @@ TbUdpDataChannel* TbDevice::DataChannel(ULONG aId) {
 }
 
 ULONG TbDevice::ReceiveData(const TbChannel& aChannel, void* aBuffer, ULONG aSize,
-                            TbSharedMemory& aStatus, TbResultEvent& aEvent) {
+                            TbSharedMemory& aStatus, TbResultEvent& aEvent,
+                            const DataReceiverSetting* aSetting) {
   TbUdpDataChannel* lChannel = DataChannel(aChannel.GetID());
   if (lChannel == nullptr) return GetErrorInfo(nullptr);
-  return lChannel->Receive(aBuffer, aSize, aStatus, aEvent, *this);
+  return lChannel->Receive(aBuffer, aSize, aStatus, aEvent, *this, aSetting);
 }
 
 ULONG TbDevice::Trigger(const TbChannel& aChannel, ULONG aTriggerWord) {

@@ -91,7 +91,8 @@ USHORT TbUdpDataChannel::GetPort() const {
 }
 
 ULONG TbUdpDataChannel::Receive(void* aBuffer, ULONG aSize, TbSharedMemory& aStatus,
-                                TbResultEvent& aEvent, const TbErrorInterface& aError) {
+                                TbResultEvent& aEvent, const TbErrorInterface& aError,
+                                const DataReceiverSetting* aSetting) {
   if (aBuffer == nullptr || aSize == 0 || !aStatus.IsValid()) {
     return aError.SetErrorInfo("Invalid receive buffer", TB_RESULT_INVALID_ARGUMENT, __FILE__,
                                __LINE__, 0);
@@ -103,9 +104,10 @@ ULONG TbUdpDataChannel::Receive(void* aBuffer, ULONG aSize, TbSharedMemory& aSta
   mNextPending = (mNextPending + 1) % (DataReceiver::MAX_REQUESTS + 1);
   lPending = {&aEvent, &aStatus};
   // Bursts lost in the socket (the receiver stalled behind other work) can leave more gaps
-  // than the default resend list holds: take the largest list.
+  // than the default resend list holds: take the largest list. A caller's setting is its own.
   DataReceiverSetting lSetting = TbDefaultReceiverSetting();
   lSetting.mMaxPendingResends = kMaximumPendingResends;
+  if (aSetting != nullptr) lSetting = *aSetting;
   const ULONG lResult = mReceiver.PushRequest(
       reinterpret_cast<DriverSharedMemory*>(aStatus.GetInternal()), static_cast<UCHAR*>(aBuffer),
       aSize, &lPending, lSetting);

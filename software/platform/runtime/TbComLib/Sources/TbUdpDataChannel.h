@@ -35,7 +35,7 @@ class TbUdpDataChannel : public RequestManager, public RetryEngine {
   void SetTimeouts(ULONG aFirstPacket, ULONG aPacket, ULONG aRequest);
 
   ULONG Receive(void* aBuffer, ULONG aSize, TbSharedMemory& aStatus, TbResultEvent& aEvent,
-                const TbErrorInterface& aError);
+                const TbErrorInterface& aError, const DataReceiverSetting* aSetting = nullptr);
   ULONG Trigger(ULONG aTriggerWord, USHORT aRequestID, const TbErrorInterface& aError);
   // Ends every pending receive with 1 (aborted).
   void Abort();

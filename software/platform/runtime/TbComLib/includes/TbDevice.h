@@ -45,6 +45,7 @@ class TbResultEvent;
 class TbSharedMemory;
 class TbSimpleBuffer;
 class TbUdpDataChannel;
+struct DataReceiverSetting;
 
 using TbInterruptStatus = ULONG;
 // aContext as registered, the callback identifier, the device time (microseconds) and the
@@ -146,9 +147,11 @@ class TbDevice : public TbParameterRepository {
   // Queues one receive of an image of at most aSize bytes into aBuffer on aChannel (at most 4
   // pending per channel). aStatus gets the status block; aEvent is reset now and signalled
   // with the result when the image is complete, failed or timed out (the time-outs of the
-  // entry: first packet, packet, request).
+  // entry: first packet, packet, request). aSetting, when given, is the request's receive
+  // setting (resend and error rules, copy operations); otherwise the channel's default.
   virtual ULONG ReceiveData(const TbChannel& aChannel, void* aBuffer, ULONG aSize,
-                            TbSharedMemory& aStatus, TbResultEvent& aEvent);
+                            TbSharedMemory& aStatus, TbResultEvent& aEvent,
+                            const DataReceiverSetting* aSetting = nullptr);
   // Asks the device for images on aChannel (bit 31: continuously; bits 0 to 7: a number of
   // images); they go to the PC's data port of the channel.
   virtual ULONG Trigger(const TbChannel& aChannel, ULONG aTriggerWord);
