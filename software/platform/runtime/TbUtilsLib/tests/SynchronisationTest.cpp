@@ -54,11 +54,15 @@ TEST(TbSemaphoreTest, CountsAndRefusesReleaseBeyondMaximum) {
 }
 
 TEST(TbSemaphoreTest, TimedWaitPassesOnTheVirtualClock) {
-  VirtualClockScope lClock(ClockMode::VirtualAuto);
   TbSemaphore lJobs(0, 8);
-  auto lRealStart = std::chrono::steady_clock::now();
-  EXPECT_EQ(lJobs.WaitUntilSignaled(100000), TB_RESULT_TIMEOUT);
-  EXPECT_LT(std::chrono::steady_clock::now() - lRealStart, std::chrono::seconds(2));
+  {
+    VirtualClockScope lClock(ClockMode::VirtualAuto);
+    auto lRealStart = std::chrono::steady_clock::now();
+    EXPECT_EQ(lJobs.WaitUntilSignaled(100000), TB_RESULT_TIMEOUT);
+    EXPECT_LT(std::chrono::steady_clock::now() - lRealStart, std::chrono::seconds(2));
+  }
+  // On the manual clock the wait cannot run out before the poster, however slowly it starts.
+  VirtualClockScope lClock(ClockMode::Virtual);
   std::thread lPoster([&] { lJobs.Signal(); });
   EXPECT_EQ(lJobs.WaitUntilSignaled(100000), TB_RESULT_OK);
   lPoster.join();
