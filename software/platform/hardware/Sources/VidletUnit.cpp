@@ -41,8 +41,8 @@ ULONG VidletUnit::SendData(const void* aBuffer, ULONG aSize, ULONG aAddress, USH
 }
 
 VidletUnit::~VidletUnit() {
-  // The engine thread uses the peripherals: it ends before they go.
-  Disconnect();
+  // The engine thread uses the peripherals: it ends before they go, however long that takes.
+  DisconnectAndWait();
   mGrabber.Disconnect();
   for (TbEngineExtension* lExtension :
        std::initializer_list<TbEngineExtension*>{&mSender, &mBoard, &mGpio, &mI2C, &mSerial}) {

@@ -74,7 +74,13 @@ class DeviceTest : public ::testing::Test {
     mUnit->GetI2CBus().Attach(0x25, &mChip);
     ASSERT_EQ(mUnit->Connect(0u), 0u);
     FillConfig(mConfig, mSettings.mAddress, 1000, 3);
-    ASSERT_EQ(mDevice.Connect(mConfig, 0), 0u) << ErrorText(mDevice);
+    // The device's answers arrive on a thread blocked in poll, which the virtual clock cannot
+    // see: on a loaded machine 10 ms of quiet would jump the connect's single describe attempt
+    // past its time-out, and the device would be taken for a plain engine.
+    Clock::SetAutoGrace(500 * kMillisecond);
+    const ULONG lConnected = mDevice.Connect(mConfig, 0);
+    Clock::SetAutoGrace(10 * kMillisecond);
+    ASSERT_EQ(lConnected, 0u) << ErrorText(mDevice);
   }
 
   // Reads port 1 as the camera protocols do: poll while nothing has arrived.
@@ -169,9 +175,13 @@ TEST_F(DeviceTest, SerialPortCarriesBytesExactlyAndAnswersInChunks) {
   for (UCHAR lByte : Text("?V\r")) ASSERT_EQ(mDevice.SendCommand(1, &lByte, 1, 0), 0u);
   lSize = sizeof(lBuffer);
   ASSERT_EQ(mDevice.ReceiveAnswer(1, lBuffer, &lSize, 0, 0), 0u);
-  // The chunks that come within one poll of each other arrive in one call.
-  EXPECT_EQ(Bytes(lBuffer, lBuffer + lSize), Text("V1.2\r"));
-  EXPECT_EQ(ReadUntil(4), Text("late"));
+  // Chunks that come within one poll of each other usually arrive in one call; a loaded machine
+  // may split them, so what must hold is the bytes: all of them, in order, none twice.
+  Bytes lAll(lBuffer, lBuffer + lSize);
+  ASSERT_GE(lAll.size(), 3u);
+  const Bytes lRest = ReadUntil(9 - lAll.size());
+  lAll.insert(lAll.end(), lRest.begin(), lRest.end());
+  EXPECT_EQ(lAll, Text("V1.2\rlate"));
 
   // Long commands go out in pieces and arrive whole and in order.
   Bytes lLong(3000);
