@@ -120,6 +120,7 @@ class TbGrabber : public TbPersistentRepository {
   void StopAll();
   // Asks the device for the image a grab just queued for (none while the channel streams).
   ULONG StartOne(const TbChannel& aChannel, ULONG aFlags);
+  ULONG CheckRecorded() const;
 
   bool ReadFlag(ULONG aIdentifier) const {
     bool lFlag = false;

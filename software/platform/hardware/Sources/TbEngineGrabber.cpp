@@ -78,12 +78,23 @@ void TbEngineGrabber::OnUnknownAction(const UCHAR* aData, ULONG aSize, ULONG aSr
   mDestinationAddress.store(aSrcAddr);
   mDestinationPort.store(aSrcPort);
   const ULONG lWord = TbLoad32(aData + kTriggerWordOffset);
+  const bool lAsks = (lWord & (TRIGGER_CONTINUOUS | TRIGGER_COUNT_MASK)) != 0;
+  if (!lAsks) {
+    // A stop: an image still pending would reach the PC after it stopped, or the recording.
+    mTriggerWord.store(lWord);
+    ClearTrigger();
+    return;
+  }
+  if ((lWord & TRIGGER_RECORD) != 0) {
+    mRecorder.Clear();
+    if (GetEngine() != nullptr) GetEngine()->WriteRegister(REGISTER_RECORDED, ULONG{0});
+  }
   mTriggerWord.store(lWord);
   // Beyond 255 pending images the semaphore refuses: those images are not sent.
   if ((lWord & TRIGGER_CONTINUOUS) != 0) {
     mTrigger->Signal(1);
-  } else if ((lWord & 0xFF) != 0) {
-    for (ULONG i = 0; i < (lWord & 0xFF); ++i) mTrigger->Signal(1);
+  } else {
+    for (ULONG i = 0; i < (lWord & TRIGGER_COUNT_MASK); ++i) mTrigger->Signal(1);
   }
 }
 
@@ -103,6 +114,32 @@ ULONG TbEngineGrabber::SendData(const void* aBuffer, ULONG aTimeout, TbResultEve
     if (aEvent != nullptr) aEvent->SignalResult(lResult);
     if (lEngine != nullptr) SetErrorInfo(*lEngine);
     return lResult;
+  }
+  const ULONG lWord = mTriggerWord.load();
+  if ((lWord & (TRIGGER_CONTINUOUS | TRIGGER_COUNT_MASK)) == 0) {
+    // Stopped while this image was on its way: it belongs to neither the PC nor a recording.
+    if (aEvent != nullptr) aEvent->SignalResult(TB_RESULT_ABORTED);
+    return TB_RESULT_ABORTED;
+  }
+  if ((lWord & TRIGGER_RECORD) != 0) {
+    // The image goes to the recording memory; a full memory ends the recording.
+    if (mRecorder.Add(static_cast<const UCHAR*>(aBuffer), lSize)) {
+      lEngine->WriteRegister(REGISTER_RECORDED, mRecorder.GetCount());
+      if ((mTriggerWord.load() & TRIGGER_CONTINUOUS) != 0) mTrigger->Signal(1);
+    } else {
+      ClearTrigger();
+    }
+    if (aEvent != nullptr) aEvent->SignalResult(TB_RESULT_OK);
+    return TB_RESULT_OK;
+  }
+  if ((lWord & TRIGGER_PLAYBACK) != 0) {
+    if (!mRecorder.Next(mPlayback)) {
+      ClearTrigger();
+      if (aEvent != nullptr) aEvent->SignalResult(TB_RESULT_NO_AVAILABLE_DATA);
+      return SetErrorInfo("Nothing is recorded", TB_RESULT_NO_AVAILABLE_DATA, __FILE__, __LINE__, 0);
+    }
+    aBuffer = mPlayback.data();
+    lSize = static_cast<ULONG>(mPlayback.size());
   }
   lResult = lEngine->SendData(aBuffer, lSize, mDestinationAddress.load(), mDestinationPort.load(),
                               aEvent, aShared, aConcurrent);

@@ -5,9 +5,18 @@
 // Registers (32-bit): 12 image size in bytes, 16 width, 20 height, 24 pixel depth code
 // (1 byte 0, 2 bytes 0x400000, 3 bytes 0x600000, 4 bytes 0x800000). Bytes per pixel other
 // than 1 to 4 are refused with 18, as a zero value or a size that is not a multiple of 32.
+//
+// Recording: a trigger word with TRIGGER_RECORD keeps the images it asks for in the device's
+// recording memory instead of sending them (a new recording forgets the old one); one with
+// TRIGGER_PLAYBACK sends recorded images, in order, in place of new ones. Register 0x28 holds
+// the number of images recorded. A word asking for no image ends a stream or a recording and
+// drops the images still pending.
 #pragma once
 
 #include <atomic>
+#include <vector>
+
+#include "VidletRecorder.h"
 
 #include "TbEngineExtension.h"
 #include "Win32Types.h"
@@ -23,7 +32,11 @@ class TbEngineGrabber : public TbEngineExtension {
   static constexpr ULONG REGISTER_WIDTH = 16;
   static constexpr ULONG REGISTER_HEIGHT = 20;
   static constexpr ULONG REGISTER_DEPTH = 24;
+  static constexpr ULONG REGISTER_RECORDED = 0x28;
   static constexpr ULONG TRIGGER_CONTINUOUS = 0x80000000u;
+  static constexpr ULONG TRIGGER_RECORD = 0x40000000u;
+  static constexpr ULONG TRIGGER_PLAYBACK = 0x20000000u;
+  static constexpr ULONG TRIGGER_COUNT_MASK = 0xFFu;
 
   TbEngineGrabber();
   ~TbEngineGrabber() override;
@@ -44,10 +57,13 @@ class TbEngineGrabber : public TbEngineExtension {
 
   ULONG GetDestinationAddress() const { return mDestinationAddress.load(); }
   USHORT GetDestinationPort() const { return mDestinationPort.load(); }
+  tbhardware::VidletRecorder& GetRecorder() { return mRecorder; }
 
  private:
   std::atomic<ULONG> mDestinationAddress{0};
   std::atomic<ULONG> mTriggerWord{0};
   std::atomic<USHORT> mDestinationPort{0};
   TbSemaphore* mTrigger;
+  tbhardware::VidletRecorder mRecorder;
+  std::vector<UCHAR> mPlayback;  // the recorded image being sent
 };

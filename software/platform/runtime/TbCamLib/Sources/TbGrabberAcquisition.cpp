@@ -3,7 +3,8 @@
 //
 // A grab queues the receive first and then asks the device for one image, unless the channel
 // streams continuously (StartContinuous), where the receive takes the next image of the
-// stream. The stand-in device records nothing: recording and playback grabs give 26.
+// stream. Recording keeps the device's images in its own memory (StartRecording until
+// StopRecording); a grab with FLAG_GRAB_RECORDING asks the device for the next recorded image.
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -21,9 +22,14 @@ namespace {
 
 #define TB_GRABBER_FAIL(aText, aCode) SetErrorInfo(aText, aCode, __FILE__, __LINE__, 0)
 
-// The trigger word of the device: bit 31 streams, bits 0 to 7 count images.
+// The trigger word of the device: bit 31 streams, bit 30 records instead of sending, bit 29
+// sends recorded images, bits 0 to 7 count images; no image asked ends a stream or recording.
 constexpr ULONG TRIGGER_CONTINUOUS = 0x80000000u;
+constexpr ULONG TRIGGER_RECORD = 0x40000000u;
+constexpr ULONG TRIGGER_PLAYBACK = 0x20000000u;
 constexpr ULONG TRIGGER_STOP = 0;
+// The device register holding the number of images recorded.
+constexpr ULONG REGISTER_RECORDED = 0x28;
 
 void CopyStatus(const TbSharedMemory& aFrom, DriverSharedMemory& aTo) {
   aTo.mSize = aFrom.GetSize();
@@ -57,7 +63,8 @@ static void ReapPending(TbGrabberData& aData) {
 
 ULONG TbGrabber::StartOne(const TbChannel& aChannel, ULONG aFlags) {
   if ((aFlags & FLAG_GRAB_RECORDING) != 0) {
-    return TB_GRABBER_FAIL("The device has no recorded sequence", TB_RESULT_NOT_SUPPORTED);
+    if (GetDevice().Trigger(aChannel, TRIGGER_PLAYBACK | 1) != TB_RESULT_OK) return SetErrorInfo(GetDevice());
+    return TB_RESULT_OK;
   }
   {
     std::lock_guard lGuard(mData->mLock);
@@ -75,9 +82,7 @@ ULONG TbGrabber::Grab(const TbChannel& aChannel, UCHAR* aBuffer, ULONG aSize,
   if ((aFlags & FLAG_NO_WAIT) != 0 && aEvent == nullptr) {
     return TB_GRABBER_FAIL("A grab without waiting needs a result event", TB_RESULT_INVALID_ARGUMENT);
   }
-  if ((aFlags & FLAG_GRAB_RECORDING) != 0) {
-    return TB_GRABBER_FAIL("The device has no recorded sequence", TB_RESULT_NOT_SUPPORTED);
-  }
+  if ((aFlags & FLAG_GRAB_RECORDING) != 0 && CheckRecorded() != TB_RESULT_OK) return GetErrorInfo(nullptr);
   ReapPending(*mData);
   auto lPending = std::make_unique<TbGrabberData::PendingGrab>();
   if (aEvent != nullptr) aEvent->Reset();
@@ -111,9 +116,7 @@ ULONG TbGrabber::Grab(const TbChannel& aChannel, UCHAR* aBuffer, ULONG aSize,
 
 ULONG TbGrabber::Grab(const TbChannel& aChannel, TbSimpleBuffer& aBuffer, ULONG aFlags) {
   if (!IsConnected()) return TB_GRABBER_FAIL("Grabber is not connected", TB_RESULT_NOT_CONNECTED);
-  if ((aFlags & FLAG_GRAB_RECORDING) != 0) {
-    return TB_GRABBER_FAIL("The device has no recorded sequence", TB_RESULT_NOT_SUPPORTED);
-  }
+  if ((aFlags & FLAG_GRAB_RECORDING) != 0 && CheckRecorded() != TB_RESULT_OK) return GetErrorInfo(nullptr);
   if (GetDevice().Grab(aChannel, aBuffer, TbBuffer::FLAG_NO_WAIT) != TB_RESULT_OK) return SetErrorInfo(GetDevice());
   ULONG lResult = StartOne(aChannel, aFlags);
   if (lResult != TB_RESULT_OK) {
@@ -242,18 +245,37 @@ ULONG TbGrabber::Trigger(const TbChannel& aChannel, ULONG aFlags, UCHAR aCount) 
   return TB_RESULT_OK;
 }
 
+// A playback grab of a device that has recorded nothing would wait for its time-outs.
+ULONG TbGrabber::CheckRecorded() const {
+  ULONG lRecorded = 0;
+  if (GetDevice().ReadRegisters(REGISTER_RECORDED, &lRecorded, 1) != TB_RESULT_OK) return SetErrorInfo(GetDevice());
+  if (lRecorded == 0) return TB_GRABBER_FAIL("The device has no recorded sequence", TB_RESULT_NO_AVAILABLE_DATA);
+  return TB_RESULT_OK;
+}
+
 ULONG TbGrabber::StartRecording(const TbChannel& aChannel, ULONG aFlags) {
-  (void)aChannel;
   (void)aFlags;
   if (!IsConnected()) return TB_GRABBER_FAIL("Grabber is not connected", TB_RESULT_NOT_CONNECTED);
-  return TB_GRABBER_FAIL("The device does not record", TB_RESULT_NOT_SUPPORTED);
+  {
+    std::lock_guard lGuard(mData->mLock);
+    if (mData->mRecording.count(aChannel.GetID()) != 0) {
+      return TB_GRABBER_FAIL("The channel is already recording", TB_RESULT_STATE_ERROR);
+    }
+  }
+  if (GetDevice().Trigger(aChannel, TRIGGER_RECORD | TRIGGER_CONTINUOUS) != TB_RESULT_OK) return SetErrorInfo(GetDevice());
+  std::lock_guard lGuard(mData->mLock);
+  mData->mRecording.insert(aChannel.GetID());
+  return TB_RESULT_OK;
 }
 
 ULONG TbGrabber::StopRecording(const TbChannel& aChannel) {
-  std::lock_guard lGuard(mData->mLock);
-  if (mData->mRecording.erase(aChannel.GetID()) == 0) {
-    return TB_GRABBER_FAIL("The channel is not recording", TB_RESULT_STATE_ERROR);
+  {
+    std::lock_guard lGuard(mData->mLock);
+    if (mData->mRecording.erase(aChannel.GetID()) == 0) {
+      return TB_GRABBER_FAIL("The channel is not recording", TB_RESULT_STATE_ERROR);
+    }
   }
+  if (IsConnected() && GetDevice().Trigger(aChannel, TRIGGER_STOP) != TB_RESULT_OK) return SetErrorInfo(GetDevice());
   return TB_RESULT_OK;
 }
 
@@ -265,14 +287,16 @@ bool TbGrabber::IsRecording(const TbChannel& aChannel) const {
 void TbGrabber::StopAll() {
   std::vector<ULONG> lChannels;
   std::vector<ULONG> lStreams;
+  std::vector<ULONG> lRecordings;
   {
     std::lock_guard lGuard(mData->mLock);
     for (const auto& lEntry : mData->mGrabbing) lChannels.push_back(lEntry.first);
     lStreams.assign(mData->mContinuous.begin(), mData->mContinuous.end());
-    mData->mRecording.clear();
+    lRecordings.assign(mData->mRecording.begin(), mData->mRecording.end());
   }
   for (ULONG lChannel : lChannels) StopGrabbing(TbChannel(lChannel));
   for (ULONG lChannel : lStreams) StopContinuous(TbChannel(lChannel));
+  for (ULONG lChannel : lRecordings) StopRecording(TbChannel(lChannel));
   // Grabs still pending end now; their waiters signal the callers' events.
   std::vector<std::unique_ptr<TbGrabberData::PendingGrab>> lPending;
   {

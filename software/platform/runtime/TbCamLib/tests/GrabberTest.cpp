@@ -17,6 +17,7 @@
 #include "TbChannel.h"
 #include "TbConfig.h"
 #include "TbDevice.h"
+#include "TbEngineGrabber.h"
 #include "TbErrorInfo.h"
 #include "TbGrabber.h"
 #include "TbGrabberExtension.h"
@@ -219,8 +220,6 @@ TEST_F(GrabberTest, GrabsImages) {
   EXPECT_TRUE(HoldsPattern(lFlat.data(), lSize));
   EXPECT_EQ(mGrabber->Grab(mChannel, lFlat.data(), lSize, nullptr, nullptr, TbGrabber::FLAG_NO_WAIT, nullptr),
             TB_RESULT_INVALID_ARGUMENT);
-  EXPECT_EQ(mGrabber->Grab(mChannel, lFlat.data(), lSize, nullptr, nullptr, TbGrabber::FLAG_GRAB_RECORDING, nullptr),
-            TB_RESULT_NOT_SUPPORTED);
 
   TbImageBuffer lBuffer(64, 32, 0x10001);
   ASSERT_EQ(lBuffer.SetQueueSize(4), 0u);
@@ -253,6 +252,60 @@ TEST_F(GrabberTest, GrabsImages) {
   EXPECT_EQ(lBuffer.GetQueueItemCount(), 3u);
   ASSERT_EQ(mGrabber->StopContinuous(mChannel), 0u);
   EXPECT_EQ(mGrabber->StopContinuous(mChannel), TB_RESULT_STATE_ERROR);
+}
+
+// Recording keeps the device's images in its own memory until stopped; playback grabs take
+// them back one after the other and start over after the last.
+TEST_F(GrabberTest, RecordsOnTheDeviceAndPlaysBack) {
+  Connect();
+  const ULONG lSize = 64 * 32;
+  TbImageBuffer lBuffer(64, 32, 0x10001);
+  ASSERT_EQ(lBuffer.SetQueueSize(16), 0u);
+  std::vector<UCHAR> lFlat(lSize);
+  EXPECT_EQ(mGrabber->Grab(mChannel, lBuffer, TbGrabber::FLAG_GRAB_RECORDING), TB_RESULT_NO_AVAILABLE_DATA);
+  EXPECT_EQ(mGrabber->Grab(mChannel, lFlat.data(), lSize, nullptr, nullptr, TbGrabber::FLAG_GRAB_RECORDING, nullptr),
+            TB_RESULT_NO_AVAILABLE_DATA);
+  EXPECT_EQ(mGrabber->StopRecording(mChannel), TB_RESULT_STATE_ERROR);
+
+  const ULONGLONG lPackets = mUnit->GetImageSender().GetCounters().mPackets;
+  ASSERT_EQ(mGrabber->StartRecording(mChannel, 0), 0u) << ErrorText(*mGrabber);
+  EXPECT_TRUE(mGrabber->IsRecording(mChannel));
+  EXPECT_EQ(mGrabber->StartRecording(mChannel, 0), TB_RESULT_STATE_ERROR);
+  TbDevice& lDevice = mGrabber->GetDevice();
+  ULONG lRecorded = 0;
+  for (int lTry = 0; lTry < 2000 && lRecorded < 3; ++lTry) {
+    ASSERT_EQ(lDevice.ReadRegisters(TbEngineGrabber::REGISTER_RECORDED, &lRecorded, 1), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(mGrabber->StopRecording(mChannel), 0u) << ErrorText(*mGrabber);
+  EXPECT_FALSE(mGrabber->IsRecording(mChannel));
+  // The stop travels on the data port, past this register read: give it time, then the
+  // count stays.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(lDevice.ReadRegisters(TbEngineGrabber::REGISTER_RECORDED, &lRecorded, 1), 0u);
+  ASSERT_GE(lRecorded, 3u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ULONG lAfter = 0;
+  ASSERT_EQ(lDevice.ReadRegisters(TbEngineGrabber::REGISTER_RECORDED, &lAfter, 1), 0u);
+  EXPECT_EQ(lAfter, lRecorded);
+  // The recorded images stayed on the device.
+  EXPECT_EQ(mUnit->GetImageSender().GetCounters().mPackets, lPackets);
+
+  // Every recorded image once, then the first again.
+  ASSERT_EQ(mGrabber->Grab(mChannel, lBuffer, TbGrabber::FLAG_GRAB_RECORDING), 0u) << ErrorText(*mGrabber);
+  const UCHAR* lData = nullptr;
+  ULONG lRead = 0;
+  ASSERT_EQ(lBuffer.LockForRead(&lData, &lRead, TbImageBuffer::FLAG_NO_WAIT), 0u);
+  ASSERT_EQ(lRead, lSize);
+  EXPECT_TRUE(HoldsPattern(lData, lRead));
+  const std::vector<UCHAR> lFirst(lData, lData + lRead);
+  lBuffer.SignalReadEnd();
+  for (ULONG lImage = 1; lImage <= lRecorded; ++lImage) {
+    ASSERT_EQ(mGrabber->Grab(mChannel, lFlat.data(), lSize, nullptr, nullptr, TbGrabber::FLAG_GRAB_RECORDING, nullptr),
+              0u) << ErrorText(*mGrabber);
+    ASSERT_TRUE(HoldsPattern(lFlat.data(), lSize));
+  }
+  EXPECT_EQ(lFlat, lFirst);
 }
 
 // The caller's receive setting rules the request. Over a lossy stream a setting without resends
