@@ -13,14 +13,16 @@ namespace tbhardware {
 
 namespace {
 constexpr ULONG kResendMinimumSize = 18;
-constexpr ULONG kBatchSlots = 32;  // packets per system call
 }  // namespace
 
 VidletImageSender::VidletImageSender(VidletDevice& aDevice) : mDevice(aDevice) {}
 
 VidletImageSender::~VidletImageSender() = default;
 
-void VidletImageSender::SetBandwidth(ULONGLONG aBytesPerSecond) { mBandwidth = aBytesPerSecond; }
+void VidletImageSender::SetBandwidth(ULONGLONG aBytesPerSecond) {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  mBandwidth = aBytesPerSecond;
+}
 
 void VidletImageSender::SetImpairments(const VidletImpairments& aImpairments) {
   std::lock_guard<std::mutex> lGuard(mLock);
@@ -70,71 +72,37 @@ ULONG VidletImageSender::BuildPacket(const UCHAR* aImage, ULONG aSize, ULONG aBl
 }
 
 void VidletImageSender::Pace(ULONG aBytes) {
-  const ULONGLONG lBandwidth = mBandwidth.load();
-  if (lBandwidth == 0) return;
+  if (mBandwidth == 0) return;
   const tbplatform::Nanoseconds lNow = Clock::Now();
   if (mNextSend < lNow) mNextSend = lNow;
-  mNextSend += static_cast<tbplatform::Nanoseconds>(aBytes * 1000000000ull / lBandwidth);
-  // Sleep only when well ahead: the seam's sleeps are coarse. What is batched leaves first,
-  // so the rate holds.
-  if (mNextSend - lNow > tbplatform::kMillisecond) {
-    Flush(mStream);
-    Clock::SleepFor(mNextSend - lNow);
-  }
+  mNextSend += static_cast<tbplatform::Nanoseconds>(aBytes * 1000000000ull / mBandwidth);
+  // Sleep only when well ahead: the seam's sleeps are coarse.
+  if (mNextSend - lNow > tbplatform::kMillisecond) Clock::SleepFor(mNextSend - lNow);
 }
 
-UCHAR* VidletImageSender::NextSlot(Batch& aBatch, ULONG aBytes) {
-  if (aBytes > aBatch.mSlotSize) {
-    Flush(aBatch);
-    aBatch.mSlotSize = aBytes;
-    aBatch.mSlots.assign(static_cast<size_t>(kBatchSlots) * aBytes, 0);
-  } else if (aBatch.mSlotsUsed == kBatchSlots) {
-    Flush(aBatch);
-  }
-  return aBatch.mSlots.data() + static_cast<size_t>(aBatch.mSlotsUsed) * aBatch.mSlotSize;
-}
-
-void VidletImageSender::Flush(Batch& aBatch) {
-  if (!aBatch.mOut.empty()) {
-    mDevice.SendManyFromDevice(aBatch.mOut.data(), static_cast<ULONG>(aBatch.mOut.size()),
-                               TB_ENGINE_DATA_PORT);
-  }
-  aBatch.mOut.clear();
-  aBatch.mReleased.clear();
-  aBatch.mSlotsUsed = 0;
-}
-
-void VidletImageSender::ReleaseHeldBack(Batch& aBatch) {
-  if (mHeldBack.empty()) return;
-  aBatch.mReleased.push_back(std::move(mHeldBack));
-  const std::vector<UCHAR>& lPacket = aBatch.mReleased.back();
-  aBatch.mOut.push_back(
-      {lPacket.data(), static_cast<ULONG>(lPacket.size()), mHeldAddress, mHeldPort});
-  ++mCounters.mPackets;
-  mHeldBack.clear();
-}
-
-void VidletImageSender::Emit(Batch& aBatch, ULONG aSize, ULONG aAddress, USHORT aPort) {
-  const UCHAR* lPacket =
-      aBatch.mSlots.data() + static_cast<size_t>(aBatch.mSlotsUsed) * aBatch.mSlotSize;
+void VidletImageSender::Emit(const UCHAR* aPacket, ULONG aSize, ULONG aAddress, USHORT aPort) {
   std::uniform_real_distribution<double> lChance(0.0, 1.0);
   if (mImpairments.mLoss > 0.0 && lChance(mRandom) < mImpairments.mLoss) {
     ++mCounters.mDropped;
-    return;  // the next packet takes the slot
+    return;
   }
   const bool lDuplicate = mImpairments.mDuplicate > 0.0 && lChance(mRandom) < mImpairments.mDuplicate;
   if (mHeldBack.empty() && mImpairments.mReorder > 0.0 && lChance(mRandom) < mImpairments.mReorder) {
-    mHeldBack.assign(lPacket, lPacket + aSize);
+    mHeldBack.assign(aPacket, aPacket + aSize);
     mHeldAddress = aAddress;
     mHeldPort = aPort;
     return;
   }
-  ++aBatch.mSlotsUsed;
   for (int i = lDuplicate ? 2 : 1; i > 0; --i) {
-    aBatch.mOut.push_back({lPacket, aSize, aAddress, aPort});
+    mDevice.SendFromDevice(aPacket, aSize, aAddress, aPort, TB_ENGINE_DATA_PORT);
     ++mCounters.mPackets;
   }
-  ReleaseHeldBack(aBatch);
+  if (!mHeldBack.empty()) {
+    mDevice.SendFromDevice(mHeldBack.data(), static_cast<ULONG>(mHeldBack.size()), mHeldAddress,
+                           mHeldPort, TB_ENGINE_DATA_PORT);
+    ++mCounters.mPackets;
+    mHeldBack.clear();
+  }
 }
 
 ULONG VidletImageSender::Send(const UCHAR* aImage, ULONG aSize, ULONG aAddress, USHORT aPort,
@@ -153,24 +121,22 @@ ULONG VidletImageSender::Send(const UCHAR* aImage, ULONG aSize, ULONG aAddress, 
     mHistory.push_back({aBlockID, aPacketSize, lTimestamp, std::vector<UCHAR>(aImage, aImage + aSize)});
     mHistoryBytes += aSize;
   }
-  std::lock_guard<std::mutex> lStream(mStreamLock);
+  std::vector<UCHAR> lPacket(HDR_DATA_SIZE + aPacketSize);
   const ULONG lCount = PacketCount(aSize, aPacketSize);
   for (ULONG k = 0; k < lCount; ++k) {
-    UCHAR* lSlot = NextSlot(mStream, HDR_DATA_SIZE + aPacketSize);
     const ULONG lBytes =
-        BuildPacket(aImage, aSize, aBlockID, aPacketSize, k, lTimestamp, false, lSlot);
+        BuildPacket(aImage, aSize, aBlockID, aPacketSize, k, lTimestamp, false, lPacket.data());
+    std::lock_guard<std::mutex> lGuard(mLock);
     Pace(lBytes);
-    // A pacing sleep sent the batch before the packet joined it: it moves to the first slot.
-    UCHAR* lFirst = mStream.mSlots.data();
-    if (mStream.mSlotsUsed == 0 && lSlot != lFirst) std::memcpy(lFirst, lSlot, lBytes);
-    std::lock_guard<std::mutex> lGuard(mLock);
-    Emit(mStream, lBytes, aAddress, aPort);
+    Emit(lPacket.data(), lBytes, aAddress, aPort);
   }
-  {
-    std::lock_guard<std::mutex> lGuard(mLock);
-    ReleaseHeldBack(mStream);  // nothing came after it: it goes last
+  std::lock_guard<std::mutex> lGuard(mLock);
+  if (!mHeldBack.empty()) {  // nothing came after it: it goes last
+    mDevice.SendFromDevice(mHeldBack.data(), static_cast<ULONG>(mHeldBack.size()), mHeldAddress,
+                           mHeldPort, TB_ENGINE_DATA_PORT);
+    ++mCounters.mPackets;
+    mHeldBack.clear();
   }
-  Flush(mStream);
   return TB_RESULT_OK;
 }
 
@@ -181,8 +147,7 @@ bool VidletImageSender::OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr
       TbLoad16(aData + Hdr_Command::OFFSET_ACTION) != ACTION_RESEND) {
     return false;
   }
-  Batch lOut;
-  std::unique_lock<std::mutex> lGuard(mLock);
+  std::lock_guard<std::mutex> lGuard(mLock);
   auto lHeld = std::find_if(mHistory.begin(), mHistory.end(),
                             [&](const Held& aHeld) { return aHeld.mBlockID == lRequest.mBlockID; });
   if (lHeld == mHistory.end()) {
@@ -191,13 +156,12 @@ bool VidletImageSender::OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr
   }
   const ULONG lSize = static_cast<ULONG>(lHeld->mImage.size());
   if (lRequest.mPacketID >= PacketCount(lSize, lHeld->mPacketSize)) return true;
+  std::vector<UCHAR> lPacket(HDR_DATA_SIZE + lHeld->mPacketSize);
   const ULONG lBytes = BuildPacket(lHeld->mImage.data(), lSize, lHeld->mBlockID,
                                    lHeld->mPacketSize, lRequest.mPacketID, lHeld->mTimestamp, true,
-                                   NextSlot(lOut, HDR_DATA_SIZE + lHeld->mPacketSize));
+                                   lPacket.data());
   ++mCounters.mResends;
-  Emit(lOut, lBytes, aSrcAddr, aSrcPort);
-  lGuard.unlock();
-  Flush(lOut);
+  Emit(lPacket.data(), lBytes, aSrcAddr, aSrcPort);
   return true;
 }
 

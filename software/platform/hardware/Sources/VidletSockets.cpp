@@ -7,7 +7,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -144,40 +143,6 @@ bool VidletSockets::Send(const UCHAR* aData, ULONG aSize, ULONG aDstAddr, USHORT
                   sizeof(lTo)) == static_cast<ssize_t>(aSize);
   }
   return false;
-}
-
-ULONG VidletSockets::SendMany(const VidletDatagram* aDatagrams, ULONG aCount, USHORT aSrcPort) {
-  int lSocket = -1;
-  for (int lIndex = 0; lIndex < 3; ++lIndex) {
-    if (mPortNumber[lIndex] == aSrcPort) lSocket = mPort[lIndex];
-  }
-  if (lSocket < 0) return 0;
-  constexpr ULONG kChunk = 64;  // messages per call
-  mmsghdr lMessages[kChunk];
-  iovec lVectors[kChunk];
-  sockaddr_in lTo[kChunk];
-  ULONG lSent = 0;
-  while (lSent < aCount) {
-    const ULONG lCount = std::min<ULONG>(kChunk, aCount - lSent);
-    for (ULONG i = 0; i < lCount; ++i) {
-      const VidletDatagram& lDatagram = aDatagrams[lSent + i];
-      lTo[i] = {};
-      lTo[i].sin_family = AF_INET;
-      lTo[i].sin_port = htons(lDatagram.mDstPort);
-      lTo[i].sin_addr.s_addr = lDatagram.mDstAddr;
-      lVectors[i] = {const_cast<UCHAR*>(lDatagram.mData), lDatagram.mSize};
-      lMessages[i] = {};
-      lMessages[i].msg_hdr.msg_name = &lTo[i];
-      lMessages[i].msg_hdr.msg_namelen = sizeof(lTo[i]);
-      lMessages[i].msg_hdr.msg_iov = &lVectors[i];
-      lMessages[i].msg_hdr.msg_iovlen = 1;
-    }
-    const int lDone = sendmmsg(lSocket, lMessages, lCount, 0);
-    if (lDone < 0 && errno == EINTR) continue;
-    if (lDone <= 0) break;
-    lSent += static_cast<ULONG>(lDone);
-  }
-  return lSent;
 }
 
 void VidletSockets::Wake() {

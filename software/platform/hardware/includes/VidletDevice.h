@@ -56,10 +56,6 @@ class VidletDevice : public TbEngine {
                        USHORT aSrcPort) {
     return SendPacket(aData, aSize, aDstAddr, aDstPort, aSrcPort);
   }
-  // Datagrams from a device port in one go (the image stream); the count sent.
-  ULONG SendManyFromDevice(const VidletDatagram* aDatagrams, ULONG aCount, USHORT aSrcPort) {
-    return mSockets.SendMany(aDatagrams, aCount, aSrcPort);
-  }
 
  protected:
   ULONG GetAddresses(UCHAR* aEth, UCHAR* aIp) override;

@@ -6,20 +6,14 @@
 // image and the trailer. When the rest and the trailer do not fit one packet, the rest is
 // padded with zeros to P bytes and the trailer travels alone in a last packet. The image is
 // never read past its end. Packets are type 1 (trailer in the last packet).
-//
-// Packets are built into a batch of slots and leave in one system call per batch; the batch
-// goes out before a pacing sleep and at the end of every block and resend. What crosses the
-// wire and its order are those of one send per packet.
 #pragma once
 
-#include <atomic>
 #include <deque>
 #include <mutex>
 #include <random>
 #include <vector>
 
 #include "TbEngineExtension.h"
-#include "VidletSockets.h"
 #include "Win32Clock.h"
 #include "Win32Types.h"
 
@@ -75,37 +69,15 @@ class VidletImageSender : public TbEngineExtension {
     std::vector<UCHAR> mImage;
   };
 
-  // Packets on their way out: built in slots, listed in the order they leave (a duplicate is
-  // listed twice), sent together.
-  struct Batch {
-    std::vector<UCHAR> mSlots;  // mSlotSize bytes each
-    ULONG mSlotSize = 0;
-    ULONG mSlotsUsed = 0;
-    std::vector<VidletDatagram> mOut;
-    std::deque<std::vector<UCHAR>> mReleased;  // held-back packets listed in mOut
-  };
-
-  // The slot the next packet of up to aBytes bytes is built in; sends the batch first when it
-  // is full or its slots are too small.
-  UCHAR* NextSlot(Batch& aBatch, ULONG aBytes);
-  void Flush(Batch& aBatch);
-  // Under mLock: passes the packet built in the slot NextSlot gave through the impairments into
-  // the batch, followed by a packet the reordering held back.
-  void Emit(Batch& aBatch, ULONG aSize, ULONG aAddress, USHORT aPort);
-  void ReleaseHeldBack(Batch& aBatch);
+  void Emit(const UCHAR* aPacket, ULONG aSize, ULONG aAddress, USHORT aPort);
   void Pace(ULONG aBytes);
 
   VidletDevice& mDevice;
-  // The stream: one block at a time, its batch and its pacing. The system calls run under this
-  // lock only, so resend requests are answered while a block is going out.
-  std::mutex mStreamLock;
-  Batch mStream;
-  tbplatform::Nanoseconds mNextSend = 0;
-  std::atomic<ULONGLONG> mBandwidth{0};
-  // The history, the impairments and the counters.
   mutable std::mutex mLock;
   std::deque<Held> mHistory;
   ULONGLONG mHistoryBytes = 0;
+  ULONGLONG mBandwidth = 0;
+  tbplatform::Nanoseconds mNextSend = 0;
   VidletImpairments mImpairments;
   std::mt19937 mRandom{1};
   std::vector<UCHAR> mHeldBack;  // a packet waiting to go out after the next one

@@ -14,14 +14,6 @@
 
 namespace tbhardware {
 
-// One datagram of a batch: its bytes and where it goes.
-struct VidletDatagram {
-  const UCHAR* mData;
-  ULONG mSize;
-  ULONG mDstAddr;
-  USHORT mDstPort;
-};
-
 class VidletSockets {
  public:
   VidletSockets();
@@ -48,9 +40,6 @@ class VidletSockets {
   Source Receive(UCHAR* aData, ULONG& aSize, USHORT& aPort, ULONG& aSrcAddr, USHORT& aSrcPort);
   // One datagram from the device port aSrcPort. False when it could not be sent.
   bool Send(const UCHAR* aData, ULONG aSize, ULONG aDstAddr, USHORT aDstPort, USHORT aSrcPort);
-  // aCount datagrams from the device port aSrcPort, in order, with as few system calls as the
-  // kernel allows (the image stream). The count sent: less than aCount when one failed.
-  ULONG SendMany(const VidletDatagram* aDatagrams, ULONG aCount, USHORT aSrcPort);
 
   // Makes the current and every later Receive return Woken until ClearWake.
   void Wake();

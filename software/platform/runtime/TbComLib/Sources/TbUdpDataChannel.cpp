@@ -37,11 +37,8 @@ ULONG TbUdpDataChannel::Open(USHORT aPort, const TbErrorInterface& aError) {
   lAddress.sin_addr.s_addr = htonl(INADDR_ANY);
   lAddress.sin_port = htons(aPort);
   if (mSocket >= 0) {
-    // The kernel caps the size at its own maximum unless the process may pass it; losses
-    // beyond it are resent.
-    if (setsockopt(mSocket, SOL_SOCKET, SO_RCVBUFFORCE, &kReceiveBuffer, sizeof(kReceiveBuffer)) != 0) {
-      setsockopt(mSocket, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof(kReceiveBuffer));
-    }
+    // The kernel caps the size at its own maximum; losses beyond it are resent.
+    setsockopt(mSocket, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof(kReceiveBuffer));
   }
   if (mSocket < 0 || mWake < 0 ||
       bind(mSocket, reinterpret_cast<sockaddr*>(&lAddress), sizeof(lAddress)) != 0) {
@@ -55,7 +52,6 @@ ULONG TbUdpDataChannel::Open(USHORT aPort, const TbErrorInterface& aError) {
 }
 
 void TbUdpDataChannel::Close() {
-  mStopping = true;
   if (mWake >= 0) {
     const uint64_t lOne = 1;
     if (write(mWake, &lOne, sizeof(lOne)) < 0) {
@@ -71,7 +67,6 @@ void TbUdpDataChannel::Close() {
     if (*lHandle >= 0) close(*lHandle);
     *lHandle = -1;
   }
-  mStopping = false;
 }
 
 void TbUdpDataChannel::SetTimeouts(ULONG aFirstPacket, ULONG aPacket, ULONG aRequest) {
@@ -175,46 +170,39 @@ void TbUdpDataChannel::Run() {
   iovec lVectors[kBatch];
   sockaddr_in lSources[kBatch];
   const USHORT lDevicePort = static_cast<USHORT>(TB_STREAM_DEVICE_PORT_BASE + mChannel);
-  bool lDrained = true;  // the last batch emptied the socket: wait before the next
   for (;;) {
-    if (mStopping) return;
-    if (lDrained) {
-      pollfd lWaits[2] = {{mSocket, POLLIN, 0}, {mWake, POLLIN, 0}};
-      const int lReady = poll(lWaits, 2, kTimeoutCheckMs);
-      if (lReady < 0 && errno != EINTR) return;
-      if (lWaits[1].revents != 0) return;
-      if (lReady <= 0 || (lWaits[0].revents & POLLIN) == 0) {
-        std::lock_guard<std::mutex> lGuard(mLock);
-        mReceiver.VerifyTimeout();
-        continue;
+    pollfd lWaits[2] = {{mSocket, POLLIN, 0}, {mWake, POLLIN, 0}};
+    const int lReady = poll(lWaits, 2, kTimeoutCheckMs);
+    if (lReady < 0 && errno != EINTR) return;
+    if (lWaits[1].revents != 0) return;
+    if (lReady > 0 && (lWaits[0].revents & POLLIN) != 0) {
+      for (int i = 0; i < kBatch; ++i) {
+        lVectors[i] = {lBuffers.data() + static_cast<size_t>(i) * kDatagramSize, kDatagramSize};
+        lMessages[i] = {};
+        lMessages[i].msg_hdr.msg_iov = &lVectors[i];
+        lMessages[i].msg_hdr.msg_iovlen = 1;
+        lMessages[i].msg_hdr.msg_name = &lSources[i];
+        lMessages[i].msg_hdr.msg_namelen = sizeof(lSources[i]);
+      }
+      const int lCount = recvmmsg(mSocket, lMessages, kBatch, MSG_DONTWAIT, nullptr);
+      std::lock_guard<std::mutex> lGuard(mLock);
+      for (int i = 0; i < lCount; ++i) {
+        // Only the device's stream of this channel.
+        if (lSources[i].sin_addr.s_addr != mDeviceAddress ||
+            ntohs(lSources[i].sin_port) != lDevicePort ||
+            (lMessages[i].msg_hdr.msg_flags & MSG_TRUNC) != 0) {
+          continue;
+        }
+        const UCHAR* lPacket = static_cast<const UCHAR*>(lVectors[i].iov_base);
+        Hdr_Data lHeader;
+        if (mHaveCompleted && TbReadDataHeader(lPacket, lMessages[i].msg_len, lHeader) &&
+            static_cast<SHORT>(static_cast<USHORT>(lHeader.mBlockID) - mLastCompleted) <= 0) {
+          continue;
+        }
+        mReceiver.ProcessPacket(lPacket, lMessages[i].msg_len);
       }
     }
-    for (int i = 0; i < kBatch; ++i) {
-      lVectors[i] = {lBuffers.data() + static_cast<size_t>(i) * kDatagramSize, kDatagramSize};
-      lMessages[i] = {};
-      lMessages[i].msg_hdr.msg_iov = &lVectors[i];
-      lMessages[i].msg_hdr.msg_iovlen = 1;
-      lMessages[i].msg_hdr.msg_name = &lSources[i];
-      lMessages[i].msg_hdr.msg_namelen = sizeof(lSources[i]);
-    }
-    const int lCount = recvmmsg(mSocket, lMessages, kBatch, MSG_DONTWAIT, nullptr);
-    lDrained = lCount < kBatch;
     std::lock_guard<std::mutex> lGuard(mLock);
-    for (int i = 0; i < lCount; ++i) {
-      // Only the device's stream of this channel.
-      if (lSources[i].sin_addr.s_addr != mDeviceAddress ||
-          ntohs(lSources[i].sin_port) != lDevicePort ||
-          (lMessages[i].msg_hdr.msg_flags & MSG_TRUNC) != 0) {
-        continue;
-      }
-      const UCHAR* lPacket = static_cast<const UCHAR*>(lVectors[i].iov_base);
-      Hdr_Data lHeader;
-      if (mHaveCompleted && TbReadDataHeader(lPacket, lMessages[i].msg_len, lHeader) &&
-          static_cast<SHORT>(static_cast<USHORT>(lHeader.mBlockID) - mLastCompleted) <= 0) {
-        continue;
-      }
-      mReceiver.ProcessPacket(lPacket, lMessages[i].msg_len);
-    }
     mReceiver.VerifyTimeout();
   }
 }

@@ -3,15 +3,13 @@
 // of the system), sends its resend requests and the trigger, and completes each receive
 // request by signalling its result event.
 //
-// The receive thread takes packets in batches, one system call for up to a batch, and waits
-// only when the socket is drained; it checks the receiver's time-outs after every batch and at
-// least every millisecond (the time-outs run on the clock seam). Packets of an image that was already
+// The receive thread takes packets in batches and checks the receiver's time-outs every
+// millisecond (the time-outs run on the clock seam). Packets of an image that was already
 // received whole are dropped before the receiver sees them: a late copy (a resend answered
 // twice, a duplicate) would otherwise become the first packet of the next request, which then
 // takes the finished image again.
 #pragma once
 
-#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -59,7 +57,6 @@ class TbUdpDataChannel : public RequestManager, public RetryEngine {
   const ULONG mDeviceAddress;
   int mSocket = -1;
   int mWake = -1;
-  std::atomic<bool> mStopping{false};  // a busy socket keeps the thread from the wake wait
   std::thread mThread;
   std::mutex mLock;  // the receiver and the transmit buffer
   DataReceiver mReceiver;
