@@ -39,7 +39,7 @@ function(tb_test name)
   if(NOT TB_TESTS OR TB_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   tb_warnings(${name})
@@ -50,8 +50,14 @@ function(tb_test name)
     target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow
                            -Wno-stringop-overread -Wno-restrict)
   endif()
+  # SERIAL: tests that stream at full rate over loopback run alone, so tests beside them on a
+  # two-core machine cannot starve the receiver into losses its resends were not sized for.
+  set(serial FALSE)
+  if(ARG_SERIAL)
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "VEXLOR_TRACE=")
+                       PROPERTIES ENVIRONMENT "VEXLOR_TRACE=" RUN_SERIAL ${serial})
 endfunction()
 
 # tb_fuzzer(<name> SOURCES ... LIBS ...): a libFuzzer target, built only in the fuzz
@@ -72,7 +78,7 @@ endfunction()
 # For folders that several issues grow side by side: every Sources/*.cpp joins library <name>
 # and every tests/*.cpp joins one test executable <name>Tests, so adding a file edits no list.
 function(tb_folder name kind)
-  cmake_parse_arguments(ARG "" "" "LIBS;PRIVATE_LIBS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL_TESTS" "" "LIBS;PRIVATE_LIBS;TEST_LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Sources/*.cpp)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT sources)  # a folder whose first sources have not landed yet
@@ -80,7 +86,11 @@ function(tb_folder name kind)
   endif()
   tb_library(${name} ${kind} SOURCES ${sources} LIBS ${ARG_LIBS} PRIVATE_LIBS ${ARG_PRIVATE_LIBS})
   if(tests)
-    tb_test(${name}Tests SOURCES ${tests} LIBS ${name} ${ARG_TEST_LIBS})
+    if(ARG_SERIAL_TESTS)
+      tb_test(${name}Tests SERIAL SOURCES ${tests} LIBS ${name} ${ARG_TEST_LIBS})
+    else()
+      tb_test(${name}Tests SOURCES ${tests} LIBS ${name} ${ARG_TEST_LIBS})
+    endif()
   endif()
 endfunction()
 
