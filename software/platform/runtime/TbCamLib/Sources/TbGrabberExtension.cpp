@@ -14,30 +14,24 @@ ULONG TbGrabberExtension::CopyFrom(const TbParameterRepository& aBlock) {
     const ULONG lType = aBlock.GetParameterTypeByIndex(lIndex);
     const ULONG lIdentifier = aBlock.GetIdentifier(lIndex);
     ULONG lResult = TB_RESULT_OK;
+    // Ranged values copy alike whatever their number type.
+    auto lCopyRanged = [&](auto aZero) -> ULONG {
+      decltype(aZero) lMinimum = aZero;
+      decltype(aZero) lMaximum = aZero;
+      decltype(aZero) lValue = aZero;
+      ULONG lStep = aBlock.GetParameterRangeByIndex(lIndex, lMinimum, lMaximum);
+      if (lStep == TB_RESULT_OK) lStep = aBlock.GetParameterByIndex(lIndex, lValue);
+      if (lStep != TB_RESULT_OK) return SetErrorInfo(aBlock);
+      if (!HasParameter(lName)) {
+        lStep = AddParameter(lName, lType, lMinimum, lMaximum, lIdentifier, lValue);
+        if (lStep != TB_RESULT_OK) return lStep;
+      }
+      return SetParameter(lName, lValue, false);
+    };
     if (IsIntegerType(lType)) {
-      LONGLONG lMinimum = 0;
-      LONGLONG lMaximum = 0;
-      LONGLONG lValue = 0;
-      lResult = aBlock.GetParameterRangeByIndex(lIndex, lMinimum, lMaximum);
-      if (lResult == TB_RESULT_OK) lResult = aBlock.GetParameterByIndex(lIndex, lValue);
-      if (lResult != TB_RESULT_OK) return SetErrorInfo(aBlock);
-      if (!HasParameter(lName)) {
-        lResult = AddParameter(lName, lType, lMinimum, lMaximum, lIdentifier, lValue);
-        if (lResult != TB_RESULT_OK) return lResult;
-      }
-      lResult = SetParameter(lName, lValue, false);
+      lResult = lCopyRanged(LONGLONG{0});
     } else if (IsFloatingPointType(lType)) {
-      double lMinimum = 0.0;
-      double lMaximum = 0.0;
-      double lValue = 0.0;
-      lResult = aBlock.GetParameterRangeByIndex(lIndex, lMinimum, lMaximum);
-      if (lResult == TB_RESULT_OK) lResult = aBlock.GetParameterByIndex(lIndex, lValue);
-      if (lResult != TB_RESULT_OK) return SetErrorInfo(aBlock);
-      if (!HasParameter(lName)) {
-        lResult = AddParameter(lName, lType, lMinimum, lMaximum, lIdentifier, lValue);
-        if (lResult != TB_RESULT_OK) return lResult;
-      }
-      lResult = SetParameter(lName, lValue, false);
+      lResult = lCopyRanged(0.0);
     } else {
       TbString lValue;
       if (aBlock.GetParameterByIndex(lIndex, lValue) != TB_RESULT_OK) return SetErrorInfo(aBlock);
