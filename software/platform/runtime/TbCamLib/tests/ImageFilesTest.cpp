@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,7 @@ class ImageFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     mFolder = fs::temp_directory_path() /
-              ("tbimagefiles_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+              ("tbimagefiles_" + std::to_string(::getpid()) +
                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(mFolder);
   }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -96,7 +97,7 @@ class PersistentRepositoryTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     mFolder = fs::temp_directory_path() /
-              ("tbpersist_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+              ("tbpersist_" + std::to_string(::getpid()) +
                "_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     fs::create_directories(mFolder);
   }
