@@ -71,13 +71,13 @@ ULONG VidletImageSender::BuildPacket(const UCHAR* aImage, ULONG aSize, ULONG aBl
   return HDR_DATA_SIZE + lPayload;
 }
 
-void VidletImageSender::Pace(ULONG aBytes) {
-  if (mBandwidth == 0) return;
+tbplatform::Nanoseconds VidletImageSender::Reserve(ULONG aBytes) {
+  if (mBandwidth == 0) return 0;
   const tbplatform::Nanoseconds lNow = Clock::Now();
   if (mNextSend < lNow) mNextSend = lNow;
   mNextSend += static_cast<tbplatform::Nanoseconds>(aBytes * 1000000000ull / mBandwidth);
   // Sleep only when well ahead: the seam's sleeps are coarse.
-  if (mNextSend - lNow > tbplatform::kMillisecond) Clock::SleepFor(mNextSend - lNow);
+  return mNextSend - lNow > tbplatform::kMillisecond ? mNextSend - lNow : 0;
 }
 
 void VidletImageSender::Emit(const UCHAR* aPacket, ULONG aSize, ULONG aAddress, USHORT aPort) {
@@ -120,23 +120,33 @@ ULONG VidletImageSender::Send(const UCHAR* aImage, ULONG aSize, ULONG aAddress, 
     }
     mHistory.push_back({aBlockID, aPacketSize, lTimestamp, std::vector<UCHAR>(aImage, aImage + aSize)});
     mHistoryBytes += aSize;
+    ++mSending;
   }
   std::vector<UCHAR> lPacket(HDR_DATA_SIZE + aPacketSize);
   const ULONG lCount = PacketCount(aSize, aPacketSize);
   for (ULONG k = 0; k < lCount; ++k) {
     const ULONG lBytes =
         BuildPacket(aImage, aSize, aBlockID, aPacketSize, k, lTimestamp, false, lPacket.data());
+    tbplatform::Nanoseconds lWait;
+    {
+      std::lock_guard<std::mutex> lGuard(mLock);
+      lWait = Reserve(lBytes);
+    }
+    // The pause leaves the lock free, so resend requests are taken in the meantime.
+    if (lWait > 0) Clock::SleepFor(lWait);
     std::lock_guard<std::mutex> lGuard(mLock);
-    Pace(lBytes);
+    AnswerResends();
     Emit(lPacket.data(), lBytes, aAddress, aPort);
   }
   std::lock_guard<std::mutex> lGuard(mLock);
+  AnswerResends();
   if (!mHeldBack.empty()) {  // nothing came after it: it goes last
     mDevice.SendFromDevice(mHeldBack.data(), static_cast<ULONG>(mHeldBack.size()), mHeldAddress,
                            mHeldPort, TB_ENGINE_DATA_PORT);
     ++mCounters.mPackets;
     mHeldBack.clear();
   }
+  --mSending;
   return TB_RESULT_OK;
 }
 
@@ -148,21 +158,38 @@ bool VidletImageSender::OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr
     return false;
   }
   std::lock_guard<std::mutex> lGuard(mLock);
-  auto lHeld = std::find_if(mHistory.begin(), mHistory.end(),
-                            [&](const Held& aHeld) { return aHeld.mBlockID == lRequest.mBlockID; });
-  if (lHeld == mHistory.end()) {
-    ++mCounters.mUnknown;
+  if (mResendQueue.size() >= RESEND_QUEUE) {
+    ++mCounters.mOverflow;
     return true;
   }
-  const ULONG lSize = static_cast<ULONG>(lHeld->mImage.size());
-  if (lRequest.mPacketID >= PacketCount(lSize, lHeld->mPacketSize)) return true;
-  std::vector<UCHAR> lPacket(HDR_DATA_SIZE + lHeld->mPacketSize);
-  const ULONG lBytes = BuildPacket(lHeld->mImage.data(), lSize, lHeld->mBlockID,
-                                   lHeld->mPacketSize, lRequest.mPacketID, lHeld->mTimestamp, true,
-                                   lPacket.data());
-  ++mCounters.mResends;
-  Emit(lPacket.data(), lBytes, aSrcAddr, aSrcPort);
+  mResendQueue.push_back({lRequest.mBlockID, lRequest.mPacketID, aSrcAddr, aSrcPort});
+  // While a block streams, its loop answers between two packets; a stream's packets never
+  // starve the resends, and resends never wait out the stream's pacing.
+  if (mSending == 0) AnswerResends();
   return true;
+}
+
+void VidletImageSender::AnswerResends() {
+  std::vector<UCHAR> lPacket;
+  while (!mResendQueue.empty()) {
+    const Resend lAsk = mResendQueue.front();
+    mResendQueue.pop_front();
+    auto lHeld = std::find_if(mHistory.begin(), mHistory.end(),
+                              [&](const Held& aHeld) { return aHeld.mBlockID == lAsk.mBlockID; });
+    if (lHeld == mHistory.end()) {
+      ++mCounters.mUnknown;
+      continue;
+    }
+    const ULONG lSize = static_cast<ULONG>(lHeld->mImage.size());
+    if (lAsk.mPacketID >= PacketCount(lSize, lHeld->mPacketSize)) continue;
+    lPacket.resize(HDR_DATA_SIZE + lHeld->mPacketSize);
+    const ULONG lBytes = BuildPacket(lHeld->mImage.data(), lSize, lHeld->mBlockID,
+                                     lHeld->mPacketSize, lAsk.mPacketID, lHeld->mTimestamp, true,
+                                     lPacket.data());
+    ++mCounters.mResends;
+    Reserve(lBytes);  // resends share the link's bandwidth with the stream
+    Emit(lPacket.data(), lBytes, lAsk.mAddress, lAsk.mPort);
+  }
 }
 
 }  // namespace tbhardware

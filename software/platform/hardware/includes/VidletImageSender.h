@@ -2,6 +2,10 @@
 // size, sent at a set bandwidth, kept in a bounded history for resend requests, and impaired
 // on demand by a seeded pattern of loss, duplicates and reordering.
 //
+// Resends and the stream share one link: resent packets count against the bandwidth, and
+// while a block streams its loop answers the queued resend requests between two packets, so
+// neither starves the other and the device never sends faster than it was set to.
+//
 // Cutting: every packet but the last carries P image bytes; the last carries the rest of the
 // image and the trailer. When the rest and the trailer do not fit one packet, the rest is
 // padded with zeros to P bytes and the trailer travels alone in a last packet. The image is
@@ -33,6 +37,8 @@ class VidletImageSender : public TbEngineExtension {
   static constexpr USHORT ACTION_RESEND = 29;
   // The history keeps the most recent blocks up to this many bytes (at least two blocks).
   static constexpr ULONGLONG HISTORY_BYTES = 64ull * 1024 * 1024;
+  // Resend requests waiting for an answer; more are dropped and counted.
+  static constexpr size_t RESEND_QUEUE = 16384;
 
   explicit VidletImageSender(VidletDevice& aDevice);
   ~VidletImageSender() override;
@@ -53,6 +59,7 @@ class VidletImageSender : public TbEngineExtension {
     ULONGLONG mDropped = 0;   // left out by the impairments
     ULONGLONG mResends = 0;   // resend requests answered
     ULONGLONG mUnknown = 0;   // resend requests for blocks no longer held
+    ULONGLONG mOverflow = 0;  // resend requests dropped while the queue was full
   };
   Counters GetCounters() const;
 
@@ -69,8 +76,18 @@ class VidletImageSender : public TbEngineExtension {
     std::vector<UCHAR> mImage;
   };
 
+  struct Resend {
+    ULONG mBlockID;
+    ULONG mPacketID;
+    ULONG mAddress;
+    USHORT mPort;
+  };
+
   void Emit(const UCHAR* aPacket, ULONG aSize, ULONG aAddress, USHORT aPort);
-  void Pace(ULONG aBytes);
+  // Books aBytes on the link; the time to wait before they go (0: send now).
+  tbplatform::Nanoseconds Reserve(ULONG aBytes);
+  // Answers the queued resend requests, oldest first (lock held).
+  void AnswerResends();
 
   VidletDevice& mDevice;
   mutable std::mutex mLock;
@@ -83,6 +100,8 @@ class VidletImageSender : public TbEngineExtension {
   std::vector<UCHAR> mHeldBack;  // a packet waiting to go out after the next one
   ULONG mHeldAddress = 0;
   USHORT mHeldPort = 0;
+  std::deque<Resend> mResendQueue;
+  ULONG mSending = 0;  // blocks being streamed: their loops answer the queued resends
   Counters mCounters;
 };
 

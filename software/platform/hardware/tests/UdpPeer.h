@@ -46,6 +46,13 @@ class UdpPeer {
                   sizeof(lTo)) == static_cast<ssize_t>(aData.size());
   }
 
+  USHORT GetPort() const {
+    sockaddr_in lLocal = {};
+    socklen_t lSize = sizeof(lLocal);
+    getsockname(mSocket, reinterpret_cast<sockaddr*>(&lLocal), &lSize);
+    return ntohs(lLocal.sin_port);
+  }
+
   // The next datagram. The bound only keeps a broken device from hanging the test; tests
   // never wait for an answer to stay away (they send a request that is answered after it).
   bool Receive(UdpAnswer& aAnswer) {

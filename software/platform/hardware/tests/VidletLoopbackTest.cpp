@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "CommandPacket.h"
 #include "TbAdapterID.h"
 #include "TbEngineProtocol.h"
+#include "TbStreamRecords.h"
 #include "UdpPeer.h"
 #include "VidletDevice.h"
+#include "VidletUnit.h"
+#include "Win32Clock.h"
 
 using namespace tbhardware;
 
@@ -138,6 +143,97 @@ TEST_F(VidletLoopbackTest, ConnectsByTheAdapterIdentityOfItsEthernetAddress) {
   EXPECT_STREQ(lInfo.mMessage, "Invalid adapter ID");
   EXPECT_EQ(mDevice->Connect(TbAdapterID(TbString(FormatMAC(mDevice->GetMAC())))), 0u);
   EXPECT_EQ(Ask(Command(4, 1, 1, 4, 8)).mData.size(), 14u);
+}
+
+// A resend request that comes while another block streams is answered between that block's
+// packets, not after its last one: a continuous stream must never starve the resends.
+TEST(VidletResend, AnsweredWhileAnotherBlockStreams) {
+  VidletSettings lSettings;
+  lSettings.mAddress = TestAddress(11);
+  lSettings.mListenSetIP = false;
+  VidletUnit lUnit(lSettings);
+  ASSERT_EQ(lUnit.Connect(0u), 0u);
+  UdpPeer lPeer;
+  const ULONG lPeerAddress = htonl(INADDR_LOOPBACK);
+  VidletImageSender& lSender = lUnit.GetImageSender();
+  const Bytes lOld(4000, 0x11);
+  ASSERT_EQ(lSender.Send(lOld.data(), static_cast<ULONG>(lOld.size()), lPeerAddress,
+                         lPeer.GetPort(), 7, 1440),
+            0u);
+  UdpAnswer lPacket;
+  for (ULONG i = 0; i < VidletImageSender::PacketCount(4000, 1440); ++i) {
+    ASSERT_TRUE(lPeer.Receive(lPacket));
+  }
+
+  // Half a second of stream for block 8.
+  lSender.SetBandwidth(1000000);
+  const Bytes lNew(500000, 0x22);
+  std::atomic<bool> lStreamed{false};
+  std::thread lStream([&] {
+    lSender.Send(lNew.data(), static_cast<ULONG>(lNew.size()), lPeerAddress, lPeer.GetPort(), 8,
+                 1440);
+    lStreamed = true;
+  });
+  Hdr_Data lHeader{};
+  ASSERT_TRUE(lPeer.Receive(lPacket));
+  ASSERT_TRUE(TbReadDataHeader(lPacket.mData.data(), static_cast<ULONG>(lPacket.mData.size()),
+                               lHeader));
+  EXPECT_EQ(lHeader.mBlockID, 8u);
+
+  UCHAR lRequest[RESEND_REQUEST_SIZE];
+  TbWriteResendRequest(lRequest, ResendRequest{1, 1, 7, 1440 * 1 + 7});
+  ASSERT_TRUE(lPeer.Send(Bytes(lRequest, lRequest + sizeof(lRequest)), lSettings.mAddress,
+                         TB_ENGINE_DATA_PORT));
+  bool lAnswered = false;
+  while (!lAnswered && lPeer.Receive(lPacket)) {
+    ASSERT_TRUE(TbReadDataHeader(lPacket.mData.data(),
+                                 static_cast<ULONG>(lPacket.mData.size()), lHeader));
+    lAnswered = (lHeader.mFlags & FLAG_DATA_RESENT) != 0;
+  }
+  EXPECT_TRUE(lAnswered);
+  EXPECT_FALSE(lStreamed) << "the resend waited for the whole block";
+  EXPECT_EQ(lHeader.mBlockID, 7u);
+  EXPECT_EQ(lHeader.mPacketID, 1u);
+  lStream.join();
+  EXPECT_EQ(lSender.GetCounters().mResends, 1u);
+}
+
+// Resends travel on the same link as the stream: their bytes count against the set
+// bandwidth, so a burst of resends delays the stream instead of pushing the device past it.
+TEST(VidletResend, ResendsShareTheSetBandwidth) {
+  using tbplatform::Clock;
+  tbplatform::VirtualClockScope lClock(tbplatform::ClockMode::VirtualAuto);
+  Clock::SetAutoGrace(tbplatform::kMillisecond);
+  VidletSettings lSettings;
+  lSettings.mAddress = TestAddress(12);
+  lSettings.mListenSetIP = false;
+  VidletDevice lDevice(lSettings);
+  ASSERT_EQ(lDevice.Connect(0u), 0u);
+  VidletImageSender lSender(lDevice);
+  UdpPeer lPeer;
+  const ULONG lPeerAddress = htonl(INADDR_LOOPBACK);
+  constexpr ULONG kPackets = 40;
+  constexpr ULONG kSize = kPackets * 1440 - 100;  // the trailer shares the last packet
+  const Bytes lImage(kSize, 0x33);
+  ASSERT_EQ(lSender.Send(lImage.data(), kSize, lPeerAddress, lPeer.GetPort(), 7, 1440), 0u);
+
+  lSender.SetBandwidth(1000000);  // a byte a microsecond
+  const tbplatform::Nanoseconds lStart = Clock::Now();
+  ULONGLONG lBytes = 0;
+  UCHAR lPacket[HDR_DATA_SIZE + 1440];
+  for (USHORT lId = 0; lId < kPackets; ++lId) {
+    UCHAR lRequest[RESEND_REQUEST_SIZE];
+    TbWriteResendRequest(lRequest, ResendRequest{lId, lId, 7, 1440u * lId + 7});
+    ASSERT_TRUE(lSender.OnAction(lRequest, sizeof(lRequest), lPeerAddress, lPeer.GetPort()));
+    lBytes += 2 * VidletImageSender::BuildPacket(lImage.data(), kSize, 7, 1440, lId, 0, true,
+                                                 lPacket);  // the resend and the stream's copy
+  }
+  ASSERT_EQ(lSender.GetCounters().mResends, kPackets);
+  ASSERT_EQ(lSender.Send(lImage.data(), kSize, lPeerAddress, lPeer.GetPort(), 8, 1440), 0u);
+  // Pacing sleeps only when more than a millisecond ahead.
+  EXPECT_GE(Clock::Now() - lStart,
+            static_cast<tbplatform::Nanoseconds>(lBytes) * tbplatform::kMicrosecond -
+                2 * tbplatform::kMillisecond);
 }
 
 }  // namespace

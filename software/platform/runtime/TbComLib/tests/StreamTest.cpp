@@ -82,15 +82,13 @@ struct StreamCase {
   VidletImpairments mImpairments;
 };
 
+// Test names show the case, not the record's bytes (which hold a pointer and change per run).
+void PrintTo(const StreamCase& aCase, std::ostream* aOut) { *aOut << aCase.mName; }
+
 class StreamCases : public StreamTest, public ::testing::WithParamInterface<StreamCase> {};
 
 TEST_P(StreamCases, HundredFramesArriveWholeWithTheirCounters) {
   const StreamCase& lCase = GetParam();
-  // Open fault: on a busy machine the 5 % stream ends frames with time-outs whose resend
-  // requests get no answer. Skipped until that is mended; the other loss cases run.
-  if (std::string(lCase.mName) == "Loss5Percent") {
-    GTEST_SKIP() << "5 % loss loses frames on a busy machine (open fault, not yet mended)";
-  }
   Start(50, lCase.mPacketSize, 20, 20000);
   mUnit->GetImageSender().SetImpairments(lCase.mImpairments);
   constexpr ULONG kFrames = 100;
@@ -105,10 +103,13 @@ TEST_P(StreamCases, HundredFramesArriveWholeWithTheirCounters) {
     TbSimpleBuffer& lBuffer = *mBuffers[lFrame % kPipeline];
     EXPECT_EQ(lBuffer.GetResultEvent().WaitUntilSignaled(INFINITE), 0u) << "frame " << lFrame;
     TbSharedMemory& lStatus = lBuffer.GetSharedMemory();
+    const auto lSender = mUnit->GetImageSender().GetCounters();
     ASSERT_EQ(lStatus.GetResult(), 0u)
         << "frame " << lFrame << " result " << lStatus.GetResult() << " size "
         << lStatus.GetSize() << " lost " << lStatus.GetLostPacketCount() << " expected "
-        << lStatus.GetExpectedResendCount() << " frames sent " << FramesSent();
+        << lStatus.GetExpectedResendCount() << " frames sent " << FramesSent() << " resends "
+        << lSender.mResends << " for blocks gone " << lSender.mUnknown << " dropped "
+        << lSender.mOverflow;
     ASSERT_EQ(lStatus.GetSize(), kFrameSize);
     EXPECT_EQ(lStatus.GetImageStatus(), 0u);
     // Blocks that came while no receive was queued are not taken; the others in order.
