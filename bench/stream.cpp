@@ -1,9 +1,9 @@
 // stream: the device stand-in streaming to TbDevice over loopback. The device runs in a child
 // process, so the CPU time measured here is the receiving side's alone.
 //
-// For 1 MiB and 4 MiB frames, packet sizes 1440 and 8128, and 0 % and 1 % seeded loss it
-// prints frames/s, MB/s, frames lost, resent packets per lost packet and receiving-side CPU
-// seconds per GB.
+// For 1 MiB and 4 MiB frames, packet sizes 1440 and 8128, and 0 % and 1 % seeded loss, with
+// the device paced a little above the receive aims, it prints frames/s, MB/s, frames lost,
+// resent packets per lost packet and receiving-side CPU seconds per GB.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,6 +29,7 @@ struct Run {
   ULONG mPacketSize;
   double mLoss;
   ULONG mFrames;
+  ULONGLONG mBandwidth;  // the device's rate, bytes per second
 };
 
 // "[a.b.c.d]", built in steps (g++ 12 warns wrongly about a chain of + on strings).
@@ -63,6 +64,7 @@ double CpuSeconds() {
   lImpairments.mLoss = aRun.mLoss;
   lImpairments.mSeed = 17;
   lUnit.GetImageSender().SetImpairments(lImpairments);
+  lUnit.GetImageSender().SetBandwidth(aRun.mBandwidth);
   if (lUnit.Connect(0u) != TB_RESULT_OK) _exit(1);
   sigset_t lSignals;
   sigemptyset(&lSignals);
@@ -145,13 +147,20 @@ void Measure(const Run& aRun, UCHAR aIndex) {
 }  // namespace
 
 int main() {
+  // The device sends a little above the receive aims (200 MB/s with 1440-byte packets,
+  // 500 MB/s with 8128): an unpaced device outruns any receiver, and its resend history then
+  // covers only a few milliseconds of stream.
+  constexpr ULONGLONG kSmall = 250000000, kLarge = 600000000;
   const Run kRuns[] = {
-      {1024, 1024, 1440, 0.0, 200},  {1024, 1024, 1440, 0.01, 200},
-      {1024, 1024, 8128, 0.0, 200},  {1024, 1024, 8128, 0.01, 200},
-      {2048, 2048, 1440, 0.0, 50},   {2048, 2048, 1440, 0.01, 50},
-      {2048, 2048, 8128, 0.0, 50},   {2048, 2048, 8128, 0.01, 50},
+      {1024, 1024, 1440, 0.0, 200, kSmall}, {1024, 1024, 1440, 0.01, 200, kSmall},
+      {1024, 1024, 8128, 0.0, 200, kLarge}, {1024, 1024, 8128, 0.01, 200, kLarge},
+      {2048, 2048, 1440, 0.0, 50, kSmall},  {2048, 2048, 1440, 0.01, 50, kSmall},
+      {2048, 2048, 8128, 0.0, 50, kLarge},  {2048, 2048, 8128, 0.01, 50, kLarge},
   };
-  std::printf("stream: device stand-in to TbDevice over loopback, 4 receives queued\n");
+  std::printf("stream: device stand-in to TbDevice over loopback, 4 receives queued, device "
+              "paced at %llu MB/s (1440) and %llu MB/s (8128)\n",
+              static_cast<unsigned long long>(kSmall / 1000000),
+              static_cast<unsigned long long>(kLarge / 1000000));
   UCHAR lIndex = 0;
   for (const Run& lRun : kRuns) Measure(lRun, lIndex++);
   return 0;

@@ -22,7 +22,9 @@ TbDeviceChooserFactory CurrentChooserFactory() {
 }
 
 const char* const kBroadcast = "[255.255.255.255]";
-constexpr ULONG kReceiveBufferSize = 128;
+// Room for the answers of many devices at once: they all answer the one broadcast together,
+// and a buffer of a few datagrams drops the answers that come while the first is handled.
+constexpr ULONG kReceiveBufferSize = 64 * 1024;
 
 }  // namespace
 

@@ -3,7 +3,10 @@
 // without it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "LinkUDP.h"
 #include "TbAddressText.h"
@@ -87,5 +90,37 @@ TEST_F(FinderNamespaceTest, BroadcastFindAndSetIPOverAVethPair) {
     ASSERT_EQ(lList.size(), 2u);
     ASSERT_NE(ByModule(lList, 5), nullptr);
     EXPECT_STREQ(ByModule(lList, 5)->mAddressIP.c_str_ascii(), ("[" + mNet + "50]").c_str());
+  });
+}
+
+// Answers that come while the PC is still busy with an earlier one wait in the search's
+// socket: with three more devices, five answers arrive together and none may be lost.
+TEST_F(FinderNamespaceTest, AnswersThatArriveTogetherAreAllKept) {
+  std::vector<std::unique_ptr<DeviceProcess>> lMore;
+  for (int lLast = 4; lLast <= 6; ++lLast) {
+    const std::string lAddress = mNet + std::to_string(lLast);
+    ASSERT_TRUE(mPair.InDevice({"ip", "addr", "add", lAddress + "/24", "dev", mPair.DeviceLink()}));
+    lMore.push_back(std::make_unique<DeviceProcess>(
+        mPair, std::vector<std::string>{"--address", lAddress, "--module",
+                                        std::to_string(lLast + 3), "--no-set-ip"}));
+    ASSERT_NE(lMore.back()->NextLine().find(" at " + lAddress + ","), std::string::npos);
+  }
+  mPair.AsPC([&] {
+    TbDeviceFinder lFinder;
+    List lList;
+    int lReported = 0;
+    // The first answer is held long enough for the other four to arrive meanwhile.
+    auto lSlowFirst = [](const Entry&, void* aCount) {
+      int& lCount = *static_cast<int*>(aCount);
+      if (lCount++ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return lCount < 5;
+    };
+    ASSERT_EQ(lFinder.Find(TbDeviceFinder::MODE_UDP, lList, kAnswerWait, true, lSlowFirst,
+                           &lReported),
+              0u);
+    EXPECT_EQ(lList.size(), 5u);
+    for (UCHAR lModule = 5; lModule <= 9; ++lModule) {
+      EXPECT_NE(ByModule(lList, lModule), nullptr) << "module " << int{lModule};
+    }
   });
 }
