@@ -31,6 +31,15 @@ inline constexpr USHORT TB_ACTION_IDENTIFY = 0;
 inline constexpr USHORT TB_ACTION_TRIGGER = 0x1C;
 inline constexpr USHORT TB_ACTION_MODULE_RESET = 0x2004;
 
+// The trigger action's word: bit 31 streams, bit 30 records instead of sending, bit 29 sends
+// recorded images, bits 0 to 7 count images; no image asked ends a stream or recording.
+inline constexpr ULONG TB_TRIGGER_CONTINUOUS = 0x80000000u;
+inline constexpr ULONG TB_TRIGGER_RECORD = 0x40000000u;
+inline constexpr ULONG TB_TRIGGER_PLAYBACK = 0x20000000u;
+inline constexpr ULONG TB_TRIGGER_COUNT_MASK = 0xFFu;
+// The grabber module's register holding the number of images recorded.
+inline constexpr ULONG TB_REGISTER_RECORDED = 0x28;
+
 // The command header. Register and configuration commands carry a 32-bit byte address at
 // offset 6; actions carry their code there and a reserved word at offset 8.
 struct Hdr_Command {

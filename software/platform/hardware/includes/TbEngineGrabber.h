@@ -18,6 +18,7 @@
 
 #include "VidletRecorder.h"
 
+#include "TbCommandHeader.h"
 #include "TbEngineExtension.h"
 #include "Win32Types.h"
 
@@ -32,11 +33,11 @@ class TbEngineGrabber : public TbEngineExtension {
   static constexpr ULONG REGISTER_WIDTH = 16;
   static constexpr ULONG REGISTER_HEIGHT = 20;
   static constexpr ULONG REGISTER_DEPTH = 24;
-  static constexpr ULONG REGISTER_RECORDED = 0x28;
-  static constexpr ULONG TRIGGER_CONTINUOUS = 0x80000000u;
-  static constexpr ULONG TRIGGER_RECORD = 0x40000000u;
-  static constexpr ULONG TRIGGER_PLAYBACK = 0x20000000u;
-  static constexpr ULONG TRIGGER_COUNT_MASK = 0xFFu;
+  static constexpr ULONG REGISTER_RECORDED = TB_REGISTER_RECORDED;
+  static constexpr ULONG TRIGGER_CONTINUOUS = TB_TRIGGER_CONTINUOUS;
+  static constexpr ULONG TRIGGER_RECORD = TB_TRIGGER_RECORD;
+  static constexpr ULONG TRIGGER_PLAYBACK = TB_TRIGGER_PLAYBACK;
+  static constexpr ULONG TRIGGER_COUNT_MASK = TB_TRIGGER_COUNT_MASK;
 
   TbEngineGrabber();
   ~TbEngineGrabber() override;

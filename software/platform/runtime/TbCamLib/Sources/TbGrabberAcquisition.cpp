@@ -11,6 +11,7 @@
 
 #include "TbBuffer.h"
 #include "TbChannel.h"
+#include "TbCommandHeader.h"
 #include "TbDevice.h"
 #include "TbGrabber.h"
 #include "TbGrabberData.h"
@@ -22,14 +23,7 @@ namespace {
 
 #define TB_GRABBER_FAIL(aText, aCode) SetErrorInfo(aText, aCode, __FILE__, __LINE__, 0)
 
-// The trigger word of the device: bit 31 streams, bit 30 records instead of sending, bit 29
-// sends recorded images, bits 0 to 7 count images; no image asked ends a stream or recording.
-constexpr ULONG TRIGGER_CONTINUOUS = 0x80000000u;
-constexpr ULONG TRIGGER_RECORD = 0x40000000u;
-constexpr ULONG TRIGGER_PLAYBACK = 0x20000000u;
 constexpr ULONG TRIGGER_STOP = 0;
-// The device register holding the number of images recorded.
-constexpr ULONG REGISTER_RECORDED = 0x28;
 
 void CopyStatus(const TbSharedMemory& aFrom, DriverSharedMemory& aTo) {
   aTo.mSize = aFrom.GetSize();
@@ -63,7 +57,7 @@ static void ReapPending(TbGrabberData& aData) {
 
 ULONG TbGrabber::StartOne(const TbChannel& aChannel, ULONG aFlags) {
   if ((aFlags & FLAG_GRAB_RECORDING) != 0) {
-    if (GetDevice().Trigger(aChannel, TRIGGER_PLAYBACK | 1) != TB_RESULT_OK) return SetErrorInfo(GetDevice());
+    if (GetDevice().Trigger(aChannel, TB_TRIGGER_PLAYBACK | 1) != TB_RESULT_OK) return SetErrorInfo(GetDevice());
     return TB_RESULT_OK;
   }
   {
@@ -216,7 +210,7 @@ ULONG TbGrabber::StartContinuous(const TbChannel& aChannel, bool aEnable, ULONG 
   (void)aFlags;
   if (!IsConnected()) return TB_GRABBER_FAIL("Grabber is not connected", TB_RESULT_NOT_CONNECTED);
   if (!aEnable) return StopContinuous(aChannel);
-  if (GetDevice().Trigger(aChannel, TRIGGER_CONTINUOUS) != TB_RESULT_OK) return SetErrorInfo(GetDevice());
+  if (GetDevice().Trigger(aChannel, TB_TRIGGER_CONTINUOUS) != TB_RESULT_OK) return SetErrorInfo(GetDevice());
   {
     std::lock_guard lGuard(mData->mLock);
     mData->mContinuous.insert(aChannel.GetID());
@@ -248,7 +242,7 @@ ULONG TbGrabber::Trigger(const TbChannel& aChannel, ULONG aFlags, UCHAR aCount) 
 // A playback grab of a device that has recorded nothing would wait for its time-outs.
 ULONG TbGrabber::CheckRecorded() const {
   ULONG lRecorded = 0;
-  if (GetDevice().ReadRegisters(REGISTER_RECORDED, &lRecorded, 1) != TB_RESULT_OK) return SetErrorInfo(GetDevice());
+  if (GetDevice().ReadRegisters(TB_REGISTER_RECORDED, &lRecorded, 1) != TB_RESULT_OK) return SetErrorInfo(GetDevice());
   if (lRecorded == 0) return TB_GRABBER_FAIL("The device has no recorded sequence", TB_RESULT_NO_AVAILABLE_DATA);
   return TB_RESULT_OK;
 }
@@ -262,7 +256,7 @@ ULONG TbGrabber::StartRecording(const TbChannel& aChannel, ULONG aFlags) {
       return TB_GRABBER_FAIL("The channel is already recording", TB_RESULT_STATE_ERROR);
     }
   }
-  if (GetDevice().Trigger(aChannel, TRIGGER_RECORD | TRIGGER_CONTINUOUS) != TB_RESULT_OK) return SetErrorInfo(GetDevice());
+  if (GetDevice().Trigger(aChannel, TB_TRIGGER_RECORD | TB_TRIGGER_CONTINUOUS) != TB_RESULT_OK) return SetErrorInfo(GetDevice());
   std::lock_guard lGuard(mData->mLock);
   mData->mRecording.insert(aChannel.GetID());
   return TB_RESULT_OK;
