@@ -97,12 +97,7 @@ void VidletImageSender::Emit(const UCHAR* aPacket, ULONG aSize, ULONG aAddress, 
     mDevice.SendFromDevice(aPacket, aSize, aAddress, aPort, TB_ENGINE_DATA_PORT);
     ++mCounters.mPackets;
   }
-  if (!mHeldBack.empty()) {
-    mDevice.SendFromDevice(mHeldBack.data(), static_cast<ULONG>(mHeldBack.size()), mHeldAddress,
-                           mHeldPort, TB_ENGINE_DATA_PORT);
-    ++mCounters.mPackets;
-    mHeldBack.clear();
-  }
+  SendHeldBack();
 }
 
 ULONG VidletImageSender::Send(const UCHAR* aImage, ULONG aSize, ULONG aAddress, USHORT aPort,
@@ -140,14 +135,17 @@ ULONG VidletImageSender::Send(const UCHAR* aImage, ULONG aSize, ULONG aAddress, 
   }
   std::lock_guard<std::mutex> lGuard(mLock);
   AnswerResends();
-  if (!mHeldBack.empty()) {  // nothing came after it: it goes last
-    mDevice.SendFromDevice(mHeldBack.data(), static_cast<ULONG>(mHeldBack.size()), mHeldAddress,
-                           mHeldPort, TB_ENGINE_DATA_PORT);
-    ++mCounters.mPackets;
-    mHeldBack.clear();
-  }
+  SendHeldBack();
   --mSending;
   return TB_RESULT_OK;
+}
+
+void VidletImageSender::SendHeldBack() {
+  if (mHeldBack.empty()) return;
+  mDevice.SendFromDevice(mHeldBack.data(), static_cast<ULONG>(mHeldBack.size()), mHeldAddress,
+                         mHeldPort, TB_ENGINE_DATA_PORT);
+  ++mCounters.mPackets;
+  mHeldBack.clear();
 }
 
 bool VidletImageSender::OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr,
@@ -165,7 +163,10 @@ bool VidletImageSender::OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr
   mResendQueue.push_back({lRequest.mBlockID, lRequest.mPacketID, aSrcAddr, aSrcPort});
   // While a block streams, its loop answers between two packets; a stream's packets never
   // starve the resends, and resends never wait out the stream's pacing.
-  if (mSending == 0) AnswerResends();
+  if (mSending == 0) {
+    AnswerResends();
+    SendHeldBack();  // no stream packet comes to overtake it
+  }
   return true;
 }
 

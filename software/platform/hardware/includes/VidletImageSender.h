@@ -88,6 +88,8 @@ class VidletImageSender : public TbEngineExtension {
   tbplatform::Nanoseconds Reserve(ULONG aBytes);
   // Answers the queued resend requests, oldest first (lock held).
   void AnswerResends();
+  // Sends the packet the reordering held back, if any (lock held).
+  void SendHeldBack();
 
   VidletDevice& mDevice;
   mutable std::mutex mLock;
