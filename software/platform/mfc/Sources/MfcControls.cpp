@@ -1136,11 +1136,13 @@ CWnd* MakeWrapper(TbWindowKind aKind) {
 }
 
 std::string SpinText(int aValue, bool aThousands) {
-  std::string lDigits = std::to_string(aValue < 0 ? -static_cast<long long>(aValue) : static_cast<long long>(aValue));
-  if (aThousands) {
-    for (int lAt = static_cast<int>(lDigits.size()) - 3; lAt > 0; lAt -= 3) lDigits.insert(static_cast<size_t>(lAt), ",");
+  const std::string lDigits = std::to_string(aValue < 0 ? -static_cast<long long>(aValue) : static_cast<long long>(aValue));
+  std::string lText = aValue < 0 ? "-" : "";
+  for (size_t i = 0; i < lDigits.size(); ++i) {
+    if (aThousands && i > 0 && (lDigits.size() - i) % 3 == 0) lText += ',';
+    lText += lDigits[i];
   }
-  return aValue < 0 ? "-" + lDigits : lDigits;
+  return lText;
 }
 
 bool ParseSpinText(const std::string& aText, int& aValue) {
