@@ -7,6 +7,7 @@
 #include "TbGrabber.h"
 #include "TbParameterRepositoryPage.h"
 #include "TbResultCodes.h"
+#include "TbSheetPages.h"
 
 namespace {
 
@@ -69,11 +70,7 @@ ULONG TbCameraInterface::ShowDialog(void* aParent) {
   const ULONG lResult = AddPropertyPage(&lSheet);
   INT_PTR lAnswer = IDCANCEL;
   if (lResult == TB_RESULT_OK) lAnswer = lSheet.DoModal();
-  // The sheet's pages end with the sheet.
-  std::vector<CPropertyPage*> lPages;
-  for (int lIndex = 0; lIndex < lSheet.GetPageCount(); ++lIndex) lPages.push_back(lSheet.GetPage(lIndex));
-  while (lSheet.GetPageCount() > 0) lSheet.RemovePage(0);
-  for (CPropertyPage* lPage : lPages) delete lPage;
+  TakeSheetPages(lSheet);  // the pages end with the sheet
   if (lResult != TB_RESULT_OK) return lResult;
   return lAnswer == IDOK ? TB_RESULT_OK : TB_RESULT_ABORTED;
 }

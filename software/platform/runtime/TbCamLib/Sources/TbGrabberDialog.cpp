@@ -6,6 +6,7 @@
 #include "TbGrabberExtension.h"
 #include "TbParameterRepositoryPage.h"
 #include "TbResultCodes.h"
+#include "TbSheetPages.h"
 
 ULONG TbGrabber::AddPropertyPage(void* aSheet) {
   if (aSheet == nullptr) return SetErrorInfo("Invalid property sheet", TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
@@ -35,16 +36,13 @@ ULONG TbGrabber::ShowDialog(void* aParentWindow) {
   const ULONG lResult = AddPropertyPage(&lSheet);
   INT_PTR lAnswer = IDCANCEL;
   if (lResult == TB_RESULT_OK) lAnswer = lSheet.DoModal();
-  std::vector<CPropertyPage*> lPages;
-  for (int lIndex = 0; lIndex < lSheet.GetPageCount(); ++lIndex) lPages.push_back(lSheet.GetPage(lIndex));
-  while (lSheet.GetPageCount() > 0) lSheet.RemovePage(0);
+  const auto lPages = TakeSheetPages(lSheet);
   ULONG lApplied = TB_RESULT_OK;
   if (lResult == TB_RESULT_OK && lAnswer == IDOK) {
-    for (CPropertyPage* lPage : lPages) {
-      if (lApplied == TB_RESULT_OK) lApplied = OnApply(lPage);
+    for (const auto& lPage : lPages) {
+      if (lApplied == TB_RESULT_OK) lApplied = OnApply(lPage.get());
     }
   }
-  for (CPropertyPage* lPage : lPages) delete lPage;
   if (lResult != TB_RESULT_OK) return lResult;
   if (lAnswer != IDOK) return TB_RESULT_ABORTED;
   return lApplied;
