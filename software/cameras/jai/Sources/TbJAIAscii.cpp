@@ -73,26 +73,35 @@ ULONG SendBytes(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* 
   return aCamera.SetErrorInfo("No response from camera", TB_RESULT_TIMEOUT, __FILE__, __LINE__, 0);
 }
 
-ULONG SendSetCommand(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aText, UINT aCount) {
+namespace {
+
+// Sends a command and reads the one answer it gets; a camera that stays silent leaves the
+// answer empty and is not an error here (the caller judges the answer).
+ULONG Exchange(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aText, UINT aCount,
+               char (&aAnswer)[ANSWER_BUFFER_SIZE], UINT& aSize) {
   ULONG lResult = SendBytes(aCamera, aDevice, aText, aCount);
   if (lResult != TB_RESULT_OK) return lResult;
   Sleep(ANSWER_SETTLE_MS);
+  lResult = ReadAnswer(aCamera, aDevice, aAnswer, sizeof aAnswer, aSize);
+  return lResult == TB_RESULT_TIMEOUT ? TB_RESULT_OK : lResult;
+}
+
+}  // namespace
+
+ULONG SendSetCommand(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aText, UINT aCount) {
   char lAnswer[ANSWER_BUFFER_SIZE];
   UINT lSize = 0;
-  lResult = ReadAnswer(aCamera, aDevice, lAnswer, sizeof lAnswer, lSize);
-  if (lResult != TB_RESULT_OK && lResult != TB_RESULT_TIMEOUT) return lResult;
+  const ULONG lResult = Exchange(aCamera, aDevice, aText, aCount, lAnswer, lSize);
+  if (lResult != TB_RESULT_OK) return lResult;
   return std::strstr(lAnswer, "COMPLETE") != nullptr ? TB_RESULT_OK : TB_RESULT_NETWORK_ERROR;
 }
 
 ULONG SendQueryCommand(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aText, UINT aCount,
                        int& aValue) {
-  ULONG lResult = SendBytes(aCamera, aDevice, aText, aCount);
-  if (lResult != TB_RESULT_OK) return lResult;
-  Sleep(ANSWER_SETTLE_MS);
   char lAnswer[ANSWER_BUFFER_SIZE];
   UINT lSize = 0;
-  lResult = ReadAnswer(aCamera, aDevice, lAnswer, sizeof lAnswer, lSize);
-  if (lResult != TB_RESULT_OK && lResult != TB_RESULT_TIMEOUT) return lResult;
+  const ULONG lResult = Exchange(aCamera, aDevice, aText, aCount, lAnswer, lSize);
+  if (lResult != TB_RESULT_OK) return lResult;
   if (aCount < 2 || !ParseQueryAnswer(lAnswer, lSize, aText[0], aText[1], aValue)) {
     return TB_RESULT_NETWORK_ERROR;
   }
