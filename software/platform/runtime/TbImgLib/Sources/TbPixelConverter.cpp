@@ -74,7 +74,7 @@ class Conversion {
         mWidth(aInSizeX),
         mHeight(aInSizeY),
         mInvert(aInvert),
-        mLineBytes(TbLineBytes(aSource.mBitSize, aSource.mByteSize, aSource.mPacked, aInSizeX)) {}
+        mLineBytes(TbLineBytes(aSource.StreamBits(), aSource.mByteSize, aSource.mPacked, aInSizeX)) {}
 
   const BYTE* SourceLine(ULONG aY) const {
     return mIn + mLineBytes * PhysicalLine(mSource, aY, mHeight, mInvert);
@@ -125,12 +125,12 @@ bool TbPixelConverter::IsSupported() const {
 
 ULONG TbPixelConverter::GetSourceByteSize(ULONG aPixelCount) const {
   const TbPixelFormat lFormat = TbDescribePixelType(mSource);
-  return Saturated(TbLineBytes(lFormat.mBitSize, lFormat.mByteSize, lFormat.mPacked, aPixelCount));
+  return Saturated(TbLineBytes(lFormat.StreamBits(), lFormat.mByteSize, lFormat.mPacked, aPixelCount));
 }
 
 ULONG TbPixelConverter::GetDestinationByteSize(ULONG aPixelCount) const {
   const TbPixelFormat lFormat = TbDescribePixelType(mDestination);
-  return Saturated(TbLineBytes(lFormat.mBitSize, lFormat.mByteSize, lFormat.mPacked, aPixelCount));
+  return Saturated(TbLineBytes(lFormat.StreamBits(), lFormat.mByteSize, lFormat.mPacked, aPixelCount));
 }
 
 ULONG TbPixelConverter::Convert(const TbRGBFilter* aFilter, const void* aIn, ULONG aInSize,
@@ -139,9 +139,9 @@ ULONG TbPixelConverter::Convert(const TbRGBFilter* aFilter, const void* aIn, ULO
   const TbPixelFormat lSource = TbDescribePixelType(mSource);
   const TbPixelFormat lTarget = TbDescribePixelType(mDestination);
   if (!IsSupported()) return TB_RESULT_UNSUPPORTED_CONVERSION;
-  if (TbImageBytes(lSource.mBitSize, lSource.mByteSize, lSource.mPacked, aWidth, aHeight) >
+  if (TbImageBytes(lSource.StreamBits(), lSource.mByteSize, lSource.mPacked, aWidth, aHeight) >
           aInSize ||
-      TbImageBytes(lTarget.mBitSize, lTarget.mByteSize, lTarget.mPacked, aWidth, aHeight) >
+      TbImageBytes(lTarget.StreamBits(), lTarget.mByteSize, lTarget.mPacked, aWidth, aHeight) >
           aOutSize) {
     return TB_RESULT_BUFFER_TOO_SMALL;
   }
@@ -165,7 +165,7 @@ ULONG TbPixelConverter::Convert(const TbRGBFilter* aFilter, const void* aIn, ULO
   const ULONGLONG lOutLine =
       lTarget == TbTargetKind::RgbPlanar
           ? aOutSizeX
-          : TbLineBytes(lFormat.mBitSize, lFormat.mByteSize, lFormat.mPacked, aOutSizeX);
+          : TbLineBytes(lFormat.StreamBits(), lFormat.mByteSize, lFormat.mPacked, aOutSizeX);
   const ULONGLONG lPlaneSize = static_cast<ULONGLONG>(aOutSizeX) * aOutSizeY;
   BYTE* lOut = static_cast<BYTE*>(aOut);
 

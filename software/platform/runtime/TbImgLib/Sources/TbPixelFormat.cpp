@@ -36,6 +36,25 @@ TbPixelFormat Base(LONGLONG aFamily, LONGLONG aMember) {
       case ID::MEMBER_RGB_64: return Make(TbPixelLayout::Bgrx64, 64, 8);
       default: break;
     }
+    // Colour line formats: three samples per pixel (a fourth unused one in the 10-bit pair).
+    struct Line {
+      LONGLONG mMember;
+      UINT mSampleBits;
+      USHORT mSamples;
+    };
+    static constexpr Line kLines[] = {{ID::MEMBER_RGB_10_LINE, 10, 3},
+                                      {ID::MEMBER_RGBX_10_LINE, 10, 4},
+                                      {ID::MEMBER_RGB_8_LINE, 8, 3},
+                                      {ID::MEMBER_RGB_12_LINE, 12, 3}};
+    for (const Line& lLine : kLines) {
+      if (lLine.mMember != aMember) continue;
+      const USHORT lSampleBytes = lLine.mSampleBits > 8 ? 2 : 1;
+      TbPixelFormat lFormat = Make(lLine.mSamples == 3 ? TbPixelLayout::BgrSamples : TbPixelLayout::BgrxSamples,
+                                   static_cast<USHORT>(lLine.mSampleBits),
+                                   static_cast<USHORT>(lSampleBytes * lLine.mSamples), lLine.mSampleBits);
+      lFormat.mSamplesPerPixel = lLine.mSamples;
+      return lFormat;
+    }
     if (aMember >= ID::MEMBER_BAYER_GRBG_8 && aMember <= ID::MEMBER_BAYER_RGGB_12) {
       const LONGLONG lDepth = (aMember - ID::MEMBER_BAYER_GRBG_8) % 3;
       TbPixelFormat lFormat = Samples(static_cast<UINT>(8 + 2 * lDepth));
@@ -75,12 +94,13 @@ TbPixelFormat TbDescribePixelType(LONGLONG aID) {
   if (ID::IsPacked(aID)) {
     // Packing matters where a sample does not fill its bytes; 24-bit RGB and YCrCb are packed
     // already and keep their three bytes.
-    const bool lBitStream = lSamples && lFormat.mSampleBits % 8 != 0;
-    if (!lBitStream && lFormat.mLayout != TbPixelLayout::Bgr24 &&
-        lFormat.mLayout != TbPixelLayout::YCrCb8) {
-      return {};
-    }
+    const bool lLine = lFormat.mLayout == TbPixelLayout::BgrSamples;
+    const bool lBitStream = (lSamples || lLine) && lFormat.mSampleBits % 8 != 0;
+    const bool lWholeBytes = lFormat.mLayout == TbPixelLayout::Bgr24 ||
+                             lFormat.mLayout == TbPixelLayout::YCrCb8 || (lLine && !lBitStream);
+    if (!lBitStream && !lWholeBytes) return {};
     lFormat.mPacked = lBitStream;
+    if (lBitStream) lFormat.mByteSize = static_cast<USHORT>((lFormat.StreamBits() + 7) / 8);
   }
   lFormat.mNormalized = ID::IsNormalized(aID);
   lFormat.mInterlaced = ID::IsInterlaced(aID);
@@ -88,12 +108,12 @@ TbPixelFormat TbDescribePixelType(LONGLONG aID) {
   return lFormat;
 }
 
-ULONGLONG TbLineBytes(USHORT aBitSize, USHORT aByteSize, bool aPacked, ULONG aWidth) {
-  if (aPacked) return (static_cast<ULONGLONG>(aWidth) * aBitSize + 7) / 8;
+ULONGLONG TbLineBytes(USHORT aStreamBits, USHORT aByteSize, bool aPacked, ULONG aWidth) {
+  if (aPacked) return (static_cast<ULONGLONG>(aWidth) * aStreamBits + 7) / 8;
   return static_cast<ULONGLONG>(aWidth) * aByteSize;
 }
 
-ULONGLONG TbImageBytes(USHORT aBitSize, USHORT aByteSize, bool aPacked, ULONG aWidth,
+ULONGLONG TbImageBytes(USHORT aStreamBits, USHORT aByteSize, bool aPacked, ULONG aWidth,
                        ULONG aHeight) {
-  return TbLineBytes(aBitSize, aByteSize, aPacked, aWidth) * aHeight;
+  return TbLineBytes(aStreamBits, aByteSize, aPacked, aWidth) * aHeight;
 }

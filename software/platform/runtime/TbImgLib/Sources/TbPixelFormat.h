@@ -15,6 +15,8 @@ enum class TbPixelLayout {
   Uyvy8,      // 4:2:2, bytes U, Y0, V, Y1 per pixel pair
   Uyvy10,     // 4:2:2, 16-bit words U, Y0, V, Y1 per pixel pair
   YCrCb8,     // 4:4:4, bytes Y, Cr, Cb
+  BgrSamples,   // colour line formats: samples blue, green, red of mSampleBits each
+  BgrxSamples,  // the same with a fourth, unused sample
 };
 
 // The colour of each position of a 2 x 2 mosaic tile, row by row: 0 red, 1 green, 2 blue.
@@ -30,14 +32,18 @@ struct TbPixelFormat {
   bool mInterlaced = false;
   TbBayerLayout mBayer = TbBayerLayout::None;
   LONGLONG mTaps = 0;
+  USHORT mSamplesPerPixel = 1;  // BgrSamples 3, BgrxSamples 4, else 1
 
   bool IsKnown() const { return mLayout != TbPixelLayout::Unknown; }
+  // Bits one pixel takes in a packed line.
+  USHORT StreamBits() const { return static_cast<USHORT>(mBitSize * mSamplesPerPixel); }
 };
 
 TbPixelFormat TbDescribePixelType(LONGLONG aID);
 
-// Bytes of one line of aWidth pixels (packed lines end on a byte boundary), and of an image;
-// 64-bit so that no product of 32-bit sizes overflows.
-ULONGLONG TbLineBytes(USHORT aBitSize, USHORT aByteSize, bool aPacked, ULONG aWidth);
-ULONGLONG TbImageBytes(USHORT aBitSize, USHORT aByteSize, bool aPacked, ULONG aWidth,
+// Bytes of one line of aWidth pixels (packed lines end on a byte boundary; aStreamBits are the
+// bits of one packed pixel), and of an image; 64-bit so that no product of 32-bit sizes
+// overflows.
+ULONGLONG TbLineBytes(USHORT aStreamBits, USHORT aByteSize, bool aPacked, ULONG aWidth);
+ULONGLONG TbImageBytes(USHORT aStreamBits, USHORT aByteSize, bool aPacked, ULONG aWidth,
                        ULONG aHeight);

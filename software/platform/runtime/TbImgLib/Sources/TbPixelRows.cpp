@@ -55,6 +55,23 @@ ULONG Mirror(LONGLONG aIndex, ULONG aSize) {
   return static_cast<ULONG>(aIndex);
 }
 
+// Sample aK of pixel aX of a colour line format: bytes, 16-bit words or a packed bit stream.
+USHORT LineSample(const TbPixelFormat& aFormat, const BYTE* aLine, ULONGLONG aLineBytes, ULONG aX,
+                  UINT aK) {
+  const UINT lBits = aFormat.mSampleBits;
+  if (aFormat.mPacked) {
+    const ULONGLONG lBit = (static_cast<ULONGLONG>(aX) * aFormat.mSamplesPerPixel + aK) * lBits;
+    UINT lWord = 0;
+    for (UINT lByte = 0; lByte < 3 && lBit / 8 + lByte < aLineBytes; ++lByte) {
+      lWord |= static_cast<UINT>(aLine[lBit / 8 + lByte]) << (8 * lByte);
+    }
+    return Scale(lWord >> (lBit % 8), lBits, false);
+  }
+  const BYTE* lPixel = aLine + static_cast<ULONGLONG>(aX) * aFormat.mByteSize;
+  if (lBits == 8) return From8(lPixel[aK]);
+  return Scale(Word(lPixel + 2 * aK), lBits, aFormat.mNormalized);
+}
+
 USHORT Mean2(UINT aA, UINT aB) { return static_cast<USHORT>((aA + aB) / 2); }
 USHORT Mean4(UINT aA, UINT aB, UINT aC, UINT aD) {
   return static_cast<USHORT>((aA + aB + aC + aD) / 4);
@@ -134,6 +151,11 @@ void TbDecodeColor(const TbPixelFormat& aFormat, const BYTE* aLine, ULONGLONG aL
       }
       case TbPixelLayout::YCrCb8:
         YuvToRgb(lPixel[0], lPixel[2], lPixel[1], lOut);
+        break;
+      case TbPixelLayout::BgrSamples:
+      case TbPixelLayout::BgrxSamples:
+        // Blue, green, red: the sample order of the other RGB formats.
+        for (UINT lK = 0; lK < 3; ++lK) lOut[2 - lK] = LineSample(aFormat, aLine, aLineBytes, lX, lK);
         break;
       default:
         lOut[0] = lOut[1] = lOut[2] = 0;

@@ -9,11 +9,13 @@ TbPixelType::TbPixelType(const LONGLONG& aTypeID) : mTypeID(aTypeID) {
   mBitSize = lFormat.mBitSize;
   mByteSize = lFormat.mByteSize;
   mPacked = lFormat.mPacked;
+  mStreamBits = lFormat.StreamBits();
 }
 
 TbPixelType::TbPixelType(const LONGLONG& aTypeID, USHORT aBitSize, USHORT aByteSize,
                          bool aPacked)
-    : mTypeID(aTypeID), mBitSize(aBitSize), mByteSize(aByteSize), mPacked(aPacked) {}
+    : mTypeID(aTypeID), mBitSize(aBitSize), mByteSize(aByteSize), mPacked(aPacked),
+      mStreamBits(aBitSize) {}
 
 TbPixelType::~TbPixelType() = default;
 
@@ -22,7 +24,7 @@ USHORT TbPixelType::GetPixelBitSize() const { return mBitSize; }
 USHORT TbPixelType::GetPixelByteSize() const { return mByteSize; }
 
 ULONG TbPixelType::GetBufferSizeFor(ULONG aSizeX, ULONG aSizeY) const {
-  const ULONGLONG lBytes = TbImageBytes(mBitSize, mByteSize, mPacked, aSizeX, aSizeY);
+  const ULONGLONG lBytes = TbImageBytes(mStreamBits, mByteSize, mPacked, aSizeX, aSizeY);
   return lBytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(lBytes);
 }
 

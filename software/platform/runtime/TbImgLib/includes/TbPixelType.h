@@ -43,6 +43,7 @@ class TbPixelType : public TbObject {
   USHORT mBitSize;
   USHORT mByteSize;
   bool mPacked;
+  USHORT mStreamBits;  // bits of one pixel in a packed line
 };
 
 // The conversion targets: 8-bit grey, 32-bit BGR (bytes blue, green, red, 0xFF), and 24-bit

@@ -35,6 +35,9 @@ class TbPixelTypeID {
                             MEMBER_GRAY_14 = 4, MEMBER_GRAY_16 = 5;
   static constexpr LONGLONG MEMBER_RGB_16 = 1, MEMBER_RGB_24 = 2, MEMBER_RGB_32 = 3,
                             MEMBER_RGB_48 = 4, MEMBER_RGB_64 = 5, MEMBER_RGB_32_DWORD = 7;
+  // Colour line formats (three-line colour cameras): samples blue, green, red per pixel.
+  static constexpr LONGLONG MEMBER_RGB_10_LINE = 8, MEMBER_RGBX_10_LINE = 9, MEMBER_RGB_8_LINE = 0xA,
+                            MEMBER_RGB_12_LINE = 0xC;
   static constexpr LONGLONG MEMBER_BAYER_GRBG_8 = 0x10, MEMBER_BAYER_GRBG_10 = 0x11,
                             MEMBER_BAYER_GRBG_12 = 0x12, MEMBER_BAYER_RGGB_8 = 0x13,
                             MEMBER_BAYER_RGGB_10 = 0x14, MEMBER_BAYER_RGGB_12 = 0x15;
@@ -53,6 +56,10 @@ class TbPixelTypeID {
   static constexpr LONGLONG RGB_48 = 0x20004;
   static constexpr LONGLONG RGB_64 = 0x20005;
   static constexpr LONGLONG RGB_32_DWORD = 0x20007;
+  static constexpr LONGLONG RGB_10_LINE = 0x20008;   // 10-bit samples in three words
+  static constexpr LONGLONG RGBX_10_LINE = 0x20009;  // 10-bit samples in four words
+  static constexpr LONGLONG RGB_8_LINE = 0x2000A;    // 8-bit samples in three bytes
+  static constexpr LONGLONG RGB_12_LINE = 0x2000C;   // 12-bit samples in three words
   static constexpr LONGLONG RGB_24_PACKED = 0x420002;
   static constexpr LONGLONG RGB_24_PLANAR = 0x820002;
   static constexpr LONGLONG BAYER_RGB_8 = 0x20010;  // GRBG

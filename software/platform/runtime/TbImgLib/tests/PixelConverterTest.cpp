@@ -35,6 +35,18 @@ Bytes Convert(LONGLONG aSource, LONGLONG aDestination, const Bytes& aIn, ULONG a
   return lOut;
 }
 
+// Samples of aBits each as an LSB-first bit stream.
+Bytes Packed(std::initializer_list<int> aSamples, UINT aBits) {
+  Bytes lBytes((aSamples.size() * aBits + 7) / 8);
+  size_t lBit = 0;
+  for (const int lSample : aSamples) {
+    for (UINT lK = 0; lK < aBits; ++lK, ++lBit) {
+      if (((lSample >> lK) & 1) != 0) lBytes[lBit / 8] |= static_cast<BYTE>(1u << (lBit % 8));
+    }
+  }
+  return lBytes;
+}
+
 // The red, green, blue of each pixel of a BGR32 image.
 std::vector<Rgb> Pixels(const Bytes& aBgr32) {
   std::vector<Rgb> lPixels;
@@ -152,6 +164,16 @@ TEST(PixelConverterTest, RgbFormsToEveryColourTarget) {
       {0x20007, {0, 128, 255, 9, 64, 0, 0, 9}},
       {0x20004, Words({0, 0x8000, 0xFF00, 0x4000, 0, 0})},
       {0x20005, Words({0, 0x8000, 0xFF00, 1, 0x4000, 0, 0, 1})},
+      // Colour line formats: samples blue, green, red in bytes, words or a bit stream.
+      {0x2000A, {0, 128, 255, 64, 0, 0}},
+      {0x42000A, {0, 128, 255, 64, 0, 0}},
+      {0x20008, Words({0, 512, 1023, 256, 0, 0})},
+      {0x120008, Words({0, 0x8000, 0xFFC0, 0x4000, 0, 0})},
+      {0x20009, Words({0, 512, 1023, 7, 256, 0, 0, 7})},
+      {0x2000C, Words({0, 2048, 4095, 1024, 0, 0})},
+      {0x12000C, Words({0, 0x8000, 0xFFF0, 0x4000, 0, 0})},
+      {0x420008, Packed({0, 512, 1023, 256, 0, 0}, 10)},
+      {0x42000C, Packed({0, 2048, 4095, 1024, 0, 0}, 12)},
   };
   for (const Case& lCase : lCases) {
     SCOPED_TRACE(::testing::Message() << std::hex << "0x" << lCase.mSource);

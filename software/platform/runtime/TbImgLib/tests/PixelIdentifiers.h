@@ -42,6 +42,11 @@ inline std::vector<SizeCase> EveryIdentifier() {
       {0x2420011, 10, 2, 21},  {0x2420014, 10, 2, 21},  {0x4010001, 8, 1, 15},
       {0x4020010, 8, 1, 15},   {0x4020013, 8, 1, 15},   {0x4410002, 10, 2, 21},
       {0x4420011, 10, 2, 21},  {0x4420014, 10, 2, 21},  {0x10010001, 8, 1, 15},
+      // Colour line formats: the bit size is one sample's; packed 10 and 12-bit ones are bit
+      // streams of 30 and 36 bits per pixel.
+      {0x20008, 10, 6, 90},    {0x20009, 10, 8, 120},   {0x2000A, 8, 3, 45},
+      {0x2000C, 12, 6, 90},    {0x120008, 10, 6, 90},   {0x12000C, 12, 6, 90},
+      {0x420008, 10, 4, 57},   {0x42000A, 8, 3, 45},    {0x42000C, 12, 5, 69},
   };
   lCases.insert(lCases.end(), std::begin(lOthers), std::end(lOthers));
   return lCases;

@@ -32,7 +32,8 @@ TEST(PixelTypeTest, UnknownIdentifiers) {
   const LONGLONG lUnknown[] = {0,         0x10000,   0x10006,    0x30001,    0x20006,
                                0x20016,   0x40003,   0x80002,    0x410001,   0x410005,
                                0x820003,  0x8010001, 0x1020001,  0x20000000, -1,
-                               0x100000000LL, 0x2840002};
+                               0x100000000LL, 0x2840002, 0x2000B,  0x2000D,    0x420009,
+                               0x102000A};
   for (const LONGLONG lID : lUnknown) {
     SCOPED_TRACE(::testing::Message() << std::hex << "0x" << lID);
     EXPECT_FALSE(TbPixelTypeFactory::HasPixelType(lID));
