@@ -112,6 +112,15 @@ class TbGrabber : public TbPersistentRepository {
 
   ULONG GetExtensionCount() const;
   TbGrabberExtension* GetExtensionByIndex(ULONG aIndex) const;
+  // The device's hardware blocks by type code (TbDeviceExtension::TYPE_...), as the grabber took
+  // them at connect. GetExtension of a type the grabber lacks gives an empty extension of that
+  // type, whose SaveToDevice fails: callers ask HasExtension first.
+  bool HasExtension(ULONG aType) const;
+  TbGrabberExtension& GetExtension(ULONG aType) const;
+  // The number of blocks aBase, aBase + 1, ... present in a row (at most 16).
+  ULONG GetExtensionCountByType(ULONG aBase) const;
+  // Whether the channel grabs into an image buffer (StartGrabbing).
+  bool IsStarted(const TbChannel& aChannel) const { return IsGrabbing(aChannel); }
 
  private:
   // The per-channel parameters (0x40 + channel and the other bases) of one channel.

@@ -56,6 +56,8 @@ TEST_F(JAIFrameTest, LocalUpdateRunsBeforeTheBaseUpdate) {
 // base's parameters.
 TEST_F(JAIFrameTest, SavingTwiceLeavesOneElement) {
   TbJAICVA33CL lCamera(&mGrabber);
+  // The model name the registry gives a camera it creates; the element's type.
+  ASSERT_EQ(lCamera.SetParameter(TB_CAMERA_MODEL, TbString("Jai CV A33CL"), false), 0u);
   ASSERT_EQ(lCamera.SaveToXML(mDocument), 0u) << ErrorText(lCamera);
   ASSERT_EQ(lCamera.SetShutterSpeed(TbJAICVA33CL::SHUTTER_SPEED_20000, false), 0u);
   ASSERT_EQ(lCamera.SaveToXML(mDocument), 0u) << ErrorText(lCamera);
@@ -63,7 +65,7 @@ TEST_F(JAIFrameTest, SavingTwiceLeavesOneElement) {
   ASSERT_EQ(mDocument.GotoElement("camera"), 0u);
   TbString lType;
   EXPECT_EQ(mDocument.GetAttribute("type", lType), 0u);
-  EXPECT_STREQ(lType.c_str_ascii(), "Camera Link");
+  EXPECT_STREQ(lType.c_str_ascii(), "Jai CV A33CL");
   const std::vector<std::string> lChildren = ChildNames(mDocument);
   ASSERT_FALSE(lChildren.empty());
   EXPECT_EQ(lChildren.front(), "parameter");

@@ -164,7 +164,7 @@ TEST_F(JAICameraTest, SettersRefuseValuesOutsideTheirSets) {
 TEST_F(JAICameraTest, UpdateSendsEverySettingInOrder) {
   TbJAICVA33CL lCamera(&mGrabber);
   ASSERT_EQ(lCamera.SetExposureTime(17), 0u);
-  ASSERT_EQ(lCamera.SetPixelType(0x10001 | 0x400000), 0u);
+  ASSERT_EQ(lCamera.SetPixelType(0x10001 | 0x100000), 0u);
   mPeer.ClearReceived();
   ASSERT_EQ(lCamera.UpdateToCamera(false), 0u) << ErrorText(lCamera);
   const std::string lExpected =
@@ -175,7 +175,7 @@ TEST_F(JAICameraTest, UpdateSendsEverySettingInOrder) {
   EXPECT_EQ(TbGetParameterValue(mGrabber, TB_GRABBER_OFFSET_X), 15u);
   EXPECT_EQ(TbGetParameterValue(mGrabber, TB_GRABBER_OFFSET_Y), 0u);
   EXPECT_EQ(TbGetParameterValue(mGrabber, TB_GRABBER_SIZE_X), 652u);
-  EXPECT_EQ(TbGetParameterValue(mGrabber, TB_GRABBER_PACKED), 1u);
+  EXPECT_EQ(TbGetParameterValue(mGrabber, TB_GRABBER_NORMALIZED), 1u);
   USHORT lOffset = 0;
   lCamera.GetOffsetX(lOffset);
   EXPECT_EQ(lOffset, 8);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "TbGrabberRegisters.h"
 #include "TbResultCodes.h"
 #include "VidletDevice.h"
 
@@ -18,6 +19,19 @@ constexpr ULONG kGpioInterrupts = 0x1006;
 constexpr ULONG kInterPacketDelay = 0x1007;
 // GPIO port parameters.
 constexpr UCHAR kPortSet = 0, kPortClear = 1, kPortWrite = 3, kPortOutputs = 4, kPortInputs = 5;
+constexpr UCHAR kProgram = 8;
+constexpr int kLines = 16;
+
+// A decimal number 0 to 15 that takes the whole text.
+bool LineNumber(const std::string& aText, int& aNumber) {
+  if (aText.empty() || aText.size() > 2) return false;
+  aNumber = 0;
+  for (const char lDigit : aText) {
+    if (lDigit < '0' || lDigit > '9') return false;
+    aNumber = aNumber * 10 + (lDigit - '0');
+  }
+  return aNumber < kLines && (aText.size() == 1 || aText[0] != '0');
+}
 
 tbprotocol::BlockValue Integer(UCHAR aIdentifier) {
   tbprotocol::BlockValue lValue;
@@ -69,6 +83,69 @@ LONGLONG VidletGpio::GetValue(ULONG aType, UCHAR aIdentifier) const {
 
 USHORT VidletGpio::GetOutputs() const {
   return static_cast<USHORT>(GetValue(kGpioPort, kPortOutputs));
+}
+
+USHORT VidletGpio::GetDrivenOutputs() const {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  return mOutputsEnabled ? static_cast<USHORT>(mBlocks.at(kGpioPort).at(kPortOutputs).mInteger) : USHORT{0};
+}
+
+bool VidletGpio::AreOutputsEnabled() const {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  return mOutputsEnabled;
+}
+
+USHORT VidletGpio::GetLookUpOutputs() const {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  return mLookUpOutputs;
+}
+
+void VidletGpio::OnRegisterWrite(ULONG aAddress) {
+  if (aAddress != TB_REGISTER_GPIO_OUTPUT) return;
+  ULONG lValue = 0;
+  if (mDevice.ReadRegister(aAddress, &lValue) != TB_RESULT_OK) return;
+  std::lock_guard<std::mutex> lGuard(mLock);
+  mOutputsEnabled = (lValue & TB_GPIO_OUTPUT_ENABLED) != 0;
+}
+
+bool VidletGpio::ParseProgram(const std::string& aText, std::vector<LookUpLine>& aProgram) {
+  aProgram.clear();
+  size_t lAt = 0;
+  while (lAt < aText.size()) {
+    size_t lEnd = aText.find('\n', lAt);
+    if (lEnd == std::string::npos) return false;  // every line ends
+    std::string lLine = aText.substr(lAt, lEnd - lAt);
+    lAt = lEnd + 1;
+    if (!lLine.empty() && lLine.back() == '\r') lLine.pop_back();
+    if (lLine.empty()) continue;
+    const size_t lEqual = lLine.find('=');
+    int lOutput = 0;
+    if (lLine[0] != 'Q' || lEqual == std::string::npos || !LineNumber(lLine.substr(1, lEqual - 1), lOutput)) {
+      return false;
+    }
+    const std::string lTerm = lLine.substr(lEqual + 1);
+    LookUpLine lParsed{static_cast<UCHAR>(lOutput), -1, false};
+    int lInput = 0;
+    if (lTerm == "0" || lTerm == "1") {
+      lParsed.mConstant = lTerm == "1";
+    } else if (!lTerm.empty() && lTerm[0] == 'I' && LineNumber(lTerm.substr(1), lInput)) {
+      lParsed.mInput = lInput;
+    } else {
+      return false;
+    }
+    aProgram.push_back(lParsed);
+  }
+  return true;
+}
+
+void VidletGpio::ApplyProgram() {
+  USHORT lOutputs = 0;
+  for (const LookUpLine& lLine : mProgram) {
+    const bool lHigh = lLine.mInput >= 0 ? ((mInputs >> lLine.mInput) & 1) != 0 : lLine.mConstant;
+    const USHORT lBit = static_cast<USHORT>(1u << lLine.mOutput);
+    lOutputs = static_cast<USHORT>(lHigh ? lOutputs | lBit : lOutputs & ~lBit);
+  }
+  mLookUpOutputs = lOutputs;
 }
 
 size_t VidletGpio::GetUnacknowledgedCount() const {
@@ -131,7 +208,19 @@ ULONG VidletGpio::Save(const UCHAR* aPayload, ULONG aSize) {
     }
     if (lType == kGpioPort && lValue.mIdentifier == kPortWrite) lWrite = true;
   }
+  // A program that does not parse changes nothing, the block's other values included.
+  std::vector<LookUpLine> lProgram;
+  bool lNewProgram = false;
+  for (const tbprotocol::BlockValue& lValue : lValues) {
+    if (lType != kLookUpTable || lValue.mIdentifier != kProgram) continue;
+    if (!ParseProgram(lValue.mText, lProgram)) return TB_RESULT_INVALID_ARGUMENT;
+    lNewProgram = true;
+  }
   for (const tbprotocol::BlockValue& lValue : lValues) lBlock->second[lValue.mIdentifier] = lValue;
+  if (lNewProgram) {
+    mProgram = std::move(lProgram);
+    ApplyProgram();
+  }
   if (lWrite) {
     Block& lPort = lBlock->second;
     const LONGLONG lOutputs =
@@ -167,6 +256,7 @@ void VidletGpio::SetInputs(USHORT aState) {
     const USHORT lRising = static_cast<USHORT>(aState & ~mInputs);
     mInputs = aState;
     mBlocks[kGpioPort][kPortInputs].mInteger = aState;
+    ApplyProgram();
     const Block& lEnabled = mBlocks[kGpioInterrupts];
     for (UCHAR lInput = 0; lInput < 4; ++lInput) {
       if ((lRising & (1u << lInput)) == 0 || lEnabled.at(lInput).mInteger == 0) continue;

@@ -5,12 +5,23 @@
 // An input whose interrupt is enabled (block 0x1006) interrupts on its rising edge: the
 // interrupt goes to the PC that subscribed on the interrupt port and is sent again every
 // 50 ms, at most 10 times, until the PC acknowledges it. Time runs on the clock seam.
+//
+// The look-up table's program (block 0x1000, text parameter 8) drives the look-up outputs Q0 to
+// Q15: one line per output, "Qn=0", "Qn=1" or "Qn=Im" (output n follows input m), each ended by
+// a carriage return and a line feed (a lone line feed is taken too); outputs no line names stay
+// low. A program with any other line is refused whole (18) and the old one stays. The outputs
+// follow the inputs as they change.
+//
+// The GPIO output lines carry the port's output state while the outputs are enabled: register
+// 0x5C bit 0 (TB_REGISTER_GPIO_OUTPUT, written by an LVDS camera, whose module shares the lines
+// with the camera's data) switches them off and on; they are on until it is written.
 #pragma once
 
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -37,7 +48,14 @@ class VidletGpio : public TbEngineExtension {
 
   // The inputs' new levels (bits 0 to 15).
   void SetInputs(USHORT aState);
+  // The port's output control state (block 0x1005 parameter 4).
   USHORT GetOutputs() const;
+  // What the output lines carry: the port's state while the outputs are enabled, else 0.
+  USHORT GetDrivenOutputs() const;
+  bool AreOutputsEnabled() const;
+  // The look-up outputs Q0 to Q15 as the program makes them from the inputs.
+  USHORT GetLookUpOutputs() const;
+  void OnRegisterWrite(ULONG aAddress) override;
   // A block's integer parameter as the device holds it (0 when unknown).
   LONGLONG GetValue(ULONG aType, UCHAR aIdentifier) const;
   // Interrupts sent and not yet acknowledged.
@@ -52,14 +70,27 @@ class VidletGpio : public TbEngineExtension {
     tbplatform::Nanoseconds mDue = 0;
   };
   using Block = std::map<UCHAR, tbprotocol::BlockValue>;
+  // One line of the look-up program: output mOutput is mConstant, or input mInput when that is
+  // not negative.
+  struct LookUpLine {
+    UCHAR mOutput;
+    int mInput;
+    bool mConstant;
+  };
 
   ULONG Save(const UCHAR* aPayload, ULONG aSize);
+  static bool ParseProgram(const std::string& aText, std::vector<LookUpLine>& aProgram);
+  // Called with mLock held.
+  void ApplyProgram();
   void SenderThread();
 
   VidletDevice& mDevice;
   mutable std::mutex mLock;
   std::map<ULONG, Block> mBlocks;
   USHORT mInputs = 0;
+  std::vector<LookUpLine> mProgram;
+  USHORT mLookUpOutputs = 0;
+  bool mOutputsEnabled = true;
   ULONG mTargetAddress = 0;  // the subscriber; 0 = none
   USHORT mTargetPort = 0;
   USHORT mNextInterrupt = 1;

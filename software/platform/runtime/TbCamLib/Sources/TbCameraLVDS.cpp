@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr ULONG GPIO_OUTPUT_ENABLED = TB_CAMERA_LINK_FIRST + 0x0A;
+constexpr ULONG GPIO_OUTPUT_ENABLED = TB_CAMERA_GPIO_OUTPUT_ENABLED;
 const char* const GPIO_OUTPUT_NAME = "GPIOOutputEnabled";
 
 // The device modules with an LVDS interface: module 3, sub-modules 0 to 3.

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "TbCameraInterface.h"
+#include "TbConfig.h"
+#include "TbDevice.h"
 #include "TbResultCodes.h"
 #include "TbXMLDocument.h"
 
@@ -17,37 +19,68 @@ constexpr ULONG FIRST_AUTOMATIC_ID = 0x80000000u;
 
 }  // namespace
 
-ULONG TbCameraInterface::SaveToXML(TbXMLDocument& aDocument) const {
-  while (aDocument.GotoElement(ELEMENT_CAMERA) == TB_RESULT_OK) {
-    if (aDocument.DeleteElement() != TB_RESULT_OK) return SetErrorInfo(aDocument);
-  }
-  if (aDocument.CreateElement(ELEMENT_CAMERA) != TB_RESULT_OK) return SetErrorInfo(aDocument);
-  TbString lModel;
-  GetParameter(TB_CAMERA_MODEL, lModel);
-  ULONG lResult = aDocument.SetAttribute(ATTRIBUTE_NAME, lModel);
-  if (lResult == TB_RESULT_OK) lResult = aDocument.SetAttribute(ATTRIBUTE_TYPE, GetCameraClass());
-  lResult = lResult != TB_RESULT_OK ? SetErrorInfo(aDocument) : InternalSave(aDocument);
-  // Back to where the caller stood, from wherever a failing hook left the cursor.
+void TbCameraInterface::GetElementKey(TbString& aName, TbString& aType) const {
+  aName = TbString();
+  aType = TbString();
+  GetParameter(TB_CAMERA_MODEL, aType);
+  // The device entry's name; empty while the device never connected.
+  GetGrabber().GetDevice().GetConfig().GetParameter(ULONG{TbConfig::ID_NAME}, aName);
+}
+
+// Enters the first "camera" child of the current element with this camera's name and type.
+ULONG TbCameraInterface::GotoOwnElement(TbXMLDocument& aDocument) const {
+  TbString lName;
+  TbString lType;
+  GetElementKey(lName, lType);
+  if (aDocument.GotoFirstChild() != TB_RESULT_OK) return TB_RESULT_NOT_FOUND;
+  do {
+    TbString lElement;
+    TbString lHasName;
+    TbString lHasType;
+    if (aDocument.GetName(lElement) == TB_RESULT_OK && lElement == ELEMENT_CAMERA &&
+        aDocument.GetAttribute(ATTRIBUTE_NAME, lHasName) == TB_RESULT_OK && lHasName == lName &&
+        aDocument.GetAttribute(ATTRIBUTE_TYPE, lHasType) == TB_RESULT_OK && lHasType == lType) {
+      return TB_RESULT_OK;
+    }
+  } while (aDocument.GotoNextElement() == TB_RESULT_OK);
+  aDocument.GotoParentElement();
+  return TB_RESULT_NOT_FOUND;
+}
+
+// Back to the element that held the camera's element, from wherever a failing hook left the
+// cursor inside it.
+static ULONG LeaveCameraElement(TbXMLDocument& aDocument) {
   TbString lName;
   while (aDocument.GetName(lName) == TB_RESULT_OK && lName != ELEMENT_CAMERA) {
     if (aDocument.GotoParentElement() != TB_RESULT_OK) break;
   }
-  if (aDocument.GotoParentElement() != TB_RESULT_OK && lResult == TB_RESULT_OK) {
+  return aDocument.GotoParentElement();
+}
+
+ULONG TbCameraInterface::SaveToXML(TbXMLDocument& aDocument) const {
+  // Other devices' and other models' elements stay; only this camera's own is replaced.
+  if (GotoOwnElement(aDocument) == TB_RESULT_OK && aDocument.DeleteElement() != TB_RESULT_OK) {
+    return SetErrorInfo(aDocument);
+  }
+  if (aDocument.CreateElement(ELEMENT_CAMERA) != TB_RESULT_OK) return SetErrorInfo(aDocument);
+  TbString lName;
+  TbString lType;
+  GetElementKey(lName, lType);
+  ULONG lResult = aDocument.SetAttribute(ATTRIBUTE_NAME, lName);
+  if (lResult == TB_RESULT_OK) lResult = aDocument.SetAttribute(ATTRIBUTE_TYPE, lType);
+  lResult = lResult != TB_RESULT_OK ? SetErrorInfo(aDocument) : InternalSave(aDocument);
+  if (LeaveCameraElement(aDocument) != TB_RESULT_OK && lResult == TB_RESULT_OK) {
     lResult = SetErrorInfo(aDocument);
   }
   return lResult;
 }
 
 ULONG TbCameraInterface::LoadFromXML(TbXMLDocument& aDocument) {
-  if (aDocument.GotoElement(ELEMENT_CAMERA) != TB_RESULT_OK) {
+  if (GotoOwnElement(aDocument) != TB_RESULT_OK) {
     return SetErrorInfo("No camera settings in XML", TB_RESULT_CORRUPTED_FILE, __FILE__, __LINE__, 0);
   }
   ULONG lResult = InternalLoad(aDocument);
-  TbString lName;
-  while (aDocument.GetName(lName) == TB_RESULT_OK && lName != ELEMENT_CAMERA) {
-    if (aDocument.GotoParentElement() != TB_RESULT_OK) break;
-  }
-  if (aDocument.GotoParentElement() != TB_RESULT_OK && lResult == TB_RESULT_OK) {
+  if (LeaveCameraElement(aDocument) != TB_RESULT_OK && lResult == TB_RESULT_OK) {
     lResult = SetErrorInfo(aDocument);
   }
   return lResult;

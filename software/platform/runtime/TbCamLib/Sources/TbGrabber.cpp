@@ -13,6 +13,7 @@
 #include "TbDevice.h"
 #include "TbGrabberData.h"
 #include "TbGrabberExtension.h"
+#include "TbGrabberRegisters.h"
 #include "TbParameterAccess.h"
 #include "TbPerfMonitor.h"
 #include "TbResultCodes.h"
@@ -43,7 +44,7 @@ const TbGrabberParameter STANDARD[] = {
     {"DecimationY", TB_GRABBER_DECIMATION_Y, TB_PARAMETER_USHORT, 1, 256, 1},
     {"DecimationBlockX", TB_GRABBER_DECIMATION_BLOCK_X, TB_PARAMETER_USHORT, 1, 256, 1},
     {"DecimationBlockY", TB_GRABBER_DECIMATION_BLOCK_Y, TB_PARAMETER_USHORT, 1, 256, 1},
-    {"PixelDepth", TB_GRABBER_PIXEL_DEPTH, TB_PARAMETER_USHORT, 8, 32, 8},
+    {"PixelDepth", TB_GRABBER_PIXEL_DEPTH, TB_PARAMETER_USHORT, 8, 64, 8},
     {"TapQuantity", TB_GRABBER_TAP_QUANTITY, TB_PARAMETER_USHORT, 1, 16, 1},
     {"RGBEnabled", TB_GRABBER_RGB_ENABLED, TB_PARAMETER_BOOL, 0, 1, 0},
     {"LineScan", TB_GRABBER_LINE_SCAN, TB_PARAMETER_BOOL, 0, 1, 0},
@@ -71,31 +72,23 @@ const TbGrabberParameter STANDARD[] = {
     {"Parameter42", TB_GRABBER_PARAMETER_42, TB_PARAMETER_LONG, -0x80000000LL, 0x7FFFFFFF, 0},
 };
 
-// Registers of the device's grabber module.
-constexpr ULONG REGISTER_IMAGE_SIZE = 12;
-constexpr ULONG REGISTER_WIDTH = 16;
-constexpr ULONG REGISTER_HEIGHT = 20;
-constexpr ULONG REGISTER_DEPTH = 24;
-
 ULONG BytesPerPixel(ULONG aBits) { return (aBits + 7) / 8; }
 
-ULONG DepthCode(ULONG aBytes) {
-  switch (aBytes) {
-    case 2: return 0x400000;
-    case 3: return 0x600000;
-    case 4: return 0x800000;
-    default: return 0;
-  }
-}
+// The format flags of register 0x54 and the grabber parameters they carry.
+struct TbFormatFlag {
+  ULONG mBit;
+  ULONG mIdentifier;
+};
+const TbFormatFlag FORMAT_FLAGS[] = {
+    {TB_FORMAT_NORMALIZED, TB_GRABBER_NORMALIZED},
+    {TB_FORMAT_PACKED, TB_GRABBER_PACKED},
+    {TB_FORMAT_RGB, TB_GRABBER_RGB_ENABLED},
+    {TB_FORMAT_INTERLACED, TB_GRABBER_INTERLACED},
+    {TB_FORMAT_LINE_SCAN, TB_GRABBER_LINE_SCAN},
+    {TB_FORMAT_PIXEL_INVERSION, TB_GRABBER_PIXEL_INVERSION},
+};
 
-ULONG BitsOfDepthCode(ULONG aCode) {
-  switch (aCode) {
-    case 0x400000: return 16;
-    case 0x600000: return 24;
-    case 0x800000: return 32;
-    default: return 8;
-  }
-}
+ULONG Pair(ULONG aLow, ULONG aHigh) { return (aLow & 0xFFFF) | ((aHigh & 0xFFFF) << 16); }
 
 }  // namespace
 
@@ -215,16 +208,57 @@ TbGrabberExtension* TbGrabber::GetExtensionByIndex(ULONG aIndex) const {
   return aIndex < mData->mExtensions.size() ? mData->mExtensions[aIndex].get() : nullptr;
 }
 
+bool TbGrabber::HasExtension(ULONG aType) const {
+  for (const auto& lExtension : mData->mExtensions) {
+    if (lExtension->GetType() == aType) return true;
+  }
+  return false;
+}
+
+TbGrabberExtension& TbGrabber::GetExtension(ULONG aType) const {
+  for (const auto& lExtension : mData->mExtensions) {
+    if (lExtension->GetType() == aType) return *lExtension;
+  }
+  // A type the device lacks: an empty stand-in, kept until the grabber ends.
+  std::unique_ptr<TbGrabberExtension>& lMissing = mData->mMissingExtensions[aType];
+  if (lMissing == nullptr) {
+    lMissing = std::make_unique<TbGrabberExtension>(aType);
+    lMissing->SetGrabber(const_cast<TbGrabber*>(this));
+  }
+  return *lMissing;
+}
+
+ULONG TbGrabber::GetExtensionCountByType(ULONG aBase) const {
+  ULONG lCount = 0;
+  while (lCount < TbDeviceExtension::FAMILY_SIZE && HasExtension(aBase + lCount)) ++lCount;
+  return lCount;
+}
+
 ULONG TbGrabber::SaveConfig() {
   if (!IsConnected()) return SetErrorInfo("Grabber is not connected", TB_RESULT_NOT_CONNECTED, __FILE__, __LINE__, 0);
-  const ULONG lSizeX = TbGetParameterValue(*this, TB_GRABBER_SIZE_X);
-  const ULONG lSizeY = TbGetParameterValue(*this, TB_GRABBER_SIZE_Y);
-  const ULONG lBytes = BytesPerPixel(TbGetParameterValue(*this, TB_GRABBER_PIXEL_DEPTH));
+  const auto lValue = [&](ULONG aIdentifier) { return TbGetParameterValue(*this, aIdentifier); };
+  const ULONG lSizeX = lValue(TB_GRABBER_SIZE_X);
+  const ULONG lSizeY = lValue(TB_GRABBER_SIZE_Y);
+  const ULONG lBytes = BytesPerPixel(lValue(TB_GRABBER_PIXEL_DEPTH));
   const ULONG lImageSize = lSizeX * lSizeY * lBytes;
-  const ULONG lValues[][2] = {{REGISTER_IMAGE_SIZE, lImageSize},
-                              {REGISTER_WIDTH, lSizeX & 0xFFFF},
-                              {REGISTER_HEIGHT, lSizeY & 0xFFFF},
-                              {REGISTER_DEPTH, DepthCode(lBytes)}};
+  ULONG lFormat = 0;
+  for (const TbFormatFlag& lFlag : FORMAT_FLAGS) {
+    if (lValue(lFlag.mIdentifier) != 0) lFormat |= lFlag.mBit;
+  }
+  const ULONG lValues[][2] = {
+      {TB_REGISTER_IMAGE_SIZE, lImageSize},
+      {TB_REGISTER_WIDTH, lSizeX & 0xFFFF},
+      {TB_REGISTER_HEIGHT, lSizeY & 0xFFFF},
+      {TB_REGISTER_DEPTH, TbDepthCode(lBytes)},
+      {TB_REGISTER_OFFSET_X, lValue(TB_GRABBER_OFFSET_X)},
+      {TB_REGISTER_OFFSET_Y, lValue(TB_GRABBER_OFFSET_Y)},
+      {TB_REGISTER_DECIMATION, Pair(lValue(TB_GRABBER_DECIMATION_X), lValue(TB_GRABBER_DECIMATION_Y))},
+      {TB_REGISTER_DECIMATION_BLOCK,
+       Pair(lValue(TB_GRABBER_DECIMATION_BLOCK_X), lValue(TB_GRABBER_DECIMATION_BLOCK_Y))},
+      {TB_REGISTER_TAPS, lValue(TB_GRABBER_TAP_QUANTITY)},
+      {TB_REGISTER_FORMAT, lFormat},
+      {TB_REGISTER_PIXEL_SHIFT, lValue(TB_GRABBER_PIXEL_SHIFTING)},
+  };
   for (const auto& lRegister : lValues) {
     if (GetDevice().WriteRegister(lRegister[0], lRegister[1]) != TB_RESULT_OK) {
       return SetErrorInfo(GetDevice());
@@ -235,22 +269,38 @@ ULONG TbGrabber::SaveConfig() {
 
 ULONG TbGrabber::LoadConfig() {
   if (!IsConnected()) return SetErrorInfo("Grabber is not connected", TB_RESULT_NOT_CONNECTED, __FILE__, __LINE__, 0);
-  ULONG lValues[4] = {};
-  if (GetDevice().ReadRegisters(REGISTER_IMAGE_SIZE, lValues, 4) != TB_RESULT_OK) {
+  ULONG lGeometry[4] = {};
+  ULONG lTaking[7] = {};
+  if (GetDevice().ReadRegisters(TB_REGISTER_IMAGE_SIZE, lGeometry, 4) != TB_RESULT_OK ||
+      GetDevice().ReadRegisters(TB_REGISTER_OFFSET_X, lTaking, 7) != TB_RESULT_OK) {
     return SetErrorInfo(GetDevice());
   }
   const ULONG lChannels = std::max<ULONG>(1, GetDevice().GetChannelCount());
-  // A device that reports nothing usable keeps the grabber's values.
+  // A device that reports no geometry keeps the grabber's values; one that never had the
+  // registers from 0x40 written (decimation 0) keeps the grabber's way of taking pixels.
   ULONG lResult = TB_RESULT_OK;
-  if (lValues[1] != 0 && lValues[2] != 0) {
-    lResult = SetParameter(TB_GRABBER_SIZE_X, lValues[1], false);
-    if (lResult == TB_RESULT_OK) lResult = SetParameter(TB_GRABBER_SIZE_Y, lValues[2], false);
-    if (lResult == TB_RESULT_OK) {
-      lResult = SetParameter(TB_GRABBER_PIXEL_DEPTH, static_cast<USHORT>(BitsOfDepthCode(lValues[3])), false);
-    }
-    if (lResult == TB_RESULT_OK) lResult = SetParameter(TB_GRABBER_IMAGE_SIZE, lValues[0], false);
+  const auto lSet = [&](ULONG aIdentifier, auto aValue) {
+    if (lResult == TB_RESULT_OK) lResult = SetParameter(aIdentifier, aValue, false);
+  };
+  if (lGeometry[1] != 0 && lGeometry[2] != 0) {
+    lSet(TB_GRABBER_SIZE_X, lGeometry[1]);
+    lSet(TB_GRABBER_SIZE_Y, lGeometry[2]);
+    lSet(TB_GRABBER_PIXEL_DEPTH, static_cast<USHORT>(8 * TbBytesOfDepthCode(lGeometry[3])));
+    lSet(TB_GRABBER_IMAGE_SIZE, lGeometry[0]);
   }
-  if (lResult == TB_RESULT_OK) lResult = SetParameter(TB_GRABBER_CHANNEL_COUNT, lChannels, false);
+  const ULONG lDecimation = lTaking[2];
+  if ((lDecimation & 0xFFFF) != 0 && (lDecimation >> 16) != 0) {
+    lSet(TB_GRABBER_OFFSET_X, lTaking[0]);
+    lSet(TB_GRABBER_OFFSET_Y, lTaking[1]);
+    lSet(TB_GRABBER_DECIMATION_X, static_cast<USHORT>(lDecimation & 0xFFFF));
+    lSet(TB_GRABBER_DECIMATION_Y, static_cast<USHORT>(lDecimation >> 16));
+    lSet(TB_GRABBER_DECIMATION_BLOCK_X, static_cast<USHORT>(lTaking[3] & 0xFFFF));
+    lSet(TB_GRABBER_DECIMATION_BLOCK_Y, static_cast<USHORT>(lTaking[3] >> 16));
+    lSet(TB_GRABBER_TAP_QUANTITY, static_cast<USHORT>(lTaking[4]));
+    for (const TbFormatFlag& lFlag : FORMAT_FLAGS) lSet(lFlag.mIdentifier, (lTaking[5] & lFlag.mBit) != 0);
+    lSet(TB_GRABBER_PIXEL_SHIFTING, static_cast<UCHAR>(lTaking[6]));
+  }
+  lSet(TB_GRABBER_CHANNEL_COUNT, lChannels);
   return lResult;
 }
 
@@ -284,6 +334,7 @@ ULONG TbGrabber::RegisterConditionalParameters() {
   for (ULONG lIndex = 0; lIndex < lCount; ++lIndex) {
     TbDeviceExtension& lBlock = GetDevice().GetExtensionByIndex(lIndex);
     auto lExtension = std::make_unique<TbGrabberExtension>(lBlock.GetType());
+    lExtension->SetGrabber(this);
     if (lExtension->CopyFrom(lBlock) != TB_RESULT_OK) return SetErrorInfo(*lExtension);
     mData->mExtensions.push_back(std::move(lExtension));
   }

@@ -23,6 +23,8 @@ struct TbGrabberData {
   TbDevice* mDevice = nullptr;
   std::vector<TbCameraInterface*> mCameras;
   std::vector<std::unique_ptr<TbGrabberExtension>> mExtensions;
+  // What GetExtension hands out for a type the device lacks.
+  std::map<ULONG, std::unique_ptr<TbGrabberExtension>> mMissingExtensions;
   mutable std::mutex mLock;  // the monitors and the channel states
   mutable std::map<ULONG, std::unique_ptr<TbPerfMonitor>> mMonitors;
   // Channels grabbing into an image buffer: the worker and its stop request.

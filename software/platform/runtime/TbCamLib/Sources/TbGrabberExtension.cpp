@@ -1,5 +1,6 @@
 #include "TbGrabberExtension.h"
 
+#include "TbGrabber.h"
 #include "TbResultCodes.h"
 
 TbGrabberExtension::TbGrabberExtension(ULONG aType)
@@ -71,5 +72,13 @@ ULONG TbGrabberExtension::CopyTo(TbParameterRepository& aBlock) const {
     }
     if (lResult != TB_RESULT_OK) return SetErrorInfo(aBlock);
   }
+  return TB_RESULT_OK;
+}
+
+ULONG TbGrabberExtension::SaveToDevice() {
+  if (mGrabber == nullptr) {
+    return SetErrorInfo("The extension belongs to no grabber", TB_RESULT_STATE_ERROR, __FILE__, __LINE__, 0);
+  }
+  if (mGrabber->SetExtension(*this) != TB_RESULT_OK) return SetErrorInfo(*mGrabber);
   return TB_RESULT_OK;
 }

@@ -10,10 +10,13 @@
 // it did not create to the base. Nothing here throws.
 //
 // Choices of this implementation:
-// - SaveToXML replaces the document's "camera" element under the current element (attributes
-//   "name": the model name, "type": the class of camera, "Camera Link", "LVDS" or "Generic"),
-//   and runs InternalSave inside it; LoadFromXML goes into that element (9 when there is none)
-//   and runs InternalLoad. Both leave the cursor where it was.
+// - The camera's element is the "camera" element under the current element whose "type" is
+//   the registered model name (parameter 21) and whose "name" is the name of the device entry
+//   the grabber's device was connected with (empty before any connection). A document may hold
+//   several "camera" elements, one per device and model: SaveToXML replaces only this camera's
+//   own (appending it when there is none) and runs InternalSave inside it; LoadFromXML goes into
+//   its own element (9 when there is none) and runs InternalLoad. Both leave the cursor where
+//   it was.
 // - The base InternalSave and InternalLoad keep the standard parameters (and the Camera Link
 //   signal settings) as parameter elements inside the camera element. Model parameters (those
 //   with automatic identifiers) are left out: their values live in the model's members and its
@@ -21,9 +24,14 @@
 // - The base InternalUpdate writes the standard parameters to the grabber (size, offsets,
 //   decimation, pixel depth and format flags, taps, line scan) and, when the grabber is
 //   connected and not a multicast slave, sends them to the device (TbGrabber::SaveConfig).
-// - The standard setters check against the camera's limits: ranges as the limits give them, a
-//   synchronisation mode the model does not support and an image type it does not support give
-//   18. The pixel type is not checked against the list (SupportsPixelType answers that).
+// - The base InternalUpdate refuses a pixel type the image library does not know (28) rather
+//   than guess a depth for the grabber.
+// - The standard setters check against the camera's limits as they stand at that moment: a
+//   model may change GetLimits() in place, and the next write (and range query) of a parameter
+//   whose limits changed takes the new range. A range a model set itself (DescribeGain) stays
+//   until the limits behind it change. A synchronisation mode the model does not support and an
+//   image type it does not support give 18. The pixel type is not checked against the list
+//   (SupportsPixelType answers that).
 // - Binning takes the decimation block range. The gain and offset channels are those of
 //   mGainQuantity, numbered from 1; their names are "Gain" and "Offset" followed by the
 //   channel letter (A for 1).
@@ -37,11 +45,12 @@
 
 #include "TbCameraLimits.h"
 #include "TbCameraParameters.h"
+#include "TbGrabber.h"
 #include "TbPersistentRepository.h"
 #include "TbRGBFilter.h"
 #include "Win32Types.h"
 
-class TbGrabber;
+class TbChannel;
 class TbImageBuffer;
 class TbXMLDocument;
 
@@ -81,6 +90,14 @@ class TbCameraInterface : public TbPersistentRepository {
   virtual ULONG OnApply(void* aPage);
 
  protected:
+  // Every write and range query first takes the limits as they stand now.
+  using TbPersistentRepository::GetParameterRangeByIndex;
+  using TbPersistentRepository::SetParameterByIndex;
+  ULONG SetParameterByIndex(ULONG aIndex, LONGLONG aValue, bool aNotifyOnly) override;
+  ULONG SetParameterByIndex(ULONG aIndex, double aValue, bool aNotifyOnly) override;
+  ULONG GetParameterRangeByIndex(ULONG aIndex, double& aMinimum, double& aMaximum) const override;
+  ULONG GetParameterRangeByIndex(ULONG aIndex, LONGLONG& aMinimum, LONGLONG& aMaximum) const override;
+
   ULONG OnParameterGet(ULONG aIndex, ULONG aIdentifier, const TbString& aName) override;
   ULONG OnParameterSet(ULONG aIndex, ULONG aIdentifier, const TbString& aName, bool aNotifyOnly,
                        const TbString& aValueText, LONGLONG aValue, double aRealValue) override;
@@ -90,6 +107,16 @@ class TbCameraInterface : public TbPersistentRepository {
  public:
   // The camera's own copy of the limits, writable in place by the model.
   TbCameraLimits& GetLimits() { return mLimits; }
+
+  // --- acquisition through the camera's grabber ---
+  ULONG Grab(const TbChannel& aChannel, TbImageBuffer& aBuffer, ULONG aFlags) {
+    return GetGrabber().Grab(aChannel, aBuffer, aFlags);
+  }
+  ULONG StartGrabbing(const TbChannel& aChannel, TbImageBuffer& aBuffer, ULONG aFlags) {
+    return GetGrabber().StartGrabbing(aChannel, aBuffer, aFlags);
+  }
+  ULONG StopGrabbing(const TbChannel& aChannel) { return GetGrabber().StopGrabbing(aChannel); }
+  bool IsStarted(const TbChannel& aChannel) const { return GetGrabber().IsStarted(aChannel); }
 
   // --- the standard parameters (setters pass false as the trailing flag) ---
   ULONG SetSizeX(ULONG aValue) { return SetParameter(TB_CAMERA_SIZE_X, aValue, false); }
@@ -151,13 +178,28 @@ class TbCameraInterface : public TbPersistentRepository {
     if (lResult == 0) lResult = SetParameterDescription(aIdentifier, aDescription);
     return lResult;
   }
+  // The range of one standard parameter as the limits give it.
+  struct LimitRange {
+    ULONG mIdentifier;
+    LONGLONG mMinimum;
+    LONGLONG mMaximum;
+    bool operator==(const LimitRange&) const = default;
+  };
+  static std::vector<LimitRange> LimitRanges(const TbCameraLimits& aLimits);
   ULONG AddStandardParameters();
+  // Gives the parameters whose limits changed since they were last applied their new range.
+  void ApplyLimits() const;
   std::vector<std::pair<ULONG, ULONG>> HideModelParameters() const;
-  // The type written into the "camera" element.
-  const char* GetCameraClass() const;
+  // The "name" and "type" of this camera's element; enters that element when there is one.
+  void GetElementKey(TbString& aName, TbString& aType) const;
+  ULONG GotoOwnElement(TbXMLDocument& aDocument) const;
   void RestoreModelParameters(const std::vector<std::pair<ULONG, ULONG>>& aSaved) const;
 
   TbGrabber* mGrabber;
   TbCameraLimits mLimits;
+  // The ranges the parameters carry now, and the frame-rate range.
+  mutable std::vector<LimitRange> mAppliedRanges;
+  mutable std::pair<double, double> mAppliedFrameRates{0.0, 0.0};
+  mutable bool mApplyingLimits = false;
   mutable TbRGBFilter mRGBFilter;
 };

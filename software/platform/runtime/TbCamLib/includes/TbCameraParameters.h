@@ -39,3 +39,5 @@ inline constexpr ULONG TB_CAMERA_GAIN = 0x40;              // + channel: "GainA"
 inline constexpr ULONG TB_CAMERA_OFFSET = 0x60;            // + channel: "OffsetA", ... long
 // The Camera Link signal settings of TbCameraLink.
 inline constexpr ULONG TB_CAMERA_LINK_FIRST = 0x100;
+// TbCameraLVDS's "GPIOOutputEnabled", bool: the module's GPIO lines driven as outputs.
+inline constexpr ULONG TB_CAMERA_GPIO_OUTPUT_ENABLED = TB_CAMERA_LINK_FIRST + 0x0A;

@@ -12,6 +12,8 @@
 #include "TbCameraLVDS.h"
 #include "TbCameraLink.h"
 #include "TbCameraRegistry.h"
+#include "TbConfig.h"
+#include "TbDevice.h"
 #include "TbErrorInfo.h"
 #include "TbGrabber.h"
 #include "TbImageBuffer.h"
@@ -176,9 +178,9 @@ TEST(CameraBaseTest, BaseShareOfTheCameraElement) {
   ASSERT_EQ(lDocument.GotoElement("camera"), 0u);
   TbString lText;
   lDocument.GetAttribute("name", lText);
-  EXPECT_STREQ(lText.c_str_ascii(), "Line Camera");
+  EXPECT_STREQ(lText.c_str_ascii(), "");  // no device entry yet
   lDocument.GetAttribute("type", lText);
-  EXPECT_STREQ(lText.c_str_ascii(), "LVDS");
+  EXPECT_STREQ(lText.c_str_ascii(), "Line Camera");
   EXPECT_EQ(lDocument.GotoElement("parameter", "name", "SizeX"), 0u);
   lDocument.GotoParentElement();
   EXPECT_NE(lDocument.GotoElement("parameter", "name", "own_setting"), 0u);
@@ -187,6 +189,7 @@ TEST(CameraBaseTest, BaseShareOfTheCameraElement) {
   EXPECT_EQ(lCamera.GetAttributes(TbString("own_setting")) & TB_ATTRIBUTE_READ_ONLY, 0u);
 
   TbTestLineCamera lOther(&lGrabber);
+  ASSERT_EQ(lOther.SetParameter(TB_CAMERA_MODEL, TbString("Line Camera"), false), 0u);
   ASSERT_EQ(lOther.LoadFromXML(lDocument), 0u) << ErrorText(lOther);
   USHORT lSize = 0;
   lOther.GetSizeX(lSize);
@@ -194,6 +197,102 @@ TEST(CameraBaseTest, BaseShareOfTheCameraElement) {
   TbXMLDocument lEmpty(TbString("unused.xml"));
   ASSERT_EQ(lEmpty.CreateDocument("Capture_Bench", 1, 0), 0u);
   EXPECT_EQ(lOther.LoadFromXML(lEmpty), TB_RESULT_CORRUPTED_FILE);
+}
+
+// The document's "camera" elements, as (name, type) pairs in document order.
+std::vector<std::pair<std::string, std::string>> CameraElements(TbXMLDocument& aDocument) {
+  std::vector<std::pair<std::string, std::string>> lElements;
+  if (aDocument.GotoFirstChild() != 0) return lElements;
+  do {
+    TbString lElement, lName, lType;
+    aDocument.GetName(lElement);
+    if (lElement != "camera") continue;
+    aDocument.GetAttribute("name", lName);
+    aDocument.GetAttribute("type", lType);
+    lElements.emplace_back(lName.c_str_ascii(), lType.c_str_ascii());
+  } while (aDocument.GotoNextElement() == 0);
+  aDocument.GotoParentElement();
+  return lElements;
+}
+
+// A grabber whose device was set up from an entry of that name, and a camera of one model on it.
+struct TbNamedSetup {
+  TbNamedSetup(const char* aDevice, const char* aModel) : mCamera(&mGrabber) {
+    TbConfig& lConfig = mGrabber.GetDevice().GetConfig();
+    lConfig.AddDevice();
+    lConfig.SetName(aDevice);
+    mCamera.SetParameter(TB_CAMERA_MODEL, TbString(aModel), false);
+  }
+  TbGrabber mGrabber{true, 0};
+  TbTestLineCamera mCamera;
+};
+
+// One document holds the cameras of several devices: each camera replaces and loads only its
+// own element, found by the device entry's name and the registered model.
+TEST(CameraBaseTest, EachCameraKeepsItsOwnElement) {
+  TbXMLDocument lDocument(TbString("unused.xml"));
+  ASSERT_EQ(lDocument.CreateDocument("Capture_Bench", 1, 0), 0u);
+  TbNamedSetup lA("Left", "Model A");
+  TbNamedSetup lB("Right", "Model B");
+  ASSERT_EQ(lA.mCamera.SetSizeX(100), 0u);
+  ASSERT_EQ(lB.mCamera.SetSizeX(200), 0u);
+  ASSERT_EQ(lA.mCamera.SaveToXML(lDocument), 0u) << ErrorText(lA.mCamera);
+  ASSERT_EQ(lB.mCamera.SaveToXML(lDocument), 0u) << ErrorText(lB.mCamera);
+  using Elements = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(CameraElements(lDocument), (Elements{{"Left", "Model A"}, {"Right", "Model B"}}));
+  // Saving again replaces only the camera's own element.
+  ASSERT_EQ(lA.mCamera.SetSizeX(300), 0u);
+  ASSERT_EQ(lA.mCamera.SaveToXML(lDocument), 0u);
+  EXPECT_EQ(CameraElements(lDocument), (Elements{{"Right", "Model B"}, {"Left", "Model A"}}));
+
+  const struct {
+    const char* mDevice;
+    const char* mModel;
+    ULONG mResult;
+    USHORT mSizeX;
+  } lLoads[] = {
+      {"Left", "Model A", 0, 300},
+      {"Right", "Model B", 0, 200},
+      {"Left", "Model B", TB_RESULT_CORRUPTED_FILE, 8},   // another device's model
+      {"Centre", "Model A", TB_RESULT_CORRUPTED_FILE, 8},  // another device
+  };
+  for (const auto& lLoad : lLoads) {
+    TbNamedSetup lTarget(lLoad.mDevice, lLoad.mModel);
+    EXPECT_EQ(lTarget.mCamera.LoadFromXML(lDocument), lLoad.mResult) << lLoad.mDevice << lLoad.mModel;
+    USHORT lSize = 0;
+    lTarget.mCamera.GetSizeX(lSize);
+    EXPECT_EQ(lSize, lLoad.mSizeX) << lLoad.mDevice << lLoad.mModel;
+    TbString lRoot;
+    lDocument.GetName(lRoot);
+    EXPECT_STREQ(lRoot.c_str_ascii(), "Capture_Bench");
+  }
+}
+
+// A model may widen its own limits in place: the setters and range queries follow at once,
+// and a range the model described itself stays until the limits behind it change.
+TEST(CameraBaseTest, SettersCheckTheLimitsAsTheyStandNow) {
+  TbGrabber lGrabber(true, 0);
+  TbTestLineCamera lCamera(&lGrabber);
+  ASSERT_EQ(lCamera.DescribeGain(2, TbString("Gain of tap B"), -1, 10), 0u);
+  lCamera.GetLimits().mMaxSizeX = 4096;
+  lCamera.GetLimits().mMaxFrameRate = 240.0;
+  EXPECT_EQ(lCamera.SetSizeX(4096), 0u) << ErrorText(lCamera);
+  EXPECT_EQ(lCamera.SetFrameRate(200.0), 0u) << ErrorText(lCamera);
+  LONGLONG lMinimum = 0, lMaximum = 0;
+  lCamera.GetParameterRange(TB_CAMERA_SIZE_X, lMinimum, lMaximum);
+  EXPECT_EQ(lMaximum, 4096);
+  lCamera.GetParameterRange(TB_CAMERA_GAIN + 2, lMinimum, lMaximum);
+  EXPECT_EQ(lMaximum, 10);
+  EXPECT_EQ(lCamera.SetGain(2, 11), TB_RESULT_INVALID_ARGUMENT);
+  // Narrowed again: the old maximum is refused, the value set stays.
+  lCamera.GetLimits().mMaxSizeX = 640;
+  lCamera.GetLimits().mMaxGain = 30;
+  EXPECT_EQ(lCamera.SetSizeX(641), TB_RESULT_INVALID_ARGUMENT);
+  EXPECT_EQ(ErrorText(lCamera), "Value 641 does not fit in the range of 8-640 for property SizeX");
+  USHORT lSize = 0;
+  lCamera.GetSizeX(lSize);
+  EXPECT_EQ(lSize, 4096);
+  EXPECT_EQ(lCamera.SetGain(2, 30), 0u);  // the gain limits changed: they replace the description's
 }
 
 TEST(CameraBaseTest, SetupBufferTakesSizeAndPixelType) {

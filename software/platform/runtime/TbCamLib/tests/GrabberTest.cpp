@@ -13,6 +13,11 @@
 #include "Mfc.h"
 #include "MfcDriver.h"
 #include "TbBuffer.h"
+#include "TbCameraLVDS.h"
+#include "TbCameraLink.h"
+#include "TbDeviceExtension.h"
+#include "TbGrabberRegisters.h"
+#include "VidletGpio.h"
 #include "TbParameterRepositoryPage.h"
 #include "TbChannel.h"
 #include "TbConfig.h"
@@ -200,6 +205,178 @@ TEST_F(GrabberTest, ExtensionsMirrorTheDeviceBlocks) {
   EXPECT_EQ(mGrabber->SetExtension(*lExtension), 0u) << ErrorText(*mGrabber);
   TbGrabberExtension lMissing(0x7777);
   EXPECT_EQ(mGrabber->GetExtension(lMissing), TB_RESULT_NOT_FOUND);
+}
+
+// The blocks by type code, as plug-ins reach them, and an extension written back by itself.
+TEST_F(GrabberTest, ExtensionsByTypeAndSavedByThemselves) {
+  TbGrabber lUnconnected(true, 0);
+  EXPECT_FALSE(lUnconnected.HasExtension(TbDeviceExtension::TYPE_PULSE_GENERATOR));
+  EXPECT_EQ(lUnconnected.GetExtensionCountByType(TbDeviceExtension::TYPE_PULSE_GENERATOR), 0u);
+  // A type the grabber lacks gives an empty extension that cannot be saved.
+  TbGrabberExtension& lAbsent = lUnconnected.GetExtension(0x0040);
+  EXPECT_EQ(lAbsent.GetType(), 0x0040u);
+  EXPECT_EQ(lAbsent.SaveToDevice(), TB_RESULT_NOT_CONNECTED);
+  TbGrabberExtension lLoose(TbDeviceExtension::TYPE_PULSE_GENERATOR);
+  EXPECT_EQ(lLoose.SaveToDevice(), TB_RESULT_STATE_ERROR);
+
+  Connect();
+  EXPECT_EQ(mGrabber->GetExtensionCountByType(TbDeviceExtension::TYPE_PULSE_GENERATOR),
+            mGrabber->GetDevice().GetExtensionCountByType(TbDeviceExtension::TYPE_PULSE_GENERATOR));
+  EXPECT_EQ(mGrabber->GetExtensionCountByType(TbDeviceExtension::TYPE_PULSE_GENERATOR),
+            tbhardware::VidletGpio::PULSE_GENERATOR_COUNT);
+  EXPECT_EQ(mGrabber->GetExtensionCountByType(TbDeviceExtension::TYPE_RESCALER), 0u);
+  ASSERT_TRUE(mGrabber->HasExtension(TbDeviceExtension::TYPE_PULSE_GENERATOR + 2));
+  EXPECT_FALSE(mGrabber->HasExtension(TbDeviceExtension::TYPE_PULSE_GENERATOR + 4));
+  TbGrabberExtension& lGenerator = mGrabber->GetExtension(TbDeviceExtension::TYPE_PULSE_GENERATOR + 2);
+  EXPECT_EQ(&lGenerator, &mGrabber->GetExtension(TbDeviceExtension::TYPE_PULSE_GENERATOR + 2));
+  ASSERT_EQ(lGenerator.SetParameter(ULONG{0}, ULONG{123}, false), 0u) << ErrorText(lGenerator);
+  ASSERT_EQ(lGenerator.SaveToDevice(), 0u) << ErrorText(lGenerator);
+  EXPECT_EQ(mUnit->GetGpio().GetValue(TbDeviceExtension::TYPE_PULSE_GENERATOR + 2, 0), 123);
+}
+
+// Everything the grabber knows of how pixels are taken reaches the device's registers, and a
+// second grabber reads it back.
+TEST_F(GrabberTest, SaveConfigCarriesEveryStandardParameter) {
+  Connect();
+  struct Value {
+    ULONG mIdentifier;
+    LONGLONG mValue;
+  };
+  const Value lValues[] = {
+      {TB_GRABBER_SIZE_X, 48},          {TB_GRABBER_SIZE_Y, 16},
+      {TB_GRABBER_OFFSET_X, 8},         {TB_GRABBER_OFFSET_Y, 4},
+      {TB_GRABBER_DECIMATION_X, 2},     {TB_GRABBER_DECIMATION_Y, 3},
+      {TB_GRABBER_DECIMATION_BLOCK_X, 4}, {TB_GRABBER_DECIMATION_BLOCK_Y, 5},
+      {TB_GRABBER_PIXEL_DEPTH, 16},     {TB_GRABBER_TAP_QUANTITY, 2},
+      {TB_GRABBER_NORMALIZED, 1},       {TB_GRABBER_PACKED, 1},
+      {TB_GRABBER_LINE_SCAN, 1},        {TB_GRABBER_PIXEL_INVERSION, 1},
+      {TB_GRABBER_PIXEL_SHIFTING, 2},
+  };
+  for (const Value& lValue : lValues) {
+    ASSERT_EQ(mGrabber->SetParameter(lValue.mIdentifier, lValue.mValue, false), 0u) << lValue.mIdentifier;
+  }
+  ASSERT_EQ(mGrabber->SaveConfig(), 0u) << ErrorText(*mGrabber);
+  const ULONG lRegisterValues[][2] = {
+      {TB_REGISTER_IMAGE_SIZE, 48 * 16 * 2}, {TB_REGISTER_WIDTH, 48}, {TB_REGISTER_HEIGHT, 16},
+      {TB_REGISTER_DEPTH, 0x400000},         {TB_REGISTER_OFFSET_X, 8}, {TB_REGISTER_OFFSET_Y, 4},
+      {TB_REGISTER_DECIMATION, 0x30002},     {TB_REGISTER_DECIMATION_BLOCK, 0x50004},
+      {TB_REGISTER_TAPS, 2},
+      {TB_REGISTER_FORMAT, TB_FORMAT_NORMALIZED | TB_FORMAT_PACKED | TB_FORMAT_LINE_SCAN | TB_FORMAT_PIXEL_INVERSION},
+      {TB_REGISTER_PIXEL_SHIFT, 2},
+  };
+  for (const auto& lRegister : lRegisterValues) {
+    ULONG lRead = 0;
+    ASSERT_EQ(mGrabber->GetDevice().ReadRegisters(lRegister[0], &lRead, 1), 0u);
+    EXPECT_EQ(lRead, lRegister[1]) << "register " << lRegister[0];
+  }
+  TbGrabber lSecond(true, 0);
+  ASSERT_EQ(lSecond.Connect(mConfig, 0), 0u) << ErrorText(lSecond);
+  for (const Value& lValue : lValues) {
+    LONGLONG lRead = -1;
+    lSecond.GetParameter(lValue.mIdentifier, lRead);
+    EXPECT_EQ(lRead, lValue.mValue) << lValue.mIdentifier;
+  }
+}
+
+// The device runs the look-up program it is given: outputs follow the inputs or stay constant,
+// and a program it cannot run is refused whole.
+TEST_F(GrabberTest, DeviceRunsTheLookUpProgram) {
+  Connect();
+  TbDevice& lDevice = mGrabber->GetDevice();
+  tbhardware::VidletGpio& lGpio = mUnit->GetGpio();
+  ASSERT_EQ(lDevice.SetGPIOLookUpTable(TbString("Q4=I7\r\nQ5=1\r\n")), 0u) << ErrorText(lDevice);
+  EXPECT_EQ(lGpio.GetLookUpOutputs(), 0x0020);
+  lGpio.SetInputs(0x0080);
+  EXPECT_EQ(lGpio.GetLookUpOutputs(), 0x0030);
+  lGpio.SetInputs(0x0001);
+  EXPECT_EQ(lGpio.GetLookUpOutputs(), 0x0020);
+  const char* const lRefused[] = {"Q16=1\r\n", "Q4=I7", "Q4=2\r\n", "R4=1\r\n", "Q4=I\r\n", "Q=1\r\n"};
+  for (const char* lProgram : lRefused) {
+    EXPECT_EQ(lDevice.SetGPIOLookUpTable(TbString(lProgram)), TB_RESULT_INVALID_ARGUMENT) << lProgram;
+  }
+  lGpio.SetInputs(0x0080);
+  EXPECT_EQ(lGpio.GetLookUpOutputs(), 0x0030);  // the accepted program still runs
+  ASSERT_EQ(lDevice.SetGPIOLookUpTable(TbString("Q0=I4\nQ5=0\r\n\r\n")), 0u);
+  EXPECT_EQ(lGpio.GetLookUpOutputs(), 0x0000);
+  lGpio.SetInputs(0x0010);
+  EXPECT_EQ(lGpio.GetLookUpOutputs(), 0x0001);
+}
+
+// An LVDS camera's update tells the device whether its GPIO lines are outputs.
+TEST_F(GrabberTest, LvdsCameraSwitchesTheGpioOutputs) {
+  Connect();
+  class TbPlainLVDS : public TbCameraLVDS {
+   public:
+    explicit TbPlainLVDS(TbGrabber* aGrabber) : TbCameraLVDS(aGrabber, Limits()) {}
+    static TbCameraLimits Limits() {
+      TbCameraLimits lLimits;
+      lLimits.mSupportedImageTypes[1] = 1;
+      lLimits.mMinSizeX = lLimits.mMinSizeY = 1;
+      lLimits.mMaxSizeX = lLimits.mMaxSizeY = 64;
+      lLimits.mSupportedSyncModes[0] = 1;
+      return lLimits;
+    }
+  } lCamera(mGrabber.get());
+  tbhardware::VidletGpio& lGpio = mUnit->GetGpio();
+  ASSERT_EQ(mGrabber->GetDevice().WriteGPIO(0x0003, 0, false), 0u);
+  EXPECT_EQ(lGpio.GetDrivenOutputs(), 0x0003);
+  ASSERT_EQ(lCamera.UpdateToCamera(false), 0u) << ErrorText(lCamera);  // off by default
+  EXPECT_FALSE(lGpio.AreOutputsEnabled());
+  EXPECT_EQ(lGpio.GetDrivenOutputs(), 0u);
+  EXPECT_EQ(lGpio.GetOutputs(), 0x0003);
+  ASSERT_EQ(lCamera.SetGPIOOutputEnabled(true), 0u);
+  ASSERT_EQ(lCamera.UpdateToCamera(false), 0u) << ErrorText(lCamera);
+  EXPECT_TRUE(lGpio.AreOutputsEnabled());
+  EXPECT_EQ(lGpio.GetDrivenOutputs(), 0x0003);
+}
+
+// A camera grabs through its grabber.
+TEST_F(GrabberTest, CameraForwardsAcquisitionToItsGrabber) {
+  Connect();
+  TbCameraLink lCamera(mGrabber.get());
+  TbImageBuffer lBuffer(64, 32, 0x10001);
+  ASSERT_EQ(lBuffer.SetQueueSize(4), 0u);
+  ASSERT_EQ(lCamera.Grab(mChannel, lBuffer, 0), 0u) << ErrorText(*mGrabber);
+  EXPECT_EQ(lBuffer.GetQueueItemCount(), 1u);
+  EXPECT_FALSE(lCamera.IsStarted(mChannel));
+  ASSERT_EQ(lCamera.StartGrabbing(mChannel, lBuffer, 0), 0u);
+  EXPECT_TRUE(lCamera.IsStarted(mChannel));
+  EXPECT_TRUE(mGrabber->IsStarted(mChannel));
+  ASSERT_EQ(lCamera.StopGrabbing(mChannel), 0u);
+  EXPECT_FALSE(lCamera.IsStarted(mChannel));
+  EXPECT_EQ(lCamera.StopGrabbing(mChannel), TB_RESULT_STATE_ERROR);
+}
+
+// The camera base programs the grabber from the pixel type the library knows, and refuses one
+// it does not know instead of guessing a depth.
+TEST_F(GrabberTest, CameraUpdateTakesTheDepthOfKnownPixelTypes) {
+  Connect();
+  TbCameraLink lCamera(mGrabber.get());
+  ASSERT_EQ(lCamera.SetSizeX(64), 0u);
+  ASSERT_EQ(lCamera.SetSizeY(32), 0u);
+  const struct {
+    LONGLONG mPixelType;
+    ULONG mResult;
+    USHORT mDepth;
+  } lCases[] = {
+      {0x10001, 0, 8},     {0x10003, 0, 12},   {0x2000A, 0, 24}, {0x42000A, 0, 24},
+      {0x20008, 0, 48},    {0x2000C, 0, 48},   {0x20009, 0, 64},
+      {0x2000B, TB_RESULT_STATE_ERROR, 64},  // unknown: the grabber keeps what it had
+  };
+  for (const auto& lCase : lCases) {
+    ASSERT_EQ(lCamera.SetPixelType(lCase.mPixelType), 0u);
+    EXPECT_EQ(lCamera.UpdateToCamera(false), lCase.mResult) << std::hex << lCase.mPixelType;
+    USHORT lDepth = 0;
+    mGrabber->GetParameter(TB_GRABBER_PIXEL_DEPTH, lDepth);
+    EXPECT_EQ(lDepth, lCase.mDepth) << std::hex << lCase.mPixelType;
+  }
+  EXPECT_EQ(ErrorText(lCamera), "Unknown pixel type 0x2000B");
+  ASSERT_EQ(lCamera.SetPixelType(0x2000C), 0u);
+  ASSERT_EQ(lCamera.UpdateToCamera(false), 0u);
+  EXPECT_EQ(TbGetParameterValue(*mGrabber, TB_GRABBER_IMAGE_SIZE), 64u * 32u * 6u);
+  TbImageBuffer lBuffer(1, 1, 0x10001);
+  ASSERT_EQ(lCamera.SetupBuffer(lBuffer), 0u);
+  EXPECT_EQ(lBuffer.GetBufferSize(), 64u * 32u * 6u);
 }
 
 // Single images into a flat buffer (waiting and not), into an image-buffer queue, then a
