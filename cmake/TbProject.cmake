@@ -119,3 +119,13 @@ function(tb_camera_plugin name)
   endif()
   tb_warnings(${name})
 endfunction()
+
+# TbBoostSpirit: Boost.Spirit (header-only) for the plug-ins that parse look-up tables and
+# other camera texts; link it like any library. cmake/checks/BoostSpirit.cpp builds a small X3
+# parser with our warnings in every configuration, so the target is known to work.
+find_package(Boost 1.74 REQUIRED)
+add_library(TbBoostSpirit INTERFACE)
+target_link_libraries(TbBoostSpirit INTERFACE Boost::headers)
+add_library(TbBoostSpiritCheck OBJECT ${CMAKE_CURRENT_LIST_DIR}/checks/BoostSpirit.cpp)
+target_link_libraries(TbBoostSpiritCheck PRIVATE TbBoostSpirit)
+tb_warnings(TbBoostSpiritCheck)

@@ -6,6 +6,7 @@
 #include "TbCameraInterface.h"
 #include "TbGrabber.h"
 #include "TbParameterRepositoryPage.h"
+#include "TbPropertySheet.h"
 #include "TbResultCodes.h"
 #include "TbSheetPages.h"
 
@@ -65,7 +66,7 @@ ULONG TbCameraInterface::OnApply(void* aPage) {
 }
 
 ULONG TbCameraInterface::ShowDialog(void* aParent) {
-  CPropertySheet lSheet("Camera Configuration", CWnd::FromHandle(static_cast<HWND>(aParent)));
+  TbPropertySheet lSheet("Camera Configuration", CWnd::FromHandle(static_cast<HWND>(aParent)));
   lSheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
   const ULONG lResult = AddPropertyPage(&lSheet);
   INT_PTR lAnswer = IDCANCEL;

@@ -36,7 +36,8 @@
 //   mGainQuantity, numbered from 1; their names are "Gain" and "Offset" followed by the
 //   channel letter (A for 1).
 // - The generic property page is a TbParameterRepositoryPage over the camera.
-// - ShowDialog shows the sheet "Camera Configuration" with the pages of AddPropertyPage and
+// - ShowDialog shows the sheet "Camera Configuration" (a TbPropertySheet, so a model may give it
+//   an advanced page) with the pages of AddPropertyPage and
 //   deletes them when the sheet closes: 0 when the user accepted, 1 when cancelled.
 #pragma once
 

@@ -18,6 +18,7 @@
 #include "TbGrabber.h"
 #include "TbImageBuffer.h"
 #include "TbPixelConverter.h"
+#include "TbPropertySheet.h"
 #include "TbResultCodes.h"
 #include "TbXMLDocument.h"
 
@@ -311,6 +312,44 @@ TEST(CameraBaseTest, SetupBufferTakesSizeAndPixelType) {
   EXPECT_EQ(&lCamera.GetRGBFilter(), &lCamera.GetRGBFilter());
   EXPECT_EQ(lCamera.ResetCamera(), 0u);
   EXPECT_EQ(lCamera.LocalUpdate(false), 0u);
+}
+
+// A model that adds two pages and makes the first its sheet's advanced page: the camera's
+// dialog shows it after every other page.
+class TbAdvancedPageCamera : public TbTestLineCamera {
+ public:
+  using TbTestLineCamera::TbTestLineCamera;
+  ULONG AddPropertyPage(void* aSheet) override {
+    const ULONG lResult = TbTestLineCamera::AddPropertyPage(aSheet);
+    if (lResult != 0) return lResult;
+    auto* lSheet = static_cast<CPropertySheet*>(aSheet);
+    auto* lAdvanced = new CPropertyPage(0);
+    lAdvanced->m_psp.dwFlags |= PSP_USETITLE;
+    lAdvanced->m_psp.pszTitle = "Image";
+    lSheet->AddPage(lAdvanced);
+    auto* lTbSheet = dynamic_cast<TbPropertySheet*>(lSheet);
+    if (lTbSheet == nullptr) return 34;
+    lTbSheet->SetAdvancedPage(lAdvanced, true);
+    EXPECT_TRUE(lTbSheet->IsAdvancedPage(lAdvanced));
+    auto* lStatus = new CPropertyPage(0);
+    lStatus->m_psp.dwFlags |= PSP_USETITLE;
+    lStatus->m_psp.pszTitle = "Status";
+    lSheet->AddPage(lStatus);
+    return 0;
+  }
+};
+
+TEST(CameraSheetTest, AdvancedPageComesLast) {
+  TbGrabber lGrabber(true, 0);
+  TbAdvancedPageCamera lCamera(&lGrabber);
+  std::vector<std::string> lTitles;
+  TbUi::Script().OnDialog([&](TbDialogDriver& aDialog) {
+    lTitles = aDialog.PageTitles();
+    aDialog.Cancel();
+  });
+  EXPECT_EQ(lCamera.ShowDialog(nullptr), TB_RESULT_ABORTED);
+  TbUi::Reset();
+  EXPECT_EQ(lTitles, (std::vector<std::string>{"Camera", "Status", "Image"}));
 }
 
 class TbPickerCreator : public TbCameraCreator {

@@ -31,6 +31,7 @@
 #include "TbPerfMonitor.h"
 #include "TbResultCodes.h"
 #include "TbStreamRecords.h"
+#include "TbVideoControllerExtension.h"
 #include "TbXMLDocument.h"
 #include "VidletImageGenerator.h"
 #include "VidletUnit.h"
@@ -328,6 +329,34 @@ TEST_F(GrabberTest, LvdsCameraSwitchesTheGpioOutputs) {
   ASSERT_EQ(lCamera.UpdateToCamera(false), 0u) << ErrorText(lCamera);
   EXPECT_TRUE(lGpio.AreOutputsEnabled());
   EXPECT_EQ(lGpio.GetDrivenOutputs(), 0x0003);
+}
+
+// Register transfers of the video controller: a written data byte is read back, and a transfer
+// needs a connected grabber and a register the controller has.
+TEST_F(GrabberTest, VideoControllerTransfers) {
+  TbVideoControllerExtension lWrite;
+  EXPECT_EQ(lWrite.SetAddress(16), TB_RESULT_INVALID_ARGUMENT);
+  EXPECT_EQ(lWrite.Save(*std::make_unique<TbGrabber>(true, 0)), TB_RESULT_STATE_ERROR);  // neither
+  ASSERT_EQ(lWrite.SetAddress(TbVideoControllerExtension::REGISTER_DATA), 0u);
+  ASSERT_EQ(lWrite.SetData(0x5A), 0u);
+  ASSERT_EQ(lWrite.SetWrite(true), 0u);
+  TbGrabber lUnconnected(true, 0);
+  EXPECT_EQ(lWrite.Save(lUnconnected), TB_RESULT_NOT_CONNECTED);
+
+  Connect();
+  ASSERT_EQ(lWrite.Save(*mGrabber), 0u) << ErrorText(lWrite);
+  ULONG lRegister = 0;
+  ASSERT_EQ(mGrabber->GetDevice().ReadRegisters(TB_REGISTER_VIDEO_CONTROLLER + 4, &lRegister, 1), 0u);
+  EXPECT_EQ(lRegister, 0x5Au);
+  TbVideoControllerExtension lRead;
+  EXPECT_EQ(lRead.Load(*mGrabber), TB_RESULT_STATE_ERROR);  // not a read
+  ASSERT_EQ(lRead.SetRead(true), 0u);
+  ASSERT_EQ(lRead.SetAddress(TbVideoControllerExtension::REGISTER_DATA), 0u);
+  ASSERT_EQ(lRead.Save(*mGrabber), 0u);
+  ASSERT_EQ(lRead.Load(*mGrabber), 0u) << ErrorText(lRead);
+  UCHAR lData = 0;
+  ASSERT_EQ(lRead.GetData(lData), 0u);
+  EXPECT_EQ(lData, 0x5A);
 }
 
 // A camera grabs through its grabber.
