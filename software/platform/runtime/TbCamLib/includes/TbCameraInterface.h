@@ -23,7 +23,10 @@
 //   own element carries them.
 // - The base InternalUpdate writes the standard parameters to the grabber (size, offsets,
 //   decimation, pixel depth and format flags, taps, line scan) and, when the grabber is
-//   connected and not a multicast slave, sends them to the device (TbGrabber::SaveConfig).
+//   connected and not a multicast slave, sends them to the device (TbGrabber::SaveConfig); a
+//   camera with the LVDS GPIO switch (TbCameraLVDS) also writes it to the device (register
+//   0x5C, TbGrabberRegisters.h). The pixel depth is the type's bit size, or its whole bytes for
+//   the colour line formats, whose bit size is one sample's.
 // - The base InternalUpdate refuses a pixel type the image library does not know (28) rather
 //   than guess a depth for the grabber.
 // - The standard setters check against the camera's limits as they stand at that moment: a

@@ -1,5 +1,6 @@
 // The base of LVDS cameras: a Camera Link camera base (the LVDS interface has the same
-// signals) with the GPIO output switch ("GPIOOutputEnabled", bool, identifier 0x10A).
+// signals) with the GPIO output switch ("GPIOOutputEnabled", bool, identifier 0x10A), which the
+// base update writes to the device: the module's GPIO lines are outputs only while it is on.
 //
 // The short constructor (grabber, limits) takes default signal settings: data valid disabled
 // and changeable, serial select UART 0, every signal setting changeable and 0.
