@@ -334,13 +334,13 @@ TEST_F(GrabberTest, LvdsCameraSwitchesTheGpioOutputs) {
 // Register transfers of the video controller: a written data byte is read back, and a transfer
 // needs a connected grabber and a register the controller has.
 TEST_F(GrabberTest, VideoControllerTransfers) {
+  TbGrabber lUnconnected(true, 0);
   TbVideoControllerExtension lWrite;
   EXPECT_EQ(lWrite.SetAddress(16), TB_RESULT_INVALID_ARGUMENT);
-  EXPECT_EQ(lWrite.Save(*std::make_unique<TbGrabber>(true, 0)), TB_RESULT_STATE_ERROR);  // neither
+  EXPECT_EQ(lWrite.Save(lUnconnected), TB_RESULT_STATE_ERROR);  // neither a read nor a write
   ASSERT_EQ(lWrite.SetAddress(TbVideoControllerExtension::REGISTER_DATA), 0u);
   ASSERT_EQ(lWrite.SetData(0x5A), 0u);
   ASSERT_EQ(lWrite.SetWrite(true), 0u);
-  TbGrabber lUnconnected(true, 0);
   EXPECT_EQ(lWrite.Save(lUnconnected), TB_RESULT_NOT_CONNECTED);
 
   Connect();
