@@ -3,7 +3,8 @@
 // acknowledged with an answer holding "COMPLETE"; a query is answered "XX=<number>\r\n".
 //
 // The transactions send byte by byte (1 ms apart), wait up to about 10 s on the clock seam for
-// the first answer byte, then read the answer once. Failures are recorded in the camera: a
+// the first answer byte, then read the answer up to its line end (an answer that comes in
+// pieces is read on while more arrives). Failures are recorded in the camera: a
 // device failure as the device's error, silence as 30 "No response from camera"; an answer
 // without "COMPLETE", or a query answer that does not parse, gives 19 with nothing recorded.
 #pragma once
