@@ -136,6 +136,11 @@ ULONG SendTextQuery(const TbErrorInterface& aCamera, TbDevice& aDevice, const ch
   UINT lLength = 0;
   if ((lResult = ReadAnswerLine(aCamera, aDevice, aAnswer, aCapacity, lLength)) != TB_RESULT_OK) return lResult;
   while (lLength > 0 && (aAnswer[lLength - 1] == '\r' || aAnswer[lLength - 1] == '\n')) aAnswer[--lLength] = '\0';
+  // The camera answers "MD=<text>" to "MD?": the text is what follows the command's letters.
+  if (aCount >= 2 && lLength >= 3 && aAnswer[0] == aText[0] && aAnswer[1] == aText[1] && aAnswer[2] == '=') {
+    std::memmove(aAnswer, aAnswer + 3, lLength - 2);
+    lLength -= 3;
+  }
   if (lLength == 0) {
     return aCamera.SetErrorInfo("The camera gave no text", TB_RESULT_NOT_FOUND, __FILE__, __LINE__, 0);
   }

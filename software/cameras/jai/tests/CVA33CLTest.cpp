@@ -334,6 +334,28 @@ TEST_F(JAICameraTest, SilentCameraTimesOut) {
   EXPECT_EQ(lCamera.LocalUpdate(false), TB_RESULT_TIMEOUT);
 }
 
+// The text queries give the camera's text; a camera that answers only the line end gives 25,
+// a silent one 30.
+TEST_F(JAICameraTest, TextQueries) {
+  TbJAICVA33CL lCamera(&mGrabber);
+  TbString lText;
+  ASSERT_EQ(lCamera.GetCameraModel(lText), 0u) << ErrorText(lCamera);
+  EXPECT_STREQ(lText.c_str_ascii(), "CV-A33CL");
+  ASSERT_EQ(lCamera.GetProductID(lText), 0u);
+  EXPECT_STREQ(lText.c_str_ascii(), "1.0");
+  ASSERT_EQ(lCamera.GetSerialNumber(lText), 0u);
+  EXPECT_STREQ(lText.c_str_ascii(), "A33-000001");
+  ASSERT_EQ(lCamera.GetVendor(lText), 0u);
+  EXPECT_STREQ(lText.c_str_ascii(), "Jai A-S");
+  mPeer.AddFault(tbhardware::VidletSerialFault::On("MD?").ReplyWith("MD=\r\n").Times(1));
+  mPeer.AddFault(tbhardware::VidletSerialFault::On("MD?").NoAnswer().Times(1));
+  lText = "kept";
+  EXPECT_EQ(lCamera.GetCameraModel(lText), TB_RESULT_NOT_FOUND);
+  EXPECT_EQ(ErrorText(lCamera), "The camera gave no text");
+  EXPECT_EQ(lCamera.GetCameraModel(lText), TB_RESULT_TIMEOUT);
+  EXPECT_STREQ(lText.c_str_ascii(), "kept");
+}
+
 // A query answer that does not parse ends the reading with 19 and no record.
 TEST_F(JAICameraTest, UnreadableAnswerEndsTheReading) {
   mPeer.AddFault(tbhardware::VidletSerialFault::On("GA?").ReplyWith("GA=\r\n"));
