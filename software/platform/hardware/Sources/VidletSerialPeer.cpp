@@ -16,15 +16,29 @@ tbprotocol::SerialLine VidletLineOf(const char* aText) {
   return lLine;
 }
 
+namespace {
+
+// Drops the oldest half of a record grown past the limit, so the work stays small per byte.
+template <typename T>
+void KeepNewest(std::vector<T>& aRecord) {
+  if (aRecord.size() > VidletFramedPeer::RECORD_LIMIT) {
+    aRecord.erase(aRecord.begin(), aRecord.begin() + static_cast<std::ptrdiff_t>(aRecord.size() / 2));
+  }
+}
+
+}  // namespace
+
 VidletFramedPeer::VidletFramedPeer(std::unique_ptr<VidletSerialFramer> aFramer) : mFramer(std::move(aFramer)) {}
 
 void VidletFramedPeer::OnBytes(const UCHAR* aData, ULONG aSize, VidletSerialReply& aReply) {
   std::lock_guard<std::mutex> lGuard(mLock);
   mReceived.insert(mReceived.end(), aData, aData + aSize);
+  KeepNewest(mReceived);
   VidletBytes lFrame;
   for (ULONG lAt = 0; lAt < aSize; ++lAt) {
     if (!mFramer->Take(aData[lAt], lFrame)) continue;
     mFrames.push_back(lFrame);
+    KeepNewest(mFrames);
     const VidletSerialFaults::Verdict lVerdict = mFaults.Judge(lFrame, RefusalOf(lFrame));
     VidletReply lReply;
     if (lVerdict.mTaken) {

@@ -65,7 +65,9 @@ class VidletFramedPeer : public VidletSerialPeer {
   void AddFault(const VidletSerialFault& aFault);
   void ClearFaults();
 
-  // What the camera was told: every byte it heard, and its frames one by one.
+  // What the camera was told: every byte it heard, and its frames one by one (at most
+  // RECORD_LIMIT of each, the newest, so a camera that runs for days stays small).
+  static constexpr size_t RECORD_LIMIT = 1 << 20;
   std::vector<UCHAR> GetReceived() const;
   std::vector<VidletBytes> GetFrames() const;
   // The frames as text, each without aTrailer bytes at its end ("GA=5" of "GA=5\r\n").

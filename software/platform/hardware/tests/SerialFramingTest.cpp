@@ -81,4 +81,19 @@ TEST(SerialFramingTest, ControlBytesInsideAFrameAreItsPayload) {
   EXPECT_EQ(lCamera.GetReceived(), lBytes);
 }
 
+// A camera that runs for long keeps only its newest records.
+TEST(SerialFramingTest, RecordsKeepTheNewest) {
+  TbAckCamera lCamera;
+  TbCollect lReply;
+  std::vector<UCHAR> lBytes(tbhardware::VidletFramedPeer::RECORD_LIMIT + 7, 0x05);
+  lBytes.back() = 0x02;
+  lCamera.OnBytes(lBytes.data(), static_cast<ULONG>(lBytes.size()), lReply);
+  const std::vector<UCHAR> lReceived = lCamera.GetReceived();
+  EXPECT_LE(lReceived.size(), tbhardware::VidletFramedPeer::RECORD_LIMIT);
+  EXPECT_GT(lReceived.size(), tbhardware::VidletFramedPeer::RECORD_LIMIT / 2);
+  EXPECT_EQ(lReceived.back(), 0x02);
+  EXPECT_LE(lCamera.GetFrames().size(), tbhardware::VidletFramedPeer::RECORD_LIMIT);
+  EXPECT_EQ(lReply.mBytes.size(), lBytes.size() - 1);  // every ENQ was answered
+}
+
 }  // namespace
