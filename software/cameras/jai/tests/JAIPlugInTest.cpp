@@ -1,5 +1,5 @@
 // TbCamJAI as a host meets it: loaded at run time through the registry, its camera created on
-// a grabber connected to the device stand-in, talking to the scripted JAI camera behind the
+// a grabber connected to the device stand-in, talking to the CV-A33CL camera model behind the
 // device's serial port.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -17,8 +17,9 @@
 #include "TbErrorInfo.h"
 #include "TbGrabber.h"
 #include "TbResultCodes.h"
-#include "VidletJAIAsciiPeer.h"
+#include "VidletJAICVA33CLModel.h"
 #include "VidletUnit.h"
+#include "VidletUnitOptions.h"
 #include "Win32Clock.h"
 
 namespace {
@@ -69,7 +70,7 @@ class JAIPlugInTest : public ::testing::Test {
 
   tbplatform::VirtualClockScope mClock{tbplatform::ClockMode::VirtualAuto};
   tbhardware::VidletSettings mSettings;
-  tbhardware::VidletJAIAsciiPeer mPeer;
+  tbhardware::VidletJAICVA33CLModel mPeer;
   std::unique_ptr<tbhardware::VidletUnit> mUnit;
   TbConfig mConfig;
 };
@@ -123,6 +124,35 @@ TEST_F(JAIPlugInTest, CameraTalksToThePeerThroughTheDevice) {
   EXPECT_EQ(lRegisters[0], 640u * 480u * 2u);
   EXPECT_EQ(lRegisters[1], 640u);
   delete lCamera;  // before its plug-in goes
+  lGrabber.Disconnect();
+}
+
+// The device program's --camera option puts the model on the serial port: the camera made
+// through the registry reads the model's power-on settings and writes them back.
+TEST_F(JAIPlugInTest, CameraOptionPutsTheModelOnThePort) {
+  mUnit->GetSerialBridge().SetPeer(1, nullptr);
+  std::vector<std::string> lArguments = {"--camera", "JAI CV-A33CL"};
+  tbhardware::VidletUnitOptions lOptions;
+  std::string lError;
+  ASSERT_TRUE(tbhardware::TakeVidletUnitOptions(lArguments, lOptions, lError)) << lError;
+  tbhardware::VidletUnitPeripherals lPeripherals(*mUnit, lOptions);
+  ASSERT_TRUE(mUnit->GetSerialBridge().HasPort(1));
+  TbGrabber lGrabber(true, 0);
+  ASSERT_EQ(lGrabber.Connect(mConfig, 0), 0u) << ErrorText(lGrabber);
+  TbCameraRegistry lRegistry;
+  TbCameraInterface* lCamera = nullptr;
+  ASSERT_EQ(lRegistry.CreateCamera(TbString("Jai CV A33CL"), &lCamera, &lGrabber), 0u) << ErrorText(lRegistry);
+  EXPECT_EQ(lCamera->GetErrorInfo(nullptr), 0u) << ErrorText(*lCamera);
+  USHORT lValue = 0;
+  lCamera->GetBlackLevel(lValue);
+  EXPECT_EQ(lValue, 16);
+  lCamera->GetSizeX(lValue);
+  EXPECT_EQ(lValue, 656);
+  ULONG lExposure = 0;
+  lCamera->GetExposureTime(lExposure);
+  EXPECT_EQ(lExposure, 8266u);  // 493 lines
+  EXPECT_EQ(lCamera->UpdateToCamera(false), 0u) << ErrorText(*lCamera);
+  delete lCamera;
   lGrabber.Disconnect();
 }
 
