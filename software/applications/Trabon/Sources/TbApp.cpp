@@ -10,6 +10,7 @@
 #include "TbMemoryManager.h"
 #include "TbParameterAccess.h"
 #include "TbPlaceholderPages.h"
+#include "TbProgramStarter.h"
 #include "TbXMLDocument.h"
 #include "TrabonResources.h"
 
@@ -97,6 +98,8 @@ TbGrabber* TbApp::CreateGrabber(bool) {
 }
 
 TbDeviceDlg* TbApp::GetDevicePage() const { return mDevicePage; }
+
+std::string TbApp::ProgramFolder() const { return TbProgramFolder(); }
 
 void TbApp::SetCamera(TbCameraInterface* aCamera) {
   if (aCamera != mCamera) delete mCamera;
@@ -228,12 +231,9 @@ BOOL TbApp::InitInstance() {
 
   CreateMemoryManager();
 
-  char lProgram[4096];
-  const DWORD lLength = GetModuleFileName(nullptr, lProgram, sizeof lProgram);
-  const std::string lPath(lProgram, lLength);
-  const std::size_t lSlash = lPath.find_last_of('/');
-  if (lSlash != std::string::npos) {
-    mTempFileName = lPath.substr(0, lSlash + 1) + kTempFile;
+  const std::string lFolder = ProgramFolder();
+  if (!lFolder.empty()) {
+    mTempFileName = lFolder + kTempFile;
     mTempFile = true;
   }
 

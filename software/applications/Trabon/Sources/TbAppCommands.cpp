@@ -124,7 +124,7 @@ void TbApp::OnDeviceReset() {
   }
 }
 
-void TbApp::OnSupportSnap() { TbStartProgram(TbProgramFolder() + "SupportSnap", "", true); }
+void TbApp::OnSupportSnap() { TbStartProgram(ProgramFolder() + "SupportSnap", "", true); }
 
 void TbApp::OnDriverStatistics() {
   const std::string lFolder = TbInstallationRoot() + "/Drivers";

@@ -95,6 +95,9 @@ class TbApp : public CWinApp {
   virtual TbGrabber* CreateGrabber(bool aMedium);
   // The Device page of the running sheet (null while none runs).
   virtual TbDeviceDlg* GetDevicePage() const;
+  // The folder of the program file, with its trailing '/' (last_config.xml and SupportSnap
+  // live there); empty when the path holds no folder.
+  virtual std::string ProgramFolder() const;
 
   // Menu commands.
   void OnFileNew();
