@@ -5,11 +5,13 @@
 
 namespace {
 
+constexpr int kPlaceholderLines = 3;
+
 TbDialogTemplate Page(UINT aId, const char* aCaption) {
-  return TbDialogTemplate{aId, aCaption, CSize(320, 200),
-                          {tbmfc::GroupBox(aCaption),
-                           tbmfc::With(tbmfc::Label("", IDC_PLACEHOLDER_TEXT), SS_LEFT), tbmfc::EndGroupBox()},
-                          WS_CHILD};
+  std::vector<TbControlTemplate> lControls{tbmfc::GroupBox(aCaption)};
+  for (int i = 0; i < kPlaceholderLines; ++i) lControls.push_back(tbmfc::Label("", IDC_PLACEHOLDER_TEXT + i));
+  lControls.push_back(tbmfc::EndGroupBox());
+  return TbDialogTemplate{aId, aCaption, CSize(320, 200), lControls, WS_CHILD};
 }
 
 const TbResourceRegistration sDevice(AfxGetAppModuleState(), Page(IDD_DEVICE_PLACEHOLDER, "Device"));
@@ -31,7 +33,15 @@ BOOL TbPlaceholderPage::OnInitDialog() {
 
 void TbPlaceholderPage::SetText(const std::string& aText) {
   mText = aText;
-  if (m_hWnd != nullptr) SetDlgItemText(IDC_PLACEHOLDER_TEXT, mText.c_str());
+  if (m_hWnd == nullptr) return;
+  // One line per label.
+  std::size_t lAt = 0;
+  for (int i = 0; i < kPlaceholderLines; ++i) {
+    const std::size_t lEnd = lAt == std::string::npos ? lAt : mText.find('\n', lAt);
+    const std::string lLine = lAt == std::string::npos ? std::string() : mText.substr(lAt, lEnd - lAt);
+    SetDlgItemText(IDC_PLACEHOLDER_TEXT + i, lLine.c_str());
+    lAt = lEnd == std::string::npos ? lEnd : lEnd + 1;
+  }
 }
 
 TbDeviceDlg::TbDeviceDlg()

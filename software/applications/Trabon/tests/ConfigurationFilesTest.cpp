@@ -70,7 +70,7 @@ TEST_F(ConfigurationFilesTest, SaveAsWritesTheDeviceListAndOpenReadsItBack) {
     EXPECT_EQ(lApp.GetConfig().GetCount(), 2u);
     EXPECT_EQ(CurrentName(lApp), "Line 4") << "no entry named Default: entry 0";
     EXPECT_EQ(lApp.mFileName, lPath);
-    EXPECT_NE(aSheet.Page().Text(IDC_PLACEHOLDER_TEXT).find("\"Line 4\" at [127.0.0.9]"), std::string::npos);
+    EXPECT_NE(aSheet.Page().Text(IDC_PLACEHOLDER_TEXT + 1).find("\"Line 4\" at [127.0.0.9]"), std::string::npos);
   });
   const std::string lText = ReadFile(lPath);
   EXPECT_NE(lText.find("<Capture_Bench>"), std::string::npos);
