@@ -171,27 +171,48 @@ void TbOptionsDialog::OnTimer(UINT_PTR aId) {
   }
 }
 
+namespace {
+
+// The values the dialog edits as they are: each filled from its setting and copied back on OK.
+struct NumberField {
+  ULONG TbOptionsDialog::*mDialog;
+  ULONG TbAppSettings::*mSetting;
+};
+constexpr NumberField kNumbers[] = {
+    {&TbOptionsDialog::mAnswerTimeout, &TbAppSettings::mDefaultAnswerTimeout},
+    {&TbOptionsDialog::mFirstPacketTimeout, &TbAppSettings::mDefaultFirstPacketTimeout},
+    {&TbOptionsDialog::mRequestTimeout, &TbAppSettings::mDefaultRequestTimeout},
+    {&TbOptionsDialog::mPacketTimeout, &TbAppSettings::mDefaultPacketTimeout},
+    {&TbOptionsDialog::mCommandRetryCount, &TbAppSettings::mDefaultCommandRetryCount},
+    {&TbOptionsDialog::mPacketSize, &TbAppSettings::mDefaultPacketSize},
+    {&TbOptionsDialog::mBufferCount, &TbAppSettings::mSimpleMemoryManagerMaxCount},
+    {&TbOptionsDialog::mFirstBufferID, &TbAppSettings::mHighMemoryFirstID},
+    {&TbOptionsDialog::mLastBufferID, &TbAppSettings::mHighMemoryLastID},
+};
+struct CheckField {
+  int TbOptionsDialog::*mDialog;
+  bool TbAppSettings::*mSetting;
+};
+constexpr CheckField kChecks[] = {
+    {&TbOptionsDialog::mDetectOnStartup, &TbAppSettings::mDetectOnStartup},
+    {&TbOptionsDialog::mSelectCameraAfterDetect, &TbAppSettings::mSelectCameraAfterDetect},
+    {&TbOptionsDialog::mConnectAfterCameraSelection, &TbAppSettings::mConnectAfterCameraSelection},
+    {&TbOptionsDialog::mAcquisitionAfterConnect, &TbAppSettings::mAcquisitionAfterConnect},
+    {&TbOptionsDialog::mReuseLastSettings, &TbAppSettings::mReuseLastSettings},
+    {&TbOptionsDialog::mShowOnStartup, &TbAppSettings::mShowOptionsOnStartup},
+    {&TbOptionsDialog::mReleaseMemory, &TbAppSettings::mHighMemoryManagerDeleteBuffers},
+};
+
+}  // namespace
+
 void TbApp::RunOptionsDialog() {
   TbOptionsDialog lDialog(IsWindow(mPropertySheet.m_hWnd) ? &mPropertySheet : nullptr);
   lDialog.mStartup = mStartup;
-  lDialog.mAnswerTimeout = mSettings.mDefaultAnswerTimeout;
-  lDialog.mFirstPacketTimeout = mSettings.mDefaultFirstPacketTimeout;
-  lDialog.mRequestTimeout = mSettings.mDefaultRequestTimeout;
-  lDialog.mPacketTimeout = mSettings.mDefaultPacketTimeout;
-  lDialog.mCommandRetryCount = mSettings.mDefaultCommandRetryCount;
-  lDialog.mPacketSize = mSettings.mDefaultPacketSize;
-  lDialog.mDetectOnStartup = mSettings.mDetectOnStartup;
-  lDialog.mSelectCameraAfterDetect = mSettings.mSelectCameraAfterDetect;
-  lDialog.mConnectAfterCameraSelection = mSettings.mConnectAfterCameraSelection;
-  lDialog.mAcquisitionAfterConnect = mSettings.mAcquisitionAfterConnect;
+  for (const NumberField& lField : kNumbers) lDialog.*lField.mDialog = mSettings.*lField.mSetting;
+  for (const CheckField& lField : kChecks) lDialog.*lField.mDialog = mSettings.*lField.mSetting ? 1 : 0;
+  // The registry's value: it may differ from the mode the grabber runs in.
   lDialog.mMediumMode = GetProfileInt("", TB_SETTING_MEDIUM_MODE, 0) != 0;
-  lDialog.mReuseLastSettings = mSettings.mReuseLastSettings;
-  lDialog.mShowOnStartup = mSettings.mShowOptionsOnStartup;
   lDialog.mMemoryManager = mSettings.mHighMemoryManager ? 1 : 0;
-  lDialog.mBufferCount = mSettings.mSimpleMemoryManagerMaxCount;
-  lDialog.mFirstBufferID = mSettings.mHighMemoryFirstID;
-  lDialog.mLastBufferID = mSettings.mHighMemoryLastID;
-  lDialog.mReleaseMemory = mSettings.mHighMemoryManagerDeleteBuffers;
   if (lDialog.DoModal() != IDOK) return;
 
   const bool lMedium = lDialog.mMediumMode != 0;
@@ -211,21 +232,7 @@ void TbApp::RunOptionsDialog() {
     AfxMessageBox("The High Memory Manager settings will take effect after the application is restarted!");
   }
   assert(lDialog.mLastBufferID > lDialog.mFirstBufferID);
-  mSettings.mDefaultAnswerTimeout = lDialog.mAnswerTimeout;
-  mSettings.mDefaultFirstPacketTimeout = lDialog.mFirstPacketTimeout;
-  mSettings.mDefaultRequestTimeout = lDialog.mRequestTimeout;
-  mSettings.mDefaultPacketTimeout = lDialog.mPacketTimeout;
-  mSettings.mDefaultCommandRetryCount = lDialog.mCommandRetryCount;
-  mSettings.mDefaultPacketSize = lDialog.mPacketSize;
-  mSettings.mDetectOnStartup = lDialog.mDetectOnStartup != 0;
-  mSettings.mSelectCameraAfterDetect = lDialog.mSelectCameraAfterDetect != 0;
-  mSettings.mConnectAfterCameraSelection = lDialog.mConnectAfterCameraSelection != 0;
-  mSettings.mAcquisitionAfterConnect = lDialog.mAcquisitionAfterConnect != 0;
-  mSettings.mReuseLastSettings = lDialog.mReuseLastSettings != 0;
-  mSettings.mShowOptionsOnStartup = lDialog.mShowOnStartup != 0;
+  for (const NumberField& lField : kNumbers) mSettings.*lField.mSetting = lDialog.*lField.mDialog;
+  for (const CheckField& lField : kChecks) mSettings.*lField.mSetting = lDialog.*lField.mDialog != 0;
   mSettings.mHighMemoryManager = lHighMemory;
-  mSettings.mSimpleMemoryManagerMaxCount = lDialog.mBufferCount;
-  mSettings.mHighMemoryFirstID = lDialog.mFirstBufferID;
-  mSettings.mHighMemoryLastID = lDialog.mLastBufferID;
-  mSettings.mHighMemoryManagerDeleteBuffers = lDialog.mReleaseMemory != 0;
 }

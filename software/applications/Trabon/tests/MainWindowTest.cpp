@@ -106,45 +106,45 @@ TEST_F(MainWindowTest, QueueSizesBeyondTheMemoryManagersCapacityAreGreyed) {
   WriteSetting("Simple Memory Manager Max Count", 4);
   WriteSetting("Buffer Queue Size", 16);
   {
-  TbTestApp lApp(mFolder);
-  RunSheet(lApp, [&](TbDialogDriver& aSheet) {
-    HWND lWindow = aSheet.Window();
-    EXPECT_EQ(lApp.mSettings.mBufferQueueSize, 1u);
-    EXPECT_TRUE(Entry(lWindow, ID_QUEUE_SIZE_1).mChecked);
-    EXPECT_FALSE(Entry(lWindow, ID_QUEUE_SIZE_16).mChecked);
-    for (UINT lCommand : {ID_QUEUE_SIZE_1, ID_QUEUE_SIZE_2, ID_QUEUE_SIZE_4}) {
-      EXPECT_TRUE(Entry(lWindow, lCommand).mEnabled) << lCommand;
-    }
-    for (UINT lCommand : {ID_QUEUE_SIZE_8, ID_QUEUE_SIZE_16, ID_QUEUE_SIZE_32, ID_QUEUE_SIZE_64, ID_QUEUE_SIZE_128,
-                          ID_QUEUE_SIZE_256}) {
-      EXPECT_FALSE(Entry(lWindow, lCommand).mEnabled) << lCommand;
-    }
-    TbImageBuffer& lZero = lApp.GetImageBuffer(TbChannel(0));
-    TbImageBuffer& lOne = lApp.GetImageBuffer(TbChannel(1));
-    EXPECT_TRUE(aSheet.MenuCommand(ID_QUEUE_SIZE_4));
-    EXPECT_EQ(lZero.GetQueueSize(), 4u);
-    EXPECT_EQ(lOne.GetQueueSize(), 4u);
-    EXPECT_TRUE(Entry(lWindow, ID_QUEUE_SIZE_4).mChecked);
-    EXPECT_FALSE(Entry(lWindow, ID_QUEUE_SIZE_1).mChecked);
-    EXPECT_FALSE(aSheet.MenuCommand(ID_QUEUE_SIZE_8)) << "greyed";
+    TbTestApp lApp(mFolder);
+    RunSheet(lApp, [&](TbDialogDriver& aSheet) {
+      HWND lWindow = aSheet.Window();
+      EXPECT_EQ(lApp.mSettings.mBufferQueueSize, 1u);
+      EXPECT_TRUE(Entry(lWindow, ID_QUEUE_SIZE_1).mChecked);
+      EXPECT_FALSE(Entry(lWindow, ID_QUEUE_SIZE_16).mChecked);
+      for (UINT lCommand : {ID_QUEUE_SIZE_1, ID_QUEUE_SIZE_2, ID_QUEUE_SIZE_4}) {
+        EXPECT_TRUE(Entry(lWindow, lCommand).mEnabled) << lCommand;
+      }
+      for (UINT lCommand : {ID_QUEUE_SIZE_8, ID_QUEUE_SIZE_16, ID_QUEUE_SIZE_32, ID_QUEUE_SIZE_64, ID_QUEUE_SIZE_128,
+                            ID_QUEUE_SIZE_256}) {
+        EXPECT_FALSE(Entry(lWindow, lCommand).mEnabled) << lCommand;
+      }
+      TbImageBuffer& lZero = lApp.GetImageBuffer(TbChannel(0));
+      TbImageBuffer& lOne = lApp.GetImageBuffer(TbChannel(1));
+      EXPECT_TRUE(aSheet.MenuCommand(ID_QUEUE_SIZE_4));
+      EXPECT_EQ(lZero.GetQueueSize(), 4u);
+      EXPECT_EQ(lOne.GetQueueSize(), 4u);
+      EXPECT_TRUE(Entry(lWindow, ID_QUEUE_SIZE_4).mChecked);
+      EXPECT_FALSE(Entry(lWindow, ID_QUEUE_SIZE_1).mChecked);
+      EXPECT_FALSE(aSheet.MenuCommand(ID_QUEUE_SIZE_8)) << "greyed";
 
-    EXPECT_TRUE(Entry(lWindow, ID_QUEUE_MODE_REMOVE_FIRST).mChecked);
-    EXPECT_TRUE(aSheet.MenuCommand(ID_QUEUE_MODE_DROP_NEW));
-    EXPECT_TRUE(lZero.GetQueueMode());
-    EXPECT_TRUE(lOne.GetQueueMode());
-    EXPECT_TRUE(Entry(lWindow, ID_QUEUE_MODE_DROP_NEW).mChecked);
-    EXPECT_FALSE(Entry(lWindow, ID_QUEUE_MODE_REMOVE_FIRST).mChecked);
+      EXPECT_TRUE(Entry(lWindow, ID_QUEUE_MODE_REMOVE_FIRST).mChecked);
+      EXPECT_TRUE(aSheet.MenuCommand(ID_QUEUE_MODE_DROP_NEW));
+      EXPECT_TRUE(lZero.GetQueueMode());
+      EXPECT_TRUE(lOne.GetQueueMode());
+      EXPECT_TRUE(Entry(lWindow, ID_QUEUE_MODE_DROP_NEW).mChecked);
+      EXPECT_FALSE(Entry(lWindow, ID_QUEUE_MODE_REMOVE_FIRST).mChecked);
 
-    EXPECT_TRUE(Entry(lWindow, ID_DISPLAY_BGR).mChecked);
-    EXPECT_TRUE(aSheet.MenuCommand(ID_DISPLAY_RGB));
-    EXPECT_EQ(lApp.GetDisplay().GetRGBMode(), 1u);
-    EXPECT_TRUE(Entry(lWindow, ID_DISPLAY_RGB).mChecked);
-    EXPECT_FALSE(Entry(lWindow, ID_DISPLAY_BGR).mChecked);
+      EXPECT_TRUE(Entry(lWindow, ID_DISPLAY_BGR).mChecked);
+      EXPECT_TRUE(aSheet.MenuCommand(ID_DISPLAY_RGB));
+      EXPECT_EQ(lApp.GetDisplay().GetRGBMode(), 1u);
+      EXPECT_TRUE(Entry(lWindow, ID_DISPLAY_RGB).mChecked);
+      EXPECT_FALSE(Entry(lWindow, ID_DISPLAY_BGR).mChecked);
 
-    EXPECT_TRUE(aSheet.MenuCommand(ID_FILE_SAVE_ADAPTER_AS_INDEX));
-    EXPECT_TRUE(Entry(lWindow, ID_FILE_SAVE_ADAPTER_AS_INDEX).mChecked);
-    EXPECT_TRUE(lApp.mSettings.mSaveAdapterAsIndex);
-  });
+      EXPECT_TRUE(aSheet.MenuCommand(ID_FILE_SAVE_ADAPTER_AS_INDEX));
+      EXPECT_TRUE(Entry(lWindow, ID_FILE_SAVE_ADAPTER_AS_INDEX).mChecked);
+      EXPECT_TRUE(lApp.mSettings.mSaveAdapterAsIndex);
+    });
   }
   EXPECT_EQ(ReadSetting("Buffer Queue Size"), 4u);
   EXPECT_EQ(ReadSetting("Buffer Queue Mode"), 1u);

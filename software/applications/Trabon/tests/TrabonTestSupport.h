@@ -1,6 +1,6 @@
-// Shared by Capture Bench's tests: a fixture with a registry and a program folder of its own,
-// the virtual clock, and nothing left behind; an application object whose program folder is
-// that folder and which records the grabber kind it was asked for.
+// Shared by Capture Bench's tests: the user-interface fixture (virtual clock, a registry of its
+// own, nothing left behind) with a program folder of its own, and an application object whose
+// program folder is that folder and which records the grabber kind it was asked for.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 
 #include "Mfc.h"
 #include "MfcDriver.h"
+#include "MfcTestSupport.h"
 #include "TbApp.h"
 #include "TbGrabber.h"
 #include "Win32Clock.h"
@@ -35,21 +36,19 @@ class TbTestApp : public TbApp {
   std::string mFolder;
 };
 
-class TrabonTest : public ::testing::Test {
+class TrabonTest : public TbUiTest {
  protected:
   void SetUp() override {
+    TbUiTest::SetUp();
     const auto* lInfo = ::testing::UnitTest::GetInstance()->current_test_info();
     mFolder = ::testing::TempDir() + "trabon-" + std::to_string(::getpid()) + "-" + lInfo->name() + "/";
     std::filesystem::remove_all(mFolder);
     std::filesystem::create_directories(mFolder);
-    tbplatform::Registry::SetLocation(mFolder + "registry.reg");
     unsetenv("VEXLOR_ROOT");
     AfxSetCommandLine({});
   }
   void TearDown() override {
-    TbUi::Reset();
-    tbplatform::Keyboard::ReleaseAll();
-    tbplatform::Registry::SetLocation("");
+    TbUiTest::TearDown();
     AfxSetCommandLine({});
     unsetenv("VEXLOR_ROOT");
     std::filesystem::remove_all(mFolder);
@@ -88,15 +87,5 @@ class TrabonTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(lStream), std::istreambuf_iterator<char>()};
   }
 
-  // The message boxes shown since the last call.
-  static std::vector<std::string> MessageBoxTexts() {
-    std::vector<std::string> lTexts;
-    for (const TbPrompt& lPrompt : TbUi::TakePrompts()) {
-      if (lPrompt.mKind == TbPromptKind::MessageBox) lTexts.push_back(lPrompt.mText);
-    }
-    return lTexts;
-  }
-
-  tbplatform::VirtualClockScope mClock{tbplatform::ClockMode::Virtual};
   std::string mFolder;
 };
