@@ -33,7 +33,9 @@ void TbApp::UpdateMenu() {
   lMenu->CheckMenuItem(ID_DISPLAY_BGR, MF_BYCOMMAND | (lRGB ? MF_UNCHECKED : MF_CHECKED));
   SetQueueMode(mSettings.mBufferQueueMode == 1 ? 1 : 0);
   TbMemoryManager* lManager = GetImageBuffer(TbChannel(0)).GetMemoryManager();
-  const ULONG lCapacity = lManager != nullptr ? lManager->GetAvailableBufferCount() : 0;
+  // Without a memory manager (the high-memory one could not start) the buffers take their
+  // memory themselves: no size is out of reach.
+  const ULONG lCapacity = lManager != nullptr ? lManager->GetAvailableBufferCount() : kQueueSizes[8].mSize;
   if (mSettings.mBufferQueueSize > lCapacity) mSettings.mBufferQueueSize = 1;
   for (const QueueSize& lItem : kQueueSizes) {
     lMenu->CheckMenuItem(lItem.mCommand, MF_BYCOMMAND | MF_UNCHECKED);

@@ -163,7 +163,15 @@ TEST_F(AppStartTest, HighMemoryManagerThatCannotStartIsReportedAndTheProgramGoes
   WriteSetting("High Memory Manager", 1);
   {
     TbTestApp lApp(mFolder);
-    CloseSheet([](TbDialogDriver& aSheet) { EXPECT_EQ(aSheet.Caption(), "Trabon"); });
+    CloseSheet([](TbDialogDriver& aSheet) {
+      EXPECT_EQ(aSheet.Caption(), "Trabon");
+      // No manager limits the queue sizes then.
+      for (const TbMenuEntry& lEntry : TbMenuEntries(aSheet.Window()->mMenu)) {
+        if (lEntry.mId >= ID_QUEUE_SIZE_1 && lEntry.mId <= ID_QUEUE_SIZE_8) {
+          EXPECT_TRUE(lEntry.mEnabled) << lEntry.mText;
+        }
+      }
+    });
     lApp.InitInstance();
     EXPECT_EQ(MessageBoxTexts(),
               std::vector<std::string>{"The High Memory Manager could not be started!\nit will be disabled "
