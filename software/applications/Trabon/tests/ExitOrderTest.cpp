@@ -40,25 +40,23 @@ TEST_F(ExitOrderTest, ChannelsThatGrabAndDisplayAreStoppedBeforeTheBuffersGo) {
       TbGrabber& lGrabber = *lApp.GetGrabber();
       ASSERT_EQ(lGrabber.Connect(lApp.GetConfig(), 0), 0u);
       lChannels = TbGetParameterValue(lGrabber, TB_GRABBER_CHANNEL_COUNT);
-      ASSERT_GE(lChannels, 1u);
+      ASSERT_EQ(lChannels, 2u) << "the simulated unit has two data channels";
       ASSERT_EQ(lApp.GetDisplay().Open(nullptr, TbDisplayEx::DEFAULT_POSITION, TbDisplayEx::DEFAULT_POSITION, 320,
                                        240, 2, 1, false),
                 0u);
-      // Every channel the device has grabs; two sub-displays show channel buffers.
-      for (ULONG i = 0; i < std::max<ULONG>(lChannels, 2); ++i) {
+      // Both channels grab, each shown on its sub-display.
+      for (ULONG i = 0; i < lChannels; ++i) {
         TbImageBuffer& lBuffer = lApp.GetImageBuffer(TbChannel(i));
         ASSERT_EQ(lBuffer.SetCapacity(64, 32, 0x10001), 0u);
         ASSERT_EQ(lBuffer.SetQueueSize(4), 0u);
-        if (i < lChannels) {
-          ASSERT_EQ(lGrabber.StartGrabbing(TbChannel(i), lBuffer, 0), 0u);
-        }
+        ASSERT_EQ(lGrabber.StartGrabbing(TbChannel(i), lBuffer, 0), 0u);
         ASSERT_EQ(lApp.GetDisplay().StartDisplaying(lBuffer, i, 0), 0u);
+        EXPECT_TRUE(lGrabber.IsGrabbing(TbChannel(i)));
       }
-      EXPECT_TRUE(lGrabber.IsGrabbing(TbChannel(0)));
       aSheet.MenuCommand(ID_APP_EXIT);
     });
     lApp.InitInstance();
-    EXPECT_GE(lChannels, 1u);
+    EXPECT_EQ(lChannels, 2u);
   }
   lUnit.Disconnect();
 }
