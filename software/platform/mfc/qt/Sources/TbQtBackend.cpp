@@ -223,7 +223,11 @@ std::optional<std::string> TbQtBackend::FileDialog(HWND aDialog, const TbFileReq
   lDialog.setOptions(lOptions);
   lDialog.setAcceptMode(aRequest.mOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   lDialog.setFileMode(aRequest.mOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-  if (IsWindow(aDialog)) tbqt::AddFileDialogControls(lDialog, *aDialog);
+  if (IsWindow(aDialog)) {
+    // Qt's dialog stands for the model's: only the controls the program added are carried over.
+    if (QWidget* lModel = mImpl->mWidgets.Find(aDialog)) lModel->hide();
+    tbqt::AddFileDialogControls(lDialog, *aDialog);
+  }
   if (lDialog.exec() != QDialog::Accepted || lDialog.selectedFiles().isEmpty()) return std::nullopt;
   const QString lPath = lDialog.selectedFiles().value(0);
   if (lPath.isEmpty()) return std::nullopt;

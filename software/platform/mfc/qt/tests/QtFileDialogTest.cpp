@@ -53,6 +53,9 @@ TEST(QtFileDialogTest, AddedCheckBoxesAreShownAndTheirClicksReachTheModel) {
     auto* lCheck = lFileDialog->findChild<QCheckBox*>(QString::number(kExtraCheck));
     ASSERT_NE(lCheck, nullptr);
     lFound = true;
+    // Qt's dialog stands alone: the model's own file dialog is not shown beside it.
+    QWidget* lModel = lBackend.WidgetOf(lDialog.m_hWnd);
+    EXPECT_TRUE(lModel == nullptr || !lModel->isVisible());
     EXPECT_EQ(lCheck->text(), "Ignore connectivity information");
     EXPECT_FALSE(lCheck->isChecked());
     lCheck->click();
