@@ -132,7 +132,9 @@ BOOL CWinApp::WriteProfileString(LPCTSTR aSection, LPCTSTR aEntry, LPCTSTR aValu
 void CWinApp::ParseCommandLine(CCommandLineInfo& aInfo) {
   for (size_t lIndex = 0; lIndex < gArguments.size(); ++lIndex) {
     const std::string& lArgument = gArguments[lIndex];
-    bool lFlag = !lArgument.empty() && (lArgument[0] == '-' || lArgument[0] == '/');
+    // A '/' also starts every absolute path here: one with a further '/' is a path, not a flag.
+    bool lFlag = !lArgument.empty() &&
+                 (lArgument[0] == '-' || (lArgument[0] == '/' && lArgument.find('/', 1) == std::string::npos));
     BOOL lLast = lIndex + 1 == gArguments.size() ? TRUE : FALSE;
     aInfo.ParseParam(lFlag ? lArgument.c_str() + 1 : lArgument.c_str(), lFlag ? TRUE : FALSE, lLast);
   }

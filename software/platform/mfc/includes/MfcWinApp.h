@@ -22,7 +22,8 @@ class CCommandLineInfo {
   virtual ~CCommandLineInfo() = default;
 
   // One parameter: a flag has lost its leading '-' or '/'. The first plain parameter becomes
-  // the file name (and the command FileOpen).
+  // the file name (and the command FileOpen). An argument that starts with '/' and holds a
+  // further '/' is an absolute path, so a plain parameter.
   virtual void ParseParam(const char* aParam, BOOL aFlag, BOOL aLast);
 
   int m_nShellCommand = FileNew;

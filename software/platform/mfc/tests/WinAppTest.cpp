@@ -49,7 +49,8 @@ TEST_F(WinAppTest, CommandLineFlagsLoseTheirLeadingCharacter) {
   };
   for (const Case& lCase : {Case{{"options"}, true, ""}, Case{{"-options"}, true, ""}, Case{{"/options"}, true, ""},
                             Case{{"--options"}, true, ""}, Case{{"-optionsx"}, false, ""},
-                            Case{{"/x", "a.xml", "b.xml"}, false, "a.xml"}}) {
+                            Case{{"/x", "a.xml", "b.xml"}, false, "a.xml"},
+                            Case{{"/options", "/tmp/a.xml"}, true, "/tmp/a.xml"}}) {
     AfxSetCommandLine(lCase.mArguments);
     TbCommandLine lLine;
     lApp.ParseCommandLine(lLine);

@@ -18,6 +18,7 @@
 
 #include "MfcUserAction.h"
 #include "MfcWindow.h"
+#include "TbQtFileDialogControls.h"
 #include "TbQtWidgets.h"
 #include "Win32Keyboard.h"
 
@@ -218,9 +219,17 @@ std::optional<std::string> TbQtBackend::FileDialog(HWND aDialog, const TbFileReq
   QString lFilter = QtFilter(aRequest.mFilter);
   QFileDialog::Options lOptions = QFileDialog::DontUseNativeDialog;
   if ((aRequest.mFlags & 0x2) == 0) lOptions |= QFileDialog::DontConfirmOverwrite;
-  (void)aDialog;
-  QString lPath = aRequest.mOpen ? QFileDialog::getOpenFileName(lOwner, lTitle, lStart, lFilter, nullptr, lOptions)
-                                 : QFileDialog::getSaveFileName(lOwner, lTitle, lStart, lFilter, nullptr, lOptions);
+  QFileDialog lDialog(lOwner, lTitle, lStart, lFilter);
+  lDialog.setOptions(lOptions);
+  lDialog.setAcceptMode(aRequest.mOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  lDialog.setFileMode(aRequest.mOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  if (IsWindow(aDialog)) {
+    // Qt's dialog stands for the model's: only the controls the program added are carried over.
+    if (QWidget* lModel = mImpl->mWidgets.Find(aDialog)) lModel->hide();
+    tbqt::AddFileDialogControls(lDialog, *aDialog);
+  }
+  if (lDialog.exec() != QDialog::Accepted || lDialog.selectedFiles().isEmpty()) return std::nullopt;
+  const QString lPath = lDialog.selectedFiles().value(0);
   if (lPath.isEmpty()) return std::nullopt;
   return lPath.toLocal8Bit().toStdString();
 }
