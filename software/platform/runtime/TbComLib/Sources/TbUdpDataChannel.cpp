@@ -151,8 +151,8 @@ UCHAR* TbUdpDataChannel::LockTxBuffer(ULONG aSize, ULONG) {
   return aSize <= sizeof(mTx) ? mTx : nullptr;
 }
 
-void TbUdpDataChannel::ReleaseTxBuffer(UCHAR* aPayload, ULONG aSize) {
-  SendToDevice(aPayload, aSize);
+bool TbUdpDataChannel::ReleaseTxBuffer(UCHAR* aPayload, ULONG aSize) {
+  return SendToDevice(aPayload, aSize);
 }
 
 bool TbUdpDataChannel::SendToDevice(const UCHAR* aData, ULONG aSize) {

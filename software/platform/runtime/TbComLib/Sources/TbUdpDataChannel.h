@@ -41,7 +41,7 @@ class TbUdpDataChannel : public RequestManager, public RetryEngine {
 
   void CompleteRequest(PVOID aRequestToken, ULONG aResult, ULONG aByteCount) override;
   UCHAR* LockTxBuffer(ULONG aSize, ULONG aChannel) override;
-  void ReleaseTxBuffer(UCHAR* aPayload, ULONG aSize) override;
+  bool ReleaseTxBuffer(UCHAR* aPayload, ULONG aSize) override;
 
  private:
   void Run();
