@@ -50,10 +50,15 @@ void VidletGrabber::OnUnknownAction(const UCHAR* aData, ULONG aSize, ULONG aSrcA
   }
   const ULONG lWord = TbLoad32(aData + kTriggerWordOffset);
   const bool lAsks = (lWord & (TRIGGER_CONTINUOUS | TRIGGER_COUNT_MASK)) != 0;
-  const bool lRecording = (GetTriggerWord() & TRIGGER_RECORD) != 0;
-  if ((lWord & TRIGGER_RECORD) != 0 && lAsks) {
-    mRecorder.Clear();
-    if (GetEngine() != nullptr) GetEngine()->WriteRegister(REGISTER_RECORDED, ULONG{0});
+  const bool lRecording = (mMode.load() & TRIGGER_RECORD) != 0;
+  if (lAsks) {
+    if ((lWord & TRIGGER_RECORD) != 0) {
+      mRecorder.Clear();
+      if (GetEngine() != nullptr) GetEngine()->WriteRegister(REGISTER_RECORDED, ULONG{0});
+    }
+    // Before the images are let through: an image under way when a stop comes still goes
+    // where its trigger sent it.
+    mMode.store(lWord & (TRIGGER_RECORD | TRIGGER_PLAYBACK));
   }
   TbEngineGrabber::OnUnknownAction(aData, aSize, aSrcAddr, aSrcPort);
   // The images still pending for a recording would reach the PC instead.
@@ -62,7 +67,7 @@ void VidletGrabber::OnUnknownAction(const UCHAR* aData, ULONG aSize, ULONG aSrcA
 
 ULONG VidletGrabber::SendBlock(const void* aBuffer, ULONG aSize, TbResultEvent* aEvent,
                                TbEngineSharedMemory* aShared, bool aConcurrent) {
-  const ULONG lWord = GetTriggerWord();
+  const ULONG lWord = mMode.load();
   if ((lWord & TRIGGER_RECORD) != 0) {
     // The image goes to the recording memory; a full memory ends the recording.
     if (mRecorder.Add(static_cast<const UCHAR*>(aBuffer), aSize)) {

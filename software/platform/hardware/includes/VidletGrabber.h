@@ -48,6 +48,7 @@ class VidletGrabber : public TbEngineGrabber {
   void TakeImageSize();
 
   std::atomic<ULONG> mImageSize{0};
+  std::atomic<ULONG> mMode{0};  // record or playback bits of the last trigger that asked for images
   VidletRecorder mRecorder;
   std::vector<UCHAR> mPlayback;  // the recorded image being sent
 };
