@@ -106,7 +106,10 @@ ULONG TbEngineGrabber::Send(const void* aBuffer, const ULONG* aBufferSize, ULONG
   ULONG lResult = mTrigger->WaitUntilSignaled(aTimeout);
   if (lResult != TB_RESULT_OK) {
     if (aEvent != nullptr) aEvent->SignalResult(lResult);
-    SetErrorInfo(*mTrigger);
+    // Through the semaphore's own locked reader: the engine thread waits on it too.
+    TbErrorInfo lRecord;
+    mTrigger->GetErrorInfo(&lRecord);
+    SetErrorInfo(lRecord);
     return lResult;
   }
   TbEngine* lEngine = GetEngine();
