@@ -68,10 +68,12 @@ void VidletImageGenerator::Run() {
     lDone.Reset();
     // A size changed since the frame was made is refused and the trigger kept: the next
     // turn makes the frame again.
-    if (mGrabber.SendData(mFrame.data(), lSize, kTriggerWaitMs, &lDone, nullptr, false) ==
-        TB_RESULT_OK) {
+    const ULONG lResult = mGrabber.SendData(mFrame.data(), lSize, kTriggerWaitMs, &lDone, nullptr, false);
+    if (lResult == TB_RESULT_OK) {
       lDone.WaitUntilSignaled(INFINITE);
       mEngine.WriteRegister(REGISTER_FRAMES_SENT, ++lFrames);
+    } else if (lResult == TB_RESULT_INVALID_ARGUMENT) {
+      mGrabber.TakeImageSize();  // whatever wrote the register, the next frame has its size
     }
   }
 }

@@ -34,6 +34,8 @@ class VidletGrabber : public TbEngineGrabber {
 
   // The image size last taken into register 12.
   ULONG GetImageSize() const { return mImageSize.load(); }
+  // Takes register 12 again (a valid size) or puts the last size taken back into it.
+  void TakeImageSize();
   VidletRecorder& GetRecorder() { return mRecorder; }
 
   static bool IsValidImageSize(ULONG aSize) {
@@ -45,8 +47,6 @@ class VidletGrabber : public TbEngineGrabber {
                   TbEngineSharedMemory* aShared, bool aConcurrent) override;
 
  private:
-  void TakeImageSize();
-
   std::atomic<ULONG> mImageSize{0};
   std::atomic<ULONG> mMode{0};  // record or playback bits of the last trigger that asked for images
   VidletRecorder mRecorder;
