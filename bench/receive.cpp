@@ -3,6 +3,8 @@
 // answered from memory). Prints MB/s, packets/s and ns per packet beside a plain memcpy of
 // the same payloads into the same buffers, measured in the same run; then instructions per
 // packet, counted by running this program again under callgrind when valgrind is installed.
+// Last, ns per packet for the packets that follow a burst of lost packets while their
+// resends are still open (a 4096-entry resend list).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -52,11 +54,12 @@ class MemoryLink : public RetryEngine {
  public:
   explicit MemoryLink(const ImageStreamGenerator& aStream) : mStream(aStream) { mQueue.reserve(4096); }
   UCHAR* LockTxBuffer(ULONG, ULONG) override { return mPayload; }
-  void ReleaseTxBuffer(UCHAR* aPayload, ULONG aSize) override {
+  bool ReleaseTxBuffer(UCHAR* aPayload, ULONG aSize) override {
     ResendRequest lRequest;
     if (TbReadResendRequest(aPayload, aSize, lRequest) && lRequest.mPacketID < mStream.mPackets.size()) {
       mQueue.push_back(lRequest.mPacketID);
     }
+    return true;
   }
   const ImageStreamGenerator& mStream;
   std::vector<USHORT> mQueue;
@@ -183,6 +186,37 @@ double InstructionsPerPacket(int aIndex) {
   return lInstructions / lPackets;
 }
 
+// The packets after a burst of aBurst lost ones, their resends not answered yet: best ns per
+// packet of kRounds images of 8 MiB at 1440 bytes.
+double NanosecondsAfterBurst(ULONG aBurst) {
+  constexpr ULONG kBefore = 100;
+  constexpr ULONG kAfter = 1500;
+  Bench lBench(Config{1440, 8u << 20, 0});
+  lBench.mSetting.mMaxPendingResends = RetryList::MAX_CAPACITY;
+  const auto& lPackets = lBench.mStream.mPackets;
+  double lBest = 1e30;
+  for (int lRound = 0; lRound < kRounds; ++lRound) {
+    lBench.mReceiver.PushRequest(&lBench.mStatus[0], lBench.mBuffers[0].data(), lBench.mConfig.mImage,
+                                 reinterpret_cast<PVOID>(static_cast<ULONG_PTR>(lRound + 1)), lBench.mSetting);
+    auto lDeliver = [&](ULONG aId) {
+      lBench.mReceiver.ProcessPacket(lPackets[aId].data(), static_cast<ULONG>(lPackets[aId].size()));
+    };
+    for (ULONG i = 0; i < kBefore; ++i) lDeliver(i);
+    const ULONG lFirstAfter = kBefore + aBurst;
+    lDeliver(lFirstAfter);  // the gap: aBurst requests go out
+    auto lStart = std::chrono::steady_clock::now();
+    for (ULONG i = lFirstAfter + 1; i <= lFirstAfter + kAfter; ++i) lDeliver(i);
+    lBest = std::min(lBest, Seconds(lStart));
+    for (ULONG i = lFirstAfter + kAfter + 1; i < lPackets.size(); ++i) lDeliver(i);
+    while (lBench.mReceiver.IsRequestPending()) {
+      lBench.DrainResends();
+      lBench.mReceiver.VerifyTimeout();
+    }
+  }
+  if (lBench.mManager.mFailed != 0) std::printf("(%lu requests failed)\n", static_cast<unsigned long>(lBench.mManager.mFailed));
+  return lBest * 1e9 / kAfter;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -222,6 +256,10 @@ int main(int argc, char** argv) {
                 lConfig.mImage == (1u << 20) ? "1MiB" : "4MiB", lConfig.mLoss == 0 ? "0%" : "1%", lReceiveRate,
                 lPackets / lBestReceive, lBestReceive * 1e9 / lPackets, lCopyRate, 100 * lReceiveRate / lCopyRate,
                 lInstructions);
+  }
+  for (ULONG lBurst : {0u, 2000u, 3500u}) {
+    std::printf("after a burst of %4lu lost packets: %8.1f ns/packet (1440 bytes, resends open)\n",
+                static_cast<unsigned long>(lBurst), NanosecondsAfterBurst(lBurst));
   }
   return 0;
 }

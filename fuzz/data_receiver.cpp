@@ -43,7 +43,7 @@ class NullManager : public RequestManager {
 class SinkEngine : public RetryEngine {
  public:
   UCHAR* LockTxBuffer(ULONG aSize, ULONG) override { return aSize <= sizeof(mPayload) ? mPayload : nullptr; }
-  void ReleaseTxBuffer(UCHAR*, ULONG) override {}
+  bool ReleaseTxBuffer(UCHAR*, ULONG) override { return true; }
 
  private:
   UCHAR mPayload[64] = {};

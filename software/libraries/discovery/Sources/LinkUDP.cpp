@@ -141,7 +141,9 @@ bool LinkUDP::GetAdapterAddress(const TbAdapterID& aAdapter, ULONG& aIP) {
   if (!TbListSystemAdapters(lAdapters)) return false;
   bool lFound = false;
   for (const TbSystemAdapter& lAdapter : lAdapters) {
-    if (TbAdapterID(lAdapter.mMAC) != aAdapter) continue;
+    // Bound to 0.0.0.0, a socket of an adapter without address would send through whichever
+    // adapter routes it, and answers would be listed under the wrong one.
+    if (TbAdapterID(lAdapter.mMAC) != aAdapter || !lAdapter.mUp || !lAdapter.mHasAddress) continue;
     // The later of two adapters with one MAC counts.
     std::memcpy(&aIP, lAdapter.mAddress, 4);
     lFound = true;

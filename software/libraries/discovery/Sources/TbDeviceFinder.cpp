@@ -80,6 +80,9 @@ ULONG TbDeviceFinder::FindUDP(DeviceList& aList, ULONG aTimeout, FindCallback aC
   TbBuildDiscoveryRequest(lRequest);
   TbAdapterID lAdapter;
   for (ULONG lIndex = 0; LinkUDP::GetAdapterID(lIndex, lAdapter); ++lIndex) {
+    // An adapter that is down or has no address cannot carry the search: the next one can.
+    ULONG lHostAddress = 0;
+    if (!LinkUDP::GetAdapterAddress(lAdapter, lHostAddress)) continue;
     LinkUDP lLink(true, false);
     try {
       lLink.Open(lAdapter, kBroadcast, TB_DEVICE_COMMAND_PORT, kReceiveBufferSize, 0);

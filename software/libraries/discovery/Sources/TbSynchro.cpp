@@ -35,6 +35,33 @@ ULONG TbSynchro::WaitUntilSignaled(ULONG aMilliseconds) {
       TB_RESULT_CONSTRUCTOR_FAILED);
 }
 
+ULONG TbSynchro::SetErrorInfo(const TbErrorInfo& aRecord) const {
+  std::lock_guard lHold(mRecordLock);
+  return TbErrorInterface::SetErrorInfo(aRecord);
+}
+
+ULONG TbSynchro::SetErrorInfo(const TbErrorInterface& aOther) const {
+  TbErrorInfo lRecord;
+  aOther.GetErrorInfo(&lRecord);
+  return SetErrorInfo(lRecord);
+}
+
+ULONG TbSynchro::SetErrorInfo(const char* aMessage, ULONG aCode, const char* aFile, ULONG aLine,
+                              ULONG aSystemError) const {
+  std::lock_guard lHold(mRecordLock);
+  return TbErrorInterface::SetErrorInfo(aMessage, aCode, aFile, aLine, aSystemError);
+}
+
+ULONG TbSynchro::GetErrorInfo(TbErrorInfo* aDestination) const {
+  std::lock_guard lHold(mRecordLock);
+  return TbErrorInterface::GetErrorInfo(aDestination);
+}
+
+ULONG TbSynchro::ClearErrorInfo() const {
+  std::lock_guard lHold(mRecordLock);
+  return TbErrorInterface::ClearErrorInfo();
+}
+
 ULONG TbSynchro::WaitUntilSignaled() { return WaitUntilSignaled(INFINITE); }
 
 HANDLE TbSynchro::GetHandle() const { return mHandle; }

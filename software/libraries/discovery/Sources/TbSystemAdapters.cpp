@@ -21,6 +21,7 @@ bool TbListSystemAdapters(std::vector<TbSystemAdapter>& aAdapters) {
     TbSystemAdapter lAdapter;
     lAdapter.mName = lEntry->ifa_name;
     lAdapter.mIndex = static_cast<unsigned>(lLink->sll_ifindex);
+    lAdapter.mUp = (lEntry->ifa_flags & IFF_UP) != 0;
     std::memcpy(lAdapter.mMAC, lLink->sll_addr, 6);
     aAdapters.push_back(lAdapter);
   }

@@ -39,7 +39,8 @@ class LinkUDP : public TbObject {
 
   // The adapter at aIndex of the system's list (loopback left out, in interface order).
   static bool GetAdapterID(ULONG aIndex, TbAdapterID& aAdapter);
-  // The adapter's first IPv4 address, its octets in network order in aIP's bytes.
+  // The adapter's first IPv4 address, its octets in network order in aIP's bytes; false for
+  // an adapter that is down or has no IPv4 address.
   static bool GetAdapterAddress(const TbAdapterID& aAdapter, ULONG& aIP);
 
  private:

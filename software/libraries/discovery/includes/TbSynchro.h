@@ -5,6 +5,7 @@
 // wait for all); OBJECT_0 lies above every result code, so the two never meet.
 #pragma once
 
+#include <mutex>
 #include <vector>
 
 #include "TbErrorInterface.h"
@@ -32,6 +33,15 @@ class TbSynchro : public TbErrorInterface {
 
   virtual ~TbSynchro() = 0;
 
+  // One object is waited on by several threads at once (a semaphore that hands work over):
+  // its error record is kept under a lock of its own.
+  ULONG SetErrorInfo(const TbErrorInfo& aRecord) const override;
+  ULONG SetErrorInfo(const TbErrorInterface& aOther) const override;
+  ULONG SetErrorInfo(const char* aMessage, ULONG aCode, const char* aFile, ULONG aLine,
+                     ULONG aSystemError) const override;
+  ULONG GetErrorInfo(TbErrorInfo* aDestination) const override;
+  ULONG ClearErrorInfo() const override;
+
   virtual ULONG WaitUntilSignaled(ULONG aMilliseconds);
   virtual ULONG WaitUntilSignaled();
   virtual HANDLE GetHandle() const;
@@ -48,4 +58,7 @@ class TbSynchro : public TbErrorInterface {
 
   // Null until the derived class has created its system object; closed by the destructor.
   HANDLE mHandle = nullptr;
+
+ private:
+  mutable std::recursive_mutex mRecordLock;
 };

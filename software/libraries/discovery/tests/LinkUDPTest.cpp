@@ -95,8 +95,11 @@ TEST(LinkUDPTest, AdapterListEndsAndAddressesMatch) {
   TbAdapterID lAdapter;
   while (lCount < 256 && LinkUDP::GetAdapterID(lCount, lAdapter)) {
     EXPECT_TRUE(lAdapter.IsValid());
+    // An adapter that is down or has no IPv4 address gives none, never 0.0.0.0.
     ULONG lAddress = 0;
-    EXPECT_TRUE(LinkUDP::GetAdapterAddress(lAdapter, lAddress)) << lAdapter.GetIdentifier().c_str_ascii();
+    if (LinkUDP::GetAdapterAddress(lAdapter, lAddress)) {
+      EXPECT_NE(lAddress, 0u) << lAdapter.GetIdentifier().c_str_ascii();
+    }
     ++lCount;
   }
   EXPECT_FALSE(LinkUDP::GetAdapterID(lCount, lAdapter));

@@ -163,7 +163,7 @@ bool DataReceiver::ProcessPacket(const UCHAR* aPacket, ULONG aLength) {
     const Hdr_Data& lHeader = lPacket.mHeader;
     if (lOldest.mState == DataReceiverRequest::RECEIVING && lHeader.mPacketID == lOldest.mNextExpectedPacket &&
         (lHeader.mFlags & (FLAG_DATA_ERROR | FLAG_DATA_LAST)) == 0 &&
-        lHeader.mPacketID <= lOldest.mActiveCopier->GetLastPacketId() &&
+        lHeader.mPacketID < lOldest.mActiveCopier->GetLastPacketId() &&
         lOldest.mSyncContext.AcceptsWithoutGroup(lHeader.mBlockID)) {
       return ReceiveNextInOrder(lPacket);
     }
@@ -213,15 +213,19 @@ bool DataReceiver::ProcessPacket(const Packet& aPacket) {
 
 bool DataReceiver::ProcessPacket_INIT(DataReceiverRequest& aRequest, ULONG k, const Packet& aPacket, bool* aDone) {
   Count(STAT_PACKET_INIT);
-  // A packet without payload teaches no packet size.
+  // A packet without payload teaches no packet size, nor does a block's last packet: its
+  // payload is the image's rest. Without a size known the request waits for the next block.
   if (aPacket.mPayloadLength == 0) return false;
+  const bool lLast = (aPacket.mHeader.mFlags & FLAG_DATA_LAST) != 0;
+  if (lLast && mPacketSize == 0) return false;
+  const ULONG lPacketSize = lLast ? mPacketSize : aPacket.mPayloadLength;
   DataCopier& lCopier = aRequest.Copier();
-  lCopier.SetPacketSize(aPacket.mPayloadLength);
+  lCopier.SetPacketSize(lPacketSize);
   USHORT lId = aPacket.mHeader.mPacketID;
   if (lId > lCopier.GetLastPacketId() || lId >= aRequest.mRetryList.GetListSize()) return false;
   switch (aRequest.mSyncContext.Synchronize(aPacket.mHeader.mBlockID)) {
     case SyncContext::SYNC_ACCEPT:
-      mPacketSize = aPacket.mPayloadLength;
+      mPacketSize = lPacketSize;
       SetRequestState_RECEIVING(aRequest, k, aPacket, aDone);
       break;
     case SyncContext::SYNC_DROPPED:
@@ -341,8 +345,20 @@ bool DataReceiver::ReceivePacket(ULONG k, DataReceiverRequest& aRequest, const P
   }
   aRequest.mNextExpectedPacket = static_cast<USHORT>(i + 1);
   ULONG lResult;
-  if (aRequest.CopyPacket(aPacket.mHeader, aPacket.mPayload, aPacket.mPayloadLength, &lResult)) return false;
+  if (aRequest.CopyPacket(aPacket.mHeader, aPacket.mPayload, aPacket.mPayloadLength, &lResult)) {
+    if (!OverrunsBuffer(aRequest, aPacket)) return false;
+    CompleteRequest(k, TB_RESULT_BUFFER_TOO_SMALL);
+    return true;
+  }
   return EndImage(k, aRequest, lResult);
+}
+
+// A type-1 packet at the buffer's last packet ID that is not the image's last: the image
+// and its trailer go on past the buffer, and no packet of the rest is taken.
+bool DataReceiver::OverrunsBuffer(const DataReceiverRequest& aRequest, const Packet& aPacket) {
+  const Hdr_Data& lHeader = aPacket.mHeader;
+  return lHeader.mType == HDR_DATA_TYPE_TRAILER && (lHeader.mFlags & FLAG_DATA_LAST) == 0 &&
+         lHeader.mPacketID >= aRequest.mActiveCopier->GetLastPacketId();
 }
 
 // The image has ended with its last packet or a full buffer: complete the request unless
@@ -374,6 +390,9 @@ bool DataReceiver::ReceiveRetryPacket(ULONG k, DataReceiverRequest& aRequest, co
   ULONG lResult;
   aRequest.CopyPacket(aPacket.mHeader, aPacket.mPayload, aPacket.mPayloadLength, &lResult);
   ++aRequest.mStatus->mExpectedResendCount;
+  // The image's last packet fixes its size: what was asked for above it belongs to no packet.
+  if ((aPacket.mHeader.mFlags & FLAG_DATA_LAST) != 0) aRequest.mRetryList.RemoveAbove(aPacket.mHeader.mPacketID);
+  if (lResult == TB_RESULT_OK && OverrunsBuffer(aRequest, aPacket)) lResult = TB_RESULT_BUFFER_TOO_SMALL;
   if (lResult != TB_RESULT_OK) {
     CompleteRequest(k, lResult);
   } else if (aRequest.mState == DataReceiverRequest::COMPLETING && aRequest.mRetryList.IsEmpty()) {

@@ -63,6 +63,9 @@ void DhcpClient::SendRequest() {
 }
 
 bool DhcpClient::ProcessBootpAnswer(const Bootp& aAnswer) {
+  // The transaction ID travels in broadcasts: once an address is held, any host on the link
+  // could otherwise give the PC another one.
+  if ((mFlags & FLAG_ADDRESS) != 0) return false;
   if (!aAnswer.IsValid() || aAnswer.GetBootpOpcode() != BOOTREPLY ||
       !aAnswer.CmpBootpClientHwAddr(mOwn) ||
       TbGetBE32(aAnswer.GetUDPData() + kTransactionIdOffset) != mTransactionId) {

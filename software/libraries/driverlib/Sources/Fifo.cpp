@@ -160,7 +160,7 @@ void Fifo::Reset() {
   mRead = mWrite = 0;
   mRecordsToSkip += mRecordCount;
   mRecordCount = 0;
-  LONG lWaiting = mWaitingReaders;
+  LONG lWaiting = GetWaitingReaders();
   Leave();
   if (lWaiting > 0) KeReleaseSemaphore(&mSemaphore, 0, lWaiting, FALSE);
 }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "KLookasideList.h"
+#include "TbDriverStatus.h"
 #include "TbStreamRecords.h"
 #include "UDP.h"
 
@@ -41,11 +42,12 @@ UCHAR* RetryEngineKernel::LockTxBuffer(ULONG aSize, ULONG aChannel) {
   return lPacket->GetUDPData();
 }
 
-void RetryEngineKernel::ReleaseTxBuffer(UCHAR*, ULONG) {
-  if (mCurrentPacket == nullptr) return;
-  mPacketEngine->ReleaseTxBuffer(mBuffer, mCurrentPacket->GetSize(), false);
+bool RetryEngineKernel::ReleaseTxBuffer(UCHAR*, ULONG) {
+  if (mCurrentPacket == nullptr) return false;
+  const ULONG lStatus = mPacketEngine->ReleaseTxBuffer(mBuffer, mCurrentPacket->GetSize(), false);
   mCurrentPacket->~UDP();
   PacketViews().Free(mCurrentPacket);
   mCurrentPacket = nullptr;
   mBuffer = nullptr;
+  return lStatus == TB_STATUS_SUCCESS;
 }

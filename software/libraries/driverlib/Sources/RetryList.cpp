@@ -6,7 +6,7 @@
 
 RetryList::RetryList()
     : mTail(0), mHead(0), mCapacity(MAX_CAPACITY), mSendCursor(0), mChannel(0), mImageId(0), mPacketSize(0),
-      mEngine(nullptr), mRing{} {}
+      mEngine(nullptr), mFirstPacketId(0xFFFF), mDuplicates(0), mRing{}, mOpen{} {}
 
 RetryList::~RetryList() {
   Reset(MAX_CAPACITY);
@@ -15,26 +15,69 @@ RetryList::~RetryList() {
 }
 
 void RetryList::Reset(ULONG aCapacity) {
+  // Only the marks of the entries still open are cleared: the set is large, the list short.
+  if (mDuplicates > 0) {
+    for (ULONGLONG& lWord : mOpen) lWord = 0;
+  } else {
+    for (ULONG i = mHead; i != mTail; i = Next(i)) Unmark(mRing[i]);
+  }
+  mDuplicates = 0;
+  mFirstPacketId = 0xFFFF;
   mImageId = 0;
   mTail = mHead = mSendCursor = 0;
   mPacketSize = 0;
   mCapacity = std::clamp(aCapacity, MIN_CAPACITY, MAX_CAPACITY);
 }
 
-USHORT RetryList::GetFirstPacketId() const {
-  ULONG lFirst = 0xFFFF;
-  for (ULONG i = mHead; i != mTail; i = Next(i)) lFirst = std::min(lFirst, mRing[i]);
-  return static_cast<USHORT>(lFirst);
+void RetryList::Mark(ULONG aPacketId) {
+  ULONGLONG& lWord = mOpen[aPacketId / 64];
+  const ULONGLONG lBit = 1ull << (aPacketId % 64);
+  if ((lWord & lBit) != 0) ++mDuplicates;
+  lWord |= lBit;
+  if (mHead == mTail || aPacketId < mFirstPacketId) mFirstPacketId = aPacketId;
+}
+
+void RetryList::Unmark(ULONG aPacketId) { mOpen[aPacketId / 64] &= ~(1ull << (aPacketId % 64)); }
+
+// The lowest open ID from aPacketId on, after the one below it left.
+void RetryList::FindFirstFrom(ULONG aPacketId) {
+  if (mHead == mTail) {
+    mFirstPacketId = 0xFFFF;
+    return;
+  }
+  if (mDuplicates > 0) {
+    ULONG lFirst = 0xFFFF;
+    for (ULONG i = mHead; i != mTail; i = Next(i)) lFirst = std::min(lFirst, mRing[i]);
+    mFirstPacketId = lFirst;
+    return;
+  }
+  for (ULONG lWord = aPacketId / 64; lWord < 65536 / 64; ++lWord) {
+    ULONGLONG lBits = mOpen[lWord];
+    if (lWord == aPacketId / 64) lBits &= ~0ull << (aPacketId % 64);
+    if (lBits != 0) {
+      mFirstPacketId = lWord * 64 + static_cast<ULONG>(__builtin_ctzll(lBits));
+      return;
+    }
+  }
+  mFirstPacketId = 0xFFFF;
 }
 
 bool RetryList::InternalAddRetry(USHORT aPacketId) {
+  Mark(aPacketId);
   mRing[mTail] = aPacketId;
   mTail = Next(mTail);
   if (mTail == mHead) {
-    Reset(MAX_CAPACITY);
+    Overflow();
     return false;
   }
   return true;
+}
+
+void RetryList::Overflow() {
+  // A full ring looks empty to Reset: every mark goes.
+  for (ULONGLONG& lWord : mOpen) lWord = 0;
+  mHead = mTail;
+  Reset(MAX_CAPACITY);
 }
 
 bool RetryList::AddRetries(USHORT aFirst, USHORT aLast) {
@@ -52,15 +95,46 @@ bool RetryList::RemoveRetry(USHORT aPacketId, bool* aFound) {
   ULONG lAt = mHead;
   while (lAt != mSendCursor && mRing[lAt] != aPacketId) lAt = Next(lAt);
   if (lAt == mSendCursor) return true;
+  // The entries before it move from the head to the tail: the set of open IDs stays.
   while (mHead != lAt) {
     USHORT lLost = static_cast<USHORT>(mRing[mHead]);
     mHead = Next(mHead);
-    if (!InternalAddRetry(lLost)) return false;
+    mRing[mTail] = lLost;
+    mTail = Next(mTail);
+    if (mTail == mHead) {
+      Overflow();
+      return false;
+    }
   }
   mHead = Next(mHead);
+  if (mDuplicates > 0) {
+    FindFirstFrom(0);
+  } else {
+    Unmark(aPacketId);
+    if (aPacketId == mFirstPacketId) FindFirstFrom(aPacketId);
+  }
   SendRequests();
   *aFound = true;
   return true;
+}
+
+void RetryList::RemoveAbove(USHORT aLastId) {
+  // Compacts the ring in order; the send cursor keeps its place among the entries that stay.
+  ULONG lWrite = mHead;
+  ULONG lCursor = mSendCursor;
+  for (ULONG lRead = mHead; lRead != mTail; lRead = Next(lRead)) {
+    if (lRead == mSendCursor) lCursor = lWrite;
+    if (mRing[lRead] > aLastId) {
+      if (mDuplicates == 0) Unmark(mRing[lRead]);
+      continue;
+    }
+    mRing[lWrite] = mRing[lRead];
+    lWrite = Next(lWrite);
+  }
+  if (mSendCursor == mTail) lCursor = lWrite;
+  mTail = lWrite;
+  mSendCursor = lCursor;
+  if (mHead == mTail) mFirstPacketId = 0xFFFF;
 }
 
 void RetryList::SendRequests() {
@@ -85,6 +159,6 @@ bool RetryList::SendRequest(USHORT aPacketId) {
   lRequest.mBlockID = mImageId;
   lRequest.mCheckWord = mPacketSize * aPacketId + mImageId;
   TbWriteResendRequest(lPayload, lRequest);
-  mEngine->ReleaseTxBuffer(lPayload, RESEND_REQUEST_SIZE);
-  return true;
+  // A request the transmit path dropped stays unsent, for the next round.
+  return mEngine->ReleaseTxBuffer(lPayload, RESEND_REQUEST_SIZE);
 }

@@ -69,7 +69,9 @@ void SyncContext::Leave() {
   SyncGroup* lGroup = SyncGroup::Get(mGroup);
   SyncSlot& lSlot = lGroup->Slot(mSlot);
   lSlot.mState = kLeave[Bounded(lSlot.mState)][Bounded(mState)];
-  bool lBound = lSlot.mState == SYNC_PROPOSED || lSlot.mState == SYNC_AGREED || lSlot.mState == SYNC_COMPLETED;
+  // An invalid slot keeps the frame it dropped: a partner still receiving it is told it was
+  // dropped, instead of taking its own frame for a newer one.
+  bool lBound = lSlot.mState != SYNC_FREE;
   lSlot.mFrameId = lBound ? mFrameId : 0;
   lGroup->Leave(mOldIrql);
 }

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "KernelInterlocked.h"
 #include "TbDriverStatus.h"
 
 bool UDPParameters::Clamp() {
@@ -20,6 +21,12 @@ UDPConnection::UDPConnection(ULONG aOwner, USHORT aPort)
     : mScratch(new (std::nothrow) UCHAR[SCRATCH_SIZE]), mOwner(aOwner), mPort(aPort) {}
 
 UDPConnection::~UDPConnection() = default;
+
+void UDPConnection::AddReference() { InterlockedIncrement(&mReferences); }
+
+void UDPConnection::Release() {
+  if (InterlockedDecrement(&mReferences) == 0) delete this;
+}
 
 ULONG UDPConnection::Init(const UDPParameters& aParameters) {
   if (!mScratch) return TB_STATUS_NOT_ENOUGH_MEMORY;
@@ -136,9 +143,11 @@ void UDPManager::Close(ULONG aOwner) {
     }
   }
   while (lRemoved != nullptr) {
-    LinkedListItem* lNext = lRemoved->mNext;
-    delete lRemoved;
-    lRemoved = lNext;
+    auto* lConnection = static_cast<UDPConnection*>(lRemoved);
+    lRemoved = lRemoved->mNext;
+    lConnection->mNext = nullptr;
+    lConnection->GetFifo().Reset();  // wakes a receiver waiting on it
+    lConnection->Release();
   }
 }
 
@@ -157,8 +166,10 @@ ULONG UDPManager::ReceiveFrom(ULONG aOwner, USHORT aPort, UCHAR* aBuffer, ULONG*
   KIRQL lOld = Lock(false);
   UDPConnection* lConnection = FindLocked(aPort);
   bool lMine = lConnection != nullptr && lConnection->GetOwner() == aOwner;
+  if (lMine) lConnection->AddReference();
   Unlock(false, lOld);
   if (!lMine) return TB_STATUS_INVALID_ARGUMENT;
-  // The connection lives until its owner closes; its owner is the caller.
-  return lConnection->ReceiveFrom(aBuffer, aLength, aSource, aSourcePort);
+  ULONG lStatus = lConnection->ReceiveFrom(aBuffer, aLength, aSource, aSourcePort);
+  lConnection->Release();
+  return lStatus;
 }

@@ -111,6 +111,7 @@ class DataReceiver {
   void SetRequestState_RECEIVING(DataReceiverRequest& aRequest, ULONG k, const Packet& aPacket, bool* aDone);
   bool ReceiveNextInOrder(const Packet& aPacket);
   bool ReceivePacket(ULONG k, DataReceiverRequest& aRequest, const Packet& aPacket);
+  static bool OverrunsBuffer(const DataReceiverRequest& aRequest, const Packet& aPacket);
   bool EndImage(ULONG k, DataReceiverRequest& aRequest, ULONG aResult);
   bool ReceiveRetryPacket(ULONG k, DataReceiverRequest& aRequest, const Packet& aPacket);
   bool AddRetries(ULONG k, DataReceiverRequest& aRequest);

@@ -2,7 +2,8 @@
 // BOOTREQUEST every 4 s until an answer for its Ethernet address and its transaction ID
 // arrives, then takes yiaddr (and the subnet mask of option 1 when it has 4 bytes) and calls
 // OnAddrChange. The transaction ID is random, and a reply that does not carry it is not
-// ours: two clients on one wire never take each other's answers.
+// ours: two clients on one wire never take each other's answers. Once an address is held,
+// replies are ignored.
 #pragma once
 
 #include "Bootp.h"

@@ -11,8 +11,9 @@ class RetryEngine {
   // Room for aSize payload bytes of a request for channel aChannel, or null when no
   // transmit buffer is free.
   virtual UCHAR* LockTxBuffer(ULONG aSize, ULONG aChannel) = 0;
-  // Sends the payload handed out by the last LockTxBuffer.
-  virtual void ReleaseTxBuffer(UCHAR* aPayload, ULONG aSize) = 0;
+  // Sends the payload handed out by the last LockTxBuffer; false when the transmit path
+  // dropped it (the request then counts as not sent).
+  virtual bool ReleaseTxBuffer(UCHAR* aPayload, ULONG aSize) = 0;
 
   USHORT TakeRequestId() { return mRequestCounter++; }
   USHORT GetRequestCounter() const { return mRequestCounter; }

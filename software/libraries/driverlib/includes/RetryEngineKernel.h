@@ -16,7 +16,7 @@ class RetryEngineKernel : public RetryEngine {
   ~RetryEngineKernel() override;
 
   UCHAR* LockTxBuffer(ULONG aSize, ULONG aChannel) override;
-  void ReleaseTxBuffer(UCHAR* aPayload, ULONG aSize) override;
+  bool ReleaseTxBuffer(UCHAR* aPayload, ULONG aSize) override;
 
   Ethernet::EthAddress mDeviceMac{};
   IP::IPAddress mDeviceIp{};

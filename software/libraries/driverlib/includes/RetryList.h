@@ -22,8 +22,9 @@ class RetryList {
   void SetPacketSize(ULONG aPacketSize) { mPacketSize = aPacketSize; }
   void SetRetryEngine(RetryEngine* aEngine) { mEngine = aEngine; }
   ULONG GetListSize() const { return mCapacity; }
-  // The smallest open ID, 0xFFFF when the list is empty.
-  USHORT GetFirstPacketId() const;
+  // The smallest open ID, 0xFFFF when the list is empty. Kept current as IDs come and go:
+  // every received packet asks for it.
+  USHORT GetFirstPacketId() const { return IsEmpty() ? 0xFFFF : static_cast<USHORT>(mFirstPacketId); }
   bool IsEmpty() const { return mHead == mTail; }
   ULONG GetCount() const { return (mTail + mCapacity - mHead) % mCapacity; }
   ULONG GetImageId() const { return mImageId; }
@@ -34,6 +35,8 @@ class RetryList {
   // A resent packet arrived: when it was requested, the requests before it are queued again
   // (they were evidently lost) and it leaves the list. False when re-queuing overflowed.
   bool RemoveRetry(USHORT aPacketId, bool* aFound);
+  // The image ended at aLastId: IDs above it belong to no packet and leave the list.
+  void RemoveAbove(USHORT aLastId);
   // Sends the entries that found no transmit buffer before, in list order.
   void SendRequests();
   // Sends every open entry again.
@@ -43,6 +46,12 @@ class RetryList {
   bool InternalAddRetry(USHORT aPacketId);
   bool SendRequest(USHORT aPacketId);
   ULONG Next(ULONG aIndex) const { return (aIndex + 1) % mCapacity; }
+  // The set of open IDs beside the ring, for the lowest one.
+  void Mark(ULONG aPacketId);
+  void Unmark(ULONG aPacketId);
+  void FindFirstFrom(ULONG aPacketId);
+  // The ring ran full: every entry is dropped and the capacity is 4096.
+  void Overflow();
 
   // The positions first: every received packet looks at them, the ring rarely.
   ULONG mTail;
@@ -53,5 +62,8 @@ class RetryList {
   ULONG mImageId;
   ULONG mPacketSize;
   RetryEngine* mEngine;
+  ULONG mFirstPacketId;
+  ULONG mDuplicates;  // IDs in the ring more than once (a range past 0xFFFF): the set is then inexact
   ULONG mRing[MAX_CAPACITY];
+  ULONGLONG mOpen[65536 / 64];
 };

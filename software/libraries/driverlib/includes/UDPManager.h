@@ -27,6 +27,11 @@ class UDPConnection : public LinkedListItem {
   ULONG Init(const UDPParameters& aParameters);
   ULONG ReceiveFrom(UCHAR* aBuffer, ULONG* aLength, IP::IPAddress* aSource, USHORT* aSourcePort);
 
+  // The list holds one reference; a receiver holds one while it waits, so a Close that
+  // unlinks the connection meanwhile leaves the last one to delete it.
+  void AddReference();
+  void Release();
+
   ULONG GetOwner() const { return mOwner; }
   USHORT GetPort() const { return mPort; }
   Fifo& GetFifo() { return mFifo; }
@@ -37,6 +42,7 @@ class UDPConnection : public LinkedListItem {
   std::unique_ptr<UCHAR[]> mScratch;
   ULONG mOwner;
   USHORT mPort;
+  volatile LONG mReferences = 1;
 };
 
 class UDPManager : public LinkedListHead {

@@ -299,3 +299,106 @@ TEST_F(ReceiverStreamTest, TwoReceiversInOneSyncGroupTakeTheSameFrame) {
   ASSERT_EQ(lOtherManager.mCompletions.size(), 1u);
   EXPECT_EQ(lOtherManager.mCompletions[0].mResult, TB_RESULT_OK);
 }
+
+TEST_F(ReceiverStreamTest, ALostLastPacketFixesTheImageSizeWhenItIsResent) {
+  // The resends asked for after the time-out run up to the buffer's last packet; the resent
+  // last packet shows the image ends before that and the request completes at once.
+  struct Case {
+    UCHAR mType;
+    ULONG mImage, mBuffer, mPacket;
+  } kCases[] = {
+      {HDR_DATA_TYPE_TRAILER, 10000, 20000, 1000},  // a buffer twice the image
+      {HDR_DATA_TYPE_PLAIN, 8192, 8192, 1024},      // exact: the trailer room is no packet
+      {HDR_DATA_TYPE_TRAILER, 10000, 10000, 1440},
+  };
+  ULONG lBlock = 40;
+  for (const Case& lCase : kCases) {
+    ++lBlock;
+    ImageStreamGenerator lStream(lCase.mImage, lCase.mPacket, lBlock, lCase.mType);
+    mLink.mStreams[lBlock] = &lStream;
+    mLink.mRequests.clear();
+    mManager.mCompletions.clear();
+    UserBuffer lBuffer(lCase.mBuffer);
+    Push(lBuffer, lBlock);
+    for (size_t i = 0; i + 1 < lStream.mPackets.size(); ++i) Deliver(lStream.mPackets[i]);
+    tbplatform::Clock::Advance(500 * tbplatform::kMillisecond);
+    mReceiver.VerifyTimeout();
+    DrainAnswers();
+    ASSERT_EQ(mManager.mCompletions.size(), 1u) << lCase.mImage << " in " << lCase.mBuffer;
+    EXPECT_EQ(mManager.mCompletions[0].mResult, TB_RESULT_OK);
+    EXPECT_EQ(mManager.mCompletions[0].mBytes, lCase.mImage);
+    EXPECT_TRUE(lBuffer.Content(lCase.mImage) == lStream.mImage);
+    EXPECT_TRUE(lBuffer.GuardsIntact());
+    // One round of requests, from the lost packet to the buffer's end.
+    EXPECT_LE(mLink.mRequests.size(), (lCase.mBuffer + 32) / lCase.mPacket + 1 - (lStream.mPackets.size() - 1));
+  }
+}
+
+TEST_F(ReceiverStreamTest, ATypeOneImageLargerThanItsBufferEndsAtOnceAndTheNextRequestGoesOn) {
+  ImageStreamGenerator lLarge(20000, 1000, 50), lFitting(10000, 1000, 51);
+  UserBuffer lA(10000), lB(10000);
+  Push(lA, 1);
+  Push(lB, 2);
+  DeliverAll(lLarge);
+  ASSERT_EQ(mManager.mCompletions.size(), 1u);
+  EXPECT_EQ(mManager.mCompletions[0].mResult, TB_RESULT_BUFFER_TOO_SMALL);
+  EXPECT_EQ(mManager.mCompletions[0].mBytes, 10000u);
+  EXPECT_TRUE(lA.Content(10000) == std::vector<UCHAR>(lLarge.mImage.begin(), lLarge.mImage.begin() + 10000));
+  EXPECT_TRUE(lA.GuardsIntact());
+  DeliverAll(lFitting);
+  ASSERT_EQ(mManager.mCompletions.size(), 2u);
+  ExpectImage(lB, lFitting);
+}
+
+TEST_F(ReceiverStreamTest, ARequestStartingOnALastPacketLearnsNoPacketSizeFromIt) {
+  ImageStreamGenerator lBefore(10000, 1440, 70), lNext(10000, 1440, 71);
+  UserBuffer lBuffer(10000);
+  Push(lBuffer, 1);
+  Deliver(lBefore.mPackets.back());  // the short rest of an image already under way
+  DeliverAll(lNext);
+  ASSERT_EQ(mManager.mCompletions.size(), 1u);
+  ExpectImage(lBuffer, lNext);
+}
+
+TEST_F(ReceiverStreamTest, AResendTheTransmitPathDroppedGoesOutOnTheNextRound) {
+  ImageStreamGenerator lStream(10000, 1000, 63);
+  mLink.mStreams[63] = &lStream;
+  mLink.mDropsLeft = 1;
+  UserBuffer lBuffer(10000);
+  Push(lBuffer, 1);
+  for (size_t i = 0; i < lStream.mPackets.size(); ++i) {
+    if (i != 2 && i != 3) Deliver(lStream.mPackets[i]);
+  }
+  EXPECT_TRUE(mLink.mRequests.empty());
+  mReceiver.SendResendRequests();
+  ASSERT_EQ(mLink.mRequests.size(), 2u);
+  DrainAnswers();
+  ExpectImage(lBuffer, lStream);
+}
+
+TEST_F(ReceiverStreamTest, AnErrorOfOneSyncMemberDropsTheFrameForItsPartnerAtOnce) {
+  RecordingManager lOtherManager;
+  DataReceiver lOther(1, &lOtherManager);
+  DataReceiverSetting lSetting = TbDefaultReceiverSetting();
+  lSetting.mSyncGroup = 1;
+  lSetting.mFlags |= 3u << DataReceiverSetting::SYNC_SLOT_SHIFT;
+  ImageStreamGenerator lLeft(5000, 1000, 100), lRight(5000, 1000, 100);
+  UserBuffer lA(5000), lB(5000);
+  Push(lA, 1, lSetting);
+  lOther.PushRequest(&lB.mStatus, lB.Data(), 5000, Token(2), lSetting);
+  auto lToOther = [&](const ImageStreamGenerator::Packet& aPacket) {
+    lOther.ProcessPacket(aPacket.data(), static_cast<ULONG>(aPacket.size()));
+  };
+  Deliver(lLeft.mPackets[0]);
+  lToOther(lRight.mPackets[0]);
+  ImageStreamGenerator::Packet lBad = lLeft.mPackets[1];
+  lBad[1] |= FLAG_DATA_ERROR;
+  Deliver(lBad);
+  ASSERT_EQ(mManager.mCompletions.size(), 1u);
+  EXPECT_EQ(mManager.mCompletions[0].mResult, TB_RESULT_IMAGE_ERROR);
+  // The partner's next packet of that frame ends its request: the frame is gone as a whole.
+  lToOther(lRight.mPackets[1]);
+  ASSERT_EQ(lOtherManager.mCompletions.size(), 1u);
+  EXPECT_EQ(lOtherManager.mCompletions[0].mResult, TB_RESULT_STATE_ERROR);
+  EXPECT_EQ(lB.mStatus.mLostPacketCount, 0u);
+}

@@ -366,26 +366,30 @@ TEST_F(ReceiverTest, CopyProgramPlacesTheImageAndAnInvalidOneFallsBackToThePlain
 }
 
 TEST_F(ReceiverTest, ADeviceClaimingALargerImageWritesNothingOutsideTheBuffer) {
-  // Type-0 packets whose last one names far more bytes than the buffer holds, for both copiers.
+  // Type-0 packets whose last one brings bytes past the buffer's end and names far more than
+  // it brings, for both copiers. The packets before it leave room, so the last one arrives.
   DataReceiverSetting lPrograms[2] = {TbDefaultReceiverSetting(), TbDefaultReceiverSetting()};
   lPrograms[1].mCopyOpCount = 3;
   lPrograms[1].mCopyOps[0] = DataCopyOp{6, 4};
   lPrograms[1].mCopyOps[1] = DataCopyOp{4, 4};
   lPrograms[1].mCopyOps[2] = DataCopyOp{6, 4};
   for (ULONG lBlock = 0; lBlock < 2; ++lBlock) {
-    UserBuffer lBuffer(998);
+    mManager.mCompletions.clear();
+    UserBuffer lBuffer(1050);
     Push(lBuffer, lBlock, lPrograms[lBlock]);
     std::vector<UCHAR> lPacket(HDR_DATA_SIZE + 100, 0x5A);
     for (USHORT lId = 0; lId <= 10; ++lId) {
       bool lLast = lId == 10;
+      EXPECT_TRUE(mManager.mCompletions.empty()) << lBlock << " completed before packet " << lId;
       Hdr_Data lHeader{HDR_DATA_TYPE_PLAIN, static_cast<UCHAR>(lLast ? FLAG_DATA_LAST : 0), lId,
                        static_cast<USHORT>(lLast ? 0xFFFF : 100), 900 + lBlock};
       TbWriteDataHeader(lPacket.data(), lHeader);
       Deliver(lPacket);
     }
     EXPECT_TRUE(lBuffer.GuardsIntact()) << lBlock;
-    EXPECT_LE(lBuffer.mStatus.mSize, 998u);
+    EXPECT_LE(lBuffer.mStatus.mSize, 1050u);
+    ASSERT_EQ(mManager.mCompletions.size(), 1u);
     EXPECT_EQ(mManager.mCompletions.back().mResult, TB_RESULT_OK);
-    EXPECT_LE(mManager.mCompletions.back().mBytes, 998u);
+    EXPECT_LE(mManager.mCompletions.back().mBytes, 1050u);
   }
 }

@@ -96,7 +96,7 @@ TEST(DhcpClient, AsksEveryFourSecondsWithItsOwnTransactionIdUntilAnswered) {
   EXPECT_EQ(lEngine.mFrames.size(), 2u);
 }
 
-TEST(DhcpClient, AMaskOptionOfThreeBytesSetsTheAddressButNotTheMask) {
+TEST(DhcpClient, AMaskOptionOfThreeBytesSetsTheAddressButNotTheMaskAndLaterRepliesAreIgnored) {
   tbplatform::VirtualClockScope lVirtual(tbplatform::ClockMode::Virtual);
   FakePacketEngine lEngine;
   CountingClient lClient;
@@ -105,7 +105,12 @@ TEST(DhcpClient, AMaskOptionOfThreeBytesSetsTheAddressButNotTheMask) {
   ASSERT_EQ(lEngine.mFrames.size(), 1u);
   EXPECT_TRUE(Feed(lClient, Reply(lEngine.mFrames[0], {1, 3, 255, 255, 255, 255})));
   EXPECT_EQ(lClient.GetFlags(), DhcpClient::FLAG_ADDRESS);
-  // A later reply replaces the first.
-  EXPECT_TRUE(Feed(lClient, Reply(lEngine.mFrames[0])));
-  EXPECT_EQ(lClient.mChanges, 2);
+  // A later reply with the same transaction ID, which any host may have seen broadcast,
+  // changes nothing once an address is held.
+  auto lLater = Reply(lEngine.mFrames[0], {1, 4, 255, 255, 0, 0});
+  lLater[42 + 16 + 3] = 99;  // yiaddr 192.168.7.99
+  EXPECT_FALSE(Feed(lClient, lLater));
+  EXPECT_EQ(lClient.GetAddress(), (IP::IPAddress{{192, 168, 7, 50}}));
+  EXPECT_EQ(lClient.GetFlags(), DhcpClient::FLAG_ADDRESS);
+  EXPECT_EQ(lClient.mChanges, 1);
 }

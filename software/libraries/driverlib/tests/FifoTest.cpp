@@ -107,11 +107,8 @@ TEST(FifoTest, PopTimesOutAndResetWakesAWaitingReader) {
   lFifo.SetUseTimeout(false);
   ULONG lReaderStatus = 0;
   std::thread lReader([&] { PopRecord(lFifo, 16, &lReaderStatus); });
-  while (lReaderStatus == 0) {
-    lFifo.Reset();  // repeats until the reader had started waiting
-    std::this_thread::yield();
-    if (lReaderStatus != 0) break;
-  }
+  while (lFifo.GetWaitingReaders() == 0) std::this_thread::yield();
+  lFifo.Reset();
   lReader.join();
   tbplatform::SetTraceSink(lPrevious);
   EXPECT_EQ(lReaderStatus, TB_STATUS_DEVICE_RESET);

@@ -38,15 +38,20 @@ class AnsweringLink : public RetryEngine {
     if (mBuffersLeft > 0) --mBuffersLeft;
     return mPayload;
   }
-  void ReleaseTxBuffer(UCHAR* aPayload, ULONG aSize) override {
+  bool ReleaseTxBuffer(UCHAR* aPayload, ULONG aSize) override {
+    if (mDropsLeft > 0) {
+      --mDropsLeft;
+      return false;  // the transmit ring was full after all
+    }
     ResendRequest lRequest{};
-    ASSERT_TRUE(TbReadResendRequest(aPayload, aSize, lRequest));
+    EXPECT_TRUE(TbReadResendRequest(aPayload, aSize, lRequest));
     mRequests.push_back(lRequest);
-    if (!mAnswer) return;
+    if (!mAnswer) return true;
     auto lStream = mStreams.find(lRequest.mBlockID);
-    if (lStream == mStreams.end() || lRequest.mPacketID >= lStream->second->mPackets.size()) return;
-    if (mAnswerLoss > 0 && std::uniform_real_distribution<double>(0, 1)(mRandom) < mAnswerLoss) return;
+    if (lStream == mStreams.end() || lRequest.mPacketID >= lStream->second->mPackets.size()) return true;
+    if (mAnswerLoss > 0 && std::uniform_real_distribution<double>(0, 1)(mRandom) < mAnswerLoss) return true;
     mQueue.push_back(lStream->second->Resent(lRequest.mPacketID));
+    return true;
   }
 
   std::map<ULONG, const ImageStreamGenerator*> mStreams;
@@ -55,6 +60,7 @@ class AnsweringLink : public RetryEngine {
   bool mAnswer = true;
   double mAnswerLoss = 0;
   long mBuffersLeft = -1;
+  long mDropsLeft = 0;
   std::mt19937 mRandom{11};
 
  private:

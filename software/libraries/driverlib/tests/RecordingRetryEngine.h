@@ -19,9 +19,14 @@ class RecordingRetryEngine : public RetryEngine {
     mChannel = aChannel;
     return mPayload;
   }
-  void ReleaseTxBuffer(UCHAR* aPayload, ULONG aSize) override {
+  bool ReleaseTxBuffer(UCHAR* aPayload, ULONG aSize) override {
+    if (mDropsLeft > 0) {
+      --mDropsLeft;
+      return false;  // the transmit path had no room after all
+    }
     ResendRequest lRequest{};
     if (TbReadResendRequest(aPayload, aSize, lRequest)) mSent.push_back(Sent{mChannel, lRequest});
+    return true;
   }
 
   std::vector<USHORT> PacketIds() const {
@@ -32,6 +37,7 @@ class RecordingRetryEngine : public RetryEngine {
 
   std::vector<Sent> mSent;
   long mBuffersLeft = -1;  // -1: without limit
+  long mDropsLeft = 0;     // requests the transmit path drops after handing out a buffer
   void SetRequestCounter(USHORT aValue) { mRequestCounter = aValue; }
 
  private:

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
+#include <random>
+
 #include "RecordingRetryEngine.h"
 #include "RetryList.h"
 
@@ -82,4 +86,73 @@ TEST_F(RetryListTest, UnsentEntriesAreNotFoundAndGoOutFirstOnTheNextRound) {
   mEngine.mSent.clear();
   mList.ResendRequests();
   EXPECT_EQ(mEngine.PacketIds(), (Ids{10, 11, 12, 20}));
+}
+
+TEST_F(RetryListTest, ARequestTheTransmitPathDroppedStaysUnsent) {
+  mEngine.mDropsLeft = 1;
+  EXPECT_TRUE(mList.AddRetries(1, 2));
+  EXPECT_TRUE(mEngine.mSent.empty());
+  bool lFound = true;
+  EXPECT_TRUE(mList.RemoveRetry(1, &lFound));  // never requested: not found
+  EXPECT_FALSE(lFound);
+  mList.SendRequests();
+  EXPECT_EQ(mEngine.PacketIds(), (Ids{1, 2}));
+}
+
+TEST_F(RetryListTest, RemovingAboveTheLastPacketKeepsOrderAndWhatIsUnsent) {
+  mEngine.mBuffersLeft = 3;
+  mList.AddRetries(3, 8);  // 3, 4, 5 requested; 6, 7, 8 wait for buffers
+  mList.RemoveAbove(6);
+  EXPECT_EQ(mList.GetCount(), 4u);
+  mEngine.mBuffersLeft = -1;
+  mList.SendRequests();
+  EXPECT_EQ(mEngine.PacketIds(), (Ids{3, 4, 5, 6}));
+  mList.RemoveAbove(2);
+  EXPECT_TRUE(mList.IsEmpty());
+  EXPECT_EQ(mList.GetFirstPacketId(), 0xFFFF);
+  mList.SendRequests();
+  EXPECT_EQ(mEngine.mSent.size(), 4u);
+}
+
+TEST_F(RetryListTest, TheLowestOpenIdFollowsEveryChangeOfTheList) {
+  // Random adds, found and unknown resends, cuts and resets against a plain model of the list.
+  std::mt19937 lRandom(5);
+  std::deque<USHORT> lModel;
+  USHORT lNext = 0;
+  for (int lStep = 0; lStep < 20000; ++lStep) {
+    const int lOp = static_cast<int>(lRandom() % 100);
+    if (lOp < 40) {
+      const USHORT lCount = static_cast<USHORT>(1 + lRandom() % 40);
+      lNext = static_cast<USHORT>(lNext + lRandom() % 5);
+      if (lNext > 60000) {  // IDs stay unique: the list starts over
+        mList.Reset(4096);
+        lModel.clear();
+        lNext = 0;
+      }
+      if (lModel.size() + lCount >= mList.GetListSize()) continue;
+      ASSERT_TRUE(mList.AddRetries(lNext, static_cast<USHORT>(lNext + lCount - 1)));
+      for (USHORT i = 0; i < lCount; ++i) lModel.push_back(static_cast<USHORT>(lNext + i));
+      lNext = static_cast<USHORT>(lNext + lCount);
+    } else if (lOp < 90 && !lModel.empty()) {
+      const size_t lAt = lRandom() % lModel.size();
+      const USHORT lId = lModel[lAt];
+      bool lFound = false;
+      ASSERT_TRUE(mList.RemoveRetry(lId, &lFound));
+      ASSERT_TRUE(lFound);
+      std::deque<USHORT> lMoved(lModel.begin(), lModel.begin() + lAt);
+      lModel.erase(lModel.begin(), lModel.begin() + lAt + 1);
+      lModel.insert(lModel.end(), lMoved.begin(), lMoved.end());
+    } else if (lOp < 97 && !lModel.empty()) {
+      const USHORT lLast = lModel[lRandom() % lModel.size()];
+      mList.RemoveAbove(lLast);
+      lModel.erase(std::remove_if(lModel.begin(), lModel.end(), [&](USHORT aId) { return aId > lLast; }),
+                   lModel.end());
+    } else {
+      mList.Reset(4096);
+      lModel.clear();
+    }
+    ASSERT_EQ(mList.GetCount(), lModel.size()) << lStep;
+    const USHORT lLowest = lModel.empty() ? 0xFFFF : *std::min_element(lModel.begin(), lModel.end());
+    ASSERT_EQ(mList.GetFirstPacketId(), lLowest) << lStep;
+  }
 }

@@ -75,9 +75,11 @@ TEST_F(SyncContextTest, AnErrorInvalidatesTheFrameForThePartner) {
   lFirst.Synchronize(100);
   lSecond.Synchronize(100);
   lFirst.Invalidate();
-  EXPECT_EQ(lSecond.Synchronize(0), R::SYNC_DROPPED);
-  EXPECT_EQ(lSecond.Synchronize(0xFFFFFFF0u), R::SYNC_DROPPED);
-  EXPECT_EQ(lSecond.Synchronize(100), R::SYNC_NEWER);
+  // The slot keeps the dropped frame: the partner's own frame and older ones are dropped,
+  // only a newer frame is newer.
+  EXPECT_EQ(lSecond.Synchronize(100), R::SYNC_DROPPED);
+  EXPECT_EQ(lSecond.Synchronize(99), R::SYNC_DROPPED);
+  EXPECT_EQ(lSecond.Synchronize(101), R::SYNC_NEWER);
   lSecond.Invalidate();  // the slot is free again
   SyncContext lNext = InGroup(3, 1);
   EXPECT_EQ(lNext.Synchronize(200), R::SYNC_ACCEPT);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "TbDriverStatus.h"
 #include "UDPManager.h"
@@ -96,4 +97,24 @@ TEST(UDPManager, CloseRemovesOnlyTheOwnersPorts) {
   EXPECT_FALSE(Feed(lManager, Datagram(3001, 8, 0)));
   EXPECT_TRUE(Feed(lManager, Datagram(3002, 8, 0)));
   EXPECT_EQ(lManager.Open(3, 3000), TB_STATUS_SUCCESS);
+}
+
+TEST(UDPManager, CloseWakesAReceiverWaitingOnTheConnection) {
+  // A waiting receive holds the connection: Close ends the wait instead of freeing it
+  // beneath the receiver. Virtual time never runs out on its own here.
+  tbplatform::VirtualClockScope lVirtual(tbplatform::ClockMode::Virtual);
+  UDPManager lManager;
+  ASSERT_EQ(lManager.Open(1, 7000), TB_STATUS_SUCCESS);
+  auto* lConnection = static_cast<UDPConnection*>(lManager.mFirst);
+  ULONG lStatus = TB_STATUS_SUCCESS;
+  std::thread lReceiver([&] {
+    UCHAR lBuffer[100];
+    ULONG lLength = sizeof(lBuffer);
+    lStatus = lManager.ReceiveFrom(1, 7000, lBuffer, &lLength, nullptr, nullptr);
+  });
+  while (lConnection->GetFifo().GetWaitingReaders() == 0) std::this_thread::yield();
+  lManager.Close(1);
+  lReceiver.join();
+  EXPECT_EQ(lStatus, TB_STATUS_DEVICE_RESET);
+  EXPECT_FALSE(Feed(lManager, Datagram(7000, 8, 0)));
 }

@@ -27,6 +27,22 @@ bool VidletI2CBus::IsEmpty() const {
   return mChips.empty();
 }
 
+bool VidletI2CBus::GetRegister(UCHAR aAddress, UCHAR aRegister, UCHAR& aValue) const {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  auto lFound = mChips.find(aAddress);
+  if (lFound == mChips.end()) return false;
+  aValue = lFound->second->Get(aRegister);
+  return true;
+}
+
+bool VidletI2CBus::SetRegister(UCHAR aAddress, UCHAR aRegister, UCHAR aValue) {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  auto lFound = mChips.find(aAddress);
+  if (lFound == mChips.end()) return false;
+  lFound->second->Set(aRegister, aValue);
+  return true;
+}
+
 bool VidletI2CBus::OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr, USHORT aSrcPort) {
   VidletAction lAction;
   if (!ReadVidletAction(aData, aSize, aSrcAddr, aSrcPort, TB_ACTION_I2C_TRANSFER,

@@ -18,6 +18,7 @@ class VidletI2CChip {
   virtual void SetPointer(UCHAR aRegister) { mPointer = aRegister; }
   virtual void Write(UCHAR aValue) { OnWrite(mPointer, aValue), mRegisters[mPointer++] = aValue; }
   virtual UCHAR Read() { return mRegisters[mPointer++]; }
+  // Unlocked: once the chip is on a bus, through the bus's GetRegister and SetRegister.
   UCHAR Get(UCHAR aRegister) const { return mRegisters[aRegister]; }
   void Set(UCHAR aRegister, UCHAR aValue) { mRegisters[aRegister] = aValue; }
 
@@ -39,6 +40,10 @@ class VidletI2CBus : public TbEngineExtension {
   void Attach(UCHAR aAddress, VidletI2CChip* aChip);
   bool IsEmpty() const;
   void Clear();
+  // A register of the chip at aAddress, read or set under the bus's lock, so a test or a
+  // model beside the engine thread never meets a transfer half done. False without a chip.
+  bool GetRegister(UCHAR aAddress, UCHAR aRegister, UCHAR& aValue) const;
+  bool SetRegister(UCHAR aAddress, UCHAR aRegister, UCHAR aValue);
 
   bool OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr, USHORT aSrcPort) override;
 

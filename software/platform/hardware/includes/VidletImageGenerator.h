@@ -1,5 +1,5 @@
 // The device's image source without a camera: a thread that serves the grabber module's
-// triggers with test-pattern frames of the geometry in its registers.
+// triggers with test-pattern frames of the image size the grabber module took.
 //
 // The pattern of a frame: bytes 0 to 3 the block ID (little-endian), every other byte i the
 // value PatternByte (i), so a receiver can check every byte of every frame.
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "TbEngineGrabber.h"
+#include "VidletGrabber.h"
 #include "Win32Types.h"
 
 class TbEngine;
@@ -20,7 +20,7 @@ class VidletImageGenerator {
  public:
   static constexpr ULONG REGISTER_FRAMES_SENT = 0x24;
 
-  VidletImageGenerator(TbEngine& aEngine, TbEngineGrabber& aGrabber);
+  VidletImageGenerator(TbEngine& aEngine, VidletGrabber& aGrabber);
   ~VidletImageGenerator();
 
   void Start();
@@ -34,9 +34,11 @@ class VidletImageGenerator {
 
  private:
   void Run();
+  // Makes the frame aSize bytes of pattern; false when a stop came first.
+  bool Fill(ULONG aSize);
 
   TbEngine& mEngine;
-  TbEngineGrabber& mGrabber;
+  VidletGrabber& mGrabber;
   std::atomic<bool> mStopping{false};
   std::thread mThread;
   std::vector<UCHAR> mFrame;

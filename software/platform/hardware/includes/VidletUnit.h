@@ -9,7 +9,7 @@
 #include "TbDeviceProtocol.h"
 #include "VidletDevice.h"
 #include "VidletGpio.h"
-#include "TbEngineGrabber.h"
+#include "VidletGrabber.h"
 #include "VidletI2CBus.h"
 #include "VidletImageGenerator.h"
 #include "VidletImageSender.h"
@@ -26,7 +26,7 @@ class VidletUnit : public VidletDevice {
   VidletI2CBus& GetI2CBus() { return mI2C; }
   VidletGpio& GetGpio() { return mGpio; }
   VidletImageSender& GetImageSender() { return mSender; }
-  TbEngineGrabber& GetGrabber() { return mGrabber; }
+  VidletGrabber& GetGrabber() { return mGrabber; }
 
   // Binds the ports and starts the engine thread and the image generator.
   using VidletDevice::Connect;
@@ -58,7 +58,7 @@ class VidletUnit : public VidletDevice {
   VidletGpio mGpio;
   Board mBoard;
   VidletImageSender mSender;
-  TbEngineGrabber mGrabber;
+  VidletGrabber mGrabber;
   VidletImageGenerator mGenerator;
   mutable std::mutex mFlashLock;
   tbprotocol::FlashSave mFlash;

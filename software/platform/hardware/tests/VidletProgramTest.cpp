@@ -9,10 +9,102 @@
 
 #include "ChildProcess.h"
 #include "TbEngineProtocol.h"
+#include "TbStreamRecords.h"
 #include "UdpPeer.h"
 #include "VidletSettings.h"
 
 namespace {
+
+// A device program on a loopback address of this test process, ended by SIGTERM.
+class ProgramOnLoopback {
+ public:
+  explicit ProgramOnLoopback(int aHost) {
+    const ULONG lPid = static_cast<ULONG>(getpid());
+    mText = "127." + std::to_string(lPid & 0xFF) + "." + std::to_string((lPid >> 8) & 0xFF) +
+            "." + std::to_string(aHost);
+    tbhardware::ParseIPv4(mText, mAddress);
+    int lPipe[2];
+    if (pipe2(lPipe, O_CLOEXEC) != 0) return;
+    mChild = SpawnProgram({VIDLET_DEVICE_PROGRAM, "--address", mText, "--no-set-ip"}, lPipe[1]);
+    close(lPipe[1]);
+    mOutput = fdopen(lPipe[0], "r");
+  }
+  ~ProgramOnLoopback() {
+    if (mChild > 0) Stop();
+    if (mOutput != nullptr) std::fclose(mOutput);
+  }
+  bool Started() {
+    char lLine[256] = {};
+    return mOutput != nullptr && std::fgets(lLine, sizeof(lLine), mOutput) != nullptr;
+  }
+  // SIGTERM; the exit status, -1 when the program did not exit by itself.
+  int Stop() {
+    kill(mChild, SIGTERM);
+    int lStatus = 0;
+    waitpid(mChild, &lStatus, 0);
+    mChild = -1;
+    return WIFEXITED(lStatus) ? WEXITSTATUS(lStatus) : -1;
+  }
+  ULONG GetAddress() const { return mAddress; }
+
+ private:
+  std::string mText;
+  ULONG mAddress = 0;
+  pid_t mChild = -1;
+  FILE* mOutput = nullptr;
+};
+
+// Writes one register, then reads it back; 0xFFFFFFFF when an answer is missing.
+ULONG WriteAndRead(UdpPeer& aPeer, ULONG aDevice, ULONG aAddress, ULONG aValue) {
+  std::vector<UCHAR> lWrite = {TB_CMD_REGISTER_WRITE, 1, 0x55, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  TbPutLE32(lWrite.data() + 6, aAddress);
+  TbPutLE32(lWrite.data() + 10, aValue);
+  std::vector<UCHAR> lRead = {TB_CMD_REGISTER_READ, 1, 0x56, 0, 4, 0, 0, 0, 0, 0};
+  TbPutLE32(lRead.data() + 6, aAddress);
+  UdpAnswer lAnswer;
+  if (!aPeer.Send(lWrite, aDevice, TB_ENGINE_CMD_PORT) || !aPeer.Receive(lAnswer) ||
+      !aPeer.Send(lRead, aDevice, TB_ENGINE_CMD_PORT) || !aPeer.Receive(lAnswer) ||
+      lAnswer.mData.size() != 14) {
+    return 0xFFFFFFFF;
+  }
+  return TbGetLE32(lAnswer.mData.data() + 10);
+}
+
+TEST(VidletProgramTest, ImageSizeRegisterTakesOnlySizesTheDeviceCanHold) {
+  ProgramOnLoopback lProgram(22);
+  ASSERT_TRUE(lProgram.Started());
+  UdpPeer lPeer;
+  const ULONG lDevice = lProgram.GetAddress();
+  // 1 GiB, a size that wraps any product, zero and one that is no multiple of 32: the last
+  // size taken stays.
+  EXPECT_EQ(WriteAndRead(lPeer, lDevice, 0x0C, 0x40000000), 640u * 480u);
+  EXPECT_EQ(WriteAndRead(lPeer, lDevice, 0x0C, 0xFFFFFFE0), 640u * 480u);
+  EXPECT_EQ(WriteAndRead(lPeer, lDevice, 0x0C, 0), 640u * 480u);
+  EXPECT_EQ(WriteAndRead(lPeer, lDevice, 0x0C, 1000), 640u * 480u);
+  EXPECT_EQ(WriteAndRead(lPeer, lDevice, 0x0C, 0x1000), 0x1000u);
+  EXPECT_EQ(WriteAndRead(lPeer, lDevice, 0x0C, 0x10000000), 0x1000u);
+
+  // One image of the size taken, whole, to the data socket that triggered it.
+  UdpPeer lData;
+  ASSERT_TRUE(lData.Send({0x09, 0x01, 0x03, 0x00, 0x04, 0x00, 0x1c, 0x00, 0x00, 0x00, 0x01, 0x00,
+                          0x00, 0x00},
+                         lDevice, TB_ENGINE_DATA_PORT));
+  ULONG lImageBytes = 0;
+  for (;;) {
+    UdpAnswer lPacket;
+    ASSERT_TRUE(lData.Receive(lPacket));
+    Hdr_Data lHeader;
+    ASSERT_TRUE(TbReadDataHeader(lPacket.mData.data(), static_cast<ULONG>(lPacket.mData.size()),
+                                 lHeader));
+    if ((lHeader.mFlags & FLAG_DATA_LAST) != 0) {
+      lImageBytes += lHeader.mLength - IMAGE_TRAILER_SIZE;
+      break;
+    }
+    lImageBytes += lHeader.mLength;
+  }
+  EXPECT_EQ(lImageBytes, 0x1000u);
+  EXPECT_EQ(lProgram.Stop(), 0);
+}
 
 TEST(VidletProgramTest, StartsWithItsOptionsAndEndsOnSigterm) {
   ULONG lPid = static_cast<ULONG>(getpid());

@@ -124,3 +124,47 @@ TEST_F(FinderNamespaceTest, AnswersThatArriveTogetherAreAllKept) {
     }
   });
 }
+
+// Beside its link to the devices the PC has two adapters without address (a veth pair of its
+// own, up): the search skips them, without a default route (their broadcast cannot be
+// routed) and with one (it would leave through the devices' link and list each device under
+// every adapter).
+TEST_F(FinderNamespaceTest, AdaptersWithoutAddressAreSkipped) {
+  const std::string lLeft = "vdlA" + std::to_string(getpid() % 100000);
+  const std::string lRight = "vdlB" + std::to_string(getpid() % 100000);
+  ASSERT_TRUE(mPair.InPC({"ip", "link", "add", lLeft, "type", "veth", "peer", "name", lRight}));
+  ASSERT_TRUE(mPair.InPC({"ip", "link", "set", lLeft, "up"}));
+  ASSERT_TRUE(mPair.InPC({"ip", "link", "set", lRight, "up"}));
+  for (bool lDefaultRoute : {false, true}) {
+    if (lDefaultRoute) {
+      ASSERT_TRUE(mPair.InPC({"ip", "route", "add", "default", "dev", mPair.PCLink()}));
+    }
+    mPair.AsPC([&] {
+      TbAdapterID lAdapter;
+      ULONG lCount = 0;
+      while (LinkUDP::GetAdapterID(lCount, lAdapter)) ++lCount;
+      ASSERT_EQ(lCount, 3u);
+      TbDeviceFinder lFinder;
+      List lList;
+      int lReported = 0;
+      ASSERT_EQ(lFinder.Find(TbDeviceFinder::MODE_UDP, lList, kAnswerWait, true,
+                             UntilBothAnswered, &lReported),
+                0u)
+          << "default route " << lDefaultRoute;
+      ASSERT_EQ(lList.size(), 2u) << "default route " << lDefaultRoute;
+      for (List::Iterator lEntry = lList.begin(); lEntry != lList.end(); ++lEntry) {
+        ULONG lAddress = 0;
+        ASSERT_TRUE(LinkUDP::GetAdapterAddress(lEntry->mAdapterID, lAddress));
+        EXPECT_EQ(lAddress, NetworkNamespacePair::Address(mNet + "1"));
+      }
+      // A set-IP answer through an adapter without address is refused, not sent elsewhere.
+      for (ULONG i = 0; LinkUDP::GetAdapterID(i, lAdapter); ++i) {
+        ULONG lAddress = 0;
+        if (LinkUDP::GetAdapterAddress(lAdapter, lAddress)) continue;
+        EXPECT_EQ(lFinder.SetIP(TbDeviceFinder::MODE_UDP, lAdapter, lList.begin()->mAddressMAC,
+                                ("[" + mNet + "60]").c_str(), "", ""),
+                  TB_RESULT_NETWORK_ERROR);
+      }
+    });
+  }
+}

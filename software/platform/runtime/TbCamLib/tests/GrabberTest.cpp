@@ -480,7 +480,7 @@ TEST_F(GrabberTest, RecordsOnTheDeviceAndPlaysBack) {
   TbDevice& lDevice = mGrabber->GetDevice();
   ULONG lRecorded = 0;
   for (int lTry = 0; lTry < 2000 && lRecorded < 3; ++lTry) {
-    ASSERT_EQ(lDevice.ReadRegisters(TbEngineGrabber::REGISTER_RECORDED, &lRecorded, 1), 0u);
+    ASSERT_EQ(lDevice.ReadRegisters(TB_REGISTER_RECORDED, &lRecorded, 1), 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_EQ(mGrabber->StopRecording(mChannel), 0u) << ErrorText(*mGrabber);
@@ -488,11 +488,11 @@ TEST_F(GrabberTest, RecordsOnTheDeviceAndPlaysBack) {
   // The stop travels on the data port, past this register read: give it time, then the
   // count stays.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_EQ(lDevice.ReadRegisters(TbEngineGrabber::REGISTER_RECORDED, &lRecorded, 1), 0u);
+  ASSERT_EQ(lDevice.ReadRegisters(TB_REGISTER_RECORDED, &lRecorded, 1), 0u);
   ASSERT_GE(lRecorded, 3u);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ULONG lAfter = 0;
-  ASSERT_EQ(lDevice.ReadRegisters(TbEngineGrabber::REGISTER_RECORDED, &lAfter, 1), 0u);
+  ASSERT_EQ(lDevice.ReadRegisters(TB_REGISTER_RECORDED, &lAfter, 1), 0u);
   EXPECT_EQ(lAfter, lRecorded);
   // The recorded images stayed on the device.
   EXPECT_EQ(mUnit->GetImageSender().GetCounters().mPackets, lPackets);

@@ -143,6 +143,9 @@ void TbUdpDataChannel::CompleteRequest(PVOID aRequestToken, ULONG aResult, ULONG
   if (aResult == TB_RESULT_OK) {
     mHaveCompleted = true;
     mLastCompleted = static_cast<USHORT>(lPending.mStatus->GetImageID());
+  } else if (aResult == TB_RESULT_TIMEOUT) {
+    // Nothing came that was taken: a device that started over may send only older IDs.
+    mHaveCompleted = false;
   }
   lPending.mEvent->SignalResult(aResult);
 }
@@ -151,8 +154,8 @@ UCHAR* TbUdpDataChannel::LockTxBuffer(ULONG aSize, ULONG) {
   return aSize <= sizeof(mTx) ? mTx : nullptr;
 }
 
-void TbUdpDataChannel::ReleaseTxBuffer(UCHAR* aPayload, ULONG aSize) {
-  SendToDevice(aPayload, aSize);
+bool TbUdpDataChannel::ReleaseTxBuffer(UCHAR* aPayload, ULONG aSize) {
+  return SendToDevice(aPayload, aSize);
 }
 
 bool TbUdpDataChannel::SendToDevice(const UCHAR* aData, ULONG aSize) {
@@ -162,6 +165,20 @@ bool TbUdpDataChannel::SendToDevice(const UCHAR* aData, ULONG aSize) {
   lTo.sin_port = htons(static_cast<USHORT>(TB_STREAM_DEVICE_PORT_BASE + mChannel));
   return sendto(mSocket, aData, aSize, 0, reinterpret_cast<sockaddr*>(&lTo), sizeof(lTo)) ==
          static_cast<ssize_t>(aSize);
+}
+
+bool TbUdpDataChannel::IsLateCopy(const UCHAR* aPacket, ULONG aLength) {
+  Hdr_Data lHeader;
+  if (!mHaveCompleted || !TbReadDataHeader(aPacket, aLength, lHeader)) return false;
+  const USHORT lBlock = static_cast<USHORT>(lHeader.mBlockID);
+  if (static_cast<SHORT>(lBlock - mLastCompleted) > 0) return false;
+  // The first packet of an older block, sent as such and not as a resend: the device has
+  // started over (its block IDs count from 0 again after a restart), nothing late.
+  if (lHeader.mPacketID == 0 && (lHeader.mFlags & FLAG_DATA_RESENT) == 0 && lBlock != mLastCompleted) {
+    mHaveCompleted = false;
+    return false;
+  }
+  return true;
 }
 
 void TbUdpDataChannel::Run() {
@@ -194,11 +211,7 @@ void TbUdpDataChannel::Run() {
           continue;
         }
         const UCHAR* lPacket = static_cast<const UCHAR*>(lVectors[i].iov_base);
-        Hdr_Data lHeader;
-        if (mHaveCompleted && TbReadDataHeader(lPacket, lMessages[i].msg_len, lHeader) &&
-            static_cast<SHORT>(static_cast<USHORT>(lHeader.mBlockID) - mLastCompleted) <= 0) {
-          continue;
-        }
+        if (IsLateCopy(lPacket, lMessages[i].msg_len)) continue;
         mReceiver.ProcessPacket(lPacket, lMessages[i].msg_len);
       }
     }

@@ -7,7 +7,8 @@
 // millisecond (the time-outs run on the clock seam). Packets of an image that was already
 // received whole are dropped before the receiver sees them: a late copy (a resend answered
 // twice, a duplicate) would otherwise become the first packet of the next request, which then
-// takes the finished image again.
+// takes the finished image again. A device that restarted counts its blocks from 0 again:
+// the first packet of such a block, or a request that timed out, ends the dropping.
 #pragma once
 
 #include <mutex>
@@ -41,11 +42,14 @@ class TbUdpDataChannel : public RequestManager, public RetryEngine {
 
   void CompleteRequest(PVOID aRequestToken, ULONG aResult, ULONG aByteCount) override;
   UCHAR* LockTxBuffer(ULONG aSize, ULONG aChannel) override;
-  void ReleaseTxBuffer(UCHAR* aPayload, ULONG aSize) override;
+  bool ReleaseTxBuffer(UCHAR* aPayload, ULONG aSize) override;
 
  private:
   void Run();
   bool SendToDevice(const UCHAR* aData, ULONG aSize);
+  // A packet of an image already received whole (lock held); a device that started over
+  // is recognised and its blocks are taken again.
+  bool IsLateCopy(const UCHAR* aPacket, ULONG aLength);
 
   // What a receive request hands the receiver as its token.
   struct Pending {

@@ -232,8 +232,10 @@ TEST_F(DeviceTest, PromptedReadWaitsForThePromptByte) {
 TEST_F(DeviceTest, I2CRegistersWriteAndReadBack) {
   const UCHAR lWrite[2] = {0x10, 0xAB};
   ASSERT_EQ(mDevice.SendCommand(3, lWrite, 2, 0x25), 0u);
-  EXPECT_EQ(mChip.Get(0x10), 0xAB);
-  mChip.Set(0x11, 0x5C);
+  UCHAR lStored = 0;
+  ASSERT_TRUE(mUnit->GetI2CBus().GetRegister(0x25, 0x10, lStored));
+  EXPECT_EQ(lStored, 0xAB);
+  ASSERT_TRUE(mUnit->GetI2CBus().SetRegister(0x25, 0x11, 0x5C));
   const UCHAR lPrepare = 0x11;
   ASSERT_EQ(mDevice.SendCommand(3, &lPrepare, 1, 0x25), 0u);
   UCHAR lValue = 0;

@@ -176,4 +176,22 @@ TEST_F(StreamTest, AbortEndsPendingReceives) {
   EXPECT_EQ(mDevice.Grab(TbChannel(7), *mBuffers[3], 0), TB_RESULT_INVALID_ARGUMENT);
 }
 
+TEST_F(StreamTest, ARestartedDeviceIsReceivedFromItsFirstImage) {
+  Start(53, 1440, 50, 20000);
+  for (ULONG i = 0; i < 3; ++i) {
+    Queue(*mBuffers[i]);
+    ASSERT_EQ(mBuffers[i]->GetResultEvent().WaitUntilSignaled(INFINITE), 0u);
+  }
+  // The device starts over: its block IDs count from 0 again, below the images received.
+  mUnit.reset();
+  mUnit = std::make_unique<VidletUnit>(mSettings);
+  ASSERT_EQ(mUnit->Connect(0u), 0u);
+  ASSERT_EQ(mUnit->GetGrabber().SetImageSize(1024, 1024, 1), 0u);
+  for (ULONG i = 0; i < 3; ++i) {
+    Queue(*mBuffers[i]);
+    ASSERT_EQ(mBuffers[i]->GetResultEvent().WaitUntilSignaled(INFINITE), 0u) << "grab " << i;
+    EXPECT_EQ(mBuffers[i]->GetSharedMemory().GetImageID(), i);
+  }
+}
+
 }  // namespace

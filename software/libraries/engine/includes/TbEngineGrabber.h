@@ -6,17 +6,11 @@
 // (1 byte 0, 2 bytes 0x400000, 3 bytes 0x600000, 4 bytes 0x800000). Bytes per pixel other
 // than 1 to 4 are refused with 18, as a zero value or a size that is not a multiple of 32.
 //
-// Recording: a trigger word with TRIGGER_RECORD keeps the images it asks for in the device's
-// recording memory instead of sending them (a new recording forgets the old one); one with
-// TRIGGER_PLAYBACK sends recorded images, in order, in place of new ones. Register 0x28 holds
-// the number of images recorded. A word asking for no image ends a stream or a recording and
-// drops the images still pending.
+// A trigger word asking for no image (bit 31 clear, count 0) raises nothing: it ends a
+// continuous stream, and the images still pending are sent.
 #pragma once
 
 #include <atomic>
-#include <vector>
-
-#include "VidletRecorder.h"
 
 #include "TbCommandHeader.h"
 #include "TbEngineExtension.h"
@@ -33,10 +27,7 @@ class TbEngineGrabber : public TbEngineExtension {
   static constexpr ULONG REGISTER_WIDTH = 16;
   static constexpr ULONG REGISTER_HEIGHT = 20;
   static constexpr ULONG REGISTER_DEPTH = 24;
-  static constexpr ULONG REGISTER_RECORDED = TB_REGISTER_RECORDED;
   static constexpr ULONG TRIGGER_CONTINUOUS = TB_TRIGGER_CONTINUOUS;
-  static constexpr ULONG TRIGGER_RECORD = TB_TRIGGER_RECORD;
-  static constexpr ULONG TRIGGER_PLAYBACK = TB_TRIGGER_PLAYBACK;
   static constexpr ULONG TRIGGER_COUNT_MASK = TB_TRIGGER_COUNT_MASK;
 
   TbEngineGrabber();
@@ -52,19 +43,32 @@ class TbEngineGrabber : public TbEngineExtension {
   // Empties the trigger semaphore and ends a continuous stream.
   virtual void ClearTrigger();
   // Waits at most aTimeout ms for a trigger, then sends one block of the register 12 size
-  // from aBuffer to the last trigger's sender.
+  // from aBuffer to the last trigger's sender. aBuffer must hold that many bytes.
   virtual ULONG SendData(const void* aBuffer, ULONG aTimeout, TbResultEvent* aEvent,
                          TbEngineSharedMemory* aShared, bool aConcurrent);
+  // The same for a buffer of aBufferSize bytes: a register 12 size above it is refused with
+  // 18 before anything is read, and the trigger stays pending for the next call.
+  ULONG SendData(const void* aBuffer, ULONG aBufferSize, ULONG aTimeout, TbResultEvent* aEvent,
+                 TbEngineSharedMemory* aShared, bool aConcurrent);
 
   ULONG GetDestinationAddress() const { return mDestinationAddress.load(); }
   USHORT GetDestinationPort() const { return mDestinationPort.load(); }
-  tbhardware::VidletRecorder& GetRecorder() { return mRecorder; }
+  ULONG GetTriggerWord() const { return mTriggerWord.load(); }
+
+ protected:
+  // Sends the block once a trigger let it through; the engine's SendData here. A subclass
+  // may send it elsewhere; a result other than 0 ends a continuous stream.
+  virtual ULONG SendBlock(const void* aBuffer, ULONG aSize, TbResultEvent* aEvent,
+                          TbEngineSharedMemory* aShared, bool aConcurrent);
+  // Lets one more image through (continuous streams re-arm this way).
+  void Rearm();
 
  private:
+  ULONG Send(const void* aBuffer, const ULONG* aBufferSize, ULONG aTimeout, TbResultEvent* aEvent,
+             TbEngineSharedMemory* aShared, bool aConcurrent);
+
   std::atomic<ULONG> mDestinationAddress{0};
   std::atomic<ULONG> mTriggerWord{0};
   std::atomic<USHORT> mDestinationPort{0};
   TbSemaphore* mTrigger;
-  tbhardware::VidletRecorder mRecorder;
-  std::vector<UCHAR> mPlayback;  // the recorded image being sent
 };

@@ -68,6 +68,8 @@ void TbEngineGrabber::ClearTrigger() {
   mTriggerWord.fetch_and(~TRIGGER_CONTINUOUS);
 }
 
+void TbEngineGrabber::Rearm() { mTrigger->Signal(1); }
+
 void TbEngineGrabber::OnUnknownAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr,
                                       USHORT aSrcPort) {
   Hdr_Command lHeader;
@@ -78,17 +80,6 @@ void TbEngineGrabber::OnUnknownAction(const UCHAR* aData, ULONG aSize, ULONG aSr
   mDestinationAddress.store(aSrcAddr);
   mDestinationPort.store(aSrcPort);
   const ULONG lWord = TbLoad32(aData + kTriggerWordOffset);
-  const bool lAsks = (lWord & (TRIGGER_CONTINUOUS | TRIGGER_COUNT_MASK)) != 0;
-  if (!lAsks) {
-    // A stop: an image still pending would reach the PC after it stopped, or the recording.
-    mTriggerWord.store(lWord);
-    ClearTrigger();
-    return;
-  }
-  if ((lWord & TRIGGER_RECORD) != 0) {
-    mRecorder.Clear();
-    if (GetEngine() != nullptr) GetEngine()->WriteRegister(REGISTER_RECORDED, ULONG{0});
-  }
   mTriggerWord.store(lWord);
   // Beyond 255 pending images the semaphore refuses: those images are not sent.
   if ((lWord & TRIGGER_CONTINUOUS) != 0) {
@@ -100,10 +91,25 @@ void TbEngineGrabber::OnUnknownAction(const UCHAR* aData, ULONG aSize, ULONG aSr
 
 ULONG TbEngineGrabber::SendData(const void* aBuffer, ULONG aTimeout, TbResultEvent* aEvent,
                                 TbEngineSharedMemory* aShared, bool aConcurrent) {
+  return Send(aBuffer, nullptr, aTimeout, aEvent, aShared, aConcurrent);
+}
+
+ULONG TbEngineGrabber::SendData(const void* aBuffer, ULONG aBufferSize, ULONG aTimeout,
+                                TbResultEvent* aEvent, TbEngineSharedMemory* aShared,
+                                bool aConcurrent) {
+  return Send(aBuffer, &aBufferSize, aTimeout, aEvent, aShared, aConcurrent);
+}
+
+ULONG TbEngineGrabber::Send(const void* aBuffer, const ULONG* aBufferSize, ULONG aTimeout,
+                            TbResultEvent* aEvent, TbEngineSharedMemory* aShared,
+                            bool aConcurrent) {
   ULONG lResult = mTrigger->WaitUntilSignaled(aTimeout);
   if (lResult != TB_RESULT_OK) {
     if (aEvent != nullptr) aEvent->SignalResult(lResult);
-    SetErrorInfo(*mTrigger);
+    // Through the semaphore's own locked reader: the engine thread waits on it too.
+    TbErrorInfo lRecord;
+    mTrigger->GetErrorInfo(&lRecord);
+    SetErrorInfo(lRecord);
     return lResult;
   }
   TbEngine* lEngine = GetEngine();
@@ -115,39 +121,33 @@ ULONG TbEngineGrabber::SendData(const void* aBuffer, ULONG aTimeout, TbResultEve
     if (lEngine != nullptr) SetErrorInfo(*lEngine);
     return lResult;
   }
-  const ULONG lWord = mTriggerWord.load();
-  if ((lWord & (TRIGGER_CONTINUOUS | TRIGGER_COUNT_MASK)) == 0) {
-    // Stopped while this image was on its way: it belongs to neither the PC nor a recording.
-    if (aEvent != nullptr) aEvent->SignalResult(TB_RESULT_ABORTED);
-    return TB_RESULT_ABORTED;
+  if (aBufferSize != nullptr && lSize > *aBufferSize) {
+    // The geometry changed after the buffer was sized: the caller sizes it again and the
+    // image it was triggered for still goes.
+    Rearm();
+    if (aEvent != nullptr) aEvent->SignalResult(TB_RESULT_INVALID_ARGUMENT);
+    return SetErrorInfo("The image is larger than the buffer", TB_RESULT_INVALID_ARGUMENT,
+                        __FILE__, __LINE__, 0);
   }
-  if ((lWord & TRIGGER_RECORD) != 0) {
-    // The image goes to the recording memory; a full memory ends the recording.
-    if (mRecorder.Add(static_cast<const UCHAR*>(aBuffer), lSize)) {
-      lEngine->WriteRegister(REGISTER_RECORDED, mRecorder.GetCount());
-      if ((mTriggerWord.load() & TRIGGER_CONTINUOUS) != 0) mTrigger->Signal(1);
-    } else {
-      ClearTrigger();
-    }
-    if (aEvent != nullptr) aEvent->SignalResult(TB_RESULT_OK);
-    return TB_RESULT_OK;
-  }
-  if ((lWord & TRIGGER_PLAYBACK) != 0) {
-    if (!mRecorder.Next(mPlayback)) {
-      ClearTrigger();
-      if (aEvent != nullptr) aEvent->SignalResult(TB_RESULT_NO_AVAILABLE_DATA);
-      return SetErrorInfo("Nothing is recorded", TB_RESULT_NO_AVAILABLE_DATA, __FILE__, __LINE__, 0);
-    }
-    aBuffer = mPlayback.data();
-    lSize = static_cast<ULONG>(mPlayback.size());
-  }
-  lResult = lEngine->SendData(aBuffer, lSize, mDestinationAddress.load(), mDestinationPort.load(),
-                              aEvent, aShared, aConcurrent);
+  lResult = SendBlock(aBuffer, lSize, aEvent, aShared, aConcurrent);
   if (lResult == TB_RESULT_OK) {
-    if ((mTriggerWord.load() & TRIGGER_CONTINUOUS) != 0) mTrigger->Signal(1);
+    if ((mTriggerWord.load() & TRIGGER_CONTINUOUS) != 0) Rearm();
   } else {
-    SetErrorInfo(*lEngine);
     ClearTrigger();
   }
+  return lResult;
+}
+
+ULONG TbEngineGrabber::SendBlock(const void* aBuffer, ULONG aSize, TbResultEvent* aEvent,
+                                 TbEngineSharedMemory* aShared, bool aConcurrent) {
+  TbEngine* lEngine = GetEngine();
+  if (lEngine == nullptr) {
+    if (aEvent != nullptr) aEvent->SignalResult(TB_RESULT_NOT_CONNECTED);
+    return SetErrorInfo("The grabber is not connected", TB_RESULT_NOT_CONNECTED, __FILE__,
+                        __LINE__, 0);
+  }
+  const ULONG lResult = lEngine->SendData(aBuffer, aSize, mDestinationAddress.load(),
+                                          mDestinationPort.load(), aEvent, aShared, aConcurrent);
+  if (lResult != TB_RESULT_OK) SetErrorInfo(*lEngine);
   return lResult;
 }
