@@ -7,15 +7,14 @@
 #include <sched.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "Mfc.h"
 #include "MfcDriver.h"
 #include "MfcUserAction.h"
+#include "PostWatch.h"
 #include "ScriptedDriver.h"
 #include "TbAddressProbe.h"
 #include "TbAddressText.h"
@@ -23,39 +22,6 @@
 #include "TbDiscoveryResources.h"
 #include "TbIdentifyAnswerLayout.h"
 #include "Win32Clock.h"
-
-// The headless interface, told when another thread posts a message.
-class PostWatch : public TbUiBackend {
- public:
-  void MessagePosted() override {
-    {
-      std::lock_guard<std::mutex> lHold(mLock);
-      ++mPosted;
-    }
-    mChanged.notify_all();
-  }
-  // Delivers posted messages until aDone holds; false when nothing more arrives within a bound
-  // that only a hung search reaches.
-  template <typename Done>
-  bool PumpUntil(Done aDone) {
-    while (!aDone()) {
-      unsigned lSeen;
-      {
-        std::lock_guard<std::mutex> lHold(mLock);
-        lSeen = mPosted;
-      }
-      if (TbUi::PumpMessages() > 0) continue;
-      std::unique_lock<std::mutex> lHold(mLock);
-      if (!mChanged.wait_for(lHold, std::chrono::seconds(30), [&] { return mPosted != lSeen; })) return false;
-    }
-    return true;
-  }
-
- private:
-  std::mutex mLock;
-  std::condition_variable mChanged;
-  unsigned mPosted = 0;
-};
 
 // One identify answer as a driver hands it over.
 inline std::vector<UCHAR> DeviceAnswer(UCHAR aLast, UCHAR aModule, const UCHAR aIP[4], const char* aName = "",
