@@ -14,6 +14,7 @@
 #include "Mfc.h"
 #include "MfcDriver.h"
 #include "MfcUserAction.h"
+#include "FinderTree.h"
 #include "PostWatch.h"
 #include "ScriptedDriver.h"
 #include "TbAddressProbe.h"
@@ -67,28 +68,10 @@ class DialogTest : public ::testing::Test {
     EXPECT_TRUE(mWatch.PumpUntil([&] { return !aDialog.IsSearching(); })) << "the search never ended";
   }
 
-  static std::vector<std::string> TreeLines(TbDeviceFinderDlg& aDialog) {
-    std::vector<std::string> lLines;
-    CTreeCtrl& lTree = aDialog.mTree;
-    for (HTREEITEM lRoot = lTree.GetRootItem(); lRoot != nullptr; lRoot = lTree.GetNextSiblingItem(lRoot)) {
-      lLines.push_back(std::string(lTree.GetItemText(lRoot)));
-      for (HTREEITEM lPath = lTree.GetChildItem(lRoot); lPath != nullptr; lPath = lTree.GetNextSiblingItem(lPath)) {
-        lLines.push_back("  " + std::string(lTree.GetItemText(lPath)));
-      }
-    }
-    return lLines;
-  }
-
   static HTREEITEM Root(TbDeviceFinderDlg& aDialog, int aIndex) {
     HTREEITEM lItem = aDialog.mTree.GetRootItem();
     while (lItem != nullptr && aIndex-- > 0) lItem = aDialog.mTree.GetNextSiblingItem(lItem);
     return lItem;
-  }
-
-  static CPoint LabelCentre(TbDeviceFinderDlg& aDialog, HTREEITEM aItem) {
-    CRect lLabel;
-    aDialog.mTree.GetItemRect(aItem, &lLabel, TRUE);
-    return lLabel.CenterPoint();
   }
 
   tbplatform::VirtualClockScope mClock{tbplatform::ClockMode::VirtualAuto};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FinderTree.h"
 #include "LinkUDP.h"
 #include "MfcDriver.h"
 #include "MfcUserAction.h"
@@ -56,18 +57,6 @@ class FinderDialogNamespaceTest : public TwoDeviceNetwork {
   void AwaitSearch(TbDeviceFinderDlg& aDialog) {
     EXPECT_TRUE(mWatch.PumpUntil([&] { return !aDialog.IsSearching(); })) << "the search never ended";
   }
-  static std::vector<std::string> TreeLines(TbDeviceFinderDlg& aDialog) {
-    std::vector<std::string> lLines;
-    for (HTREEITEM lRoot = aDialog.mTree.GetRootItem(); lRoot != nullptr;
-         lRoot = aDialog.mTree.GetNextSiblingItem(lRoot)) {
-      lLines.push_back(std::string(aDialog.mTree.GetItemText(lRoot)));
-      for (HTREEITEM lPath = aDialog.mTree.GetChildItem(lRoot); lPath != nullptr;
-           lPath = aDialog.mTree.GetNextSiblingItem(lPath)) {
-        lLines.push_back("  " + std::string(aDialog.mTree.GetItemText(lPath)));
-      }
-    }
-    return lLines;
-  }
   static HTREEITEM RootNamed(TbDeviceFinderDlg& aDialog, const std::string& aText) {
     for (HTREEITEM lRoot = aDialog.mTree.GetRootItem(); lRoot != nullptr;
          lRoot = aDialog.mTree.GetNextSiblingItem(lRoot)) {
@@ -75,12 +64,6 @@ class FinderDialogNamespaceTest : public TwoDeviceNetwork {
     }
     return nullptr;
   }
-  static CPoint LabelCentre(TbDeviceFinderDlg& aDialog, HTREEITEM aItem) {
-    CRect lLabel;
-    aDialog.mTree.GetItemRect(aItem, &lLabel, TRUE);
-    return lLabel.CenterPoint();
-  }
-
   std::string mSecondPC;
   PostWatch mWatch;
 };
