@@ -96,14 +96,15 @@ TbProbeResult TbProbeAddress(const TbAdapterID& aAdapter, const UCHAR aIP[4], UL
     if (lReady == 0) return TbProbeResult::Silent;
     UCHAR lPacket[64] = {};
     const ssize_t lCount = recv(lSocket.Get(), lPacket, sizeof(lPacket), MSG_DONTWAIT);
-    if (lCount < static_cast<ssize_t>(kArpSize)) continue;
-    if (GetShort(lPacket + 2) != 0x0800 || lPacket[4] != 6 || lPacket[5] != 4) continue;
-    // A reply from the address, or another host announcing or claiming it.
-    const USHORT lOperation = GetShort(lPacket + 6);
-    if ((lOperation == kArpReply || lOperation == kArpRequest) && std::memcmp(lPacket + 14, aIP, 4) == 0) {
-      return TbProbeResult::Answered;
-    }
+    if (lCount > 0 && TbArpClaimsAddress(lPacket, static_cast<size_t>(lCount), aIP)) return TbProbeResult::Answered;
   }
+}
+
+bool TbArpClaimsAddress(const UCHAR* aPacket, size_t aLength, const UCHAR aIP[4]) {
+  if (aPacket == nullptr || aLength < kArpSize) return false;
+  if (GetShort(aPacket) != 1 || GetShort(aPacket + 2) != 0x0800 || aPacket[4] != 6 || aPacket[5] != 4) return false;
+  const USHORT lOperation = GetShort(aPacket + 6);
+  return (lOperation == kArpReply || lOperation == kArpRequest) && std::memcmp(aPacket + 14, aIP, 4) == 0;
 }
 
 TbAddressProbe TbSetAddressProbe(TbAddressProbe aProbe) {

@@ -4,6 +4,7 @@
 // a proposal never hands a device the address of a gateway or of another host.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 #include "TbAdapterID.h"
@@ -15,6 +16,10 @@ enum class TbProbeResult {
   Answered,  // a host holds the address
   Unknown,   // no probe could be made (no such interface, no permission for a raw socket)
 };
+
+// Whether an ARP packet (the payload after the Ethernet header, aLength bytes) says that its
+// sender holds aIP: a reply from it, or another host's request or announcement from it.
+bool TbArpClaimsAddress(const UCHAR* aPacket, size_t aLength, const UCHAR aIP[4]);
 
 // aIP in network order (first number first); the wait runs on the clock seam.
 TbProbeResult TbProbeAddress(const TbAdapterID& aAdapter, const UCHAR aIP[4], ULONG aWaitMs);
