@@ -4,14 +4,21 @@
 
 namespace {
 
+// The report fills the window above its OK button.
+TbControlTemplate At(TbControlTemplate aControl, const CRect& aDialogUnits) {
+  aControl.mRect = aDialogUnits;
+  return aControl;
+}
+
 const TbResourceRegistration sReport(
     AfxGetAppModuleState(),
     TbDialogTemplate{IDD_REPORT,
                      "SupportSnap",
                      CSize(370, 254),
-                     {tbmfc::With(tbmfc::Edit(IDC_REPORT_VIEW, ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL),
-                                  WS_VSCROLL | WS_DISABLED),
-                      tbmfc::With(tbmfc::DefPushButton(IDOK, "OK"), WS_DISABLED)},
+                     {At(tbmfc::With(tbmfc::Edit(IDC_REPORT_VIEW, ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL),
+                                     WS_VSCROLL | WS_DISABLED),
+                         CRect(7, 7, 363, 227)),
+                      At(tbmfc::With(tbmfc::DefPushButton(IDOK, "OK"), WS_DISABLED), CRect(160, 233, 210, 247))},
                      WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX});
 
 }  // namespace
