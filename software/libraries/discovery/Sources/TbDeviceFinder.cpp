@@ -42,7 +42,8 @@ TbDeviceFinder::~TbDeviceFinder() = default;
 
 ULONG TbDeviceFinder::SelectDevice(DeviceEntry& aEntry, void* aParentWindow, const char* aTitle) {
   TbDeviceChooserFactory lFactory = CurrentChooserFactory();
-  std::unique_ptr<TbDeviceChooser> lChooser = lFactory ? lFactory(aParentWindow) : nullptr;
+  std::unique_ptr<TbDeviceChooser> lChooser =
+      lFactory ? lFactory(aParentWindow) : TbMakeDeviceFinderChooser(aParentWindow);
   if (lChooser != nullptr) {
     if (aTitle != nullptr) lChooser->SetTitle(aTitle);
     if (lChooser->DoModal() == TB_CHOOSER_IDOK) {

@@ -1,7 +1,7 @@
-// The seam behind TbDeviceFinder::SelectDevice: the modal device-finder dialog of the support
-// tool. SelectDevice makes one chooser per call through the installed factory, gives it the
-// title when there is one, runs it, copies the selection on IDOK and destroys it. Without a
-// factory (no user interface in this process) nothing can be chosen.
+// The seam behind TbDeviceFinder::SelectDevice: the modal device-finder dialog. SelectDevice
+// makes one chooser per call through the installed factory, else the device finder dialog
+// (TbMakeDeviceFinderChooser), gives it the title when there is one, runs it, copies the
+// selection on IDOK and destroys it. A factory that makes no chooser lets nothing be chosen.
 #pragma once
 
 #include <functional>
@@ -23,5 +23,8 @@ class TbDeviceChooser {
 
 using TbDeviceChooserFactory = std::function<std::unique_ptr<TbDeviceChooser>(void* aParentWindow)>;
 
-// Installs the factory SelectDevice uses (an empty one removes it); returns the previous one.
+// Installs the factory SelectDevice uses (an empty one restores the dialog); returns the
+// previous one.
 TbDeviceChooserFactory TbSetDeviceChooserFactory(TbDeviceChooserFactory aFactory);
+// The device finder dialog as a chooser; aParentWindow is the parent CWnd (or null).
+std::unique_ptr<TbDeviceChooser> TbMakeDeviceFinderChooser(void* aParentWindow);

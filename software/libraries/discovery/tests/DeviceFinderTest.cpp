@@ -247,8 +247,11 @@ TEST(DeviceFinderTest, SelectDeviceThroughTheChooser) {
   TbDeviceFinder lFinder;
   Entry lEntry;
   lEntry.mName = "mine";
-  EXPECT_EQ(lFinder.SelectDevice(lEntry, nullptr, nullptr), TB_RESULT_NOT_FOUND);  // no chooser
+  // A factory that makes no chooser (the dialog itself would search this host's adapters).
+  TbDeviceChooserFactory lNone = TbSetDeviceChooserFactory([](void*) { return nullptr; });
+  EXPECT_EQ(lFinder.SelectDevice(lEntry, nullptr, nullptr), TB_RESULT_NOT_FOUND);
   EXPECT_EQ(Errors(lFinder), "No device was found!");
+  TbSetDeviceChooserFactory(lNone);
 
   std::string lTitle = "(none)";
   int lAnswer = 2;  // cancelled
