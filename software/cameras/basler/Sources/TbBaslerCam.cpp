@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "TbChecksum.h"
 #include "TbDevice.h"
 #include "TbResultCodes.h"
 
@@ -34,11 +35,10 @@ void TbBaslerCam::InitHeader(Header& aHeader, Footer& aFooter, UCHAR aCommandID,
 
 void TbBaslerCam::ComputeBCC(const Header& aHeader, Footer& aFooter, const UCHAR* aData, UCHAR aDataSize) {
   assert(aDataSize != 0);
-  UCHAR lBCC = static_cast<UCHAR>(aHeader.mCommandID ^ (aHeader.mDataLength | (aHeader.mReadFlag ? READ_FLAG : 0)));
-  if (!aHeader.mReadFlag && aData != nullptr) {
-    for (UCHAR lAt = 0; lAt < aDataSize; ++lAt) lBCC = static_cast<UCHAR>(lBCC ^ aData[lAt]);
-  }
-  aFooter.mBCC = lBCC;
+  const UCHAR lLengthByte = static_cast<UCHAR>(aHeader.mDataLength | (aHeader.mReadFlag ? READ_FLAG : 0));
+  const UCHAR lHeaderBCC = static_cast<UCHAR>(aHeader.mCommandID ^ lLengthByte);
+  // A read request's check covers its ID and length byte only.
+  aFooter.mBCC = !aHeader.mReadFlag && aData != nullptr ? TbXorBcc(aData, aDataSize, lHeaderBCC) : lHeaderBCC;
 }
 
 ULONG TbBaslerCam::VerifyCommand(const Header& aHeader, const Footer& aFooter, const UCHAR* aData, UCHAR aDataSize) {
