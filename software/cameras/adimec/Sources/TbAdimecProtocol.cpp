@@ -16,7 +16,7 @@ namespace {
 
 // How long the camera may take for its acknowledge, and again for its reply line.
 constexpr LONGLONG ANSWER_WAIT = 5 * tbplatform::kSecond;
-constexpr DWORD POLL_MS = 2;
+constexpr DWORD POLL_MS = 5;
 constexpr DWORD BYTE_GAP_MS = 1;
 
 // One "%d" field at aText: blanks, a sign, digits; false when none convert.
