@@ -85,7 +85,8 @@ VidletSerialFaults::Verdict VidletSerialFaults::Judge(const VidletBytes& aFrame,
     }
     const ULONG lIndex = lFault.mSeen++;
     if (lVerdict.mFault != nullptr || lIndex < lFault.mSkip) continue;
-    if (lFault.mCount != 0 && lIndex - lFault.mSkip >= lFault.mCount) continue;
+    if (lFault.mCount != 0 && lFault.mHits >= lFault.mCount) continue;
+    ++lFault.mHits;
     lVerdict.mFault = &lFault;
     switch (lFault.mKind) {
       case VidletSerialFault::Kind::NO_ANSWER:

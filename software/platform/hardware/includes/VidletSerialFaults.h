@@ -4,9 +4,10 @@
 //   mCamera.Faults().Add(VidletSerialFault::On("BA?").AnswerOnAttempt(3));
 //   mCamera.Faults().Add(VidletSerialFault::On("").Split({2, 3}, 15));
 //
-// A fault hits the frames that begin with its prefix (an empty prefix hits every frame), from
-// the first after the skipped ones, as often as its count says (every one by default). The
-// first fault that hits a frame decides; the others wait for their next frame.
+// A fault hits the frames that begin with its prefix (an empty prefix hits every frame): it
+// skips the first aSkip of them (After), then hits as often as its count says (Times; every
+// one by default). When several faults would hit one frame the first added decides; the frame
+// still counts among the skipped ones of the others, not among their hits.
 #pragma once
 
 #include <mutex>
@@ -56,6 +57,7 @@ class VidletSerialFault {
   ULONG mSkip = 0;
   ULONG mCount = 0;     // 0: every matching frame
   ULONG mSeen = 0;      // matching frames so far
+  ULONG mHits = 0;      // frames it decided
 };
 
 // One chunk of an answer: bytes sent after a delay (ms) from the previous chunk.

@@ -9,6 +9,8 @@
 // - The receive side keeps at most RECEIVE_CAPACITY bytes and drops the oldest beyond that. A
 //   byte is readable once it has arrived; a reset drops the bytes that have arrived and keeps
 //   those still on their way, as a UART's receive buffer does.
+//
+// The line takes no lock: its owner (the bridge, the device double) serialises the calls.
 #pragma once
 
 #include <deque>

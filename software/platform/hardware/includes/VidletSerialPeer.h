@@ -43,7 +43,7 @@ class VidletSerialPeer {
   virtual void OnNoise() {}
 
   // The camera's own line settings (the port number is not compared); without them the peer
-  // hears any line.
+  // hears any line. Set before the peer is attached to a running device.
   void SetCameraLine(const tbprotocol::SerialLine& aLine) { mCameraLine = aLine; }
   bool HearsLine(const tbprotocol::SerialLine& aLine) const;
 

@@ -88,6 +88,13 @@ TEST_F(SerialFaultsTest, CountedFaultsHitTheirAttemptsOnly) {
   EXPECT_EQ(Exchange("X"), "NAK\r\n");
   EXPECT_EQ(Exchange("X"), "NAK\r\n");
   EXPECT_EQ(Exchange("X"), "second");
+  // A count is of hits: a fault kept from a frame by an earlier one still has its hit to come.
+  mCamera.ClearFaults();
+  mCamera.AddFault(VidletSerialFault::On("Y").NoAnswer().Times(1));
+  mCamera.AddFault(VidletSerialFault::On("Y").ReplyWith("once").Times(1));
+  EXPECT_EQ(Exchange("Y"), "");
+  EXPECT_EQ(Exchange("Y"), "once");
+  EXPECT_EQ(Exchange("Y"), "OK Y\r\n");
 }
 
 // A split answer comes in its chunks with the gap between them; a late one after its delay.
