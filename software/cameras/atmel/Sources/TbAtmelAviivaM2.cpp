@@ -202,7 +202,8 @@ ULONG TbAtmelAviivaM2::RequestReport(std::string& aReport) {
     mAnswered = true;
   }
   Sleep(REPORT_WAIT_MS);
-  // The report takes its time at 9600 baud: collect it until every setting stands in it.
+  // The report takes its time at 9600 baud: collect it until every setting stands in it and
+  // the camera has stopped sending.
   const char* const* lKeys = mColour ? COLOUR_KEYS : MONOCHROME_KEYS;
   const LONGLONG lDeadline = tbplatform::Clock::Now() + REPORT_DEADLINE;
   char lBuffer[tbatmel::REPORT_CAPACITY];
@@ -212,9 +213,14 @@ ULONG TbAtmelAviivaM2::RequestReport(std::string& aReport) {
     if (lResult != TB_RESULT_OK && lResult != TB_RESULT_TIMEOUT) {
       return SetErrorInfo("Could not communicate with camera", lResult, __FILE__, __LINE__, 0);
     }
-    if (lResult == TB_RESULT_OK) aReport.append(lBuffer, lSize);
+    if (lResult == TB_RESULT_OK && lSize > 0) {
+      aReport.append(lBuffer, lSize);
+      continue;
+    }
+    // The line has gone quiet: done once every setting is in, so nothing of the report is
+    // left to spoil the next command's answer.
     if (tbatmel::HasSettings(aReport, lKeys) || tbplatform::Clock::Now() >= lDeadline) break;
-    if (lResult == TB_RESULT_TIMEOUT) Sleep(REPORT_WAIT_MS);
+    Sleep(REPORT_WAIT_MS);
   }
   return TB_RESULT_OK;
 }

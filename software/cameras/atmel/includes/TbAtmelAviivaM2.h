@@ -5,8 +5,8 @@
 //
 // The setters only store; LocalUpdate writes everything to the camera. Construction asks the
 // camera for its settings report ("!=3\r", a second time when the camera has not started
-// answering 25 ms later) and collects the report until every setting stands in it, for at most
-// 2 s on the clock seam and 1024 bytes; a report that lacks a setting gives 19 "Invalid
+// answering 25 ms later) and collects the report until every setting stands in it and the line
+// is quiet, for at most 2 s on the clock seam and 1024 bytes; a report that lacks a setting gives 19 "Invalid
 // response from camera", the settings before it taken. The model makes no page of its own.
 #pragma once
 

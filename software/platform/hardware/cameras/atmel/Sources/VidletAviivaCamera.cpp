@@ -55,7 +55,8 @@ std::string VidletAviivaCamera::Report() const {
 }
 
 std::string VidletAviivaCamera::ReportLocked() const {
-  std::string lReport = mColour ? "Aviiva C2 CL colour line scan camera\r" : "Aviiva M2 CL line scan camera\r";
+  std::string lReport = mColour ? "Aviiva C2 CL colour line scan camera, firmware 2.1\r"
+                             : "Aviiva M2 CL line scan camera, firmware 2.1\r";
   for (const char* lLetter = REPORT_ORDER; *lLetter != '\0'; ++lLetter) {
     const auto lAt = mSettings.find(*lLetter);
     if (lAt != mSettings.end()) lReport += std::string(1, *lLetter) + "=" + std::to_string(lAt->second.mValue) + "\r";
