@@ -1,48 +1,12 @@
-// An Adimec camera model on the device double's port 1 and a grabber on that device, on the
-// virtual clock.
+// An Adimec camera model behind the device double.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <string>
-#include <vector>
 
-#include "Mfc.h"
-#include "MfcDriver.h"
-#include "TbErrorInfo.h"
-#include "TbGrabber.h"
+#include "CameraTestSupport.h"
 #include "VidletAdimecCamera.h"
-#include "VidletDeviceDouble.h"
-#include "Win32Clock.h"
 
-inline std::string ErrorText(const TbErrorInterface& aObject) {
-  TbErrorInfo lInfo;
-  aObject.GetErrorInfo(&lInfo);
-  return lInfo.mMessage;
-}
-
-inline tbhardware::VidletBytes Bytes(const std::string& aText) {
-  return tbhardware::VidletBytes(aText.begin(), aText.end());
-}
-
-class AdimecCameraTest : public ::testing::Test {
+class AdimecCameraTest : public CameraModelTest<tbhardware::VidletAdimecCamera> {
  protected:
-  explicit AdimecCameraTest(bool a2000m = false) : mCamera(a2000m) {
-    tbplatform::Clock::SetAutoGrace(20 * tbplatform::kMicrosecond);
-  }
-  void TearDown() override {
-    TbUi::Reset();
-    tbplatform::Clock::SetAutoGrace(10 * tbplatform::kMillisecond);
-  }
-  // The commands the camera heard since the last call, without their carriage returns.
-  std::vector<std::string> TakeCommands() {
-    std::vector<std::string> lCommands = mCamera.GetFrameTexts(1);
-    mCamera.ClearReceived();
-    return lCommands;
-  }
-
-  tbplatform::VirtualClockScope mClock{tbplatform::ClockMode::VirtualAuto};
-  tbhardware::VidletAdimecCamera mCamera;
-  tbhardware::VidletDeviceDouble mDevice{mCamera};
-  TbGrabber mGrabber{mDevice, false, 0};
+  explicit AdimecCameraTest(bool a2000m = false) : CameraModelTest(a2000m) {}
 };

@@ -189,7 +189,14 @@ ULONG TbBaslerCam::ReadString(UCHAR aCommandID, TbString& aValue) const {
 ULONG TbBaslerCam::ReadChecked(UCHAR aCommandID, UCHAR& aValue, bool (*aValid)(UCHAR)) const {
   const ULONG lResult = ReadUChar(aCommandID, aValue);
   if (lResult != TB_RESULT_OK) return lResult;
-  return aValid(aValue) ? TB_RESULT_OK : TB_RESULT_UNKNOWN_ERROR;
+  return aValid(aValue) ? TB_RESULT_OK : RESULT_OUTSIDE_SET;
+}
+
+ULONG TbBaslerCam::ReadFlag(UCHAR aCommandID, bool& aOn) const {
+  UCHAR lValue = 0;
+  const ULONG lResult = ReadUChar(aCommandID, lValue);
+  if (lResult == TB_RESULT_OK) aOn = lValue != 0;
+  return lResult;
 }
 
 bool TbBaslerCam::IsVideoDataOutputMode(UCHAR aValue) {
@@ -217,44 +224,29 @@ ULONG TbBaslerCam::SetExposureTimeControlMode(ExposureTimeControlMode aMode) con
   return WriteUChar(ID_EXPOSURE_TIME_CONTROL_MODE, aMode);
 }
 ULONG TbBaslerCam::GetExposureTimeControlMode(ExposureTimeControlMode& aMode) const {
-  UCHAR lValue = aMode;
-  const ULONG lResult = ReadChecked(ID_EXPOSURE_TIME_CONTROL_MODE, lValue, IsExposureTimeControlMode);
-  if (lResult == TB_RESULT_OK || lResult == TB_RESULT_UNKNOWN_ERROR) aMode = static_cast<ExposureTimeControlMode>(lValue);
-  return lResult;
+  return ReadEnum(ID_EXPOSURE_TIME_CONTROL_MODE, aMode, IsExposureTimeControlMode);
 }
 ULONG TbBaslerCam::SetTestImage(TestImage aImage) const {
   assert(IsTestImage(aImage));
   return WriteUChar(ID_TEST_IMAGE, aImage);
 }
 ULONG TbBaslerCam::GetTestImage(TestImage& aImage) const {
-  UCHAR lValue = aImage;
-  const ULONG lResult = ReadChecked(ID_TEST_IMAGE, lValue, IsTestImage);
-  if (lResult == TB_RESULT_OK || lResult == TB_RESULT_UNKNOWN_ERROR) aImage = static_cast<TestImage>(lValue);
-  return lResult;
+  return ReadEnum(ID_TEST_IMAGE, aImage, IsTestImage);
 }
 ULONG TbBaslerCam::SetHorizontalBinning(bool aOn) const { return WriteUChar(ID_HORIZONTAL_BINNING, aOn ? 1 : 0); }
 ULONG TbBaslerCam::GetHorizontalBinning(bool& aOn) const {
-  UCHAR lValue = 0;
-  const ULONG lResult = ReadUChar(ID_HORIZONTAL_BINNING, lValue);
-  if (lResult == TB_RESULT_OK) aOn = lValue != 0;
-  return lResult;
+  return ReadFlag(ID_HORIZONTAL_BINNING, aOn);
 }
 ULONG TbBaslerCam::SetVerticalBinning(bool aOn) const { return WriteUChar(ID_VERTICAL_BINNING, aOn ? 1 : 0); }
 ULONG TbBaslerCam::GetVerticalBinning(bool& aOn) const {
-  UCHAR lValue = 0;
-  const ULONG lResult = ReadUChar(ID_VERTICAL_BINNING, lValue);
-  if (lResult == TB_RESULT_OK) aOn = lValue != 0;
-  return lResult;
+  return ReadFlag(ID_VERTICAL_BINNING, aOn);
 }
 ULONG TbBaslerCam::SetDigitalShift(DigitalShift aShift) const {
   assert(IsDigitalShift(aShift));
   return WriteUChar(ID_DIGITAL_SHIFT, aShift);
 }
 ULONG TbBaslerCam::GetDigitalShift(DigitalShift& aShift) const {
-  UCHAR lValue = aShift;
-  const ULONG lResult = ReadChecked(ID_DIGITAL_SHIFT, lValue, IsDigitalShift);
-  if (lResult == TB_RESULT_OK || lResult == TB_RESULT_UNKNOWN_ERROR) aShift = static_cast<DigitalShift>(lValue);
-  return lResult;
+  return ReadEnum(ID_DIGITAL_SHIFT, aShift, IsDigitalShift);
 }
 ULONG TbBaslerCam::SetTimer1(ULONG aValue) const {
   assert(aValue <= MAX_TIMER);
@@ -293,25 +285,16 @@ ULONG TbBaslerCam::SetSpatialCorrectionStartingLine(StartingLine aLine) const {
   return WriteUChar(ID_SPATIAL_CORRECTION_STARTING_LINE, aLine);
 }
 ULONG TbBaslerCam::GetSpatialCorrectionStartingLine(StartingLine& aLine) const {
-  UCHAR lValue = aLine;
-  const ULONG lResult = ReadChecked(ID_SPATIAL_CORRECTION_STARTING_LINE, lValue, IsStartingLine);
-  if (lResult == TB_RESULT_OK || lResult == TB_RESULT_UNKNOWN_ERROR) aLine = static_cast<StartingLine>(lValue);
-  return lResult;
+  return ReadEnum(ID_SPATIAL_CORRECTION_STARTING_LINE, aLine, IsStartingLine);
 }
 ULONG TbBaslerCam::SetVideoDataOutputMode(VideoDataOutputMode aMode) const {
   assert(IsVideoDataOutputMode(aMode));
   return WriteUChar(ID_VIDEO_DATA_OUTPUT_MODE, aMode);
 }
 ULONG TbBaslerCam::GetVideoDataOutputMode(VideoDataOutputMode& aMode) const {
-  UCHAR lValue = aMode;
-  const ULONG lResult = ReadChecked(ID_VIDEO_DATA_OUTPUT_MODE, lValue, IsVideoDataOutputMode);
-  if (lResult == TB_RESULT_OK || lResult == TB_RESULT_UNKNOWN_ERROR) aMode = static_cast<VideoDataOutputMode>(lValue);
-  return lResult;
+  return ReadEnum(ID_VIDEO_DATA_OUTPUT_MODE, aMode, IsVideoDataOutputMode);
 }
 ULONG TbBaslerCam::SetImageFlip(bool aOn) const { return WriteUChar(ID_IMAGE_FLIP, aOn ? 1 : 0); }
 ULONG TbBaslerCam::GetImageFlip(bool& aOn) const {
-  UCHAR lValue = 0;
-  const ULONG lResult = ReadUChar(ID_IMAGE_FLIP, lValue);
-  if (lResult == TB_RESULT_OK) aOn = lValue != 0;
-  return lResult;
+  return ReadFlag(ID_IMAGE_FLIP, aOn);
 }

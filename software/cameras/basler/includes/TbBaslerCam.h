@@ -65,6 +65,8 @@ class TbBaslerCam : public TbObject {
   static constexpr USHORT AOI_HEIGHT_EXTRA = 2;
   // The result of an operation on a port whose configuration failed: nothing is sent.
   static constexpr ULONG RESULT_PORT_NOT_CONFIGURED = 23;
+  // The result of a read whose value lies outside its command's set.
+  static constexpr ULONG RESULT_OUTSIDE_SET = 34;
 
   // Command IDs.
   enum : UCHAR {
@@ -181,6 +183,16 @@ class TbBaslerCam : public TbObject {
   ULONG Read(UCHAR aCommandID, UCHAR* aData, UCHAR aDataSize) const;
   // A one-byte read with its check: 34 when aValid refuses the byte (still handed out).
   ULONG ReadChecked(UCHAR aCommandID, UCHAR& aValue, bool (*aValid)(UCHAR)) const;
+  // An enumeration's byte, handed out also when its check refuses it.
+  template <class TEnum>
+  ULONG ReadEnum(UCHAR aCommandID, TEnum& aValue, bool (*aValid)(UCHAR)) const {
+    UCHAR lValue = static_cast<UCHAR>(aValue);
+    const ULONG lResult = ReadChecked(aCommandID, lValue, aValid);
+    if (lResult == 0 || lResult == RESULT_OUTSIDE_SET) aValue = static_cast<TEnum>(lValue);
+    return lResult;
+  }
+  // A bool byte: any byte but 0 is true.
+  ULONG ReadFlag(UCHAR aCommandID, bool& aOn) const;
 
   TbDevice& mDevice;
   bool mPortConnected;
