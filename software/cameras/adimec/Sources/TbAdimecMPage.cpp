@@ -16,7 +16,7 @@ TbDialogTemplate PageTemplate(UINT aId, const char* aCaption) {
   return TbDialogTemplate{
       aId,
       aCaption,
-      CSize(312, 197),
+      CSize(312, 300),
       {tbmfc::GroupBox("Synchronization"),
        tbmfc::Label("Mode"),
        tbmfc::ComboBox(P::IDC_MODE, {"Free Running, Programmable", "External Sync, Level-Controlled"}),

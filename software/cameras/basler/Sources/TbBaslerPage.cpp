@@ -46,7 +46,7 @@ TbDialogTemplate PageTemplate(UINT aId, const char* aCaption, bool aTwoTaps) {
     lControls.push_back(tbmfc::Edit(P::IDC_OFFSET_RIGHT, ES_AUTOHSCROLL | ES_NUMBER));
   }
   lControls.push_back(tbmfc::EndGroupBox());
-  return TbDialogTemplate{aId, aCaption, CSize(312, 197), lControls};
+  return TbDialogTemplate{aId, aCaption, CSize(312, 262), lControls};
 }
 
 const TbResourceRegistration sA202KTemplate(AfxGetStaticModuleState(),
