@@ -148,3 +148,26 @@ TEST_F(AdimecSettingsTest, NoPageForAModeThePageCannotShow) {
 }
 
 }  // namespace
+
+namespace {
+
+// "Automatic Maximum" sends the longest exposure of the camera's own form: 80 ms on the 2000m
+// Single, 40 ms on its Dual form, both 4000 counts of their time bases.
+TEST_F(AdimecSettingsTest, AutomaticMaximumIsTheFormsLongestExposure) {
+  for (bool lDual : {false, true}) {
+    TbAdimec2000m lCamera(&mGrabber, lDual);
+    mCamera.ClearReceived();
+    mDevice.SetConnected(false);
+    TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+      ASSERT_TRUE(aSheet.SelectPage(1));
+      ASSERT_TRUE(aSheet.Page().Click(P::IDC_AUTOMATIC_MAXIMUM));
+      aSheet.Ok();
+    });
+    EXPECT_EQ(lCamera.ShowDialog(nullptr), 0u) << ErrorText(lCamera);
+    const Commands lCommands = TakeCommands();
+    EXPECT_NE(std::find(lCommands.begin(), lCommands.end(), "@IT4000"), lCommands.end()) << lDual;
+    EXPECT_EQ(lCamera.GetLimits().mMaxExposureTime, lDual ? 40000000u : 80000000u);
+  }
+}
+
+}  // namespace
