@@ -33,6 +33,9 @@ ULONG TbBaslerA202K::InternalLoad(TbXMLDocument& aDocument) {
   const ULONG lResult = TbCameraLink::InternalLoad(aDocument);
   if (lResult != TB_RESULT_OK) return lResult;
   if (aDocument.GotoElement(mModelKey) != TB_RESULT_OK) {
+    // Documents from before the A102K kept its offsets have no element for it: they load with
+    // the offsets as they are.
+    if (!IsA202K()) return TB_RESULT_OK;
     return SetErrorInfo((std::string("No settings for ") + DisplayName() + " in XML").c_str(),
                         TB_RESULT_CORRUPTED_FILE, __FILE__, __LINE__, GetLastError());
   }

@@ -5,12 +5,16 @@
 #include "TbChecksum.h"
 #include "TbDevice.h"
 #include "TbResultCodes.h"
+#include "Win32Clock.h"
 
 namespace {
 
 constexpr UCHAR READ_FLAG = 0x80;
 constexpr UCHAR FRAME_OVERHEAD = 5;
 constexpr UCHAR STRING_SIZE = 16;
+// How long the camera may take for its acknowledge, and again for its reply.
+constexpr LONGLONG ANSWER_WAIT = 2 * tbplatform::kSecond;
+constexpr DWORD POLL_MS = 2;
 
 }  // namespace
 
@@ -97,10 +101,9 @@ ULONG TbBaslerCam::SendFrame(const Header& aHeader, const Footer& aFooter, const
   ULONG lResult = mDevice.SendCommand(PORT, lFrame.data(), static_cast<UINT>(lFrame.size()), 0);
   if (lResult != TB_RESULT_OK) return lResult;
   UCHAR lAcknowledge = 0;
-  UINT lSize = 1;
-  lResult = mDevice.ReceiveAnswer(PORT, &lAcknowledge, &lSize, 0, 0);
+  UINT lSize = 0;
+  lResult = Receive(&lAcknowledge, 1, lSize, tbplatform::Clock::Now() + ANSWER_WAIT);
   if (lResult != TB_RESULT_OK) return lResult;
-  if (lSize != 1) return TB_RESULT_TIMEOUT;
   return lAcknowledge == ACK ? TB_RESULT_OK : TB_RESULT_NETWORK_ERROR;
 }
 
@@ -110,18 +113,27 @@ ULONG TbBaslerCam::ReceiveFrame(Header& aHeader, Footer& aFooter, UCHAR* aData, 
   const UINT lExpected = UINT{aDataSize} + FRAME_OVERHEAD;
   std::vector<UCHAR> lBytes(lExpected);
   UINT lHave = 0;
-  // The reply may reach the device in pieces: read on while pieces come, up to its length.
-  while (lHave < lExpected) {
-    UINT lSize = lExpected - lHave;
-    const ULONG lResult = mDevice.ReceiveAnswer(PORT, lBytes.data() + lHave, &lSize, 0, 0);
-    if (lResult == TB_RESULT_TIMEOUT && lHave > 0) break;
-    if (lResult != TB_RESULT_OK) return lResult;
-    if (lSize == 0) break;
-    lHave += lSize;
-  }
+  const ULONG lResult = Receive(lBytes.data(), lExpected, lHave, tbplatform::Clock::Now() + ANSWER_WAIT);
+  // Some of the reply and then silence is a reply too short.
+  if (lResult != TB_RESULT_OK && !(lResult == TB_RESULT_TIMEOUT && lHave > 0)) return lResult;
   lBytes.resize(lHave);
   if (!ParseFrame(lBytes, aDataSize, aHeader, aFooter, aData)) return TB_RESULT_INVALID_ARGUMENT;
   return VerifyCommand(aHeader, aFooter, aData, aDataSize);
+}
+
+ULONG TbBaslerCam::Receive(UCHAR* aBuffer, UINT aCount, UINT& aHave, LONGLONG aDeadline) const {
+  aHave = 0;
+  // The device looks for bytes only briefly, less than a reply's wire time at 9600 baud: ask
+  // again while they are on their way, up to the deadline.
+  while (aHave < aCount) {
+    UINT lSize = aCount - aHave;
+    const ULONG lResult = mDevice.ReceiveAnswer(PORT, aBuffer + aHave, &lSize, 0, 0);
+    if (lResult != TB_RESULT_OK && lResult != TB_RESULT_TIMEOUT) return lResult;
+    if (lResult == TB_RESULT_OK) aHave += lSize;
+    if (aHave < aCount && tbplatform::Clock::Now() >= aDeadline) return TB_RESULT_TIMEOUT;
+    if (lResult == TB_RESULT_TIMEOUT) Sleep(POLL_MS);
+  }
+  return TB_RESULT_OK;
 }
 
 ULONG TbBaslerCam::Write(UCHAR aCommandID, const UCHAR* aData, UCHAR aDataSize) const {

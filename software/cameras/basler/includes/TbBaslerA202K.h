@@ -5,7 +5,8 @@
 // The area of interest lives in the camera: its offsets are members of this object (the
 // standard offset parameters stay 0 for the grabber), and the height goes to the camera in
 // steps of 4 lines, rounded up and never past the sensor. Exposure is timer 1 in µs; the frame
-// period is timer 1 plus timer 2. Both models keep their offsets in their own XML element.
+// period is timer 1 plus timer 2. Both models keep their offsets in their own XML element; an
+// A102K document without one (saved before it had one) loads with the offsets unchanged.
 #pragma once
 
 #include "TbCameraLink.h"

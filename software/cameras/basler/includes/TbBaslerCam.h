@@ -9,8 +9,9 @@
 // TbBaslerCam runs one transaction per operation and returns result codes only; the camera
 // classes own the texts. A refused frame gives 19, a bad reply 18, a value read outside its
 // command's set 34 (the value is handed out all the same), a device failure or silence the
-// device's result. It never sleeps: the acknowledge is read once, and the reply is read until
-// its known length has come or the device has nothing more.
+// device's result (30 when nothing came within 2 s of the clock seam). The device hands out
+// what has arrived after a short look, less than a reply's wire time at 9600 baud, so the
+// acknowledge and the reply are asked for again while they are on their way.
 #pragma once
 
 #include <cstddef>
@@ -179,6 +180,9 @@ class TbBaslerCam : public TbObject {
   ULONG SendFrame(const Header& aHeader, const Footer& aFooter, const UCHAR* aData, UCHAR aDataSize) const;
   // One reply frame of aDataSize bytes, checked.
   ULONG ReceiveFrame(Header& aHeader, Footer& aFooter, UCHAR* aData, UCHAR aDataSize) const;
+  // Up to aCount bytes into aBuffer, asking the device until they are all there: 0, 30 at
+  // aDeadline (aHave tells what came), or the device's code.
+  ULONG Receive(UCHAR* aBuffer, UINT aCount, UINT& aHave, LONGLONG aDeadline) const;
   ULONG Write(UCHAR aCommandID, const UCHAR* aData, UCHAR aDataSize) const;
   ULONG Read(UCHAR aCommandID, UCHAR* aData, UCHAR aDataSize) const;
   // A one-byte read with its check: 34 when aValid refuses the byte (still handed out).

@@ -78,13 +78,14 @@ TEST_F(BaslerCamTest, BadAnswers) {
       {"bad check", VidletSerialFault::On(VidletBytes{0x02, 0xA6}).BreakChecksum(2), TB_RESULT_INVALID_ARGUMENT},
       {"bad end byte", VidletSerialFault::On(VidletBytes{0x02, 0xA6}).BreakChecksum(1), TB_RESULT_INVALID_ARGUMENT},
       {"short reply", VidletSerialFault::On(VidletBytes{0x02, 0xA6}).ReplyWith(lShort), TB_RESULT_INVALID_ARGUMENT},
-      {"reply half of it 50 ms late", VidletSerialFault::On(VidletBytes{0x02, 0xA6}).Split({5}, 50),
-       TB_RESULT_INVALID_ARGUMENT},
+      {"reply half of it 50 ms late", VidletSerialFault::On(VidletBytes{0x02, 0xA6}).Split({5}, 50), TB_RESULT_OK},
+      {"acknowledge 300 ms late", VidletSerialFault::On(VidletBytes{0x02, 0xA6}).Late(300), TB_RESULT_OK},
       {"reply in pieces 8 ms apart", VidletSerialFault::On(VidletBytes{0x02, 0xA6}).Split({1, 2, 3}, 8), TB_RESULT_OK},
       {"reply with the read flag", VidletSerialFault::On(VidletBytes{0x02, 0xA6}).ReplyWith(lWithReadFlag),
        TB_RESULT_OK},
       {"silence", VidletSerialFault::On(VidletBytes{0x02, 0xA6}).NoAnswer(), TB_RESULT_TIMEOUT},
   };
+  // Silence and a short reply are given up after the 2 s wait of the clock seam.
   for (const auto& lCase : lCases) {
     // The late bytes of a case before have come and gone.
     Sleep(200);
@@ -92,7 +93,9 @@ TEST_F(BaslerCamTest, BadAnswers) {
     mCamera.Preset(0xA6, 10000);
     mCamera.AddFault(lCase.mFault);
     ULONG lTimer = 77;
+    const tbplatform::Nanoseconds lStart = tbplatform::Clock::Now();
     EXPECT_EQ(mCam.GetTimer1(lTimer), lCase.mResult) << lCase.mName;
+    EXPECT_LT(tbplatform::Clock::Now() - lStart, 3 * tbplatform::kSecond) << lCase.mName;
     EXPECT_EQ(lTimer, lCase.mResult == TB_RESULT_OK ? 10000u : 77u) << lCase.mName;
   }
   // A refused write, and a write the camera never hears.

@@ -46,8 +46,15 @@ TEST_F(BaslerSettingsTest, OffsetsRoundTripThroughXML) {
     ASSERT_EQ(mDocument.DeleteElement(), 0u);
     EXPECT_NE(mDocument.GotoElement(lModel.mKey), 0u);
     mDocument.GotoParentElement();
-    EXPECT_EQ(lSecond.LoadFromXML(mDocument), TB_RESULT_CORRUPTED_FILE);
-    EXPECT_EQ(ErrorText(lSecond), std::string("No settings for ") + lModel.mDisplayName + " in XML");
+    if (lModel.mKey == sKeyBaslerA202K) {
+      EXPECT_EQ(lSecond.LoadFromXML(mDocument), TB_RESULT_CORRUPTED_FILE);
+      EXPECT_EQ(ErrorText(lSecond), std::string("No settings for ") + lModel.mDisplayName + " in XML");
+    } else {
+      // An A102K document from before its element existed loads, the offsets untouched.
+      EXPECT_EQ(lSecond.LoadFromXML(mDocument), 0u) << ErrorText(lSecond);
+      lSecond.GetOffsetX(lOffset);
+      EXPECT_EQ(lOffset, 700);
+    }
   }
 }
 
