@@ -13,7 +13,7 @@ constexpr UCHAR READ_FLAG = 0x80;
 constexpr UCHAR FRAME_OVERHEAD = 5;
 constexpr UCHAR STRING_SIZE = 16;
 // How long the camera may take for its acknowledge, and again for its reply.
-constexpr LONGLONG ANSWER_WAIT = 2 * tbplatform::kSecond;
+constexpr LONGLONG ANSWER_WAIT = 500 * tbplatform::kMillisecond;
 constexpr DWORD POLL_MS = 2;
 
 }  // namespace

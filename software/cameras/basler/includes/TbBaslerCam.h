@@ -9,7 +9,7 @@
 // TbBaslerCam runs one transaction per operation and returns result codes only; the camera
 // classes own the texts. A refused frame gives 19, a bad reply 18, a value read outside its
 // command's set 34 (the value is handed out all the same), a device failure or silence the
-// device's result (30 when nothing came within 2 s of the clock seam). The device hands out
+// device's result (30 when nothing came within 500 ms of the clock seam). The device hands out
 // what has arrived after a short look, less than a reply's wire time at 9600 baud, so the
 // acknowledge and the reply are asked for again while they are on their way.
 #pragma once

@@ -85,7 +85,7 @@ TEST_F(BaslerCamTest, BadAnswers) {
        TB_RESULT_OK},
       {"silence", VidletSerialFault::On(VidletBytes{0x02, 0xA6}).NoAnswer(), TB_RESULT_TIMEOUT},
   };
-  // Silence and a short reply are given up after the 2 s wait of the clock seam.
+  // Silence and a short reply are given up after the 500 ms wait of the clock seam.
   for (const auto& lCase : lCases) {
     // The late bytes of a case before have come and gone.
     Sleep(200);
@@ -95,7 +95,7 @@ TEST_F(BaslerCamTest, BadAnswers) {
     ULONG lTimer = 77;
     const tbplatform::Nanoseconds lStart = tbplatform::Clock::Now();
     EXPECT_EQ(mCam.GetTimer1(lTimer), lCase.mResult) << lCase.mName;
-    EXPECT_LT(tbplatform::Clock::Now() - lStart, 3 * tbplatform::kSecond) << lCase.mName;
+    EXPECT_LT(tbplatform::Clock::Now() - lStart, tbplatform::kSecond) << lCase.mName;
     EXPECT_EQ(lTimer, lCase.mResult == TB_RESULT_OK ? 10000u : 77u) << lCase.mName;
   }
   // A refused write, and a write the camera never hears.
