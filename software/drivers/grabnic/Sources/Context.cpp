@@ -42,6 +42,13 @@ LONG Context::GetUseCount() const {
   return lCount;
 }
 
+bool Context::HasHandles() const {
+  for (const HandleSlot& lSlot : mSlots) {
+    if (lSlot.mFileObject != nullptr) return true;
+  }
+  return false;
+}
+
 bool Context::IsWaitingPacket() {
   return mAnswerFifo.GetWaitingReaders() > 0 || mChannels.IsRequestPending();
 }

@@ -36,6 +36,8 @@ class Context {
   ULONG Initialize();
 
   bool IsUsed() const { return GetUseCount() != 0; }
+  // Some handle still uses the connection.
+  bool HasHandles() const;
   LONG GetUseCount() const;
   bool IsWaitingPacket();
   USHORT GetSourcePort() const { return mRetryEngine.mLocalPortBase; }
@@ -86,6 +88,15 @@ class Context {
   ChannelList& GetChannels() { return mChannels; }
   RetryEngineKernel& GetRetryEngine() { return mRetryEngine; }
 
+  // A BOOTP request of the connected device means it restarted; requests repeated within
+  // aInterval (100-ns units of the interrupt time) count as the same restart.
+  bool AllowDeviceRestart(ULONGLONG aNow, ULONGLONG aInterval) {
+    if (mRestartSeen && aNow - mLastRestart < aInterval) return false;
+    mRestartSeen = true;
+    mLastRestart = aNow;
+    return true;
+  }
+
   // The ContextPtr side of the use count.
   void AddReference() { InterlockedIncrement(&mUseCount); }
   void ReleaseReference() { InterlockedDecrement(&mUseCount); }
@@ -119,5 +130,7 @@ class Context {
   Ethernet::EthAddress mLocalMac{};
   IP::IPAddress mLocalIp{};
   ULONG mOutputChannel = 0;
+  bool mRestartSeen = false;
+  ULONGLONG mLastRestart = 0;
   volatile LONG mUseCount = 0;
 };

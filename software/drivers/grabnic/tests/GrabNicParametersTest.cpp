@@ -33,10 +33,10 @@ class GrabNicParametersTest : public ::testing::TestWithParam<Case> {
   void SetUp() override {
     mPath = testing::TempDir() + "/grabnic-parameters-" + std::to_string(getpid()) + ".reg";
     std::remove(mPath.c_str());
-    tbplatform::Registry::SetLocation(mPath);
+    tbkernel::SetRegistryLocation(mPath);
   }
   void TearDown() override {
-    tbplatform::Registry::SetLocation("");
+    tbkernel::SetRegistryLocation("");
     std::remove(mPath.c_str());
   }
   std::string mPath;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Win32Registry.h"
+
 namespace {
 
 constexpr const char* kMachinePrefix = "\\Registry\\Machine\\";
@@ -12,6 +14,10 @@ bool StartsWithNoCase(const std::string& aText, const char* aPrefix) {
 }
 
 }  // namespace
+
+namespace tbkernel {
+void SetRegistryLocation(const std::string& aPath) { tbplatform::Registry::SetLocation(aPath); }
+}  // namespace tbkernel
 
 KRegistryKey::KRegistryKey(const std::string& aPath, bool aCreate) {
   if (!StartsWithNoCase(aPath, kMachinePrefix)) {

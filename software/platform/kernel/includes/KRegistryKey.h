@@ -10,7 +10,14 @@
 
 #include "KNtStatus.h"
 #include "KernelIo.h"
-#include "Win32Registry.h"
+
+struct TbRegistryKey;
+
+namespace tbkernel {
+// The registry file in use from now on (empty: the default); for tests, which cannot include
+// the user-mode registry beside the error codes.
+void SetRegistryLocation(const std::string& aPath);
+}  // namespace tbkernel
 
 class KRegistryKey {
  public:
@@ -32,6 +39,6 @@ class KRegistryKey {
   std::vector<std::pair<std::string, std::string>> StringValues() const;
 
  private:
-  HKEY mKey = nullptr;
+  TbRegistryKey* mKey = nullptr;  // the user-mode layer's key
   NTSTATUS mStatus = STATUS_SUCCESS;
 };

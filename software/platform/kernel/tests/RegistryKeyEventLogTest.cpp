@@ -15,10 +15,10 @@ class RegistryKeyTest : public ::testing::Test {
   void SetUp() override {
     mPath = testing::TempDir() + "/kernel-registry-" + std::to_string(getpid()) + ".reg";
     std::remove(mPath.c_str());
-    tbplatform::Registry::SetLocation(mPath);
+    tbkernel::SetRegistryLocation(mPath);
   }
   void TearDown() override {
-    tbplatform::Registry::SetLocation("");
+    tbkernel::SetRegistryLocation("");
     std::remove(mPath.c_str());
   }
   std::string mPath;
