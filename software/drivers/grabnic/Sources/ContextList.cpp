@@ -155,48 +155,39 @@ ContextPtr ContextList::FindContext(const IP::IPAddress& aAddress) {
   return Find([&](const Context& aContext) { return aContext.CompareIPAddress(aAddress); });
 }
 
-ContextPtr ContextList::FindFirstMulticastContext() {
-  ContextPtr lFound;
-  KIRQL lOld;
-  KeAcquireSpinLock(&mLock, &lOld);
-  for (ULONG i = 0; i < mCount && !lFound; ++i) {
-    if (mContexts[i]->GetMulticastGroup() != Context::NO_GROUP) lFound = TakeAt(i);
-  }
-  KeReleaseSpinLock(&mLock, lOld);
-  return lFound;
-}
-
-ContextPtr ContextList::FindNextMulticastContext(ContextPtr aContext) {
+template <typename Match>
+ContextPtr ContextList::FindFrom(const Context* aAfter, Match aMatch) {
   ContextPtr lFound;
   KIRQL lOld;
   KeAcquireSpinLock(&mLock, &lOld);
   ULONG i = 0;
-  while (i < mCount && mContexts[i] != aContext.Get()) ++i;
-  for (++i; i < mCount && !lFound; ++i) {
-    if (mContexts[i]->GetMulticastGroup() != Context::NO_GROUP) lFound = TakeAt(i);
+  if (aAfter != nullptr) {
+    while (i < mCount && mContexts[i] != aAfter) ++i;
+    ++i;
   }
-  KeReleaseSpinLock(&mLock, lOld);
-  return lFound;  // aContext is released on return
-}
-
-ContextPtr ContextList::FindPointToPointContext() {
-  ContextPtr lFound;
-  KIRQL lOld;
-  KeAcquireSpinLock(&mLock, &lOld);
-  for (ULONG i = 0; i < mCount && !lFound; ++i) {
-    if (mContexts[i]->IsPointToPoint()) lFound = TakeAt(i);
+  for (; i < mCount && !lFound; ++i) {
+    if (aMatch(*mContexts[i])) lFound = TakeAt(i);
   }
   KeReleaseSpinLock(&mLock, lOld);
   return lFound;
 }
 
+namespace {
+bool HasGroup(const Context& aContext) { return aContext.GetMulticastGroup() != Context::NO_GROUP; }
+}  // namespace
+
+ContextPtr ContextList::FindFirstMulticastContext() { return FindFrom(nullptr, HasGroup); }
+
+ContextPtr ContextList::FindNextMulticastContext(ContextPtr aContext) {
+  return FindFrom(aContext.Get(), HasGroup);  // aContext is released on return
+}
+
+ContextPtr ContextList::FindPointToPointContext() {
+  return FindFrom(nullptr, [](const Context& aContext) { return aContext.IsPointToPoint(); });
+}
+
 bool ContextList::IsFastSerialModeEnabled() {
-  bool lEnabled = false;
-  KIRQL lOld;
-  KeAcquireSpinLock(&mLock, &lOld);
-  for (ULONG i = 0; i < mCount && !lEnabled; ++i) lEnabled = mContexts[i]->IsFastSerialMode();
-  KeReleaseSpinLock(&mLock, lOld);
-  return lEnabled;
+  return static_cast<bool>(FindFrom(nullptr, [](const Context& aContext) { return aContext.IsFastSerialMode(); }));
 }
 
 void ContextList::Clean() {

@@ -9,8 +9,6 @@
 
 namespace {
 
-enum Place : ULONG { PLACE_CLEANUP = 4, PLACE_CLOSE = 5, PLACE_CONNECT = 6 };
-
 ULONG OwnerOf(const FILE_OBJECT* aFile) {
   return static_cast<ULONG>(reinterpret_cast<uintptr_t>(aFile->FsContext2));
 }

@@ -9,20 +9,6 @@
 #include "TbResultCodes.h"
 #include "Win32Trace.h"
 
-namespace {
-
-// Places that log, as the event log's unique value.
-enum Place : ULONG {
-  PLACE_START = 1,
-  PLACE_PARAMETERS = 2,
-  PLACE_CREATE = 3,
-  PLACE_CLEANUP = 4,
-  PLACE_CLOSE = 5,
-  PLACE_CONNECT = 6,
-};
-
-}  // namespace
-
 GrabNicDevice::GrabNicDevice(DEVICE_OBJECT* aDevice, KLowerDevice* aLower, const GrabNicResources& aResources)
     : GrabNicAdapter(aResources),
       KPnpDevice(aDevice, aLower),

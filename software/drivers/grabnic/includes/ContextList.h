@@ -50,6 +50,9 @@ class ContextList {
  private:
   template <typename Match>
   ContextPtr Find(Match aMatch);
+  // The first match behind aAfter (null: from the start), without the last-hit shortcut.
+  template <typename Match>
+  ContextPtr FindFrom(const Context* aAfter, Match aMatch);
   ContextPtr TakeAt(ULONG aIndex);  // under the lock
 
   Context** mContexts = nullptr;

@@ -82,6 +82,12 @@ class GrabNicDevice : private GrabNicAdapter,
   // Our own work code beside the controller's: end the receives of connections without users.
   static constexpr ULONG WORK_ABORT_UNUSED = 0x100;
   static constexpr LONGLONG BOOTP_RESET_INTERVAL_MS = 1000;
+  // Places that log, as the event log's unique value.
+  static constexpr ULONG PLACE_START = 1;
+  static constexpr ULONG PLACE_PARAMETERS = 2;
+  static constexpr ULONG PLACE_CLEANUP = 3;
+  static constexpr ULONG PLACE_CLOSE = 4;
+  static constexpr ULONG PLACE_CONNECT = 5;
   // Interrupt causes.
   static constexpr ULONG CAUSE_TXQE = 0x02;
   static constexpr ULONG CAUSE_RXDMT0 = 0x10;

@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "GrabNicDeviceRig.h"
 #include "GrabNicParameters.h"
 #include "KRegistryKey.h"
 
@@ -30,16 +31,7 @@ void PrintTo(const Case& aCase, std::ostream* aOut) { *aOut << aCase.mTitle; }
 
 class GrabNicParametersTest : public ::testing::TestWithParam<Case> {
  protected:
-  void SetUp() override {
-    mPath = testing::TempDir() + "/grabnic-parameters-" + std::to_string(getpid()) + ".reg";
-    std::remove(mPath.c_str());
-    tbkernel::SetRegistryLocation(mPath);
-  }
-  void TearDown() override {
-    tbkernel::SetRegistryLocation("");
-    std::remove(mPath.c_str());
-  }
-  std::string mPath;
+  TestRegistry mRegistry;
 };
 
 TEST_F(GrabNicParametersTest, TheKeyIsNamedAfterTheAdapterInUpperCase) {
