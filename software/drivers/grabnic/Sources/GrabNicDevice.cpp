@@ -20,6 +20,7 @@ GrabNicDevice::GrabNicDevice(DEVICE_OBJECT* aDevice, KLowerDevice* aLower, const
   mRing.InitDevice(this);
   mDetectQueue.SetTimeout(DETECT_QUEUE_WAIT_MS);
   mIcmpQueue.SetTimeout(ICMP_QUEUE_WAIT_MS);
+  KeInitializeSpinLock(&mFilterLock);
   KeInitializeTimer(&mPollTimer);
   KeInitializeDpc(&mPollDpc, RequestWork, this);
   mCard.GetPciConfiguration().WriteUchar(PCI_LATENCY_TIMER, PCI_LATENCY);
@@ -130,7 +131,6 @@ ULONG GrabNicDevice::StartSteps() {
   mContexts.SetLocalAddresses(mAdapterMac, lHost);
 
   InterlockedExchange(&mStarted, 1);
-  mFirstPoll = false;
   KeCancelTimer(&mPollTimer);
   LARGE_INTEGER lDue;
   lDue.QuadPart = tbkernel::RelativeMs(mParameters.mGeneral.mPollingDelayMs);
@@ -184,6 +184,8 @@ NTSTATUS GrabNicDevice::OnRemoveDevice(IRP*) {
 
 void GrabNicDevice::OnAddrChange() {
   mArp.SetOwnAddresses(mAdapterMac, GetAddress());
+  // The connections' resend requests leave from the new address as well.
+  mContexts.SetLocalAddresses(mAdapterMac, GetAddress());
 }
 
 void GrabNicDevice::CompleteRequest(PVOID aRequestToken, ULONG aResult, ULONG aByteCount) {

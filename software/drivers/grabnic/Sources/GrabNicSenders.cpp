@@ -97,6 +97,9 @@ void GrabNicDevice::SendPendingMembershipReports(Context& aContext) {
 
 ULONG GrabNicDevice::AddMulticastGroup(USHORT aGroup) {
   using namespace nic8254x;
+  KIRQL lOld;
+  KeAcquireSpinLock(&mFilterLock, &lOld);
+  ULONG lTaken = NO_SLOT;
   if (!mSlotInUse[ALL_HOSTS_SLOT]) {
     mSlotInUse[ALL_HOSTS_SLOT] = true;
     mRegisters.WriteUlong(RAL0 + 8 * ALL_HOSTS_SLOT, ALL_HOSTS_LOW);
@@ -107,20 +110,26 @@ ULONG GrabNicDevice::AddMulticastGroup(USHORT aGroup) {
     mSlotInUse[lSlot] = true;
     mRegisters.WriteUlong(RAL0 + 8 * lSlot, GROUP_LOW);
     mRegisters.WriteUlong(RAH0 + 8 * lSlot, GROUP_HIGH | aGroup);
-    return lSlot;
+    lTaken = lSlot;
+    break;
   }
-  return NO_SLOT;
+  KeReleaseSpinLock(&mFilterLock, lOld);
+  return lTaken;
 }
 
 void GrabNicDevice::RemoveMulticastGroup(ULONG aSlot) {
   using namespace nic8254x;
   // Slot 0 is the adapter's own address and slot 1 follows the groups: neither is handed out.
   if (aSlot < FIRST_GROUP_SLOT || aSlot >= MULTICAST_SLOTS) return;
+  KIRQL lOld;
+  KeAcquireSpinLock(&mFilterLock, &lOld);
   mRegisters.WriteUlong(RAH0 + 8 * aSlot, 0);
   mSlotInUse[aSlot] = false;
-  for (ULONG lSlot = FIRST_GROUP_SLOT; lSlot < MULTICAST_SLOTS; ++lSlot) {
-    if (mSlotInUse[lSlot]) return;
+  bool lAnyGroup = false;
+  for (ULONG lSlot = FIRST_GROUP_SLOT; lSlot < MULTICAST_SLOTS; ++lSlot) lAnyGroup |= mSlotInUse[lSlot];
+  if (!lAnyGroup) {
+    mRegisters.WriteUlong(RAH0 + 8 * ALL_HOSTS_SLOT, 0);
+    mSlotInUse[ALL_HOSTS_SLOT] = false;
   }
-  mRegisters.WriteUlong(RAH0 + 8 * ALL_HOSTS_SLOT, 0);
-  mSlotInUse[ALL_HOSTS_SLOT] = false;
+  KeReleaseSpinLock(&mFilterLock, lOld);
 }

@@ -216,6 +216,7 @@ class GrabNicDevice : private GrabNicAdapter,
   bool mAddressTable = false;
 
   bool mSlotInUse[MULTICAST_SLOTS] = {};
+  KSPIN_LOCK mFilterLock;  // the slots, taken by read requests and connections going
   bool mInterruptConnected = false;
   bool mRingAllocated = false;
   volatile LONG mStarted = 0;

@@ -391,6 +391,7 @@ TEST_F(GrabNicNetworkTest, TheMulticastFilterHoldsTheAllHostsGroupWhileAnyGroupI
   // A router's query: one report for every connection with a group.
   Send(IgmpQuery(kHostMac, kHostIp));
   EXPECT_EQ(mPeer.Take().size(), 15u);  // the one without a slot still reports
+  EXPECT_EQ(Device().GetContextList().GetContext(0)->GetMulticastResendCount(), 1u);
 
   // Groups go with their connections; the all-hosts slot with the last of them.
   for (std::size_t i = 1; i < lHandles.size(); ++i) mRig.CloseHandleOf(lHandles[i]);
