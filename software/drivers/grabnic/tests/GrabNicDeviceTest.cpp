@@ -223,3 +223,27 @@ TEST_F(GrabNicDeviceTest, WithoutSmallPacketInterruptsFastSerialModePollsEveryMi
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GrabNicDeviceTest, HandlesBeyondMaxConnectionAreRefusedAndARequestWithoutContextIsLogged) {
+  TestRegistry::Set(GrabNicDeviceRig::AdapterMac(), "MaxConnection", ULONG{2});
+  mRig.Start();
+  EXPECT_NE(mRig.Open(), INVALID_HANDLE_VALUE);
+  EXPECT_NE(mRig.Open(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(mRig.Open(), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), TB_STATUS_NO_MORE_CONTEXT);
+
+  FILE_OBJECT lStranger;
+  IRP lIrp;
+  lIrp.mStack.MajorFunction = IRP_MJ_CLEANUP;
+  lIrp.mStack.FileObject = &lStranger;
+  EXPECT_EQ(static_cast<ULONG>(mRig.mDriverObject.MajorFunction[IRP_MJ_CLEANUP](mRig.mDevice->GetDeviceObject(), &lIrp)),
+            TB_STATUS_INTERNAL_ERROR);
+  auto lErrors = EventsWith(GrabNicDevice::MESSAGE_INTERNAL_ERROR);
+  ASSERT_EQ(lErrors.size(), 1u);
+  EXPECT_EQ(lErrors[0].mStrings.at(0), "GrabNicDevice::CleanUp");
+  EXPECT_EQ(static_cast<ULONG>(lErrors[0].mFinalStatus), TB_STATUS_INTERNAL_ERROR);
+}
+
+}  // namespace

@@ -406,4 +406,40 @@ TEST_F(GrabNicNetworkTest, TheMulticastFilterHoldsTheAllHostsGroupWhileAnyGroupI
   EXPECT_TRUE(Device().IsSlotInUse(0) == false && !Device().IsSlotInUse(1));
 }
 
+TEST_F(GrabNicNetworkTest, WithTheBootpClientTheHostAddressIsTheOneAServerGives) {
+  mRig.Pnp(IRP_MN_STOP_DEVICE);
+  TestRegistry::Set(GrabNicDeviceRig::AdapterMac(), "DhcpClientEnabled", ULONG{1});
+  ASSERT_EQ(mRig.Pnp(IRP_MN_START_DEVICE), STATUS_SUCCESS);
+  IP::IPAddress lHost;
+  EXPECT_FALSE(Device().GetHostAddress(lHost));
+  Send(ArpRequest(kHostMac, kHostIp, kAdapterIp));
+  EXPECT_TRUE(mPeer.Take().empty());  // no address yet: nothing to answer for
+  HANDLE lHandle = mRig.Open();
+  EXPECT_EQ(mRig.Connect(lHandle, GrabNicDeviceRig::ConnectRecord(IOCTL_CONNECT_ETH_UNKNOWN, IOCTL_CONNECT_IP_UNKNOWN)),
+            TB_STATUS_INVALID_ARGUMENT);
+
+  // The client's first request goes out a second after the start; a server answers it.
+  tbplatform::Clock::Advance(1 * tbplatform::kSecond);
+  Settle();
+  std::vector<Frame> lRequests = Udp(mPeer.Take(), 67);
+  ASSERT_EQ(lRequests.size(), 1u);
+  Bootp lRequest(UDP(IP(Ethernet(lRequests[0].data(), static_cast<ULONG>(lRequests[0].size()), true))));
+  ASSERT_TRUE(lRequest.IsValid());
+  Frame lReply(400);
+  Bootp lAnswer(lReply.data(), static_cast<ULONG>(lReply.size()));
+  const IP::IPAddress lGiven{{10, 9, 8, 50}};
+  lAnswer.Init(kHostMac, IP::IPAddress{{10, 9, 8, 1}}, lGiven, lRequest);
+  ASSERT_TRUE(lAnswer.IsValid());
+  lReply.resize(lAnswer.GetSize());
+  Send(lReply);
+  ASSERT_TRUE(Device().GetHostAddress(lHost));
+  EXPECT_EQ(lHost, lGiven);
+  EXPECT_EQ(Device().GetArpManager().GetParametersInUse().mOwnIp, lGiven);
+  Send(ArpRequest(kHostMac, IP::IPAddress{{10, 9, 8, 7}}, lGiven));
+  std::vector<Frame> lFrames = mPeer.Take();
+  ASSERT_EQ(lFrames.size(), 1u);
+  ARP lArp(Ethernet(lFrames[0].data(), static_cast<ULONG>(lFrames[0].size()), true));
+  EXPECT_EQ(lArp.GetARPSrcAddress(), lGiven);
+}
+
 }  // namespace
