@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "GrabNicDevice.h"
+#include "KernelInterlocked.h"
 #include "TbDriverControl.h"
 #include "TbDriverRecords.h"
 
@@ -25,7 +26,8 @@ NTSTATUS Complete(IRP* aIrp, ULONG aStatus, ULONG_PTR aBytes = 0) {
 NTSTATUS GrabNicDevice::Create(IRP* aIrp) {
   FILE_OBJECT* lFile = aIrp->mStack.FileObject;
   // The handle's number as the UDP ports know their opener.
-  lFile->FsContext2 = reinterpret_cast<PVOID>(static_cast<uintptr_t>(++mNextOwner));
+  ULONG lOwner = static_cast<ULONG>(InterlockedIncrement(&mNextOwner));
+  lFile->FsContext2 = reinterpret_cast<PVOID>(static_cast<uintptr_t>(lOwner));
   ULONG lStatus = mContexts.CreateContext(lFile);
   return Complete(aIrp, lStatus);
 }

@@ -225,6 +225,6 @@ class GrabNicDevice : private GrabNicAdapter,
   ULONG mBootpAnswers = 0;
   ULONG mBootpRefused = 0;
   ULONG mReservations = 0;
-  ULONG mNextOwner = 0;
+  volatile LONG mNextOwner = 0;
   ULONG mPollPasses = 0;
 };
