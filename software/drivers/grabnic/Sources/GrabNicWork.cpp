@@ -21,6 +21,7 @@ bool GrabNicDevice::ProcessInterrupt() {
 }
 
 void GrabNicDevice::ControllerCallback(ULONG aCode, IRP* aIrp) {
+  mTracer.SetPoint(static_cast<USHORT>(aCode));  // the last work passes, for a dump
   switch (aCode) {
     case WORK_POLL: PollWork(); break;
     case WORK_RECEIVE: ReceiveWork(); break;
