@@ -247,3 +247,25 @@ TEST_F(GrabNicDeviceTest, HandlesBeyondMaxConnectionAreRefusedAndARequestWithout
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GrabNicDeviceTest, TheServiceRoutineClaimsOnlyItsCausesAndLeavesTheWorkToTheQueue) {
+  mRig.Start();
+  GrabNicDevice& lDevice = *mRig.mDevice;
+  GrabNicDeviceRig::Settle();
+  // Nothing pending: not this adapter's interrupt, and the mask is back at once.
+  EXPECT_FALSE(lDevice.ProcessInterrupt());
+  EXPECT_EQ(mRig.mNic.PeekRegister(IMS), 0x10092u);
+
+  // A cause the adapter raises is claimed; its work runs through the DPC and the pass that
+  // follows enables the interrupts again.
+  ULONG lClaimed = lDevice.GetCard().ClaimedCount();
+  mRig.mNic.WriteRegister(ICS, GrabNicDevice::CAUSE_TXQE);
+  EXPECT_EQ(lDevice.GetCard().ClaimedCount(), lClaimed + 1);
+  GrabNicDeviceRig::Settle();
+  EXPECT_EQ(mRig.mNic.PeekRegister(IMS), 0x10092u);
+  EXPECT_EQ(mRig.mNic.PeekRegister(ICR), 0u);
+}
+
+}  // namespace
