@@ -136,7 +136,8 @@ ULONG GrabNicDevice::StartSteps() {
   lDue.QuadPart = tbkernel::RelativeMs(mParameters.mGeneral.mPollingDelayMs);
   KeSetTimer(&mPollTimer, lDue, &mPollDpc);
 
-  if (mParameters.mGeneral.mDhcpClientEnabled) DhcpClient::Init(&mRing, mAdapterMac);
+  mClientRing.Open(true);
+  if (mParameters.mGeneral.mDhcpClientEnabled) DhcpClient::Init(&mClientRing, mAdapterMac);
   LogEvent(MESSAGE_STARTED, TB_STATUS_SUCCESS, PLACE_START, "");
   return TB_STATUS_SUCCESS;
 }
@@ -154,6 +155,7 @@ NTSTATUS GrabNicDevice::OnStartDevice(IRP*) {
 }
 
 void GrabNicDevice::Invalidate() {
+  mClientRing.Open(false);
   if (mRegisters.IsValid()) {
     mCard.DisableInterrupt();
     mCard.Clean();

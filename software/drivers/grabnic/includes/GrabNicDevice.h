@@ -22,6 +22,7 @@
 #include "KMemoryRange.h"
 #include "KPhysicalMemory.h"
 #include "KPnpDevice.h"
+#include "KernelInterlocked.h"
 #include "KernelTimer.h"
 #include "MulticastFilter.h"
 #include "NameServer.h"
@@ -45,16 +46,35 @@ struct GrabNicResources {
 // the device that is built before and goes after everything else, so the BOOTP client's timer
 // (a base as well) never sends through a ring that is gone.
 struct GrabNicAdapter {
+  // The ring as the BOOTP client sends through it: closed while the device is not started,
+  // so the client's timer sends nothing between a stop and the next start.
+  class StartedRing : public PacketEngine {
+   public:
+    explicit StartedRing(GrabNicRing& aRing) : mRing(aRing) {}
+    void Open(bool aOpen) { InterlockedExchange(&mOpen, aOpen ? 1 : 0); }
+    void* LockTxBuffer(bool aUnused) override { return mOpen != 0 ? mRing.LockTxBuffer(aUnused) : nullptr; }
+    ULONG ReleaseTxBuffer(void* aBuffer, ULONG aLength, bool aUnused) override {
+      return mRing.ReleaseTxBuffer(aBuffer, aLength, aUnused);
+    }
+    ULONG GetTxBufferSize() const override { return mRing.GetTxBufferSize(); }
+
+   private:
+    GrabNicRing& mRing;
+    volatile LONG mOpen = 0;
+  };
+
   explicit GrabNicAdapter(const GrabNicResources& aResources)
       : mCard(aResources.mFunction),
         mDmaAdapter(aResources.mMemory != nullptr ? *aResources.mMemory : mNoMemory, 5),
-        mRing(&mDmaAdapter, &mRegisters, &mCard) {}
+        mRing(&mDmaAdapter, &mRegisters, &mCard),
+        mClientRing(mRing) {}
 
   KPhysicalMemory mNoMemory;  // stands in until a start names the adapter's memory
   KMemoryRange mRegisters;
   Card mCard;
   KDmaAdapter mDmaAdapter;
   GrabNicRing mRing;
+  StartedRing mClientRing;
 };
 
 class GrabNicDevice : private GrabNicAdapter,

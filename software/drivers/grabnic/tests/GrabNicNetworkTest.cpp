@@ -442,4 +442,21 @@ TEST_F(GrabNicNetworkTest, WithTheBootpClientTheHostAddressIsTheOneAServerGives)
   EXPECT_EQ(lArp.GetARPSrcAddress(), lGiven);
 }
 
+TEST_F(GrabNicNetworkTest, AStoppedDevicesBootpClientSendsNothing) {
+  mRig.Pnp(IRP_MN_STOP_DEVICE);
+  TestRegistry::Set(GrabNicDeviceRig::AdapterMac(), "DhcpClientEnabled", ULONG{1});
+  ASSERT_EQ(mRig.Pnp(IRP_MN_START_DEVICE), STATUS_SUCCESS);
+  tbplatform::Clock::Advance(1 * tbplatform::kSecond);
+  Settle();
+  EXPECT_EQ(Udp(mPeer.Take(), 67).size(), 1u);
+  ULONG lSent = Device().GetRequestsSent();
+  mRig.Pnp(IRP_MN_STOP_DEVICE);
+  for (int i = 0; i < 3; ++i) {
+    tbplatform::Clock::Advance(4 * tbplatform::kSecond);
+    Settle();
+  }
+  EXPECT_EQ(Device().GetRequestsSent(), lSent);  // nothing even queued on the stopped ring
+  EXPECT_TRUE(mPeer.Take().empty());
+}
+
 }  // namespace
