@@ -2,7 +2,8 @@
 // outer end of a veth pair, the peers in a network namespace the test makes and removes
 // itself. ping, arping, dhclient served by the built-in BOOTP server, and a Linux bridge that
 // lists the device's multicast group; tshark finds the capture free of malformed packets.
-// Skipped when not root. The peers' own time-outs bound every wait.
+// Skipped when not root. The peers run in real time and their own time-outs bound every wait;
+// no time-out of the driver is under test here.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -162,16 +163,13 @@ TEST_F(GrabNicLinuxPeerTest, ABridgeQuerierListsTheGroupTheDeviceJoins) {
   ContextPtr lContext = mRig->mDevice->GetContextList().FindContext(kPeerMac);
   ASSERT_TRUE(lContext);
   mRig->mDevice->SendPendingMembershipReports(*lContext.Get());
+  // The reports went out before the answer to this ping: once it is back, the bridge has
+  // taken them in.
+  std::string lPing;
+  ASSERT_EQ(Inside({"ping", "-n", "-c", "1", "-W", "3", "192.168.2.1"}, &lPing), 0) << lPing;
   std::string lTable;
-  bool lListed = false;
-  // The bridge learns the report as it arrives; a bounded look, no timing asserted.
-  for (int i = 0; i < 100 && !lListed; ++i) {
-    lTable.clear();
-    Inside({"bridge", "mdb", "show"}, &lTable);
-    lListed = lTable.find("224.64.1.2") != std::string::npos;
-    if (!lListed) tbplatform::Clock::SleepFor(50 * tbplatform::kMillisecond);
-  }
-  EXPECT_TRUE(lListed) << lTable;
+  Inside({"bridge", "mdb", "show"}, &lTable);
+  EXPECT_NE(lTable.find("224.64.1.2"), std::string::npos) << lTable;
   EXPECT_NE(lTable.find(lInner), std::string::npos) << lTable;
   lContext.Reset();
   mRig->CloseAll();  // the connection goes: its leave follows
