@@ -10,7 +10,7 @@
 bool GrabNicDevice::ProcessInterrupt() {
   ULONG lCauses = mCard.DisableInterrupt();
   ULONG lWork = 0;
-  if ((lCauses & (CAUSE_RXDMT0 | CAUSE_RXT0 | CAUSE_SRPD)) != 0) lWork |= WORK_RECEIVE;
+  if (HasReceiveCause(lCauses)) lWork |= WORK_RECEIVE;
   if ((lCauses & CAUSE_TXQE) != 0) lWork |= WORK_TRANSMIT;
   if (lWork == 0) {
     mCard.EnableInterrupt();  // not this adapter's
@@ -48,18 +48,25 @@ void GrabNicDevice::ReceiveWork() {
   RestartTimer();
 }
 
+// Disabling the interrupts reads, and so clears, the causes: a receive cause read by a pass
+// that would not drain the ring would be lost, and its frames would wait for the next frame.
+bool GrabNicDevice::HasReceiveCause(ULONG aCauses) {
+  return (aCauses & (CAUSE_RXDMT0 | CAUSE_RXT0 | CAUSE_SRPD)) != 0;
+}
+
 void GrabNicDevice::PollWork() {
   ++mPollPasses;
-  mCard.DisableInterrupt();
+  ULONG lCauses = mCard.DisableInterrupt();
   mRing.GetTxRing().Clean();
-  if (IsRxRequestPending()) ProcessRxRing();
+  if (IsRxRequestPending() || HasReceiveCause(lCauses)) ProcessRxRing();
   VerifyRxRequest();
   RestartTimer();
 }
 
 void GrabNicDevice::TransmitWork() {
-  mCard.DisableInterrupt();
+  ULONG lCauses = mCard.DisableInterrupt();
   mRing.GetTxRing().Clean();
+  if (HasReceiveCause(lCauses)) ProcessRxRing();
   for (ULONG i = 0;; ++i) {
     ContextPtr lContext = mContexts.GetContext(i);
     if (!lContext) break;

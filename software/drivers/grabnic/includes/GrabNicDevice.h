@@ -188,6 +188,7 @@ class GrabNicDevice : private GrabNicAdapter,
 
   static void RequestWork(PKDPC aDpc, PVOID aContext, PVOID aArgument1, PVOID aArgument2);
   void RestartTimer();
+  static bool HasReceiveCause(ULONG aCauses);
   void ProcessRxRing();
   void VerifyRxRequest();
   bool IsRxRequestPending();

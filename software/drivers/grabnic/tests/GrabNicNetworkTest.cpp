@@ -4,6 +4,9 @@
 // the multicast receive filter.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "GrabNicDeviceRig.h"
 #include "ImageStreamGenerator.h"
 #include "SyncContext.h"
@@ -457,6 +460,50 @@ TEST_F(GrabNicNetworkTest, AStoppedDevicesBootpClientSendsNothing) {
   }
   EXPECT_EQ(Device().GetRequestsSent(), lSent);  // nothing even queued on the stopped ring
   EXPECT_TRUE(mPeer.Take().empty());
+}
+
+// Holds the DPC thread until released, so a test can act between an interrupt and its work.
+class DpcBlocker {
+ public:
+  DpcBlocker() {
+    KeInitializeDpc(&mDpc, Routine, this);
+    KeInsertQueueDpc(&mDpc, nullptr, nullptr);
+    std::unique_lock<std::mutex> lHold(mLock);
+    mChanged.wait(lHold, [this] { return mHeld; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lHold(mLock);
+    mReleased = true;
+    mChanged.notify_all();
+  }
+
+ private:
+  static void Routine(PKDPC, PVOID aContext, PVOID, PVOID) {
+    auto* lSelf = static_cast<DpcBlocker*>(aContext);
+    std::unique_lock<std::mutex> lHold(lSelf->mLock);
+    lSelf->mHeld = true;
+    lSelf->mChanged.notify_all();
+    lSelf->mChanged.wait(lHold, [lSelf] { return lSelf->mReleased; });
+  }
+  KDPC mDpc;
+  std::mutex mLock;
+  std::condition_variable mChanged;
+  bool mHeld = false;
+  bool mReleased = false;
+};
+
+TEST_F(GrabNicNetworkTest, AFrameThatArrivesBeforeTransmitWorkIsNotLeftInTheRing) {
+  // A transmit-queue-empty interrupt; its work waits behind another DPC. Meanwhile an echo
+  // request arrives with the interrupts off: its cause is read by the transmit pass.
+  DpcBlocker lBlocker;
+  mRig.mNic.WriteRegister(ICS, GrabNicDevice::CAUSE_TXQE);
+  mPeer.Send(EchoRequest(kHostMac, GrabNicDeviceRig::AdapterMac(), kHostIp, kAdapterIp, 16));
+  lBlocker.Release();
+  Settle();
+  std::vector<Frame> lFrames = mPeer.Take();
+  ASSERT_EQ(lFrames.size(), 1u);
+  ICMP lReply(IP(Ethernet(lFrames[0].data(), static_cast<ULONG>(lFrames[0].size()), true)));
+  EXPECT_EQ(lReply.GetICMPType(), ICMP_ECHO_REPLY);
 }
 
 }  // namespace
