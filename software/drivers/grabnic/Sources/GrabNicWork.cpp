@@ -41,15 +41,18 @@ void GrabNicDevice::ControllerCallback(ULONG aCode, IRP* aIrp) {
 }
 
 void GrabNicDevice::ReceiveWork() {
-  mCard.DisableInterrupt();
+  ULONG lCauses = mCard.DisableInterrupt();
   mRing.GetTxRing().Clean();
   ProcessRxRing();
+  if ((lCauses & CAUSE_TXQE) != 0) SendPendingResends();
   VerifyRxRequest();
   RestartTimer();
 }
 
-// Disabling the interrupts reads, and so clears, the causes: a receive cause read by a pass
-// that would not drain the ring would be lost, and its frames would wait for the next frame.
+// Disabling the interrupts reads, and so clears, the causes: a cause read by a pass that did
+// not do its work would be lost (frames would wait for the next frame, resend requests that
+// found no transmit buffer for the next transmit interrupt), so every pass does the work of
+// the causes it read.
 bool GrabNicDevice::HasReceiveCause(ULONG aCauses) {
   return (aCauses & (CAUSE_RXDMT0 | CAUSE_RXT0 | CAUSE_SRPD)) != 0;
 }
@@ -59,6 +62,7 @@ void GrabNicDevice::PollWork() {
   ULONG lCauses = mCard.DisableInterrupt();
   mRing.GetTxRing().Clean();
   if (IsRxRequestPending() || HasReceiveCause(lCauses)) ProcessRxRing();
+  if ((lCauses & CAUSE_TXQE) != 0) SendPendingResends();
   VerifyRxRequest();
   RestartTimer();
 }
@@ -67,14 +71,18 @@ void GrabNicDevice::TransmitWork() {
   ULONG lCauses = mCard.DisableInterrupt();
   mRing.GetTxRing().Clean();
   if (HasReceiveCause(lCauses)) ProcessRxRing();
+  SendPendingResends();
+  VerifyRxRequest();
+  RestartTimer();
+}
+
+void GrabNicDevice::SendPendingResends() {
   for (ULONG i = 0;; ++i) {
     ContextPtr lContext = mContexts.GetContext(i);
     if (!lContext) break;
     if (lContext->IsConnected() && lContext->GetChannels().IsRequestPending())
       lContext->GetChannels().SendResendRequests();
   }
-  VerifyRxRequest();
-  RestartTimer();
 }
 
 void GrabNicDevice::StartRxRequest() {

@@ -191,6 +191,7 @@ class GrabNicDevice : private GrabNicAdapter,
   static bool HasReceiveCause(ULONG aCauses);
   void ProcessRxRing();
   void VerifyRxRequest();
+  void SendPendingResends();
   bool IsRxRequestPending();
   void AbortUnusedConnections();
 
