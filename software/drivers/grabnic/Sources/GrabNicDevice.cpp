@@ -14,7 +14,6 @@ GrabNicDevice::GrabNicDevice(DEVICE_OBJECT* aDevice, KLowerDevice* aLower, const
       KPnpDevice(aDevice, aLower),
       mArp(&mRing),
       mTracer("GrabNicDevice"),
-      mLower(aLower),
       mResources(aResources) {
   mContexts.Init(this, &mRing, this);
   mRing.InitDevice(this);
@@ -113,14 +112,12 @@ ULONG GrabNicDevice::StartSteps() {
     mRing.FreeMemory();
     return lStatus;
   }
-  mRingAllocated = true;
 
   NTSTATUS lConnect = mResources.mHasInterrupt
                           ? mCard.Connect(*mResources.mFunction, [this] { return ProcessInterrupt(); })
                           : STATUS_INSUFFICIENT_RESOURCES;
   if (!NT_SUCCESS(lConnect)) {
     mRing.FreeMemory();
-    mRingAllocated = false;
     return static_cast<ULONG>(lConnect);
   }
   mInterruptConnected = true;
@@ -180,7 +177,6 @@ NTSTATUS GrabNicDevice::OnRemoveDevice(IRP*) {
   Invalidate();
   KeFlushQueuedDpcs();
   mRing.FreeMemory();
-  mRingAllocated = false;
   return STATUS_SUCCESS;
 }
 

@@ -232,7 +232,6 @@ class GrabNicDevice : private GrabNicAdapter,
   Fifo mDetectQueue;
   KTIMER mPollTimer;
   KDPC mPollDpc;
-  KLowerDevice* mLower;
   GrabNicResources mResources;
   NameServer mNameServer;
   bool mAddressTable = false;
@@ -240,7 +239,6 @@ class GrabNicDevice : private GrabNicAdapter,
   bool mSlotInUse[MULTICAST_SLOTS] = {};
   KSPIN_LOCK mFilterLock;  // the slots, taken by read requests and connections going
   bool mInterruptConnected = false;
-  bool mRingAllocated = false;
   volatile LONG mStarted = 0;
   ULONG mFramesReceived = 0;
   ULONG mFramesDropped = 0;
