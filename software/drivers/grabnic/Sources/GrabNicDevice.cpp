@@ -14,8 +14,11 @@ GrabNicDevice::GrabNicDevice(DEVICE_OBJECT* aDevice, KLowerDevice* aLower, const
       KPnpDevice(aDevice, aLower),
       mArp(&mRing),
       mTracer("GrabNicDevice"),
+      mReceiverStatistics("DataReceiver", DataReceiver::STATISTICS_COUNTERS),
+      mRequestStatistics("DataReceiverRequest", DataReceiverRequest::STAT_COUNTER_COUNT),
       mResources(aResources) {
   mContexts.Init(this, &mRing, this);
+  mContexts.SetStatistics(&mReceiverStatistics, &mRequestStatistics);
   mRing.InitDevice(this);
   mDetectQueue.SetTimeout(DETECT_QUEUE_WAIT_MS);
   mIcmpQueue.SetTimeout(ICMP_QUEUE_WAIT_MS);

@@ -29,6 +29,11 @@ class ContextList {
   // False when a value had to be clamped (the device reports the group).
   bool LoadParameters(const ContextListParameters& aParameters);
   void SetLocalAddresses(const Ethernet::EthAddress& aMac, const IP::IPAddress& aIp);
+  // The driver's statistics blocks that every new connection's receivers count in.
+  void SetStatistics(FastStats* aReceiver, FastStats* aRequests) {
+    mReceiverStatistics = aReceiver;
+    mRequestStatistics = aRequests;
+  }
 
   // TB_STATUS_SUCCESS, TB_STATUS_NOT_ENOUGH_MEMORY, TB_STATUS_NO_MORE_CONTEXT.
   ULONG CreateContext(FILE_OBJECT* aFileObject);
@@ -66,4 +71,6 @@ class ContextList {
   MulticastFilter* mFilter = nullptr;
   PacketEngine* mEngine = nullptr;
   RequestManager* mManager = nullptr;
+  FastStats* mReceiverStatistics = nullptr;
+  FastStats* mRequestStatistics = nullptr;
 };

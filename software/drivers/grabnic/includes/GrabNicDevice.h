@@ -28,6 +28,7 @@
 #include "NameServer.h"
 #include "RequestManager.h"
 #include "TbDriverRecords.h"
+#include "FastStats.h"
 #include "SerialTracer.h"
 #include "Timeout.h"
 #include "UDPManager.h"
@@ -166,6 +167,7 @@ class GrabNicDevice : private GrabNicAdapter,
   Fifo& GetIcmpQueue() { return mIcmpQueue; }
   Fifo& GetDetectQueue() { return mDetectQueue; }
   const KMemoryRange& GetRegisterWindow() const { return mRegisters; }
+  const FastStats& GetReceiverStatistics() const { return mReceiverStatistics; }
   ULONG GetFramesReceived() const { return mFramesReceived; }
   // Frames the demultiplexing dropped (not for us, malformed, unknown protocol).
   ULONG GetFramesDropped() const { return mFramesDropped; }
@@ -229,6 +231,9 @@ class GrabNicDevice : private GrabNicAdapter,
   bool mFirstPoll = false;
   UDPManager mUdp;
   SerialTracer mTracer;
+  // Shared by the receivers of every connection.
+  FastStats mReceiverStatistics;
+  FastStats mRequestStatistics;
   Fifo mDetectQueue;
   KTIMER mPollTimer;
   KDPC mPollDpc;

@@ -250,6 +250,7 @@ TEST_F(GrabNicNetworkTest, AnswersInterruptsAndImageDataReachTheDevicesConnectio
   ASSERT_TRUE(lFirst.mDone);
   EXPECT_EQ(lFirst.mStatus, TB_STATUS_SUCCESS);
   EXPECT_EQ(lFirst.mBytes, 3000u);
+  EXPECT_GE(Device().GetReceiverStatistics().Get(DataReceiver::STAT_PACKET), 3u);  // counted in the driver's block
   EXPECT_TRUE(std::equal(lImage.mImage.begin(), lImage.mImage.end(), lBuffer.begin()));
 
   ASSERT_EQ(lContext->GetChannels().PushRequest(0, &lSecondStatus, lSecondBuffer.data(), 4096, &lSecond.mIrp, false),
