@@ -12,6 +12,9 @@
 
 namespace tbmfcrt {
 
+// Whether aIndex names one of aCount entries.
+inline bool InRange(int aIndex, size_t aCount) { return aIndex >= 0 && static_cast<size_t>(aIndex) < aCount; }
+
 // Creates the model of a window. A child joins aParent's children (at the end); a top-level
 // window (aParent null) belongs to the runtime until destroyed.
 TbWindow* CreateWindowState(TbWindowKind aKind, TbWindow* aParent, TbWindow* aOwner, int aId,
