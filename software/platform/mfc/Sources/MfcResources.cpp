@@ -203,6 +203,15 @@ TbControlTemplate Without(TbControlTemplate aControl, DWORD aStyle) {
   aControl.mStyle &= ~aStyle;
   return aControl;
 }
+TbControlTemplate Stacked(TbControlTemplate aControl) {
+  aControl.mStacked = true;
+  return aControl;
+}
+TbControlTemplate WithToolTip(TbControlTemplate aControl, const std::string& aText) {
+  aControl.mToolTip = aText;
+  return aControl;
+}
+TbControlTemplate StatusBar(int aId) { return Make(TbControlKind::StatusBar, aId, {}, 0); }
 
 TbMenuItemTemplate MenuItem(const std::string& aText, UINT aId, UINT aFlags) {
   return TbMenuItemTemplate{aText, aId, aFlags, {}};

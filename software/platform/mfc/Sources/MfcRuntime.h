@@ -19,7 +19,19 @@ inline bool InRange(int aIndex, size_t aCount) { return aIndex >= 0 && static_ca
 // window (aParent null) belongs to the runtime until destroyed.
 TbWindow* CreateWindowState(TbWindowKind aKind, TbWindow* aParent, TbWindow* aOwner, int aId,
                             std::string aText, DWORD aStyle, DWORD aExStyle, CRect aRect);
-// The controls of aTemplate as children of aDialog, laid out in order; sizes aDialog.
+// Where the controls of aTemplate go (pixels, one rectangle per control, GroupBoxEnd markers
+// empty) and the size they need; columns of group boxes stay within aMaxWidth.
+struct TemplateLayout {
+  std::vector<CRect> mRects;
+  CSize mSize;
+};
+TemplateLayout LayOut(const TbDialogTemplate& aTemplate, int aMaxWidth);
+// The work area of the screen that aWindow is on (the first screen's when none).
+CRect WorkAreaNear(HWND aWindow);
+// What a top-level window's frame and caption add to its client area.
+CSize FrameAllowance();
+// The controls of aTemplate as children of aDialog, laid out in order; sizes aDialog (a
+// top-level dialog to fit its screen, the controls past that scroll: mContentSize).
 void CreateControls(TbWindow& aDialog, const TbDialogTemplate& aTemplate);
 // Destroys aWindow and its children: WM_DESTROY to each, detaches the objects, frees the model.
 void DestroyWindowTree(TbWindow* aWindow);

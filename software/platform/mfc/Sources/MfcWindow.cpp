@@ -467,12 +467,39 @@ void CWnd::ClientToScreen(LPRECT aRect) const {
 
 void CWnd::CenterWindow(CWnd* aAlternateOwner) {
   if (!IsWindow(m_hWnd)) return;
-  CRect lArea;
+  // Over the owner when it is shown, else in the middle of the screen; always kept on the
+  // screen it lands on, its caption first.
   TbWindow* lOwner = aAlternateOwner != nullptr ? aAlternateOwner->m_hWnd : m_hWnd->mOwner;
-  ::GetWindowRect(IsWindow(lOwner) ? lOwner : ::GetDesktopWindow(), &lArea);
-  CRect lRect = m_hWnd->mRect;
-  MoveWindow(lArea.left + (lArea.Width() - lRect.Width()) / 2, lArea.top + (lArea.Height() - lRect.Height()) / 2,
-             lRect.Width(), lRect.Height());
+  while (IsWindow(lOwner) && lOwner->IsChild() && lOwner->mParent != nullptr) lOwner = lOwner->mParent;
+  CRect lWork = tbmfcrt::WorkAreaNear(lOwner);
+  CRect lArea = lWork;
+  if (IsWindow(lOwner) && lOwner->mKind != TbWindowKind::Desktop && lOwner->IsVisible()) ::GetWindowRect(lOwner, &lArea);
+  const CRect lRect = m_hWnd->mRect;
+  const CSize lFrame = tbmfcrt::FrameAllowance();
+  LONG lLeft = lArea.left + (lArea.Width() - lRect.Width()) / 2;
+  LONG lTop = lArea.top + (lArea.Height() - lRect.Height()) / 2;
+  lLeft = std::max<LONG>(lWork.left, std::min<LONG>(lLeft, lWork.right - lRect.Width() - lFrame.cx));
+  lTop = std::max<LONG>(lWork.top, std::min<LONG>(lTop, lWork.bottom - lRect.Height() - lFrame.cy));
+  MoveWindow(lLeft, lTop, lRect.Width(), lRect.Height());
+}
+
+CRect tbmfcrt::WorkAreaNear(HWND aWindow) {
+  TbUiBackend& lBackend = TbUi::Backend();
+  int lScreen = 0;
+  if (IsWindow(aWindow) && aWindow->mKind != TbWindowKind::Desktop) {
+    CRect lRect;
+    ::GetWindowRect(aWindow, &lRect);
+    const CPoint lCentre = lRect.CenterPoint();
+    for (int lIndex = 0; lIndex < lBackend.GetScreenCount(); ++lIndex) {
+      if (lBackend.GetScreenRect(lIndex).PtInRect(lCentre)) lScreen = lIndex;
+    }
+  }
+  return lBackend.GetWorkArea(lScreen);
+}
+
+CSize tbmfcrt::FrameAllowance() {
+  const CSize lUnits = TbUi::Backend().GetFontUnits();
+  return CSize(8, 2 * lUnits.cy + 12);
 }
 
 void CWnd::Invalidate(BOOL) { tbmfcrt::Changed(m_hWnd); }

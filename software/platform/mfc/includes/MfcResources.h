@@ -43,6 +43,7 @@ enum class TbControlKind {
   SizeGrip,
   Tab,
   Custom,       // a window the dialog's code draws into (the display control)
+  StatusBar,
   GroupBoxEnd,  // layout marker, creates no window
 };
 
@@ -54,6 +55,10 @@ struct TbControlTemplate {
   DWORD mExStyle = 0;
   std::vector<std::string> mItems;  // initial items of combo and list boxes
   CRect mRect;                      // in dialog units; empty: laid out in order
+  // Shares the place of the control before it (shown one at a time: a progress bar in place
+  // of the buttons it replaces while it runs).
+  bool mStacked = false;
+  std::string mToolTip;  // shown when the pointer rests on the control
 };
 
 struct TbDialogTemplate {
@@ -209,6 +214,11 @@ TbControlTemplate SizeGrip(int aId = IDC_STATIC);
 TbControlTemplate Custom(int aId, const std::string& aClassName = {});
 // Adjusts a control: tbmfc::With(Edit(1000), WS_DISABLED), tbmfc::Without(Spin(1), UDS_SETBUDDYINT).
 TbControlTemplate With(TbControlTemplate aControl, DWORD aStyle);
+// The control takes the place of the one before it (the two are never shown together).
+TbControlTemplate Stacked(TbControlTemplate aControl);
+TbControlTemplate WithToolTip(TbControlTemplate aControl, const std::string& aText);
+// A status bar along the dialog's lower edge (its text is the first pane's).
+TbControlTemplate StatusBar(int aId);
 TbControlTemplate Without(TbControlTemplate aControl, DWORD aStyle);
 
 TbMenuItemTemplate MenuItem(const std::string& aText, UINT aId, UINT aFlags = 0);

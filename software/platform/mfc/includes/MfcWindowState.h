@@ -36,6 +36,7 @@ enum class TbWindowKind {
   SizeGrip,
   Tab,
   Custom,
+  StatusBar,
 };
 
 struct TbListEntry {
@@ -125,10 +126,18 @@ struct TbWindow {
   // Window menu, and the system menu once asked for (owned by the window).
   HMENU mMenu = nullptr;
   HMENU mSystemMenu = nullptr;
-  // Custom windows: the picture they show (null: none).
+  // Custom windows: the picture they show; static controls: a picture shown in place of the
+  // text (an icon, a bitmap). Null: none.
   std::shared_ptr<const TbWindowImage> mImage;
   // The template the window was made from (dialogs), for the backend's layout.
   const TbDialogTemplate* mTemplate = nullptr;
+  // Dialogs: the size of the laid-out controls when it exceeds the window (the rest scrolls).
+  CSize mContentSize;
+  // The control whose place this one shares (stacked controls), else null.
+  TbWindow* mStackedOn = nullptr;
+  std::string mToolTip;
+  bool mFixedPitch = false;  // shown in the fixed-pitch font
+  int mTickFrequency = 1;    // sliders: a tick every so many positions
 
   bool IsVisible() const { return (mStyle & WS_VISIBLE) != 0; }
   bool IsEnabled() const { return (mStyle & WS_DISABLED) == 0; }
