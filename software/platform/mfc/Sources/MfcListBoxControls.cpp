@@ -25,7 +25,7 @@ int InsertEntry(HWND aWindow, int aIndex, LPCTSTR aText, bool aSorted) {
   }
   lItems.insert(lItems.begin() + static_cast<std::ptrdiff_t>(lAt), TbListEntry{lText, 0});
   if (aWindow->mSelection >= static_cast<int>(lAt)) ++aWindow->mSelection;
-  tbmfcrt::Changed(aWindow);
+  tbmfcrt::RowsChanged(aWindow, TbRowChange::Inserted, static_cast<int>(lAt));
   return static_cast<int>(lAt);
 }
 
@@ -38,7 +38,7 @@ int DeleteEntry(HWND aWindow, UINT aIndex) {
   } else if (aWindow->mSelection > lIndex) {
     --aWindow->mSelection;
   }
-  tbmfcrt::Changed(aWindow);
+  tbmfcrt::RowsChanged(aWindow, TbRowChange::Removed, lIndex);
   return static_cast<int>(aWindow->mItems.size());
 }
 

@@ -70,7 +70,7 @@ int CListCtrl::InsertItem(int aItem, LPCTSTR aText) {
   lRow.mTexts.assign(std::max<size_t>(1, m_hWnd->mColumns.size()), std::string());
   lRow.mTexts[0] = aText != nullptr ? aText : "";
   lRows.insert(lRows.begin() + static_cast<std::ptrdiff_t>(lAt), std::move(lRow));
-  tbmfcrt::Changed(m_hWnd);
+  tbmfcrt::RowsChanged(m_hWnd, TbRowChange::Inserted, static_cast<int>(lAt));
   return static_cast<int>(lAt);
 }
 
@@ -82,7 +82,7 @@ BOOL CListCtrl::SetItemText(int aItem, int aSubItem, LPCTSTR aText) {
     lTexts.resize(static_cast<size_t>(aSubItem) + 1);
   }
   lTexts[static_cast<size_t>(aSubItem)] = aText != nullptr ? aText : "";
-  tbmfcrt::Changed(m_hWnd);
+  tbmfcrt::RowsChanged(m_hWnd, TbRowChange::Changed, aItem);
   return TRUE;
 }
 
@@ -115,7 +115,7 @@ DWORD_PTR CListCtrl::GetItemData(int aItem) const {
 BOOL CListCtrl::DeleteItem(int aItem) {
   if (m_hWnd == nullptr || !InRange(aItem, m_hWnd->mRows.size())) return FALSE;
   m_hWnd->mRows.erase(m_hWnd->mRows.begin() + aItem);
-  tbmfcrt::Changed(m_hWnd);
+  tbmfcrt::RowsChanged(m_hWnd, TbRowChange::Removed, aItem);
   return TRUE;
 }
 
@@ -182,6 +182,10 @@ BOOL CListCtrl::SetItemState(int aItem, UINT aState, UINT aMask) {
       for (TbListRow& lRow : m_hWnd->mRows) lRow.mState &= ~LVIS_SELECTED;
     }
     lApply(static_cast<size_t>(aItem));
+    if ((m_hWnd->mStyle & LVS_SINGLESEL) == 0 || (aState & aMask & LVIS_SELECTED) == 0) {
+      tbmfcrt::RowsChanged(m_hWnd, TbRowChange::Changed, aItem);
+      return TRUE;
+    }
   }
   tbmfcrt::Changed(m_hWnd);
   return TRUE;

@@ -45,6 +45,8 @@ CWnd* MakeWrapper(TbWindowKind aKind);
 TbWindowKind KindOfClass(const std::string& aClassName, DWORD aStyle);
 
 void Changed(TbWindow* aWindow);
+// Changed, telling the backend that only row aRow was inserted, removed or changed.
+void RowsChanged(TbWindow* aWindow, TbRowChange aChange, int aRow);
 // WM_COMMAND with aCode, and WM_NOTIFY, from a control to its parent.
 LRESULT NotifyParent(TbWindow* aControl, UINT aCode);
 LRESULT NotifyParent(TbWindow* aControl, NMHDR& aHeader);

@@ -32,8 +32,17 @@ void CSliderCtrl::SetPos(int aPosition) {
 }
 
 int CSliderCtrl::GetPos() const { return m_hWnd != nullptr ? m_hWnd->mPosition : 0; }
-void CSliderCtrl::SetTicFreq(int) {}
-void CSliderCtrl::ClearTics(BOOL) {}
+void CSliderCtrl::SetTicFreq(int aFrequency) {
+  if (m_hWnd == nullptr) return;
+  m_hWnd->mTickFrequency = std::max(aFrequency, 1);
+  tbmfcrt::Changed(m_hWnd);
+}
+
+void CSliderCtrl::ClearTics(BOOL) {
+  if (m_hWnd == nullptr) return;
+  m_hWnd->mTickFrequency = 0;
+  tbmfcrt::Changed(m_hWnd);
+}
 
 int CSliderCtrl::SetLineSize(int aSize) {
   if (m_hWnd == nullptr) return 0;

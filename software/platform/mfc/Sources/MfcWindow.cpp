@@ -582,6 +582,7 @@ HWND SetFocus(HWND aWindow) {
     SendMessage(lPrevious, WM_KILLFOCUS, reinterpret_cast<WPARAM>(aWindow), 0);
     if (IsEdit(lPrevious)) tbmfcrt::NotifyParent(lPrevious, EN_KILLFOCUS);
   }
+  TbUi::Backend().FocusChanged(aWindow);
   if (IsWindow(aWindow)) {
     SendMessage(aWindow, WM_SETFOCUS, reinterpret_cast<WPARAM>(lPrevious), 0);
     if (IsEdit(aWindow)) tbmfcrt::NotifyParent(aWindow, EN_SETFOCUS);

@@ -164,6 +164,15 @@ void Changed(TbWindow* aWindow) {
   if (aWindow != nullptr) TbUi::Backend().WindowChanged(aWindow);
 }
 
+void RowsChanged(TbWindow* aWindow, TbRowChange aChange, int aRow) {
+  if (aWindow == nullptr) return;
+  aWindow->mRowChange = aChange;
+  aWindow->mRowChanged = aRow;
+  TbUi::Backend().WindowChanged(aWindow);
+  aWindow->mRowChange = TbRowChange::Any;
+  aWindow->mRowChanged = -1;
+}
+
 LRESULT NotifyParent(TbWindow* aControl, UINT aCode) {
   if (aControl == nullptr || aControl->mParent == nullptr) return 0;
   return SendMessage(aControl->mParent, WM_COMMAND,

@@ -107,6 +107,7 @@ struct TbAcceleratorTable {
 
 struct AFX_MODULE_STATE {
   explicit AFX_MODULE_STATE(std::string aName);
+  ~AFX_MODULE_STATE();
   AFX_MODULE_STATE(const AFX_MODULE_STATE&) = delete;
   AFX_MODULE_STATE& operator=(const AFX_MODULE_STATE&) = delete;
 
@@ -122,6 +123,8 @@ struct AFX_MODULE_STATE {
   const TbMenuTemplate* FindMenu(UINT aId) const;
   const TbAcceleratorTable* FindAccelerators(UINT aId) const;
   const std::string* FindString(UINT aId) const;
+  // The identifiers of every dialog template, in order.
+  std::vector<UINT> DialogIds() const;
 
  private:
   std::string mName;
@@ -135,6 +138,9 @@ struct AFX_MODULE_STATE {
 
 // The application's module (resources of the program itself).
 AFX_MODULE_STATE* AfxGetAppModuleState();
+// Every module of the process that exists now (the application's and each loaded library's
+// that has made its state), for tools that look at every resource.
+std::vector<AFX_MODULE_STATE*> TbModuleStates();
 // The current module of this thread.
 AFX_MODULE_STATE* AfxGetModuleState();
 // The module whose resources the next lookup uses (the current module).

@@ -74,6 +74,10 @@ struct TbWindowImage {
   std::vector<BYTE> mPixels;
 };
 
+// The last change to the rows of a report list or the items of a list or combo box, so that a
+// view follows it row by row. Any: anything may have changed.
+enum class TbRowChange { Any, Inserted, Removed, Changed };
+
 struct TbWindow {
   TbWindowKind mKind = TbWindowKind::Frame;
   int mId = 0;
@@ -137,7 +141,10 @@ struct TbWindow {
   TbWindow* mStackedOn = nullptr;
   std::string mToolTip;
   bool mFixedPitch = false;  // shown in the fixed-pitch font
-  int mTickFrequency = 1;    // sliders: a tick every so many positions
+  int mTickFrequency = 1;    // sliders: a tick every so many positions (0: none)
+  // Set while the backend hears of a change to one row (RowsChanged), else Any.
+  TbRowChange mRowChange = TbRowChange::Any;
+  int mRowChanged = -1;
 
   bool IsVisible() const { return (mStyle & WS_VISIBLE) != 0; }
   bool IsEnabled() const { return (mStyle & WS_DISABLED) == 0; }

@@ -1,0 +1,36 @@
+// A custom window (the display control): draws the model's picture, keeping its aspect ratio,
+// and reports the mouse.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <memory>
+
+#include "MfcWindowState.h"
+
+namespace tbqt {
+
+class Canvas : public QWidget {
+ public:
+  Canvas(TbWindow& aWindow, QWidget* aParent);
+  // Where a aWidth x aHeight picture goes in a aArea-sized window: as large as fits, centred.
+  static QRect PictureRect(QSize aArea, int aWidth, int aHeight);
+
+ protected:
+  void paintEvent(QPaintEvent* aEvent) override;
+  void mousePressEvent(QMouseEvent* aEvent) override;
+  void mouseReleaseEvent(QMouseEvent* aEvent) override;
+  void mouseDoubleClickEvent(QMouseEvent* aEvent) override;
+  void mouseMoveEvent(QMouseEvent* aEvent) override;
+  void wheelEvent(QWheelEvent* aEvent) override;
+  void contextMenuEvent(QContextMenuEvent* aEvent) override;
+
+ private:
+  void Send(QMouseEvent* aEvent, UINT aMessage);
+  TbWindow* mWindow;
+  // The last picture scaled to the window, kept while neither changes.
+  std::shared_ptr<const TbWindowImage> mScaledFrom;
+  QImage mScaled;
+};
+
+}  // namespace tbqt
