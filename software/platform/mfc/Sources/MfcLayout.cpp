@@ -10,7 +10,7 @@
 // Group boxes and the runs of rows between them are blocks; when the page grows tall the blocks
 // flow into columns. Push buttons that end the template sit in the lower-right corner, a status
 // bar along the lower edge, the size grip in the corner. Controls with coordinates of their own
-// keep them (dialog units).
+// keep them (dialog units); the rest flows below them.
 #include <algorithm>
 
 #include "MfcRuntime.h"
@@ -148,6 +148,14 @@ class Layouter {
   }
 
   tbmfcrt::TemplateLayout Run(const TbDialogTemplate& aTemplate, int aMaxWidth) {
+    // Controls placed by hand come first; the rest flows below them.
+    int lTop = 0;
+    for (const TbControlTemplate& lControl : mControls) {
+      if (lControl.mKind != TbControlKind::GroupBoxEnd && !lControl.mRect.IsRectEmpty()) {
+        lTop = std::max<int>(lTop, TbDialogUnitsToPixels(lControl.mRect).bottom);
+      }
+    }
+    const int lFlowTop = lTop > 0 ? lTop + mSpace.mRowGap : mSpace.mMargin;
     Collect();
     for (Block& lBlock : mBlocks) Measure(lBlock);
     Row* lButtons = TrailingButtons();
@@ -155,12 +163,12 @@ class Layouter {
     std::vector<size_t> lEnds = Columns(aMaxWidth);
     // Place the columns.
     int lX = mSpace.mMargin;
-    int lBottom = mSpace.mMargin;
+    int lBottom = lFlowTop;
     size_t lFirst = 0;
     for (size_t lEnd : lEnds) {
       int lWidth = 0;
       for (size_t lAt = lFirst; lAt < lEnd; ++lAt) lWidth = std::max(lWidth, mBlocks[lAt].mWidth);
-      int lY = mSpace.mMargin;
+      int lY = lFlowTop;
       for (size_t lAt = lFirst; lAt < lEnd; ++lAt) {
         Place(mBlocks[lAt], lX, lY, lWidth);
         lY += mBlocks[lAt].mHeight + mSpace.mRowGap;
@@ -172,9 +180,9 @@ class Layouter {
     int lRight = lEnds.empty() ? mSpace.mMargin : lX - mSpace.mColumnGap;
     int lWidth = std::max(lRight, lButtonRowWidth + mSpace.mMargin) + mSpace.mMargin;
     if (lButtons != nullptr) {
-      int lTop = (lEnds.empty() ? mSpace.mMargin : lBottom + 2 * mSpace.mRowGap);
-      PlaceButtons(*lButtons, lWidth - mSpace.mMargin - lButtonRowWidth, lTop);
-      lBottom = lTop + lButtons->mHeight;
+      const int lButtonTop = lEnds.empty() ? lFlowTop : lBottom + 2 * mSpace.mRowGap;
+      PlaceButtons(*lButtons, lWidth - mSpace.mMargin - lButtonRowWidth, lButtonTop);
+      lBottom = lButtonTop + lButtons->mHeight;
     }
     int lHeight = lBottom + mSpace.mMargin;
     // Controls with coordinates of their own, and a declared size when nothing flows.

@@ -103,7 +103,11 @@ bool KeyBridge::eventFilter(QObject* aObject, QEvent* aEvent) {
   }
   const int lVirtualKey = VirtualKeyOf(*lKey);
   if (lVirtualKey == 0) return QObject::eventFilter(aObject, aEvent);
-  tbuser::Key(lFocus, lVirtualKey);
+  std::vector<int> lHeld;
+  if ((lKey->modifiers() & Qt::ControlModifier) != 0) lHeld.push_back(VK_CONTROL);
+  if ((lKey->modifiers() & Qt::ShiftModifier) != 0) lHeld.push_back(VK_SHIFT);
+  if ((lKey->modifiers() & Qt::AltModifier) != 0) lHeld.push_back(VK_MENU);
+  tbuser::Key(lFocus, lVirtualKey, lHeld);
   return true;
 }
 

@@ -96,7 +96,9 @@ void TopLevel::SetMenu(HMENU aMenu) {
   if (lSignature == mMenuShown && (mMenuBar != nullptr) == IsMenu(aMenu)) return;
   mMenuShown = lSignature;
   if (mMenuBar != nullptr) {
+    mLayout->setMenuBar(nullptr);
     mMenuBar->hide();
+    mMenuBar->setParent(nullptr);
     mMenuBar->deleteLater();
     mMenuBar = nullptr;
   }
