@@ -359,6 +359,7 @@ class Layouter {
     for (size_t lColumns = 2; lColumns <= std::min<size_t>(kMaxColumns, lCount); ++lColumns) {
       std::vector<size_t> lEnds = Balanced(lColumns);
       if (TotalWidth(lEnds) > aMaxWidth) break;
+      if (TallestColumn(lEnds) >= TallestColumn(lBest)) continue;  // another column gains nothing
       lBest = lEnds;
       if (TallestColumn(lEnds) <= lTall) break;
     }
