@@ -74,6 +74,10 @@ struct TbWindowImage {
   std::vector<BYTE> mPixels;
 };
 
+// Where a aWidth x aHeight picture goes in a window of aArea: as large as fits with its aspect
+// ratio kept, centred. Empty when either has no size.
+CRect TbFitPicture(CSize aArea, int aWidth, int aHeight);
+
 // The last change to the rows of a report list or the items of a list or combo box, so that a
 // view follows it row by row. Any: anything may have changed.
 enum class TbRowChange { Any, Inserted, Removed, Changed };
@@ -133,6 +137,9 @@ struct TbWindow {
   // Custom windows: the picture they show; static controls: a picture shown in place of the
   // text (an icon, a bitmap). Null: none.
   std::shared_ptr<const TbWindowImage> mImage;
+  // Custom windows: mImage made smaller to fit the window (TbFitPicture), when whoever set it
+  // did that already; the backend draws it as it is when its size matches.
+  std::shared_ptr<const TbWindowImage> mImageFitted;
   // The template the window was made from (dialogs), for the backend's layout.
   const TbDialogTemplate* mTemplate = nullptr;
   // Dialogs: the size of the laid-out controls when it exceeds the window (the rest scrolls).

@@ -6,40 +6,58 @@
 #include <QWheelEvent>
 
 #include "MfcUserAction.h"
+#include "TbQtText.h"
 
 namespace tbqt {
 
 Canvas::Canvas(TbWindow& aWindow, QWidget* aParent) : QWidget(aParent), mWindow(&aWindow) { setMouseTracking(true); }
 
-QRect Canvas::PictureRect(QSize aArea, int aWidth, int aHeight) {
-  if (aWidth <= 0 || aHeight <= 0 || aArea.isEmpty()) return QRect();
-  QSize lSize = QSize(aWidth, aHeight).scaled(aArea, Qt::KeepAspectRatio);
-  return QRect(QPoint((aArea.width() - lSize.width()) / 2, (aArea.height() - lSize.height()) / 2), lSize);
+namespace {
+
+QImage View(const TbWindowImage& aImage) {
+  if (aImage.mWidth <= 0 || aImage.mHeight <= 0 ||
+      aImage.mPixels.size() < static_cast<size_t>(aImage.mWidth) * static_cast<size_t>(aImage.mHeight) * 4) {
+    return QImage();
+  }
+  return QImage(aImage.mPixels.data(), aImage.mWidth, aImage.mHeight, aImage.mWidth * 4, QImage::Format_RGB32);
 }
+
+}  // namespace
 
 void Canvas::paintEvent(QPaintEvent*) {
   QPainter lPainter(this);
   lPainter.fillRect(rect(), Qt::black);
   auto lImage = mWindow->mImage;
-  if (!lImage || lImage->mWidth <= 0 || lImage->mHeight <= 0 ||
-      lImage->mPixels.size() < static_cast<size_t>(lImage->mWidth) * static_cast<size_t>(lImage->mHeight) * 4) {
-    return;
+  const QImage lView = lImage ? View(*lImage) : QImage();
+  if (!lView.isNull()) {
+    const CRect lFit = TbFitPicture(CSize(width(), height()), lView.width(), lView.height());
+    const QRect lTarget(lFit.left, lFit.top, lFit.Width(), lFit.Height());
+    auto lFitted = mWindow->mImageFitted;
+    const QImage lReady = lFitted ? View(*lFitted) : QImage();
+    if (lTarget.size() == lView.size()) {
+      lPainter.drawImage(lTarget.topLeft(), lView);
+    } else if (!lReady.isNull() && lReady.size() == lTarget.size()) {
+      lPainter.drawImage(lTarget.topLeft(), lReady);  // made to fit off this thread
+    } else {
+      // Made smaller, pixels are averaged over their area, so thin lines that a plain sample
+      // would drop stay; made larger, each pixel becomes a block, as a person inspecting an
+      // image wants to see it.
+      if (mScaledFrom != lImage || mScaled.size() != lTarget.size()) {
+        const bool lSmaller = lTarget.width() < lView.width() || lTarget.height() < lView.height();
+        mScaled = lView.scaled(lTarget.size(), Qt::IgnoreAspectRatio, lSmaller ? Qt::SmoothTransformation : Qt::FastTransformation);
+        mScaledFrom = lImage;
+      }
+      lPainter.drawImage(lTarget.topLeft(), mScaled);
+    }
   }
-  const QRect lTarget = PictureRect(size(), lImage->mWidth, lImage->mHeight);
-  QImage lView(lImage->mPixels.data(), lImage->mWidth, lImage->mHeight, lImage->mWidth * 4, QImage::Format_RGB32);
-  if (lTarget.size() == lView.size()) {
-    lPainter.drawImage(lTarget.topLeft(), lView);
-    return;
+  if (!mWindow->mText.empty()) {
+    const QString lLabel = FromModel(mWindow->mText);
+    const QRect lText = lPainter.fontMetrics().boundingRect(lLabel).adjusted(-4, -2, 4, 2);
+    const QRect lBox(QPoint(4, 4), lText.size());
+    lPainter.fillRect(lBox, QColor(0, 0, 0, 160));
+    lPainter.setPen(Qt::white);
+    lPainter.drawText(lBox, Qt::AlignCenter, lLabel);
   }
-  // Made smaller, pixels are averaged over their area, so thin lines that a plain sample
-  // would drop stay; made larger, each pixel becomes a block, as a person inspecting an image
-  // wants to see it.
-  if (mScaledFrom != lImage || mScaled.size() != lTarget.size()) {
-    const bool lSmaller = lTarget.width() < lView.width() || lTarget.height() < lView.height();
-    mScaled = lView.scaled(lTarget.size(), Qt::IgnoreAspectRatio, lSmaller ? Qt::SmoothTransformation : Qt::FastTransformation);
-    mScaledFrom = lImage;
-  }
-  lPainter.drawImage(lTarget.topLeft(), mScaled);
 }
 
 void Canvas::mousePressEvent(QMouseEvent* aEvent) { Send(aEvent, aEvent->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN); }

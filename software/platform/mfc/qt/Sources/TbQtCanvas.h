@@ -1,5 +1,6 @@
-// A custom window (the display control): draws the model's picture, keeping its aspect ratio,
-// and reports the mouse.
+// A custom window (the display control): draws the model's picture as large as fits with its
+// aspect ratio kept, its text as a label in the corner (a sub-display's channel), and reports
+// the mouse.
 #pragma once
 
 #include <QImage>
@@ -13,8 +14,6 @@ namespace tbqt {
 class Canvas : public QWidget {
  public:
   Canvas(TbWindow& aWindow, QWidget* aParent);
-  // Where a aWidth x aHeight picture goes in a aArea-sized window: as large as fits, centred.
-  static QRect PictureRect(QSize aArea, int aWidth, int aHeight);
 
  protected:
   void paintEvent(QPaintEvent* aEvent) override;
