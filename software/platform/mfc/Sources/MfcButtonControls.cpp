@@ -8,6 +8,22 @@ BOOL CStatic::Create(LPCTSTR aText, DWORD aStyle, const RECT& aRect, CWnd* aPare
   return CWnd::Create("STATIC", aText, aStyle, aRect, aParent, aId);
 }
 
+HICON CStatic::SetIcon(HICON aIcon) {
+  if (m_hWnd == nullptr) return nullptr;
+  HICON lPrevious = m_hWnd->mIcon;
+  m_hWnd->mIcon = aIcon;
+  tbmfcrt::Changed(m_hWnd);
+  return lPrevious;
+}
+
+HICON CStatic::GetIcon() const { return m_hWnd != nullptr ? m_hWnd->mIcon : nullptr; }
+
+void CStatic::SetPicture(std::shared_ptr<const TbWindowImage> aPicture) {
+  if (m_hWnd == nullptr) return;
+  m_hWnd->mImage = std::move(aPicture);
+  tbmfcrt::Changed(m_hWnd);
+}
+
 BOOL CButton::Create(LPCTSTR aText, DWORD aStyle, const RECT& aRect, CWnd* aParent, UINT aId) {
   return CWnd::Create("BUTTON", aText, aStyle, aRect, aParent, aId);
 }

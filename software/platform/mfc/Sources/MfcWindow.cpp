@@ -210,6 +210,10 @@ LRESULT CWnd::DefWindowProc(UINT aMessage, WPARAM aWParam, LPARAM aLParam) {
       lWindow->mText = aLParam != 0 ? reinterpret_cast<const char*>(aLParam) : "";
       tbmfcrt::Changed(lWindow);
       return TRUE;
+    case WM_SETFONT:
+      lWindow->mFixedPitch = TbIsFixedPitchFont(reinterpret_cast<HFONT>(aWParam));
+      if (aLParam != 0) tbmfcrt::Changed(lWindow);
+      return 0;
     case WM_CLOSE:
       ::DestroyWindow(lWindow);
       return 0;
@@ -526,7 +530,35 @@ CMenu* CWnd::GetSystemMenu(BOOL aRevert) const {
 }
 
 void CWnd::DrawMenuBar() { tbmfcrt::Changed(m_hWnd); }
-void CWnd::SetFont(CFont*, BOOL) {}
+void CWnd::SetFont(CFont* aFont, BOOL aRedraw) {
+  ::SendMessage(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(aFont != nullptr ? aFont->m_hObject : nullptr), aRedraw);
+}
+
+namespace {
+
+struct StockFont {
+  int mObject;
+  bool mFixedPitch;
+};
+constexpr StockFont kStockFonts[] = {{OEM_FIXED_FONT, true},        {ANSI_FIXED_FONT, true}, {ANSI_VAR_FONT, false},
+                                     {SYSTEM_FONT, false},          {DEVICE_DEFAULT_FONT, false},
+                                     {SYSTEM_FIXED_FONT, true},     {DEFAULT_GUI_FONT, false}};
+
+}  // namespace
+
+HGDIOBJ GetStockObject(int aObject) {
+  for (const StockFont& lFont : kStockFonts) {
+    if (lFont.mObject == aObject) return const_cast<StockFont*>(&lFont);
+  }
+  return nullptr;
+}
+
+bool TbIsFixedPitchFont(HFONT aFont) {
+  for (const StockFont& lFont : kStockFonts) {
+    if (&lFont == aFont) return lFont.mFixedPitch;
+  }
+  return false;
+}
 
 CFont* CWnd::GetFont() const {
   static CFont sDialogFont;

@@ -149,6 +149,7 @@ struct TbWindow {
   std::string mToolTip;
   bool mFixedPitch = false;  // shown in the fixed-pitch font
   int mTickFrequency = 1;    // sliders: a tick every so many positions (0: none)
+  HICON mIcon = nullptr;     // static controls: an icon shown in place of the text
   // Set while the backend hears of a change to one row (RowsChanged), else Any.
   TbRowChange mRowChange = TbRowChange::Any;
   int mRowChanged = -1;

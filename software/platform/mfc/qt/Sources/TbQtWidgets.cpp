@@ -1,5 +1,6 @@
 #include "TbQtWidgets.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -13,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QSizeGrip>
 #include <QSlider>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolButton>
@@ -140,6 +142,22 @@ QImage ImageOf(const TbWindowImage& aImage) {
   return QImage(aImage.mPixels.data(), aImage.mWidth, aImage.mHeight, aImage.mWidth * 4, QImage::Format_RGB32).copy();
 }
 
+// The system's icons from the style; the program's own as the application's icon.
+QIcon IconOf(HICON aIcon, QStyle* aStyle) {
+  switch (static_cast<UINT>(reinterpret_cast<std::uintptr_t>(aIcon))) {
+    case IDI_ERROR:
+      return aStyle->standardIcon(QStyle::SP_MessageBoxCritical);
+    case IDI_QUESTION:
+      return aStyle->standardIcon(QStyle::SP_MessageBoxQuestion);
+    case IDI_WARNING:
+      return aStyle->standardIcon(QStyle::SP_MessageBoxWarning);
+    case IDI_INFORMATION:
+      return aStyle->standardIcon(QStyle::SP_MessageBoxInformation);
+    default:
+      return QApplication::windowIcon().isNull() ? aStyle->standardIcon(QStyle::SP_DesktopIcon) : QApplication::windowIcon();
+  }
+}
+
 }  // namespace
 
 TbWindow* RadioTabStop(TbWindow* aButton) {
@@ -263,6 +281,9 @@ void WidgetMap::Refresh(TbWindow& aWindow) {
       if (aWindow.mImage) {
         QImage lImage = ImageOf(*aWindow.mImage);
         lLabel->setPixmap(QPixmap::fromImage(lImage));
+      } else if (aWindow.mIcon != nullptr) {
+        const int lSize = lLabel->style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+        lLabel->setPixmap(IconOf(aWindow.mIcon, lLabel->style()).pixmap(lSize, lSize));
       } else {
         lLabel->setText(LabelText(aWindow.mText));
       }

@@ -6,7 +6,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
+#include <QSlider>
+#include <QStatusBar>
+#include <QUrl>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -34,6 +40,11 @@ enum : int {
   ID_FILE_EXIT = 40003,
   IDC_EXPOSURE_LABEL = 1100,
   IDC_LIST = 1101,
+  IDD_EXTRAS = 7707,
+  IDC_PICTURE = 3101,
+  IDC_TERMINAL = 3102,
+  IDC_LEVEL = 3103,
+  IDC_STATUS = 3104,
 };
 
 const TbResourceRegistration sMenuDialog(AfxGetAppModuleState(),
@@ -125,6 +136,35 @@ const TbResourceRegistration sCrowded(
 
 const TbResourceRegistration sList(AfxGetAppModuleState(),
                                    TbDialogTemplate{IDD_LIST, "Missed", CSize(0, 0), {tbmfc::ListView(IDC_LIST), tbmfc::PushButton(IDCANCEL, "Close")}});
+
+const TbResourceRegistration sExtras(
+    AfxGetAppModuleState(),
+    TbDialogTemplate{IDD_EXTRAS,
+                     "Extras",
+                     CSize(0, 0),
+                     {tbmfc::Label("", IDC_PICTURE), tbmfc::WithToolTip(tbmfc::Edit(IDC_TERMINAL), "What the camera answered"),
+                      tbmfc::Label("Level"), tbmfc::Slider(IDC_LEVEL), tbmfc::StatusBar(IDC_STATUS)}});
+
+class TbExtrasDialog : public CDialog {
+ public:
+  TbExtrasDialog() : CDialog(IDD_EXTRAS) {}
+  std::vector<std::string> mDropped;
+
+ protected:
+  void OnDropFiles(HDROP aDrop) {
+    char lPath[256];
+    for (UINT lIndex = 0; lIndex < DragQueryFile(aDrop, 0xFFFFFFFF, nullptr, 0); ++lIndex) {
+      DragQueryFile(aDrop, lIndex, lPath, sizeof(lPath));
+      mDropped.push_back(lPath);
+    }
+    DragFinish(aDrop);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TbExtrasDialog, CDialog)
+  ON_WM_DROPFILES()
+END_MESSAGE_MAP()
 
 class WindowsTest : public ::testing::Test {
  protected:
@@ -255,6 +295,65 @@ TEST_F(WindowsTest, ReportRowsAreShownRowByRow) {
   }
   lList->DeleteAllItems();
   EXPECT_EQ(lView->topLevelItemCount(), 0);
+  lDialog.DestroyWindow();
+}
+
+TEST_F(WindowsTest, PicturesIconsFixedPitchTipsTicksStatusAndDroppedFiles) {
+  TbExtrasDialog lDialog;
+  ASSERT_TRUE(lDialog.Create(IDD_EXTRAS));
+  lDialog.ShowWindow(SW_SHOW);
+  auto* lPicture = static_cast<CStatic*>(lDialog.GetDlgItem(IDC_PICTURE));
+  auto lImage = std::make_shared<TbWindowImage>();
+  lImage->mWidth = 2;
+  lImage->mHeight = 2;
+  lImage->mPixels = {0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0};  // red
+  lPicture->SetPicture(lImage);
+  auto* lLabel = dynamic_cast<QLabel*>(mBackend.WidgetOf(lPicture->m_hWnd));
+  ASSERT_NE(lLabel, nullptr);
+  EXPECT_EQ(QColor(lLabel->pixmap().toImage().pixel(1, 1)), QColor(255, 0, 0));
+  lPicture->SetPicture(nullptr);
+  lPicture->SetIcon(AfxLoadIcon(IDI_WARNING));
+  EXPECT_FALSE(lLabel->pixmap().isNull()) << "the standard warning icon";
+
+  CFont lFixed;
+  ASSERT_TRUE(lFixed.CreateStockObject(OEM_FIXED_FONT));
+  lDialog.GetDlgItem(IDC_TERMINAL)->SetFont(&lFixed);
+  QWidget* lTerminal = mBackend.WidgetOf(::GetDlgItem(lDialog.m_hWnd, IDC_TERMINAL));
+  EXPECT_TRUE(QFontInfo(lTerminal->font()).fixedPitch());
+  EXPECT_FALSE(QFontInfo(lLabel->font()).fixedPitch());
+  EXPECT_EQ(lTerminal->toolTip(), "What the camera answered");
+
+  auto* lLevel = static_cast<CSliderCtrl*>(lDialog.GetDlgItem(IDC_LEVEL));
+  lLevel->SetRange(0, 100);
+  lLevel->SetTicFreq(10);
+  auto* lSlider = dynamic_cast<QSlider*>(mBackend.WidgetOf(lLevel->m_hWnd));
+  ASSERT_NE(lSlider, nullptr);
+  EXPECT_NE(lSlider->tickPosition(), QSlider::NoTicks);
+  EXPECT_EQ(lSlider->tickInterval(), 10);
+
+  lDialog.SetDlgItemText(IDC_STATUS, "Connected");
+  auto* lStatus = dynamic_cast<QStatusBar*>(mBackend.WidgetOf(::GetDlgItem(lDialog.m_hWnd, IDC_STATUS)));
+  ASSERT_NE(lStatus, nullptr);
+  EXPECT_EQ(lStatus->currentMessage(), "Connected");
+  CRect lClient;
+  lDialog.GetClientRect(&lClient);
+  EXPECT_EQ(::GetDlgItem(lDialog.m_hWnd, IDC_STATUS)->mRect.bottom, lClient.bottom) << "along the lower edge";
+
+  // Files dropped on a window that takes them; refused before it does.
+  QWidget* lWindow = mBackend.WidgetOf(lDialog.m_hWnd);
+  QMimeData lFiles;
+  lFiles.setUrls({QUrl::fromLocalFile("/tmp/capture 1.avi")});
+  const QPoint lAt = lTerminal->mapTo(lWindow, QPoint(2, 2));
+  QDragEnterEvent lRefused(lAt, Qt::CopyAction, &lFiles, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(lWindow, &lRefused);
+  EXPECT_FALSE(lRefused.isAccepted());
+  lDialog.DragAcceptFiles(TRUE);
+  QDragEnterEvent lEnter(lAt, Qt::CopyAction, &lFiles, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(lWindow, &lEnter);
+  EXPECT_TRUE(lEnter.isAccepted());
+  QDropEvent lDrop(QPointF(lAt), Qt::CopyAction, &lFiles, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(lWindow, &lDrop);
+  EXPECT_EQ(lDialog.mDropped, (std::vector<std::string>{"/tmp/capture 1.avi"}));
   lDialog.DestroyWindow();
 }
 
