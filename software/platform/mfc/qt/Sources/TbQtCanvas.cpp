@@ -12,9 +12,7 @@ namespace tbqt {
 
 Canvas::Canvas(TbWindow& aWindow, QWidget* aParent) : QWidget(aParent), mWindow(&aWindow) { setMouseTracking(true); }
 
-namespace {
-
-QImage View(const TbWindowImage& aImage) {
+QImage ViewOf(const TbWindowImage& aImage) {
   if (aImage.mWidth <= 0 || aImage.mHeight <= 0 ||
       aImage.mPixels.size() < static_cast<size_t>(aImage.mWidth) * static_cast<size_t>(aImage.mHeight) * 4) {
     return QImage();
@@ -22,18 +20,16 @@ QImage View(const TbWindowImage& aImage) {
   return QImage(aImage.mPixels.data(), aImage.mWidth, aImage.mHeight, aImage.mWidth * 4, QImage::Format_RGB32);
 }
 
-}  // namespace
-
 void Canvas::paintEvent(QPaintEvent*) {
   QPainter lPainter(this);
   lPainter.fillRect(rect(), Qt::black);
   auto lImage = mWindow->mImage;
-  const QImage lView = lImage ? View(*lImage) : QImage();
+  const QImage lView = lImage ? ViewOf(*lImage) : QImage();
   if (!lView.isNull()) {
     const CRect lFit = TbFitPicture(CSize(width(), height()), lView.width(), lView.height());
     const QRect lTarget(lFit.left, lFit.top, lFit.Width(), lFit.Height());
     auto lFitted = mWindow->mImageFitted;
-    const QImage lReady = lFitted ? View(*lFitted) : QImage();
+    const QImage lReady = lFitted ? ViewOf(*lFitted) : QImage();
     if (lTarget.size() == lView.size()) {
       lPainter.drawImage(lTarget.topLeft(), lView);
     } else if (!lReady.isNull() && lReady.size() == lTarget.size()) {

@@ -11,6 +11,9 @@
 
 namespace tbqt {
 
+// aImage as Qt sees it, sharing its pixels (null when its pixels do not match its size).
+QImage ViewOf(const TbWindowImage& aImage);
+
 class Canvas : public QWidget {
  public:
   Canvas(TbWindow& aWindow, QWidget* aParent);

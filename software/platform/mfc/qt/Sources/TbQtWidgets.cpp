@@ -134,14 +134,6 @@ Qt::FocusPolicy FocusPolicyOf(TbWindow& aWindow) {
   }
 }
 
-QImage ImageOf(const TbWindowImage& aImage) {
-  if (aImage.mWidth <= 0 || aImage.mHeight <= 0 ||
-      aImage.mPixels.size() < static_cast<size_t>(aImage.mWidth) * static_cast<size_t>(aImage.mHeight) * 4) {
-    return QImage();
-  }
-  return QImage(aImage.mPixels.data(), aImage.mWidth, aImage.mHeight, aImage.mWidth * 4, QImage::Format_RGB32).copy();
-}
-
 // The system's icons from the style; the program's own as the application's icon.
 QIcon IconOf(HICON aIcon, QStyle* aStyle) {
   switch (static_cast<UINT>(reinterpret_cast<std::uintptr_t>(aIcon))) {
@@ -279,8 +271,7 @@ void WidgetMap::Refresh(TbWindow& aWindow) {
     case TbWindowKind::Static: {
       auto* lLabel = static_cast<QLabel*>(lWidget);
       if (aWindow.mImage) {
-        QImage lImage = ImageOf(*aWindow.mImage);
-        lLabel->setPixmap(QPixmap::fromImage(lImage));
+        lLabel->setPixmap(QPixmap::fromImage(ViewOf(*aWindow.mImage)));
       } else if (aWindow.mIcon != nullptr) {
         const int lSize = lLabel->style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
         lLabel->setPixmap(IconOf(aWindow.mIcon, lLabel->style()).pixmap(lSize, lSize));
