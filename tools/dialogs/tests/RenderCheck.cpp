@@ -5,6 +5,7 @@
 
 #include "TbQtBackend.h"
 #include "TbQtLayoutCheck.h"
+#include "TbQtTestSupport.h"
 #include "TbTemplateShow.h"
 
 namespace {

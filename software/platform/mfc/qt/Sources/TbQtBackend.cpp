@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <map>
 
+#include "MfcPropertySheet.h"
 #include "MfcUserAction.h"
 #include "MfcWindow.h"
 #include "TbQtKeys.h"
@@ -104,6 +105,23 @@ void TbQtBackend::WindowCreated(HWND aWindow) {
   if (lParent == nullptr) return;  // made with its top-level window later
   QWidget* lWidget = mImpl->mWidgets.Build(*aWindow, lParent);
   if (aWindow->mKind == TbWindowKind::GroupBox) lWidget->lower();
+  if (aWindow->mKind == TbWindowKind::Dialog && aWindow->mParent->mKind == TbWindowKind::PropertySheet) {
+    // A page comes after the tabs and before the sheet's buttons, as on Windows (its widgets
+    // were made after the buttons).
+    std::vector<QWidget*> lChain;
+    auto lStops = [&](TbWindow& aHolder, bool aButtons) {
+      for (auto& lChild : aHolder.mChildren) {
+        if ((lChild->mKind == TbWindowKind::PushButton) != aButtons) continue;
+        QWidget* lControl = mImpl->mWidgets.Find(lChild.get());
+        if (lControl != nullptr && lControl->focusPolicy() != Qt::NoFocus) lChain.push_back(lControl);
+      }
+    };
+    if (QWidget* lTabs = mImpl->mWidgets.Find(::GetDlgItem(aWindow->mParent, AFX_IDC_TAB_CONTROL))) lChain.push_back(lTabs);
+    lStops(*aWindow, false);
+    lStops(*aWindow, true);
+    lStops(*aWindow->mParent, true);
+    for (size_t lAt = 1; lAt < lChain.size(); ++lAt) QWidget::setTabOrder(lChain[lAt - 1], lChain[lAt]);
+  }
 }
 
 void TbQtBackend::WindowChanged(HWND aWindow) {

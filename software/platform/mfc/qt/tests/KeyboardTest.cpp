@@ -25,6 +25,9 @@ enum : int {
   IDC_MEDIUM = 1011,
   IDC_FAST = 1012,
   IDC_LOOP = 1013,
+  IDD_PAGE = 7602,
+  IDC_HOST = 1020,
+  IDC_PORT = 1021,
 };
 
 const TbResourceRegistration sKeys(AfxGetAppModuleState(),
@@ -37,6 +40,13 @@ const TbResourceRegistration sKeys(AfxGetAppModuleState(),
                                                      tbmfc::RadioButton(IDC_MEDIUM, "Medium"), tbmfc::RadioButton(IDC_FAST, "Fast"),
                                                      tbmfc::EndGroupBox(), tbmfc::CheckBox(IDC_LOOP, "Loop"),
                                                      tbmfc::DefPushButton(IDOK, "OK"), tbmfc::PushButton(IDCANCEL, "Cancel")}});
+
+const TbResourceRegistration sPage(AfxGetAppModuleState(),
+                                   TbDialogTemplate{IDD_PAGE,
+                                                    "Network",
+                                                    CSize(0, 0),
+                                                    {tbmfc::Label("Host"), tbmfc::Edit(IDC_HOST), tbmfc::Label("Port"),
+                                                     tbmfc::Edit(IDC_PORT, ES_NUMBER)}});
 
 class TbKeysDialog : public CDialog {
  public:
@@ -163,6 +173,27 @@ TEST_F(KeyboardTest, ArrowsStepTheSpinFromItsBuddyAndMoveWithinTheRadioGroup) {
   EXPECT_EQ(lDialog.DoModal(), IDOK);
   EXPECT_EQ(lDialog.mCount, 6u);
   EXPECT_EQ(lDialog.mSpeed, 2);
+}
+
+TEST_F(KeyboardTest, TabWalksAPageBeforeTheSheetsButtons) {
+  CPropertySheet lSheet("Settings");
+  CPropertyPage lPage(IDD_PAGE);
+  lSheet.AddPage(&lPage);
+  std::vector<int> lVisited;
+  QTimer::singleShot(0, [&] {
+    QWidget* lWindow = mBackend.WidgetOf(lSheet.m_hWnd);
+    lWindow->activateWindow();
+    QApplication::setActiveWindow(lWindow);
+    QApplication::processEvents();
+    ASSERT_EQ(GetDlgCtrlID(GetFocus()), IDC_HOST);
+    for (int lStep = 0; lStep < 3; ++lStep) {
+      Press(Qt::Key_Tab);
+      lVisited.push_back(GetDlgCtrlID(GetFocus()));
+    }
+    lSheet.PressButton(PSBTN_CANCEL);
+  });
+  EXPECT_EQ(lSheet.DoModal(), IDCANCEL);
+  EXPECT_EQ(lVisited, (std::vector<int>{IDC_PORT, IDOK, IDCANCEL}));
 }
 
 }  // namespace
