@@ -22,7 +22,7 @@ int CListCtrl::InsertColumn(int aColumn, LPCTSTR aHeading, int aFormat, int aWid
   size_t lAt = std::min(static_cast<size_t>(aColumn), lColumns.size());
   std::string lHeading = aHeading != nullptr ? aHeading : "";
   int lWidth = aWidth >= 0 ? aWidth : static_cast<int>(lHeading.size()) * 6 + 12;
-  lColumns.insert(lColumns.begin() + static_cast<std::ptrdiff_t>(lAt), TbListColumn{lHeading, aFormat, lWidth});
+  lColumns.insert(lColumns.begin() + static_cast<std::ptrdiff_t>(lAt), TbListColumn{lHeading, aFormat, lWidth, aWidth < 0});
   for (TbListRow& lRow : m_hWnd->mRows) {
     if (lAt > 0 && lAt <= lRow.mTexts.size()) lRow.mTexts.insert(lRow.mTexts.begin() + static_cast<std::ptrdiff_t>(lAt), std::string());
   }
@@ -53,6 +53,7 @@ BOOL CListCtrl::SetColumnWidth(int aColumn, int aWidth) {
     aWidth = static_cast<int>(lLongest) * 6 + 12;
   }
   lColumn.mWidth = aWidth;
+  lColumn.mFitsContent = false;
   tbmfcrt::Changed(m_hWnd);
   return TRUE;
 }

@@ -48,6 +48,7 @@ struct TbListColumn {
   std::string mText;
   int mFormat = 0;
   int mWidth = 0;
+  bool mFitsContent = false;  // no width given: as wide as its heading and its texts
 };
 
 struct TbListRow {

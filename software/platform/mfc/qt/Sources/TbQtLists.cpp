@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QListWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "MfcControls.h"
@@ -53,10 +54,27 @@ void RefreshListView(TbWindow& aWindow, QTreeWidget* aList) {
   if (aList->columnCount() != lColumns) aList->setColumnCount(lColumns);
   QTreeWidgetItem* lHeader = aList->headerItem();
   if (lHeadings.isEmpty() && !lHeader->text(0).isEmpty()) lHeader->setText(0, QString());
+  bool lFitting = false;
   for (int lIndex = 0; lIndex < lHeadings.size(); ++lIndex) {
     if (lHeader->text(lIndex) != lHeadings[lIndex]) lHeader->setText(lIndex, lHeadings[lIndex]);
-    const int lWidth = aWindow.mColumns[static_cast<size_t>(lIndex)].mWidth;
-    if (aList->columnWidth(lIndex) != lWidth) aList->setColumnWidth(lIndex, lWidth);
+    const TbListColumn& lColumn = aWindow.mColumns[static_cast<size_t>(lIndex)];
+    lFitting = lFitting || lColumn.mFitsContent;
+    if (!lColumn.mFitsContent && aList->columnWidth(lIndex) != lColumn.mWidth) aList->setColumnWidth(lIndex, lColumn.mWidth);
+  }
+  // Columns without a width of their own fit their texts, once the changes of this turn of
+  // the event loop are in.
+  if (lFitting && !aList->property("tbFitPending").toBool()) {
+    aList->setProperty("tbFitPending", true);
+    TbWindow* lWindow = &aWindow;
+    QTimer::singleShot(0, aList, [lWindow, aList] {
+      aList->setProperty("tbFitPending", false);
+      if (!IsWindow(lWindow)) return;
+      for (size_t lIndex = 0; lIndex < lWindow->mColumns.size(); ++lIndex) {
+        if (!lWindow->mColumns[lIndex].mFitsContent) continue;
+        aList->resizeColumnToContents(static_cast<int>(lIndex));
+        aList->setColumnWidth(static_cast<int>(lIndex), aList->columnWidth(static_cast<int>(lIndex)) + 8);
+      }
+    });
   }
   const int lCount = static_cast<int>(aWindow.mRows.size());
   const int lRow = aWindow.mRowChanged;

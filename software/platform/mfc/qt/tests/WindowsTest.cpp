@@ -295,6 +295,13 @@ TEST_F(WindowsTest, ReportRowsAreShownRowByRow) {
   }
   lList->DeleteAllItems();
   EXPECT_EQ(lView->topLevelItemCount(), 0);
+  // A column given no width fits its texts once they are in.
+  lList->InsertColumn(2, "Name");
+  lList->InsertItem(0, "1");
+  lList->SetItemText(0, 2, "Decimation horizontal factor");
+  QApplication::processEvents();
+  EXPECT_GE(lView->columnWidth(2), lView->fontMetrics().horizontalAdvance("Decimation horizontal factor"));
+  EXPECT_EQ(lView->columnWidth(1), 80) << "a width given stays";
   lDialog.DestroyWindow();
 }
 
