@@ -304,7 +304,9 @@ CSize TbQtBackend::GetFontUnits() { return tbqt::FontUnits(); }
 
 CSize TbQtBackend::MeasureControl(const TbControlTemplate& aControl) { return tbqt::MeasureControl(aControl); }
 
-void TbQtBackend::FocusChanged(HWND aWindow) { mImpl->mKeys->ModelFocusChanged(aWindow); }
+void TbQtBackend::FocusChanged(HWND aWindow) {
+  if (mImpl->mKeys) mImpl->mKeys->ModelFocusChanged(aWindow);
+}
 
 QWidget* TbQtBackend::WidgetOf(HWND aWindow) const { return mImpl->mWidgets.Find(aWindow); }
 

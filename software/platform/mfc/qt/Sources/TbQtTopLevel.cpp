@@ -74,6 +74,8 @@ std::string MenuSignature(HMENU aMenu) {
 
 ClientArea::ClientArea(QWidget* aParent) : QScrollArea(aParent), mContent(new QWidget()) {
   setFrameShape(QFrame::NoFrame);
+  // The area itself is no tab stop: only the controls in it are.
+  setFocusPolicy(Qt::NoFocus);
   setWidgetResizable(false);
   setWidget(mContent);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -168,6 +168,8 @@ TEST_F(KeyboardTest, ArrowsStepTheSpinFromItsBuddyAndMoveWithinTheRadioGroup) {
     EXPECT_FALSE(dynamic_cast<QAbstractButton*>(Widget(lDialog, IDC_SLOW))->isChecked());
     Press(Qt::Key_Tab);
     EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDC_LOOP) << "one stop for the group";
+    for (int lStep = 0; lStep < 3; ++lStep) Press(Qt::Key_Tab);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDC_NAME) << "past Cancel, round to the first stop";
     Press(Qt::Key_Return);
   });
   EXPECT_EQ(lDialog.DoModal(), IDOK);
