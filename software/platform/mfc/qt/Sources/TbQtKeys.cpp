@@ -103,6 +103,11 @@ bool KeyBridge::eventFilter(QObject* aObject, QEvent* aEvent) {
   }
   const int lVirtualKey = VirtualKeyOf(*lKey);
   if (lVirtualKey == 0) return QObject::eventFilter(aObject, aEvent);
+  // An edit that wants Enter keeps it: a new line.
+  const DWORD lWantsReturn = ES_MULTILINE | ES_WANTRETURN;
+  if (lVirtualKey == VK_RETURN && lFocus->mKind == TbWindowKind::Edit && (lFocus->mStyle & lWantsReturn) == lWantsReturn) {
+    return QObject::eventFilter(aObject, aEvent);
+  }
   std::vector<int> lHeld;
   if ((lKey->modifiers() & Qt::ControlModifier) != 0) lHeld.push_back(VK_CONTROL);
   if ((lKey->modifiers() & Qt::ShiftModifier) != 0) lHeld.push_back(VK_SHIFT);

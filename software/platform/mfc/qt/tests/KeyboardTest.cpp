@@ -28,6 +28,8 @@ enum : int {
   IDD_PAGE = 7602,
   IDC_HOST = 1020,
   IDC_PORT = 1021,
+  IDD_NOTES = 7603,
+  IDC_NOTES = 1030,
 };
 
 const TbResourceRegistration sKeys(AfxGetAppModuleState(),
@@ -47,6 +49,13 @@ const TbResourceRegistration sPage(AfxGetAppModuleState(),
                                                     CSize(0, 0),
                                                     {tbmfc::Label("Host"), tbmfc::Edit(IDC_HOST), tbmfc::Label("Port"),
                                                      tbmfc::Edit(IDC_PORT, ES_NUMBER)}});
+
+const TbResourceRegistration sNotes(AfxGetAppModuleState(),
+                                    TbDialogTemplate{IDD_NOTES,
+                                                     "Notes",
+                                                     CSize(0, 0),
+                                                     {tbmfc::Edit(IDC_NOTES, ES_MULTILINE | ES_WANTRETURN),
+                                                      tbmfc::DefPushButton(IDOK, "OK")}});
 
 class TbKeysDialog : public CDialog {
  public:
@@ -196,6 +205,23 @@ TEST_F(KeyboardTest, TabWalksAPageBeforeTheSheetsButtons) {
   });
   EXPECT_EQ(lSheet.DoModal(), IDCANCEL);
   EXPECT_EQ(lVisited, (std::vector<int>{IDC_PORT, IDOK, IDCANCEL}));
+}
+
+TEST_F(KeyboardTest, AnEditThatWantsEnterTakesItAsANewLine) {
+  CDialog lDialog(IDD_NOTES);
+  bool lStillOpen = false;
+  QTimer::singleShot(0, [&] {
+    Activate(lDialog);
+    ASSERT_EQ(GetDlgCtrlID(GetFocus()), IDC_NOTES);
+    Press(Qt::Key_Return);
+    lStillOpen = IsWindow(lDialog.m_hWnd) && !lDialog.m_hWnd->mModalEnded;
+    CString lText;
+    lDialog.GetDlgItemText(IDC_NOTES, lText);
+    EXPECT_EQ(std::string(lText.GetString()), "\n");
+    lDialog.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(lDialog.DoModal(), IDCANCEL);
+  EXPECT_TRUE(lStillOpen);
 }
 
 }  // namespace
