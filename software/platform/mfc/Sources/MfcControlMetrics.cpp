@@ -29,13 +29,25 @@ int ShownCharacters(const std::string& aText) {
 
 CSize TbUiBackend::MeasureControl(const TbControlTemplate& aControl) {
   const CSize lUnits = GetFontUnits();
-  const int lText = ShownCharacters(aControl.mText) * lUnits.cx;
+  const int lText = ShownCharacters(aControl.mText) * lUnits.cx;  // on one line
   const int lLine = lUnits.cy;
   int lLongest = 0;
   for (const std::string& lItem : aControl.mItems) lLongest = std::max(lLongest, ShownCharacters(lItem) * lUnits.cx);
   switch (aControl.mKind) {
-    case TbControlKind::Static:
-      return CSize(lText, lLine);
+    case TbControlKind::Static: {
+      // Line by line: the widest, and one line height each.
+      int lWidest = 0;
+      int lLines = 0;
+      size_t lStart = 0;
+      while (lStart <= aControl.mText.size()) {
+        size_t lEnd = aControl.mText.find('\n', lStart);
+        if (lEnd == std::string::npos) lEnd = aControl.mText.size();
+        lWidest = std::max(lWidest, ShownCharacters(aControl.mText.substr(lStart, lEnd - lStart)) * lUnits.cx);
+        ++lLines;
+        lStart = lEnd + 1;
+      }
+      return CSize(lWidest, lLine * lLines);
+    }
     case TbControlKind::GroupBox:
       return CSize(lText + 2 * lUnits.cx, lLine);
     case TbControlKind::PushButton:

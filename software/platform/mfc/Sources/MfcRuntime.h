@@ -90,8 +90,5 @@ bool ParseSpinText(const std::string& aText, int& aValue);
 
 // The radio buttons of the group that aButton belongs to, in order.
 std::vector<TbWindow*> RadioGroupOf(TbWindow* aButton);
-// Dialog-unit size of one character of the dialog font, in pixels (x) and (y).
-inline constexpr int kBaseUnitX = 6;
-inline constexpr int kBaseUnitY = 13;
 
 }  // namespace tbmfcrt

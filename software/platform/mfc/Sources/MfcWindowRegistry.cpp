@@ -72,8 +72,10 @@ bool TbWindow::IsReachable() const {
 }
 
 CRect TbDialogUnitsToPixels(const CRect& aDialogUnits) {
-  return CRect(aDialogUnits.left * tbmfcrt::kBaseUnitX / 4, aDialogUnits.top * tbmfcrt::kBaseUnitY / 8,
-               aDialogUnits.right * tbmfcrt::kBaseUnitX / 4, aDialogUnits.bottom * tbmfcrt::kBaseUnitY / 8);
+  // Dialog units follow the dialog font, so hand-placed controls grow with it.
+  const CSize lUnits = TbUi::Backend().GetFontUnits();
+  return CRect(aDialogUnits.left * lUnits.cx / 4, aDialogUnits.top * lUnits.cy / 8, aDialogUnits.right * lUnits.cx / 4,
+               aDialogUnits.bottom * lUnits.cy / 8);
 }
 
 namespace tbmfcrt {

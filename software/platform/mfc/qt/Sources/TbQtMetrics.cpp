@@ -42,7 +42,10 @@ CSize MeasureControl(const TbControlTemplate& aControl) {
   QSize lSize;
   switch (aControl.mKind) {
     case TbControlKind::Static: {
-      lSize = QSize(TextWidth(LabelText(aControl.mText)), lUnits.cy);
+      const QStringList lLines = LabelText(aControl.mText).split('\n');
+      int lWidest = 0;
+      for (const QString& lLine : lLines) lWidest = std::max(lWidest, TextWidth(lLine));
+      lSize = QSize(lWidest, lUnits.cy * static_cast<int>(lLines.size()));
       break;
     }
     case TbControlKind::GroupBox: {
