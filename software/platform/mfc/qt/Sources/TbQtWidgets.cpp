@@ -96,8 +96,13 @@ QWidget* Make(TbWindow& aWindow, QWidget* aParent) {
       return new QLineEdit(aParent);
     case TbWindowKind::SizeGrip:
       return new QSizeGrip(aParent);
-    case TbWindowKind::Tab:
-      return new QTabBar(aParent);
+    case TbWindowKind::Tab: {
+      // Tabs as wide as their titles, from the left, as a property sheet shows them.
+      auto* lBar = new QTabBar(aParent);
+      lBar->setExpanding(false);
+      lBar->setDrawBase(true);
+      return lBar;
+    }
     case TbWindowKind::StatusBar: {
       auto* lBar = new QStatusBar(aParent);
       lBar->setSizeGripEnabled(false);
