@@ -135,7 +135,11 @@ const TbResourceRegistration sCrowded(
                       tbmfc::DefPushButton(IDOK, "OK")}});
 
 const TbResourceRegistration sList(AfxGetAppModuleState(),
-                                   TbDialogTemplate{IDD_LIST, "Missed", CSize(0, 0), {tbmfc::ListView(IDC_LIST), tbmfc::PushButton(IDCANCEL, "Close")}});
+                                   TbDialogTemplate{IDD_LIST,
+                                                    "Missed",
+                                                    CSize(0, 0),
+                                                    {tbmfc::ListView(IDC_LIST), tbmfc::TreeView(IDC_LIST + 1),
+                                                     tbmfc::PushButton(IDCANCEL, "Close")}});
 
 const TbResourceRegistration sExtras(
     AfxGetAppModuleState(),
@@ -302,6 +306,28 @@ TEST_F(WindowsTest, ReportRowsAreShownRowByRow) {
   QApplication::processEvents();
   EXPECT_GE(lView->columnWidth(2), lView->fontMetrics().horizontalAdvance("Decimation horizontal factor"));
   EXPECT_EQ(lView->columnWidth(1), 80) << "a width given stays";
+  lDialog.DestroyWindow();
+}
+
+TEST_F(WindowsTest, TreeItemsAreShownNodeByNode) {
+  CDialog lDialog(IDD_LIST);
+  ASSERT_TRUE(lDialog.Create(IDD_LIST));
+  auto* lTree = static_cast<CTreeCtrl*>(lDialog.GetDlgItem(IDC_LIST + 1));
+  HTREEITEM lDevices = lTree->InsertItem("Devices");
+  HTREEITEM lCameras = lTree->InsertItem("Cameras");
+  lTree->InsertItem("Vidlet 1", lDevices);
+  auto* lView = dynamic_cast<QTreeWidget*>(mBackend.WidgetOf(lTree->m_hWnd));
+  ASSERT_NE(lView, nullptr);
+  ASSERT_EQ(lView->topLevelItemCount(), 2);
+  QTreeWidgetItem* lShown = lView->topLevelItem(0);
+  lTree->InsertItem("Vidlet 2", lDevices);
+  HTREEITEM lJai = lTree->InsertItem("CV-A33CL", lCameras);
+  lTree->SetItemText(lJai, "JAI CV-A33CL");
+  lTree->DeleteItem(lCameras);
+  ASSERT_EQ(lView->topLevelItemCount(), 1);
+  EXPECT_EQ(lView->topLevelItem(0), lShown) << "the item shown stays";
+  ASSERT_EQ(lShown->childCount(), 2);
+  EXPECT_EQ(lShown->child(1)->text(0), "Vidlet 2");
   lDialog.DestroyWindow();
 }
 
