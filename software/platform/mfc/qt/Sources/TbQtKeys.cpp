@@ -58,6 +58,8 @@ void KeyBridge::QtFocusChanged(QWidget* aNow) {
   mFollowing = true;
   ::SetFocus(lWindow);
   mFollowing = false;
+  // The dialog may have sent the focus elsewhere meanwhile (a field it refuses to leave).
+  if (GetFocus() != lWindow) ModelFocusChanged(GetFocus());
 }
 
 bool KeyBridge::Arrow(HWND aFocus, int aKey) {

@@ -224,4 +224,39 @@ TEST_F(KeyboardTest, AnEditThatWantsEnterTakesItAsANewLine) {
   EXPECT_TRUE(lStillOpen);
 }
 
+// A field that keeps the focus while it is empty.
+class TbInsistingPage : public CDialog {
+ public:
+  TbInsistingPage() : CDialog(IDD_PAGE) {}
+
+ protected:
+  void OnHostKillFocus() {
+    CString lHost;
+    GetDlgItemText(IDC_HOST, lHost);
+    if (lHost.IsEmpty()) GetDlgItem(IDC_HOST)->SetFocus();
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TbInsistingPage, CDialog)
+  ON_EN_KILLFOCUS(IDC_HOST, OnHostKillFocus)
+END_MESSAGE_MAP()
+
+TEST_F(KeyboardTest, QtFollowsWhenTheDialogSendsTheFocusBack) {
+  TbInsistingPage lDialog;
+  QTimer::singleShot(0, [&] {
+    Activate(lDialog);
+    ASSERT_EQ(GetDlgCtrlID(GetFocus()), IDC_HOST);
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDC_HOST);
+    EXPECT_EQ(QApplication::focusWidget(), Widget(lDialog, IDC_HOST));
+    ASSERT_TRUE(tbuser::Type(::GetDlgItem(lDialog.m_hWnd, IDC_HOST), "10.0.0.2"));
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDC_PORT);
+    EXPECT_EQ(QApplication::focusWidget(), Widget(lDialog, IDC_PORT));
+    lDialog.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(lDialog.DoModal(), IDCANCEL);
+}
+
 }  // namespace
