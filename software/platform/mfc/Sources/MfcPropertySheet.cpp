@@ -383,6 +383,15 @@ BOOL CPropertySheet::PreTranslateMessage(MSG* aMessage) {
   if (aMessage->wParam == VK_RETURN) {
     HWND lFocus = ::GetFocus();
     if (lFocus != nullptr && lFocus->mKind == TbWindowKind::Edit && (lFocus->mStyle & ES_WANTRETURN) != 0) return FALSE;
+    // Enter presses the focused push button (the sheet's or the page's), else OK.
+    if (IsWindow(lFocus) && lFocus->mKind == TbWindowKind::PushButton && lFocus->mParent != nullptr &&
+        (lFocus->mParent == m_hWnd || lFocus->mParent->mParent == m_hWnd)) {
+      if (lFocus->IsEnabled()) {
+        ::SendMessage(lFocus->mParent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(lFocus->mId), BN_CLICKED),
+                      reinterpret_cast<LPARAM>(lFocus));
+      }
+      return TRUE;
+    }
     HWND lOk = ::GetDlgItem(m_hWnd, IDOK);
     if (lOk != nullptr && lOk->IsVisible() && lOk->IsEnabled()) SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     return TRUE;

@@ -20,6 +20,8 @@ int VirtualKeyOf(const QKeyEvent& aEvent) {
   if (lKey >= Qt::Key_F1 && lKey <= Qt::Key_F12) return VK_F1 + (lKey - Qt::Key_F1);
   if ((aEvent.modifiers() & Qt::ControlModifier) != 0 && lKey >= Qt::Key_A && lKey <= Qt::Key_Z) return 'A' + (lKey - Qt::Key_A);
   if (lKey == Qt::Key_Delete) return VK_DELETE;
+  // Ctrl+Tab and Ctrl+Shift+Tab turn a property sheet's pages.
+  if ((lKey == Qt::Key_Tab || lKey == Qt::Key_Backtab) && (aEvent.modifiers() & Qt::ControlModifier) != 0) return VK_TAB;
   return 0;
 }
 
@@ -112,7 +114,7 @@ bool KeyBridge::eventFilter(QObject* aObject, QEvent* aEvent) {
   }
   std::vector<int> lHeld;
   if ((lKey->modifiers() & Qt::ControlModifier) != 0) lHeld.push_back(VK_CONTROL);
-  if ((lKey->modifiers() & Qt::ShiftModifier) != 0) lHeld.push_back(VK_SHIFT);
+  if ((lKey->modifiers() & Qt::ShiftModifier) != 0 || lQtKey == Qt::Key_Backtab) lHeld.push_back(VK_SHIFT);
   if ((lKey->modifiers() & Qt::AltModifier) != 0) lHeld.push_back(VK_MENU);
   tbuser::Key(lFocus, lVirtualKey, lHeld);
   return true;

@@ -189,21 +189,28 @@ TEST_F(KeyboardTest, ArrowsStepTheSpinFromItsBuddyAndMoveWithinTheRadioGroup) {
 TEST_F(KeyboardTest, TabWalksAPageBeforeTheSheetsButtons) {
   CPropertySheet lSheet("Settings");
   CPropertyPage lPage(IDD_PAGE);
+  CPropertyPage lOther(IDD_PAGE);
   lSheet.AddPage(&lPage);
+  lSheet.AddPage(&lOther);
   std::vector<int> lVisited;
   QTimer::singleShot(0, [&] {
     QWidget* lWindow = mBackend.WidgetOf(lSheet.m_hWnd);
     lWindow->activateWindow();
     QApplication::setActiveWindow(lWindow);
     QApplication::processEvents();
-    ASSERT_EQ(GetDlgCtrlID(GetFocus()), IDC_HOST);
+    // Ctrl+Tab turns the pages, each time to the page's first field.
+    Press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(lSheet.GetActiveIndex(), 1);
+    Press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(lSheet.GetActiveIndex(), 0);
+    ASSERT_EQ(GetFocus(), ::GetDlgItem(lPage.m_hWnd, IDC_HOST));
     for (int lStep = 0; lStep < 3; ++lStep) {
       Press(Qt::Key_Tab);
       lVisited.push_back(GetDlgCtrlID(GetFocus()));
     }
-    lSheet.PressButton(PSBTN_CANCEL);
+    Press(Qt::Key_Return);
   });
-  EXPECT_EQ(lSheet.DoModal(), IDCANCEL);
+  EXPECT_EQ(lSheet.DoModal(), IDCANCEL) << "Enter on the focused Cancel";
   EXPECT_EQ(lVisited, (std::vector<int>{IDC_PORT, IDOK, IDCANCEL}));
 }
 
