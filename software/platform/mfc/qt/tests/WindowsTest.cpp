@@ -259,6 +259,19 @@ TEST_F(WindowsTest, APageTallerThanTheScreenScrollsInASheetThatFits) {
   EXPECT_EQ(lSheet.DoModal(), IDCANCEL);
 }
 
+TEST_F(WindowsTest, ADialogTallerThanTheScreenOpensCentredOnItAndScrolls) {
+  CDialog lDialog(IDD_TALL);
+  ASSERT_TRUE(lDialog.Create(IDD_TALL));
+  lDialog.ShowWindow(SW_SHOW);
+  QApplication::processEvents();
+  const QRect lScreen = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget* lWindow = mBackend.WidgetOf(lDialog.m_hWnd);
+  EXPECT_TRUE(lScreen.contains(lWindow->frameGeometry())) << "on the screen it opens on";
+  EXPECT_LE(std::abs(lWindow->frameGeometry().center().x() - lScreen.center().x()), 4) << "centred, frame and all";
+  EXPECT_EQ(TbCheckLayout(mBackend, lDialog.m_hWnd), std::vector<std::string>{}) << "the rest can be scrolled to";
+  lDialog.DestroyWindow();
+}
+
 TEST_F(WindowsTest, TheLayoutCheckFindsCutTextsAndOverlapsButNotStackedControls) {
   CDialog lDialog(IDD_CROWDED);
   ASSERT_TRUE(lDialog.Create(IDD_CROWDED));
