@@ -504,8 +504,11 @@ void CreateControls(TbWindow& aDialog, const TbDialogTemplate& aTemplate) {
   // A dialog never grows past the screen it opens on (its frame included); the rest scrolls.
   if (lTopLevel) {
     const CSize lFrame = FrameAllowance();
+    const LONG lTallest = std::max<LONG>(lArea.Height() - lFrame.cy, 1);
+    // Cut in height: room for the scroll bar beside the controls, so they need no other.
+    if (lSize.cy > lTallest) lSize.cx += ScrollBarAllowance();
     lSize.cx = std::min<LONG>(lSize.cx, std::max<LONG>(lArea.Width() - lFrame.cx, 1));
-    lSize.cy = std::min<LONG>(lSize.cy, std::max<LONG>(lArea.Height() - lFrame.cy, 1));
+    lSize.cy = std::min<LONG>(lSize.cy, lTallest);
   }
   aDialog.mRect = CRect(aDialog.mRect.TopLeft(), lSize);
   aDialog.mContentSize = lLayout.mSize;

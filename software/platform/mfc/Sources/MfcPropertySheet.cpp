@@ -175,8 +175,10 @@ CRect CPropertySheet::PageArea() const {
   if (lSize.cx == 0) lSize = CSize(320, 240);
   const CSize lFrame = tbmfcrt::FrameAllowance();
   const int lTabHeader = TabHeader();
+  const LONG lTallest = std::max<LONG>(lWork.Height() - lFrame.cy - 3 * kMargin - lTabHeader - 4 - ButtonSize().cy, 100);
+  if (lSize.cy > lTallest) lSize.cx += tbmfcrt::ScrollBarAllowance();  // beside the page that scrolls
   lSize.cx = std::min<LONG>(lSize.cx, std::max<LONG>(lWork.Width() - lFrame.cx - 2 * kMargin - 8, 100));
-  lSize.cy = std::min<LONG>(lSize.cy, std::max<LONG>(lWork.Height() - lFrame.cy - 3 * kMargin - lTabHeader - 4 - ButtonSize().cy, 100));
+  lSize.cy = std::min<LONG>(lSize.cy, lTallest);
   return CRect(kMargin + 4, kMargin + lTabHeader, kMargin + 4 + lSize.cx, kMargin + lTabHeader + lSize.cy);
 }
 

@@ -30,6 +30,8 @@ TemplateLayout LayOut(const TbDialogTemplate& aTemplate, int aMaxWidth);
 CRect WorkAreaNear(HWND aWindow);
 // What a top-level window's frame and caption add to its client area.
 CSize FrameAllowance();
+// The width of a scroll bar beside controls that scroll (never less than the platform's).
+int ScrollBarAllowance();
 // The controls of aTemplate as children of aDialog, laid out in order; sizes aDialog (a
 // top-level dialog to fit its screen, the controls past that scroll: mContentSize).
 void CreateControls(TbWindow& aDialog, const TbDialogTemplate& aTemplate);

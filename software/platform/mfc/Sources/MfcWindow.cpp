@@ -501,6 +501,8 @@ CRect tbmfcrt::WorkAreaNear(HWND aWindow) {
   return lBackend.GetWorkArea(lScreen);
 }
 
+int tbmfcrt::ScrollBarAllowance() { return TbUi::Backend().GetFontUnits().cy + 6; }
+
 CSize tbmfcrt::FrameAllowance() {
   const CSize lUnits = TbUi::Backend().GetFontUnits();
   return CSize(8, 2 * lUnits.cy + 12);

@@ -248,6 +248,7 @@ TEST_F(WindowsTest, APageTallerThanTheScreenScrollsInASheetThatFits) {
     ASSERT_NE(lArea, nullptr);
     EXPECT_GE(lArea->widget()->height(), lPage.m_hWnd->mContentSize.cy);
     EXPECT_GT(lArea->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(lArea->horizontalScrollBar()->maximum(), 0) << "room for the scroll bar beside the controls";
     // The last control can be scrolled to; nothing is cut or overlaps.
     EXPECT_EQ(TbCheckLayout(mBackend, lSheet.m_hWnd), std::vector<std::string>{});
     // Labels are as wide as their texts, the button as its caption.
