@@ -36,6 +36,7 @@ TbWindowKind KindOfClass(const std::string& aClassName, DWORD aStyle) {
   if (lName == "MSCTLS_PROGRESS32") return TbWindowKind::Progress;
   if (lName == "SYSIPADDRESS32") return TbWindowKind::IPAddress;
   if (lName == "SYSTABCONTROL32") return TbWindowKind::Tab;
+  if (lName == "MSCTLS_STATUSBAR32") return TbWindowKind::StatusBar;
   if (lName == "SCROLLBAR") return TbWindowKind::SizeGrip;
   return (aStyle & WS_CHILD) != 0 ? TbWindowKind::Custom : TbWindowKind::Frame;
 }

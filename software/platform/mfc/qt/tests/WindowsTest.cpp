@@ -385,6 +385,11 @@ TEST_F(WindowsTest, PicturesIconsFixedPitchTipsTicksStatusAndDroppedFiles) {
   CRect lClient;
   lDialog.GetClientRect(&lClient);
   EXPECT_EQ(::GetDlgItem(lDialog.m_hWnd, IDC_STATUS)->mRect.bottom, lClient.bottom) << "along the lower edge";
+  CWnd lMadeInCode;
+  ASSERT_TRUE(lMadeInCode.Create("msctls_statusbar32", "Ready", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 20), &lDialog, 3199));
+  auto* lMade = dynamic_cast<QStatusBar*>(mBackend.WidgetOf(lMadeInCode.m_hWnd));
+  ASSERT_NE(lMade, nullptr);
+  EXPECT_EQ(lMade->currentMessage(), "Ready");
 
   // Files dropped on a window that takes them; refused before it does.
   QWidget* lWindow = mBackend.WidgetOf(lDialog.m_hWnd);
