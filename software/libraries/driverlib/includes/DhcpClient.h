@@ -6,6 +6,8 @@
 // replies are ignored.
 #pragma once
 
+#include <atomic>
+
 #include "Bootp.h"
 #include "KernelTimer.h"
 #include "PacketEngine.h"
@@ -26,11 +28,11 @@ class DhcpClient {
   // Runs in the receive pass.
   bool ProcessBootpAnswer(const Bootp& aAnswer);
 
-  ULONG GetFlags() const { return mFlags; }
+  ULONG GetFlags() const { return mFlags.load(std::memory_order_acquire); }
   const IP::IPAddress& GetAddress() const { return mAddress; }
   const IP::IPAddress& GetNetMask() const { return mNetMask; }
   ULONG GetTransactionId() const { return mTransactionId; }
-  ULONG GetRequestsSent() const { return mRequestsSent; }
+  ULONG GetRequestsSent() const { return mRequestsSent.load(std::memory_order_relaxed); }
 
  private:
   static void TimerRoutine(PKDPC aDpc, PVOID aContext, PVOID aArgument1, PVOID aArgument2);
@@ -38,7 +40,8 @@ class DhcpClient {
   void SendRequest();
   void StartTimer();
 
-  volatile ULONG mFlags = 0;
+  // The timer and the receive pass run on different processors: the flags publish the address.
+  std::atomic<ULONG> mFlags{0};
   IP::IPAddress mAddress{};
   Ethernet::EthAddress mOwn{};
   IP::IPAddress mNetMask{};
@@ -47,5 +50,5 @@ class DhcpClient {
   KDPC mDpc;
   bool mStarted = false;
   ULONG mTransactionId = 0;
-  volatile ULONG mRequestsSent = 0;
+  std::atomic<ULONG> mRequestsSent{0};
 };
