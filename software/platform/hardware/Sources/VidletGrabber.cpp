@@ -16,8 +16,6 @@ ULONG VidletGrabber::SetImageSize(ULONG aSizeX, ULONG aSizeY, ULONG aBytesPerPix
   return lResult;
 }
 
-void VidletGrabber::OnModuleReset() { SetImageSize(640, 480, 1); }
-
 void VidletGrabber::TakeImageSize() {
   TbEngine* lEngine = GetEngine();
   ULONG lSize = 0;
