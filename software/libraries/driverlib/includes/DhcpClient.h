@@ -6,8 +6,6 @@
 // replies are ignored.
 #pragma once
 
-#include <atomic>
-
 #include "Bootp.h"
 #include "KernelTimer.h"
 #include "PacketEngine.h"
@@ -28,11 +26,13 @@ class DhcpClient {
   // Runs in the receive pass.
   bool ProcessBootpAnswer(const Bootp& aAnswer);
 
-  ULONG GetFlags() const { return mFlags.load(std::memory_order_acquire); }
+  // The flags and the count are written by the timer routine and the receive pass, which run
+  // on threads of their own: every access is atomic, the address is published by the flags.
+  ULONG GetFlags() const { return __atomic_load_n(&mFlags, __ATOMIC_ACQUIRE); }
   const IP::IPAddress& GetAddress() const { return mAddress; }
   const IP::IPAddress& GetNetMask() const { return mNetMask; }
   ULONG GetTransactionId() const { return mTransactionId; }
-  ULONG GetRequestsSent() const { return mRequestsSent.load(std::memory_order_relaxed); }
+  ULONG GetRequestsSent() const { return __atomic_load_n(&mRequestsSent, __ATOMIC_RELAXED); }
 
  private:
   static void TimerRoutine(PKDPC aDpc, PVOID aContext, PVOID aArgument1, PVOID aArgument2);
@@ -40,8 +40,7 @@ class DhcpClient {
   void SendRequest();
   void StartTimer();
 
-  // The timer and the receive pass run on different processors: the flags publish the address.
-  std::atomic<ULONG> mFlags{0};
+  volatile ULONG mFlags = 0;
   IP::IPAddress mAddress{};
   Ethernet::EthAddress mOwn{};
   IP::IPAddress mNetMask{};
@@ -50,5 +49,5 @@ class DhcpClient {
   KDPC mDpc;
   bool mStarted = false;
   ULONG mTransactionId = 0;
-  std::atomic<ULONG> mRequestsSent{0};
+  volatile ULONG mRequestsSent = 0;
 };
