@@ -75,15 +75,35 @@ ULONG SendBytes(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* 
 
 namespace {
 
-// Sends a command and reads the one answer it gets; a camera that stays silent leaves the
-// answer empty and is not an error here (the caller judges the answer).
+// Reads one answer line: a UART hands out what has arrived, so an answer cut by a read (its
+// line end not there yet) is read on until the line end comes, within the same wait as for the
+// answer's first byte. 0 with what came (nothing when the camera stayed silent), another code
+// copied from the device.
+ULONG ReadAnswerLine(const TbErrorInterface& aCamera, TbDevice& aDevice, char* aAnswer, UINT aCapacity,
+                     UINT& aLength) {
+  aLength = 0;
+  aAnswer[0] = '\0';
+  const LONGLONG lDeadline = NowSeconds() + ANSWER_WAIT_SECONDS;
+  while (aLength + 1 < aCapacity && std::strstr(aAnswer, "\r\n") == nullptr) {
+    UINT lSize = 0;
+    const ULONG lResult = ReadAnswer(aCamera, aDevice, aAnswer + aLength, aCapacity - aLength, lSize);
+    if (lResult != TB_RESULT_OK && lResult != TB_RESULT_TIMEOUT) return lResult;
+    aLength += lSize;
+    if (lSize != 0) continue;
+    if (aLength == 0 || NowSeconds() >= lDeadline) break;
+    Sleep(POLL_MS);
+  }
+  return TB_RESULT_OK;
+}
+
+// Sends a command and reads the answer it gets; a camera that stays silent leaves the answer
+// empty and is not an error here (the caller judges the answer).
 ULONG Exchange(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aText, UINT aCount,
                char (&aAnswer)[ANSWER_BUFFER_SIZE], UINT& aSize) {
-  ULONG lResult = SendBytes(aCamera, aDevice, aText, aCount);
+  const ULONG lResult = SendBytes(aCamera, aDevice, aText, aCount);
   if (lResult != TB_RESULT_OK) return lResult;
   Sleep(ANSWER_SETTLE_MS);
-  lResult = ReadAnswer(aCamera, aDevice, aAnswer, sizeof aAnswer, aSize);
-  return lResult == TB_RESULT_TIMEOUT ? TB_RESULT_OK : lResult;
+  return ReadAnswerLine(aCamera, aDevice, aAnswer, sizeof aAnswer, aSize);
 }
 
 }  // namespace
@@ -113,17 +133,14 @@ ULONG SendTextQuery(const TbErrorInterface& aCamera, TbDevice& aDevice, const ch
   ULONG lResult = SendBytes(aCamera, aDevice, aText, aCount);
   if (lResult != TB_RESULT_OK) return lResult;
   Sleep(ANSWER_SETTLE_MS);
-  // The answer may come in pieces: read while more arrives.
   UINT lLength = 0;
-  aAnswer[0] = '\0';
-  while (lLength + 1 < aCapacity) {
-    UINT lSize = 0;
-    lResult = ReadAnswer(aCamera, aDevice, aAnswer + lLength, aCapacity - lLength, lSize);
-    if (lResult == TB_RESULT_TIMEOUT || lSize == 0) break;
-    if (lResult != TB_RESULT_OK) return lResult;
-    lLength += lSize;
-  }
+  if ((lResult = ReadAnswerLine(aCamera, aDevice, aAnswer, aCapacity, lLength)) != TB_RESULT_OK) return lResult;
   while (lLength > 0 && (aAnswer[lLength - 1] == '\r' || aAnswer[lLength - 1] == '\n')) aAnswer[--lLength] = '\0';
+  // The camera answers "MD=<text>" to "MD?": the text is what follows the command's letters.
+  if (aCount >= 2 && lLength >= 3 && aAnswer[0] == aText[0] && aAnswer[1] == aText[1] && aAnswer[2] == '=') {
+    std::memmove(aAnswer, aAnswer + 3, lLength - 2);
+    lLength -= 3;
+  }
   if (lLength == 0) {
     return aCamera.SetErrorInfo("The camera gave no text", TB_RESULT_NOT_FOUND, __FILE__, __LINE__, 0);
   }

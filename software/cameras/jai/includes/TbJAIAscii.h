@@ -3,7 +3,8 @@
 // acknowledged with an answer holding "COMPLETE"; a query is answered "XX=<number>\r\n".
 //
 // The transactions send byte by byte (1 ms apart), wait up to about 10 s on the clock seam for
-// the first answer byte, then read the answer once. Failures are recorded in the camera: a
+// the first answer byte, then read the answer up to its line end: an answer that comes in
+// pieces is read on until its "\r\n" comes, within a wait as long again. Failures are recorded in the camera: a
 // device failure as the device's error, silence as 30 "No response from camera"; an answer
 // without "COMPLETE", or a query answer that does not parse, gives 19 with nothing recorded.
 #pragma once
@@ -30,8 +31,9 @@ ULONG SendBytes(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* 
 ULONG SendSetCommand(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aText, UINT aCount);
 ULONG SendQueryCommand(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aText, UINT aCount,
                        int& aValue);
-// A query whose answer is text (model name, version, serial number): the answer bytes without
-// the line end; 25 when the camera answered nothing but the line end.
+// A query whose answer is text (model name, version, serial number): the answer's text without
+// the line end and without the command's letters and "=" before it; 25 when that leaves
+// nothing.
 ULONG SendTextQuery(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aText, UINT aCount,
                     char* aAnswer, UINT aCapacity);
 

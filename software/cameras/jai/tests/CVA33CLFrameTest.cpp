@@ -254,6 +254,38 @@ TEST_F(JAIFrameTest, PageShowsAppliesAndSends) {
   }
 }
 
+// OK pressed while the base's page is active still validates the model's page: an edit out of
+// range there keeps the sheet open and applies nothing.
+TEST_F(JAIFrameTest, OkOnAnotherPageStillValidatesTheModelsPage) {
+  TbJAICVA33CL lCamera(&mGrabber);
+  mPeer.ClearReceived();
+  TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+    ASSERT_TRUE(aSheet.SelectPage(1));
+    ASSERT_TRUE(aSheet.Page().Type(TbCVA33CLPage::IDC_GAIN, "12"));
+    ASSERT_TRUE(aSheet.SelectPage(0));
+    aSheet.Ok();
+    EXPECT_TRUE(aSheet.IsOpen());
+    EXPECT_FALSE(aSheet.HasEnded());
+    ASSERT_TRUE(aSheet.SelectPage(1));
+    ASSERT_TRUE(aSheet.Page().Type(TbCVA33CLPage::IDC_GAIN, "6"));
+    ASSERT_TRUE(aSheet.SelectPage(0));
+    aSheet.Ok();
+    EXPECT_TRUE(aSheet.HasEnded());
+  });
+  EXPECT_EQ(lCamera.ShowDialog(nullptr), 0u);
+  bool lRangeMessage = false;
+  for (const TbPrompt& lPrompt : TbUi::TakePrompts()) {
+    lRangeMessage = lRangeMessage || lPrompt.mText == "Please enter an integer between 1 and 11.";
+  }
+  EXPECT_TRUE(lRangeMessage);
+  SHORT lGain = 0;
+  lCamera.GetGain(1, lGain);
+  EXPECT_EQ(lGain, 6);
+  const Commands lCommands = mPeer.GetCommands();
+  EXPECT_EQ(std::count(lCommands.begin(), lCommands.end(), "GA=6"), 1);
+  EXPECT_EQ(std::count(lCommands.begin(), lCommands.end(), "GA=12"), 0);
+}
+
 // A non-zero user-data word on the sheet: the page's values are stored, nothing is sent.
 TEST_F(JAIFrameTest, UserDataWordMeansStoreOnly) {
   TbJAICVA33CL lCamera(&mGrabber);

@@ -1,5 +1,5 @@
-// The CV-A33CL against the scripted JAI camera: what the constructor reads, what the update
-// sends, the setters, and the camera's silence.
+// The CV-A33CL against the CV-A33CL camera model: what the constructor reads, what the update
+// sends, the setters, the camera's refusals and silence, and answers as the wire delivers them.
 #include "JAITestSupport.h"
 
 namespace {
@@ -9,7 +9,7 @@ using Commands = std::vector<std::string>;
 TEST_F(JAICameraTest, ConstructorReadsTheCamera) {
   TbJAICVA33CL lCamera(&mGrabber);
   EXPECT_EQ(lCamera.GetErrorInfo(nullptr), 0u) << ErrorText(lCamera);
-  EXPECT_EQ(mDevice.mPortConfig, "1:8N1-9600");
+  EXPECT_EQ(mDevice.GetPortConfig(1), "8N1-9600");
   EXPECT_EQ(mPeer.GetCommands(), (Commands{"BA?", "GA?", "BL?", "WS?", "WX?", "WY?", "WW?", "WH?", "TR?", "AT?",
                                            "TI?", "TP?", "SM?", "SH?", "PE?"}));
   LONGLONG lPixelType = 0;
@@ -200,25 +200,126 @@ TEST_F(JAICameraTest, UpdateSendsEverySettingInOrder) {
   EXPECT_EQ(lCamera.SetOffsetX(658), TB_RESULT_INVALID_ARGUMENT);  // the range is the camera's again
 }
 
-// An answer without "COMPLETE" gives 19 with the update's text; the grabber is not touched and
-// the offsets stay as they were.
+// An answer without "COMPLETE" gives 19 with the update's text, and so does a device that fails
+// a send with its own code: the update stops there, the grabber is not touched and the
+// offsets stay as they were.
 TEST_F(JAICameraTest, FailedUpdateLeavesGrabberAndOffsets) {
   TbJAICVA33CL lCamera(&mGrabber);
   const ULONG lGrabberOffset = TbGetParameterValue(mGrabber, TB_GRABBER_OFFSET_X);
-  mPeer.AnswerQueryWith("XX", "");  // keep the rest scripted
-  mDevice.mFailSend = true;
-  EXPECT_EQ(lCamera.UpdateToCamera(false), TB_RESULT_DEVICE_ERROR);
+  mPeer.AddFault(tbhardware::VidletSerialFault::On("GA=").Refuse().Times(1));
+  mPeer.ClearReceived();
+  EXPECT_EQ(lCamera.UpdateToCamera(false), TB_RESULT_NETWORK_ERROR);
   EXPECT_EQ(ErrorText(lCamera), "Could not send settings to camera");
+  EXPECT_EQ(mPeer.GetCommands(), (Commands{"BA=1", "GA=5"}));
+  EXPECT_EQ(mPeer.Value("GA"), 5);
   EXPECT_EQ(TbGetParameterValue(mGrabber, TB_GRABBER_OFFSET_X), lGrabberOffset);
   USHORT lOffset = 0;
   lCamera.GetOffsetX(lOffset);
   EXPECT_EQ(lOffset, 8);
+
+  mDevice.SetSerialFailure(true);
+  EXPECT_EQ(lCamera.UpdateToCamera(false), TB_RESULT_DEVICE_ERROR);
+  EXPECT_EQ(ErrorText(lCamera), "Could not send settings to camera");
+  EXPECT_EQ(TbGetParameterValue(mGrabber, TB_GRABBER_OFFSET_X), lGrabberOffset);
+  mDevice.SetSerialFailure(false);
+  EXPECT_EQ(lCamera.UpdateToCamera(false), 0u) << ErrorText(lCamera);
+}
+
+// A value the camera itself refuses: an exposure beyond its 493 lines (a range widened on the
+// PC side) is answered NAK; the update stops at that command with 19 and the camera keeps its
+// exposure.
+class TbWideExposureCamera : public TbJAICVA33CL {
+ public:
+  explicit TbWideExposureCamera(TbGrabber* aGrabber) : TbJAICVA33CL(aGrabber) {
+    SetParameterRange(TB_CAMERA_EXPOSURE_TIME, LONGLONG{17}, LONGLONG{9000});
+  }
+};
+
+TEST_F(JAICameraTest, CameraRefusesAValueOutOfItsRange) {
+  TbWideExposureCamera lCamera(&mGrabber);
+  ASSERT_EQ(lCamera.SetExposureTime(9000), 0u);
+  mPeer.ClearReceived();
+  EXPECT_EQ(lCamera.LocalUpdate(false), TB_RESULT_NETWORK_ERROR);
+  EXPECT_EQ(lCamera.GetErrorInfo(nullptr), 0u);  // nothing recorded for an answer without COMPLETE
+  EXPECT_EQ(mPeer.GetCommands().back(), "PE=536");
+  EXPECT_EQ(mPeer.Value("PE"), 100);
+}
+
+// The base update fails (the grabber takes offsets up to 10 only, and the shifted offset is
+// 15): the camera's offsets read back as before the call, and the grabber's failure is the
+// result.
+class TbNarrowGrabber : public TbGrabber {
+ public:
+  explicit TbNarrowGrabber(TbDevice& aDevice) : TbGrabber(aDevice, false, 0) {
+    SetParameterRange(TB_GRABBER_OFFSET_X, LONGLONG{0}, LONGLONG{10});
+  }
+};
+
+TEST_F(JAICameraTest, FailedBaseUpdateRestoresTheOffsets) {
+  TbNarrowGrabber lGrabber(mDevice);
+  TbJAICVA33CL lCamera(&lGrabber);
+  const ULONG lResult = lCamera.UpdateToCamera(false);
+  EXPECT_NE(lResult, 0u);
+  EXPECT_EQ(lResult, lCamera.GetErrorInfo(nullptr));
+  USHORT lOffset = 0;
+  lCamera.GetOffsetX(lOffset);
+  EXPECT_EQ(lOffset, 8);
+  lCamera.GetOffsetY(lOffset);
+  EXPECT_EQ(lOffset, 4);
+  EXPECT_EQ(mPeer.Value("WX"), 8);  // the camera got the user's window
+  EXPECT_EQ(lCamera.SetOffsetX(658), TB_RESULT_INVALID_ARGUMENT);  // the range is the camera's again
+}
+
+// A failing exposure query does not end the constructor early: the values before it stand, the
+// exposure keeps its default and no error is left.
+TEST_F(JAICameraTest, FailedExposureQueryStillClearsTheError) {
+  for (const tbhardware::VidletSerialFault& lFault :
+       {tbhardware::VidletSerialFault::On("PE?").NoAnswer(), tbhardware::VidletSerialFault::On("PE?").ReplyWith("PE=?\r\n")}) {
+    mPeer.ClearFaults();
+    mPeer.AddFault(lFault);
+    TbJAICVA33CL lCamera(&mGrabber);
+    EXPECT_EQ(lCamera.GetErrorInfo(nullptr), 0u) << ErrorText(lCamera);
+    TbJAICVA33CL::ShutterSpeed lSpeed{};
+    lCamera.GetShutterSpeed(lSpeed);
+    EXPECT_EQ(lSpeed, TbJAICVA33CL::SHUTTER_SPEED_500);
+    ULONG lExposure = 0;
+    lCamera.GetExposureTime(lExposure);
+    EXPECT_NE(lExposure, 1680u);
+  }
+}
+
+// The camera listens at 8N1, 9600 baud; set to another speed it hears noise and never answers.
+TEST_F(JAICameraTest, CameraAtAnotherSpeedNeverAnswers) {
+  mPeer.SetCameraLine(tbhardware::VidletLineOf("8N1-19200"));
+  TbJAICVA33CL lCamera(&mGrabber);
+  EXPECT_EQ(lCamera.GetErrorInfo(nullptr), TB_RESULT_TIMEOUT);
+  EXPECT_EQ(ErrorText(lCamera), "No response from camera");
+  EXPECT_TRUE(mPeer.GetCommands().empty());
+}
+
+// Answers that come in pieces, as a slow camera's UART hands them out: a read that got only
+// the start of an answer reads on to its line end, so no value is cut short ("WW=6" is not
+// 6) and a set is not taken for refused.
+TEST_F(JAICameraTest, AnswersInPiecesAreReadWhole) {
+  mPeer.AddFault(tbhardware::VidletSerialFault::On("WW?").Split({4}, 15));  // "WW=6", then "55\r\n"
+  mPeer.AddFault(tbhardware::VidletSerialFault::On("GA?").Split({1, 2}, 30));
+  TbJAICVA33CL lCamera(&mGrabber);
+  EXPECT_EQ(lCamera.GetErrorInfo(nullptr), 0u) << ErrorText(lCamera);
+  USHORT lValue = 0;
+  lCamera.GetSizeX(lValue);
+  EXPECT_EQ(lValue, 652);
+  SHORT lGain = 0;
+  lCamera.GetGain(1, lGain);
+  EXPECT_EQ(lGain, 5);
+  mPeer.AddFault(tbhardware::VidletSerialFault::On("BA=").Split({5}, 40));  // "COMPL", then "ETE\r\n"
+  EXPECT_EQ(lCamera.LocalUpdate(false), 0u);
+  EXPECT_EQ(mPeer.GetCommands().back(), "WY=4");
 }
 
 // A camera that answers nothing: each transaction waits about 10 s of the clock seam, then
 // 30 "No response from camera"; the constructor stops at the first query.
 TEST_F(JAICameraTest, SilentCameraTimesOut) {
-  mPeer.SetSilent(true);
+  mPeer.AddFault(tbhardware::VidletSerialFault::On("").NoAnswer());
   const tbplatform::Nanoseconds lStart = tbplatform::Clock::Now();
   TbJAICVA33CL lCamera(&mGrabber);
   const tbplatform::Nanoseconds lWaited = tbplatform::Clock::Now() - lStart;
@@ -233,9 +334,31 @@ TEST_F(JAICameraTest, SilentCameraTimesOut) {
   EXPECT_EQ(lCamera.LocalUpdate(false), TB_RESULT_TIMEOUT);
 }
 
+// The text queries give the camera's text; a camera that answers only the line end gives 25,
+// a silent one 30.
+TEST_F(JAICameraTest, TextQueries) {
+  TbJAICVA33CL lCamera(&mGrabber);
+  TbString lText;
+  ASSERT_EQ(lCamera.GetCameraModel(lText), 0u) << ErrorText(lCamera);
+  EXPECT_STREQ(lText.c_str_ascii(), "CV-A33CL");
+  ASSERT_EQ(lCamera.GetProductID(lText), 0u);
+  EXPECT_STREQ(lText.c_str_ascii(), "1.0");
+  ASSERT_EQ(lCamera.GetSerialNumber(lText), 0u);
+  EXPECT_STREQ(lText.c_str_ascii(), "A33-000001");
+  ASSERT_EQ(lCamera.GetVendor(lText), 0u);
+  EXPECT_STREQ(lText.c_str_ascii(), "Jai A-S");
+  mPeer.AddFault(tbhardware::VidletSerialFault::On("MD?").ReplyWith("MD=\r\n").Times(1));
+  mPeer.AddFault(tbhardware::VidletSerialFault::On("MD?").NoAnswer().Times(1));
+  lText = "kept";
+  EXPECT_EQ(lCamera.GetCameraModel(lText), TB_RESULT_NOT_FOUND);
+  EXPECT_EQ(ErrorText(lCamera), "The camera gave no text");
+  EXPECT_EQ(lCamera.GetCameraModel(lText), TB_RESULT_TIMEOUT);
+  EXPECT_STREQ(lText.c_str_ascii(), "kept");
+}
+
 // A query answer that does not parse ends the reading with 19 and no record.
 TEST_F(JAICameraTest, UnreadableAnswerEndsTheReading) {
-  mPeer.AnswerQueryWith("GA", "GA=\r\n");
+  mPeer.AddFault(tbhardware::VidletSerialFault::On("GA?").ReplyWith("GA=\r\n"));
   TbJAICVA33CL lCamera(&mGrabber);
   EXPECT_EQ(lCamera.GetErrorInfo(nullptr), 0u);
   EXPECT_EQ(mPeer.GetCommands(), (Commands{"BA?", "GA?"}));
@@ -250,7 +373,7 @@ TEST_F(JAICameraTest, MulticastSlaveSendsNothing) {
   mDevice.SetMulticastSlave(true);
   TbJAICVA33CL lCamera(&mGrabber);
   EXPECT_EQ(lCamera.GetErrorInfo(nullptr), 0u);
-  EXPECT_TRUE(mDevice.mPortConfig.empty());
+  EXPECT_TRUE(mDevice.GetPortConfig(1).empty());
   EXPECT_EQ(lCamera.LocalUpdate(false), 0u);
   EXPECT_TRUE(mPeer.GetReceived().empty());
   SHORT lGain = 0;

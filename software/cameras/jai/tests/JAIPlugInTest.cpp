@@ -1,5 +1,5 @@
 // TbCamJAI as a host meets it: loaded at run time through the registry, its camera created on
-// a grabber connected to the device stand-in, talking to the scripted JAI camera behind the
+// a grabber connected to the device stand-in, talking to the CV-A33CL camera model behind the
 // device's serial port.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include "TbErrorInfo.h"
 #include "TbGrabber.h"
 #include "TbResultCodes.h"
-#include "VidletJAIAsciiPeer.h"
+#include "VidletJAICVA33CLModel.h"
 #include "VidletUnit.h"
 #include "Win32Clock.h"
 
@@ -69,7 +69,7 @@ class JAIPlugInTest : public ::testing::Test {
 
   tbplatform::VirtualClockScope mClock{tbplatform::ClockMode::VirtualAuto};
   tbhardware::VidletSettings mSettings;
-  tbhardware::VidletJAIAsciiPeer mPeer;
+  tbhardware::VidletJAICVA33CLModel mPeer;
   std::unique_ptr<tbhardware::VidletUnit> mUnit;
   TbConfig mConfig;
 };

@@ -5,30 +5,7 @@
 #include "TbResultCodes.h"
 #include "VidletDevice.h"
 
-using tbplatform::Clock;
-using tbplatform::kMillisecond;
-
 namespace tbhardware {
-
-// Queues a peer's reply on the receive side of its port; the caller holds the bridge's lock.
-class VidletSerialBridge::Reply : public VidletSerialReply {
- public:
-  explicit Reply(Port& aPort) : mPort(aPort), mDue(Clock::Now()) {}
-  void Send(const std::vector<UCHAR>& aBytes, ULONG aDelayMs) override {
-    mDue += static_cast<tbplatform::Nanoseconds>(aDelayMs) * kMillisecond;
-    for (UCHAR lByte : aBytes) {
-      if (mPort.mReceived.size() >= RECEIVE_CAPACITY) {
-        mPort.mReceived.pop_front();
-        ++mPort.mRxBase;
-      }
-      mPort.mReceived.push_back({mDue, lByte});
-    }
-  }
-
- private:
-  Port& mPort;
-  tbplatform::Nanoseconds mDue;
-};
 
 VidletSerialBridge::VidletSerialBridge(VidletDevice& aDevice) : mDevice(aDevice) {}
 
@@ -36,17 +13,17 @@ VidletSerialBridge::~VidletSerialBridge() = default;
 
 void VidletSerialBridge::SetPeer(ULONG aPort, VidletSerialPeer* aPeer) {
   std::lock_guard<std::mutex> lGuard(mLock);
-  if (aPort == 1 || aPort == 2) mPorts[aPort - 1].mPeer = aPeer;
+  if (aPort == 1 || aPort == 2) mPorts[aPort - 1].mLine.SetPeer(aPeer);
 }
 
 bool VidletSerialBridge::HasPort(ULONG aPort) const {
-  return (aPort == 1 || aPort == 2) && mPorts[aPort - 1].mPeer != nullptr;
+  return (aPort == 1 || aPort == 2) && mPorts[aPort - 1].mLine.GetPeer() != nullptr;
 }
 
 VidletSerialBridge::Port* VidletSerialBridge::PortOf(UCHAR aPort) {
   if (aPort != 1 && aPort != 2) return nullptr;
   Port* lPort = &mPorts[aPort - 1];
-  return lPort->mPeer != nullptr ? lPort : nullptr;
+  return lPort->mLine.GetPeer() != nullptr ? lPort : nullptr;
 }
 
 bool VidletSerialBridge::OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr,
@@ -82,8 +59,7 @@ ULONG VidletSerialBridge::Line(const VidletAction& aAction) {
   }
   Port* lPort = PortOf(lLine.mPort);
   if (lPort == nullptr) return TB_RESULT_NOT_FOUND;
-  lPort->mLine = lLine;
-  lPort->mPeer->OnLine(lLine);
+  lPort->mLine.Configure(lLine);
   return TB_RESULT_OK;
 }
 
@@ -101,8 +77,7 @@ ULONG VidletSerialBridge::Write(const VidletAction& aAction) {
   if (lSkip >= lData.mCount) return TB_RESULT_OK;
   const ULONG lNew = lData.mCount - lSkip;
   lPort->mTxNext += lNew;
-  Reply lReply(*lPort);
-  lPort->mPeer->OnBytes(lData.mBytes + lSkip, lNew, lReply);
+  lPort->mLine.Write(lData.mBytes + lSkip, lNew);
   return TB_RESULT_OK;
 }
 
@@ -117,24 +92,17 @@ void VidletSerialBridge::Read(const VidletAction& aAction) {
     AnswerVidletAction(mDevice, aAction, TB_RESULT_NOT_FOUND);
     return;
   }
-  // Everything before the asked offset has reached the PC.
-  const LONG lConsumed = static_cast<LONG>(lRequest.mOffset - lPort->mRxBase);
-  if (lConsumed > static_cast<LONG>(lPort->mReceived.size())) {
+  // Everything before the asked offset has reached the PC; it cannot have more than arrived.
+  VidletSerialLine& lLine = lPort->mLine;
+  const LONG lConsumed = static_cast<LONG>(lRequest.mOffset - lLine.GetBase());
+  if (lConsumed > static_cast<LONG>(lLine.CountArrived())) {
     AnswerVidletAction(mDevice, aAction, TB_RESULT_INVALID_ARGUMENT);
     return;
   }
-  for (LONG i = 0; i < lConsumed; ++i) {
-    lPort->mReceived.pop_front();
-    ++lPort->mRxBase;
-  }
-  const tbplatform::Nanoseconds lNow = Clock::Now();
-  std::vector<UCHAR> lBytes;
-  for (const Byte& lByte : lPort->mReceived) {
-    if (lByte.mDue > lNow || lBytes.size() >= lRequest.mCapacity) break;
-    lBytes.push_back(lByte.mValue);
-  }
+  if (lConsumed > 0) lLine.Consume(static_cast<ULONG>(lConsumed));
+  const std::vector<UCHAR> lBytes = lLine.PeekArrived(lRequest.mCapacity);
   tbprotocol::SerialData lData;
-  lData.mOffset = lPort->mRxBase;
+  lData.mOffset = lLine.GetBase();
   lData.mBytes = lBytes.data();
   lData.mCount = static_cast<USHORT>(lBytes.size());
   UCHAR lPayload[16 + TB_PROTOCOL_MAX_SERIAL];
@@ -150,10 +118,8 @@ ULONG VidletSerialBridge::Reset(const VidletAction& aAction) {
     AnswerVidletAction(mDevice, aAction, lIn.Ok() ? TB_RESULT_NOT_FOUND : TB_RESULT_INVALID_ARGUMENT);
     return TB_RESULT_OK;
   }
-  lPort->mRxBase += static_cast<ULONG>(lPort->mReceived.size());
-  lPort->mReceived.clear();
   UCHAR lPayload[4];
-  TbPutLE32(lPayload, lPort->mRxBase);
+  TbPutLE32(lPayload, lPort->mLine.Reset());
   AnswerVidletAction(mDevice, aAction, TB_RESULT_OK, lPayload, sizeof(lPayload));
   return TB_RESULT_OK;
 }

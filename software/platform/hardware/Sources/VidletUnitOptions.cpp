@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "VidletCameraRegistry.h"
 #include "VidletUnit.h"
 
 namespace tbhardware {
@@ -59,7 +60,7 @@ bool TakeVidletUnitOptions(std::vector<std::string>& aArguments, VidletUnitOptio
     const bool lTakesValue = lOption == "--image" || lOption == "--bandwidth" ||
                              lOption == "--loss" || lOption == "--duplicate" ||
                              lOption == "--reorder" || lOption == "--seed" ||
-                             lOption == "--i2c-chip";
+                             lOption == "--i2c-chip" || lOption == "--camera";
     if (!lTakesValue) {
       lRest.push_back(lOption);
       continue;
@@ -81,6 +82,17 @@ bool TakeVidletUnitOptions(std::vector<std::string>& aArguments, VidletUnitOptio
       lOk = ReadChance(lValue, aOptions.mImpairments.mDuplicate);
     } else if (lOption == "--reorder") {
       lOk = ReadChance(lValue, aOptions.mImpairments.mReorder);
+    } else if (lOption == "--camera") {
+      if (lValue == "list") {
+        aOptions.mListCameras = true;
+        continue;
+      }
+      if (!VidletCameraRegistry::Has(lValue)) {
+        aError = "no camera model " + lValue + " (--camera list prints the models)";
+        return false;
+      }
+      aOptions.mCamera = lValue;
+      lOk = true;
     } else if (lOption == "--seed") {
       lOk = ReadUnsigned(lValue, 0xFFFFFFFFull, lNumber);
       aOptions.mImpairments.mSeed = static_cast<ULONG>(lNumber);
@@ -92,6 +104,10 @@ bool TakeVidletUnitOptions(std::vector<std::string>& aArguments, VidletUnitOptio
       aError = "invalid value for " + lOption + ": " + lValue;
       return false;
     }
+  }
+  if (aOptions.mSerialEcho && !aOptions.mCamera.empty()) {
+    aError = "--serial-echo and --camera both want serial port 1";
+    return false;
   }
   aArguments = lRest;
   return true;
@@ -105,6 +121,8 @@ const char* VidletUnitUsage() {
          "                 sent after the next one (default 0)\n"
          "  --seed N       seed of the impairment pattern (default 1)\n"
          "  --serial-echo  a peer on serial port 1 that sends back what it receives\n"
+         "  --camera NAME  the camera model NAME on serial port 1; --camera list prints\n"
+         "                 the models\n"
          "  --i2c-chip N   a register chip at I2C address N (0-127); may repeat\n";
 }
 
@@ -115,6 +133,10 @@ VidletUnitPeripherals::VidletUnitPeripherals(VidletUnit& aUnit, const VidletUnit
   aUnit.GetImageSender().SetBandwidth(aOptions.mBandwidth);
   aUnit.GetImageSender().SetImpairments(aOptions.mImpairments);
   if (aOptions.mSerialEcho) aUnit.GetSerialBridge().SetPeer(1, &mEcho);
+  if (!aOptions.mCamera.empty()) {
+    mCamera = VidletCameraRegistry::Create(aOptions.mCamera);
+    aUnit.GetSerialBridge().SetPeer(1, mCamera.get());
+  }
   for (UCHAR lAddress : aOptions.mChips) {
     mChips.push_back(std::make_unique<VidletI2CChip>());
     aUnit.GetI2CBus().Attach(lAddress, mChips.back().get());

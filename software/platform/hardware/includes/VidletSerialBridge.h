@@ -2,23 +2,22 @@
 //
 // Each direction is a byte stream numbered by a 32-bit offset: repeated write requests send no
 // byte twice, repeated read requests get the same bytes again. The receive side keeps at most
-// 64 KiB per port and drops the oldest bytes beyond that; a peer's reply bytes become readable
-// when their delay (on the clock seam) has passed.
+// 64 KiB per port and drops the oldest bytes beyond that. Each port is a VidletSerialLine: bytes
+// take their wire time, the camera hears only its own line settings, and a reset drops only
+// the bytes that have arrived.
 #pragma once
 
-#include <deque>
 #include <mutex>
 
 #include "TbEngineExtension.h"
 #include "VidletActions.h"
-#include "VidletSerialPeer.h"
-#include "Win32Clock.h"
+#include "VidletSerialLine.h"
 
 namespace tbhardware {
 
 class VidletSerialBridge : public TbEngineExtension {
  public:
-  static constexpr ULONG RECEIVE_CAPACITY = 64 * 1024;
+  static constexpr ULONG RECEIVE_CAPACITY = VidletSerialLine::RECEIVE_CAPACITY;
 
   explicit VidletSerialBridge(VidletDevice& aDevice);
   ~VidletSerialBridge() override;
@@ -30,18 +29,10 @@ class VidletSerialBridge : public TbEngineExtension {
   bool OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr, USHORT aSrcPort) override;
 
  private:
-  struct Byte {
-    tbplatform::Nanoseconds mDue;
-    UCHAR mValue;
-  };
   struct Port {
-    VidletSerialPeer* mPeer = nullptr;
-    tbprotocol::SerialLine mLine;
-    ULONG mTxNext = 0;       // offset of the next byte the PC sends
-    ULONG mRxBase = 0;       // offset of mReceived.front()
-    std::deque<Byte> mReceived;
+    VidletSerialLine mLine;
+    ULONG mTxNext = 0;  // offset of the next byte the PC sends
   };
-  class Reply;
 
   Port* PortOf(UCHAR aPort);
   ULONG Line(const VidletAction& aAction);

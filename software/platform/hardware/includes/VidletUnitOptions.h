@@ -1,5 +1,6 @@
 // The device program's options for what a whole Vidlet has beyond the engine: the image
-// geometry, the stream's bandwidth and impairments, a serial peer and I2C register chips.
+// geometry, the stream's bandwidth and impairments, a serial peer (an echo or a camera model
+// by name, VidletCameraRegistry.h) and I2C register chips.
 #pragma once
 
 #include <memory>
@@ -29,6 +30,8 @@ struct VidletUnitOptions {
   ULONGLONG mBandwidth = 0;  // bytes per second; 0: as fast as the socket takes them
   VidletImpairments mImpairments;
   bool mSerialEcho = false;
+  std::string mCamera;        // a camera model on serial port 1; "" for none
+  bool mListCameras = false;  // --camera list: print the models' names and end
   std::vector<UCHAR> mChips;  // I2C addresses with a register chip
 };
 
@@ -49,6 +52,7 @@ class VidletUnitPeripherals {
  private:
   VidletUnit& mUnit;
   VidletEchoPeer mEcho;
+  std::unique_ptr<VidletSerialPeer> mCamera;
   std::vector<std::unique_ptr<VidletI2CChip>> mChips;
   ULONG mResult = 0;
 };

@@ -1,6 +1,7 @@
 // vidlet-device: runs one simulated Vidlet until it is interrupted.
 //
 //   vidlet-device --address 127.0.0.1 --module 3 --sub 1 --name "Line 4"
+//   vidlet-device --address 127.0.0.1 --camera "JAI CV-A33CL"
 //
 // It prints one line when its ports are bound, and one for every address it takes.
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "VidletCameraRegistry.h"
 #include "VidletUnit.h"
 #include "VidletUnitOptions.h"
 
@@ -25,6 +27,10 @@ int main(int aCount, char** aArguments) {
     std::fputs(VidletUsage(), lError.empty() ? stdout : stderr);
     std::fputs(VidletUnitUsage(), lError.empty() ? stdout : stderr);
     return lError.empty() ? 0 : 2;
+  }
+  if (lUnitOptions.mListCameras) {
+    for (const std::string& lName : VidletCameraRegistry::GetNames()) std::printf("%s\n", lName.c_str());
+    return 0;
   }
 
   // The signals are taken by sigwait below, on this thread only.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "VidletCameraRegistry.h"
 #include "VidletUnitOptions.h"
 
 namespace {
@@ -34,6 +35,33 @@ TEST(VidletUnitOptions, TakesItsOwnOptionsAndLeavesTheOthers) {
     VidletUnitOptions lIgnored;
     EXPECT_FALSE(TakeVidletUnitOptions(lCopy, lIgnored, lError)) << lBad[0];
     EXPECT_FALSE(lError.empty());
+  }
+}
+
+// A camera model by its registered name; "list" asks for the names; an unknown name or a
+// second peer for port 1 is refused.
+TEST(VidletUnitOptions, CameraByName) {
+  VidletCameraRegistry::Add("Options Camera", [] { return std::make_unique<VidletEchoPeer>(); });
+  std::vector<std::string> lArguments = {"--camera", "Options Camera", "--name", "x"};
+  VidletUnitOptions lOptions;
+  std::string lError;
+  ASSERT_TRUE(TakeVidletUnitOptions(lArguments, lOptions, lError)) << lError;
+  EXPECT_EQ(lOptions.mCamera, "Options Camera");
+  EXPECT_FALSE(lOptions.mListCameras);
+  EXPECT_EQ(lArguments, (std::vector<std::string>{"--name", "x"}));
+  lArguments = {"--camera", "list"};
+  ASSERT_TRUE(TakeVidletUnitOptions(lArguments, lOptions, lError)) << lError;
+  EXPECT_TRUE(lOptions.mListCameras);
+  const std::pair<std::vector<std::string>, std::string> lBad[] = {
+      {{"--camera", "No Such Camera"}, "no camera model No Such Camera (--camera list prints the models)"},
+      {{"--camera"}, "--camera needs a value"},
+      {{"--camera", "Options Camera", "--serial-echo"}, "--serial-echo and --camera both want serial port 1"}};
+  for (const auto& lCase : lBad) {
+    std::vector<std::string> lCopy = lCase.first;
+    VidletUnitOptions lIgnored;
+    lError.clear();
+    EXPECT_FALSE(TakeVidletUnitOptions(lCopy, lIgnored, lError));
+    EXPECT_EQ(lError, lCase.second);
   }
 }
 

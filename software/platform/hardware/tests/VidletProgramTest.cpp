@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "TbEngineProtocol.h"
@@ -72,6 +74,24 @@ TEST(VidletProgramTest, RefusesABadAddressWithAMessage) {
   ASSERT_EQ(waitpid(lChild, &lStatus, 0), lChild);
   EXPECT_EQ(WEXITSTATUS(lStatus), 2);
   std::fclose(lErrors);
+}
+
+// The program carries the camera models: --camera list names them.
+TEST(VidletProgramTest, ListsItsCameraModels) {
+  int lPipe[2];
+  ASSERT_EQ(pipe2(lPipe, O_CLOEXEC), 0);
+  pid_t lChild = SpawnProgram({VIDLET_DEVICE_PROGRAM, "--camera", "list"}, lPipe[1], -1);
+  ASSERT_GT(lChild, 0);
+  close(lPipe[1]);
+  FILE* lOutput = fdopen(lPipe[0], "r");
+  std::vector<std::string> lNames;
+  char lLine[256] = {};
+  while (std::fgets(lLine, sizeof(lLine), lOutput) != nullptr) lNames.emplace_back(lLine);
+  int lStatus = 0;
+  ASSERT_EQ(waitpid(lChild, &lStatus, 0), lChild);
+  EXPECT_EQ(WEXITSTATUS(lStatus), 0);
+  EXPECT_NE(std::find(lNames.begin(), lNames.end(), "JAI CV-A33CL\n"), lNames.end());
+  std::fclose(lOutput);
 }
 
 }  // namespace

@@ -195,6 +195,8 @@ TEST_F(DeviceTest, SerialPortCarriesBytesExactlyAndAnswersInChunks) {
   mPeer.Expect(Text("!"), {{Text("xyz"), 0}});
   UCHAR lBang = '!';
   ASSERT_EQ(mDevice.SendCommand(1, &lBang, 1, 0), 0u);
+  // The long command takes 0.63 s to cross the wire at 57600 baud; the ! and its answer follow.
+  Clock::SleepFor(tbplatform::kSecond);
   EXPECT_EQ(mDevice.GetAnswerQueueSize(1), 3u);
   Bytes lOne;
   for (int i = 0; i < 3; ++i) {
@@ -205,11 +207,17 @@ TEST_F(DeviceTest, SerialPortCarriesBytesExactlyAndAnswersInChunks) {
   }
   EXPECT_EQ(lOne, Text("xyz"));
 
-  // The reset drops what is waiting.
+  // The reset drops what has arrived, and keeps an answer still on its way.
   ASSERT_EQ(mDevice.SendCommand(1, &lBang, 1, 0), 0u);
+  Clock::SleepFor(kMillisecond);
   ASSERT_EQ(mDevice.ResetAnswerQueue(1), 0u);
   lSize = sizeof(lBuffer);
   EXPECT_EQ(mDevice.ReceiveAnswer(1, lBuffer, &lSize, 0, 0), TB_RESULT_TIMEOUT);
+  mPeer.Expect(Text("?"), {{Text("late"), 50}});
+  const UCHAR lAsk = '?';
+  ASSERT_EQ(mDevice.SendCommand(1, &lAsk, 1, 0), 0u);
+  ASSERT_EQ(mDevice.ResetAnswerQueue(1), 0u);
+  EXPECT_EQ(ReadUntil(4), Text("late"));
 }
 
 TEST_F(DeviceTest, PromptedReadWaitsForThePromptByte) {
