@@ -190,6 +190,8 @@ TbPulnixTMC6700::TbPulnixTMC6700(TbGrabber* aGrabber, const TbCameraLimits& aLim
   // The VCA gain and the ADC offset are unsigned register bytes.
   DescribeGain(sVCAGainIndex, TbString("VCA Gain"), 0, 255);
   DescribeOffset(sADCOffsetIndex, TbString("ADC Offset"), 0, 255);
+  SetGain(sVCAGainIndex, 0);
+  SetOffset(sADCOffsetIndex, 0);
   SetTapQuantity(1);
   TbDevice& lDevice = GetGrabber().GetDevice();
   if (lDevice.HasExtension(0x1000)) lDevice.SetGPIOLookUpTable(TbString("Q5=1\r\n"));
