@@ -196,7 +196,9 @@ void TbTMC6700CLPage::OnRuleChange() {
 }
 void TbTMC6700CLPage::OnChange() { Modified(); }
 
+// The dialogs' templates are the plug-in's: its module is current while they are made.
 void TbTMC6700CLPage::OnColorMatrix() {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
   TbColorMatrix lDialog(this);
   float* const lCoefficients[9] = {&lDialog.mRR, &lDialog.mRG, &lDialog.mRB, &lDialog.mGR, &lDialog.mGG,
                                    &lDialog.mGB, &lDialog.mBR, &lDialog.mBG, &lDialog.mBB};
@@ -207,6 +209,7 @@ void TbTMC6700CLPage::OnColorMatrix() {
 }
 
 void TbTMC6700CLPage::OnPresets() {
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
   TbPresetDialog lDialog(this);
   for (int lPreset = 1; lPreset <= 9; ++lPreset) {
     lDialog.mValues[TbPresetDialog::ManualPresetAt(lPreset)] = mManualPresets[lPreset - 1];
