@@ -19,7 +19,7 @@ TbControlTemplate At(TbControlTemplate aControl, int aLeft, int aTop, int aWidth
 std::vector<TbControlTemplate> Controls() {
   std::vector<TbControlTemplate> lControls = {At(tbmfc::Label("Mode"), 7, 9, 30, 10),
                                               At(tbmfc::ComboBox(D::IDC_MODE, {"Unity", "Preset 1", "Preset 2", "Custom"}),
-                                                 40, 7, 90, 60)};
+                                                 40, 7, 90, 13)};
   const char* const lOut[3] = {"[ Ro ]", "| Go |", "[ Bo ]"};
   const char* const lIn[3] = {"[ Ri ]", "| Gi |", "[ Bi ]"};
   const char* const lOpen[3] = {"[", "|", "["};
@@ -27,7 +27,7 @@ std::vector<TbControlTemplate> Controls() {
   for (int lRow = 0; lRow < 3; ++lRow) {
     const int lTop = 28 + 16 * lRow;
     lControls.push_back(At(tbmfc::Label(lOut[lRow]), 7, lTop + 2, 26, 10));
-    if (lRow == 1) lControls.push_back(At(tbmfc::Label(" = "), 34, lTop + 2, 10, 10));
+    if (lRow == 1) lControls.push_back(At(tbmfc::Label(" = "), 33, lTop + 2, 13, 10));
     lControls.push_back(At(tbmfc::Label(lOpen[lRow]), 46, lTop + 2, 5, 10));
     for (int lColumn = 0; lColumn < 3; ++lColumn) {
       lControls.push_back(At(tbmfc::Edit(sEditIds[3 * lRow + lColumn]), 52 + 42 * lColumn, lTop, 38, 13));
@@ -36,8 +36,8 @@ std::vector<TbControlTemplate> Controls() {
     if (lRow == 1) lControls.push_back(At(tbmfc::Label("X"), 186, lTop + 2, 8, 10));
     lControls.push_back(At(tbmfc::Label(lIn[lRow]), 196, lTop + 2, 26, 10));
   }
-  lControls.push_back(At(tbmfc::DefPushButton(IDOK, "OK"), 60, 82, 50, 14));
-  lControls.push_back(At(tbmfc::PushButton(IDCANCEL, "Cancel"), 120, 82, 50, 14));
+  lControls.push_back(At(tbmfc::DefPushButton(IDOK, "OK"), 48, 82, 60, 14));
+  lControls.push_back(At(tbmfc::PushButton(IDCANCEL, "Cancel"), 116, 82, 60, 14));
   return lControls;
 }
 
