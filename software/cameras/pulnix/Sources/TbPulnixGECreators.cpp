@@ -5,6 +5,7 @@
 #include "TbCameraLink.h"
 #include "TbCameraRegistry.h"
 #include "TbPulnixTM4000.h"
+#include "TbPulnixLimits.h"
 #include "TbPulnixVendor.h"
 
 namespace {
@@ -46,49 +47,25 @@ int DepthIndex(UCHAR aDepth) { return aDepth == 10 ? 1 : aDepth == 12 ? 2 : 0; }
 }  // namespace
 
 TbCameraLimits PulnixGeneralLimits() {
-  TbCameraLimits lLimits;
-  lLimits.mSupportedImageTypes[0] = 0;
-  lLimits.mSupportedImageTypes[1] = 1;
+  TbCameraLimits lLimits = PulnixAreaLimits();
   lLimits.mMinSizeX = 4;
   lLimits.mMaxSizeX = 16380;
   lLimits.mMinSizeY = 4;
   lLimits.mMaxSizeY = 16383;
-  lLimits.mMinOffsetX = 0;
   lLimits.mMaxOffsetX = 16376;
-  lLimits.mMinOffsetY = 0;
   lLimits.mMaxOffsetY = 16382;
-  lLimits.mMinDecimationX = 1;
-  lLimits.mMaxDecimationX = 1;
-  lLimits.mMinDecimationY = 1;
-  lLimits.mMaxDecimationY = 1;
-  lLimits.mMinDecimationBlockX = 1;
-  lLimits.mMaxDecimationBlockX = 16;
-  lLimits.mMinDecimationBlockY = 1;
-  lLimits.mMaxDecimationBlockY = 16;
   lLimits.mMinTapQuantity = 1;
   lLimits.mMaxTapQuantity = 2;
-  lLimits.mMinBlackLevel = 0;
   lLimits.mMaxBlackLevel = 0;
   lLimits.mGainQuantity = 2;
   lLimits.mMinGain = 0;
   lLimits.mMaxGain = 767;
   lLimits.mMinOffset = 0;
   lLimits.mMaxOffset = 511;
-  lLimits.mMinDigitalShift = 0;
-  lLimits.mMaxDigitalShift = 0;
-  lLimits.mSupportedSyncModes[0] = 1;
-  lLimits.mSupportedSyncModes[1] = 0;
-  lLimits.mSupportedSyncModes[2] = 1;
-  lLimits.mSupportedSyncModes[3] = 1;
-  lLimits.mSupportedSyncModes[4] = 0;
   lLimits.mMinExposureTime = 0;
   lLimits.mMaxExposureTime = 2079;
-  lLimits.mMinFrameRate = 0.1;
   lLimits.mMaxFrameRate = 1.0;
   lLimits.mTestPatternCount = 2;
-  lLimits.mImageFlipSupported = 0;
-  lLimits.mLimitFlag1 = 1;
-  lLimits.mLimitFlag2 = 1;
   lLimits.ClearPixelTypes();
   for (const bool lColour : {false, true}) {
     for (int lDepth = 0; lDepth < 3; ++lDepth) {

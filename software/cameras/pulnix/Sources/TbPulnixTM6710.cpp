@@ -12,6 +12,7 @@
 #include "TbPulnixKeys.h"
 #include "TbPulnixScan.h"
 #include "TbPulnixSerial.h"
+#include "TbPulnixLimits.h"
 #include "TbPulnixVendor.h"
 #include "TbResultCodes.h"
 #include "Win32Clock.h"
@@ -45,49 +46,26 @@ const TbPulnixTM6710Creator sTM6710Creator;
 }  // namespace
 
 TbCameraLimits PulnixTM6710Limits() {
-  TbCameraLimits lLimits;
-  lLimits.mSupportedImageTypes[0] = 0;
-  lLimits.mSupportedImageTypes[1] = 1;
+  TbCameraLimits lLimits = PulnixAreaLimits();
   lLimits.mMinSizeX = 1;
   lLimits.mMaxSizeX = 640;
   lLimits.mMinSizeY = 1;
   lLimits.mMaxSizeY = 480;
-  lLimits.mMinOffsetX = 0;
   lLimits.mMaxOffsetX = 639;
-  lLimits.mMinOffsetY = 0;
   lLimits.mMaxOffsetY = 479;
-  lLimits.mMinDecimationX = 1;
   lLimits.mMaxDecimationX = 2;
-  lLimits.mMinDecimationY = 1;
   lLimits.mMaxDecimationY = 2;
-  lLimits.mMinDecimationBlockX = 1;
-  lLimits.mMaxDecimationBlockX = 16;
-  lLimits.mMinDecimationBlockY = 1;
-  lLimits.mMaxDecimationBlockY = 16;
   lLimits.mMinTapQuantity = 2;
   lLimits.mMaxTapQuantity = 2;
-  lLimits.mMinBlackLevel = 0;
   lLimits.mMaxBlackLevel = 255;
   lLimits.mGainQuantity = 3;
   lLimits.mMinGain = 0;
   lLimits.mMaxGain = 255;
   lLimits.mMinOffset = 0;
   lLimits.mMaxOffset = 255;
-  lLimits.mMinDigitalShift = 0;
-  lLimits.mMaxDigitalShift = 0;
-  lLimits.mSupportedSyncModes[0] = 1;
-  lLimits.mSupportedSyncModes[1] = 0;
-  lLimits.mSupportedSyncModes[2] = 1;
-  lLimits.mSupportedSyncModes[3] = 1;
-  lLimits.mSupportedSyncModes[4] = 0;
   lLimits.mMinExposureTime = 1;
   lLimits.mMaxExposureTime = 2;
-  lLimits.mMinFrameRate = 0.1;
   lLimits.mMaxFrameRate = 1.0;
-  lLimits.mTestPatternCount = 0;
-  lLimits.mImageFlipSupported = 0;
-  lLimits.mLimitFlag1 = 1;
-  lLimits.mLimitFlag2 = 1;
   lLimits.ClearPixelTypes();
   lLimits.AddPixelTypeInfo(TbString("Grayscale 8, 2 taps"), 0x10010001, 2);
   return lLimits;

@@ -10,6 +10,7 @@
 #include "TbGrabberParameters.h"
 #include "TbPulnixKeys.h"
 #include "TbPulnixProtocol.h"
+#include "TbPulnixLimits.h"
 #include "TbPulnixVendor.h"
 #include "TbResultCodes.h"
 #include "Win32Error.h"
@@ -17,49 +18,24 @@
 namespace {
 
 TbCameraLimits ColourLimits(ULONG aMinSizeX, ULONG aMaxSizeX, ULONG aMaxSizeY, ULONG aMaxOffsetX, ULONG aMaxOffsetY) {
-  TbCameraLimits lLimits;
-  lLimits.mSupportedImageTypes[0] = 0;
-  lLimits.mSupportedImageTypes[1] = 1;
+  TbCameraLimits lLimits = PulnixAreaLimits();
   lLimits.mMinSizeX = aMinSizeX;
   lLimits.mMaxSizeX = aMaxSizeX;
   lLimits.mMinSizeY = 1;
   lLimits.mMaxSizeY = aMaxSizeY;
-  lLimits.mMinOffsetX = 0;
   lLimits.mMaxOffsetX = aMaxOffsetX;
-  lLimits.mMinOffsetY = 0;
   lLimits.mMaxOffsetY = aMaxOffsetY;
-  lLimits.mMinDecimationX = 1;
-  lLimits.mMaxDecimationX = 1;
-  lLimits.mMinDecimationY = 1;
-  lLimits.mMaxDecimationY = 1;
-  lLimits.mMinDecimationBlockX = 1;
-  lLimits.mMaxDecimationBlockX = 16;
-  lLimits.mMinDecimationBlockY = 1;
-  lLimits.mMaxDecimationBlockY = 16;
   lLimits.mMinTapQuantity = 1;
   lLimits.mMaxTapQuantity = 1;
-  lLimits.mMinBlackLevel = 0;
   lLimits.mMaxBlackLevel = 255;
   lLimits.mGainQuantity = 6;
   lLimits.mMinGain = -128;
   lLimits.mMaxGain = 127;
   lLimits.mMinOffset = -128;
   lLimits.mMaxOffset = 240;
-  lLimits.mMinDigitalShift = 0;
-  lLimits.mMaxDigitalShift = 0;
-  lLimits.mSupportedSyncModes[0] = 1;
-  lLimits.mSupportedSyncModes[1] = 0;
-  lLimits.mSupportedSyncModes[2] = 1;
-  lLimits.mSupportedSyncModes[3] = 1;
-  lLimits.mSupportedSyncModes[4] = 0;
   lLimits.mMinExposureTime = 1;
   lLimits.mMaxExposureTime = 2;
-  lLimits.mMinFrameRate = 0.1;
   lLimits.mMaxFrameRate = 0.2;
-  lLimits.mTestPatternCount = 0;
-  lLimits.mImageFlipSupported = 0;
-  lLimits.mLimitFlag1 = 1;
-  lLimits.mLimitFlag2 = 1;
   lLimits.ClearPixelTypes();
   return lLimits;
 }

@@ -39,35 +39,40 @@ ULONG TbPulnixTMC6700::GetShutterDial(UCHAR& aValue) const {
   aValue = mShutterDial;
   return TB_RESULT_OK;
 }
-ULONG TbPulnixTMC6700::SetManualShutterPreset(UCHAR aIndex, USHORT aValue) {
-  if (aIndex < 1 || aIndex > MANUAL_PRESETS) {
-    return TB_PULNIX_REFUSE("Invalid manual shutter preset index, must be between 1 and 9.");
-  }
-  if (aValue > PRESET_MAX) return TB_PULNIX_REFUSE("Invalid manual shutter preset value, must be between 0 and 1048.");
-  mManualShutterPreset[aIndex - 1] = aValue;
+namespace {
+
+constexpr const char* MANUAL_INDEX_TEXT = "Invalid manual shutter preset index, must be between 1 and 9.";
+constexpr const char* MANUAL_VALUE_TEXT = "Invalid manual shutter preset value, must be between 0 and 1048.";
+constexpr const char* ASYNC_INDEX_TEXT = "Invalid async shutter preset index, must be between 1 and 8.";
+constexpr const char* ASYNC_VALUE_TEXT = "Invalid async shutter preset value, must be between 0 and 1048.";
+
+}  // namespace
+
+// The index is checked before the value.
+ULONG TbPulnixTMC6700::SetPreset(USHORT* aPresets, ULONG aCount, UCHAR aIndex, USHORT aValue, const char* aIndexText,
+                                 const char* aValueText) {
+  if (aIndex < 1 || aIndex > aCount) return TB_PULNIX_REFUSE(aIndexText);
+  if (aValue > PRESET_MAX) return TB_PULNIX_REFUSE(aValueText);
+  aPresets[aIndex - 1] = aValue;
   return TB_RESULT_OK;
+}
+ULONG TbPulnixTMC6700::GetPreset(const USHORT* aPresets, ULONG aCount, UCHAR aIndex, USHORT& aValue,
+                                 const char* aIndexText) const {
+  if (aIndex < 1 || aIndex > aCount) return TB_PULNIX_REFUSE(aIndexText);
+  aValue = aPresets[aIndex - 1];
+  return TB_RESULT_OK;
+}
+ULONG TbPulnixTMC6700::SetManualShutterPreset(UCHAR aIndex, USHORT aValue) {
+  return SetPreset(mManualShutterPreset, MANUAL_PRESETS, aIndex, aValue, MANUAL_INDEX_TEXT, MANUAL_VALUE_TEXT);
 }
 ULONG TbPulnixTMC6700::GetManualShutterPreset(UCHAR aIndex, USHORT& aValue) const {
-  if (aIndex < 1 || aIndex > MANUAL_PRESETS) {
-    return TB_PULNIX_REFUSE("Invalid manual shutter preset index, must be between 1 and 9.");
-  }
-  aValue = mManualShutterPreset[aIndex - 1];
-  return TB_RESULT_OK;
+  return GetPreset(mManualShutterPreset, MANUAL_PRESETS, aIndex, aValue, MANUAL_INDEX_TEXT);
 }
 ULONG TbPulnixTMC6700::SetAsyncShutterPreset(UCHAR aIndex, USHORT aValue) {
-  if (aIndex < 1 || aIndex > ASYNC_PRESETS) {
-    return TB_PULNIX_REFUSE("Invalid async shutter preset index, must be between 1 and 8.");
-  }
-  if (aValue > PRESET_MAX) return TB_PULNIX_REFUSE("Invalid async shutter preset value, must be between 0 and 1048.");
-  mAsyncShutterPreset[aIndex - 1] = aValue;
-  return TB_RESULT_OK;
+  return SetPreset(mAsyncShutterPreset, ASYNC_PRESETS, aIndex, aValue, ASYNC_INDEX_TEXT, ASYNC_VALUE_TEXT);
 }
 ULONG TbPulnixTMC6700::GetAsyncShutterPreset(UCHAR aIndex, USHORT& aValue) const {
-  if (aIndex < 1 || aIndex > ASYNC_PRESETS) {
-    return TB_PULNIX_REFUSE("Invalid async shutter preset index, must be between 1 and 8.");
-  }
-  aValue = mAsyncShutterPreset[aIndex - 1];
-  return TB_RESULT_OK;
+  return GetPreset(mAsyncShutterPreset, ASYNC_PRESETS, aIndex, aValue, ASYNC_INDEX_TEXT);
 }
 ULONG TbPulnixTMC6700::SetManualDirectShutter(USHORT aValue) {
   if (aValue > PRESET_MAX) return TB_PULNIX_REFUSE("Invalid manual direct value, must be between 0 and 1048.");

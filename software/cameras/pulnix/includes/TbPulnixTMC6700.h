@@ -100,6 +100,9 @@ class TbPulnixTMC6700 : public TbCameraLink {
 
  private:
   ULONG SetColorMatrix(const float (&aMatrix)[MATRIX_SIZE]);
+  ULONG SetPreset(USHORT* aPresets, ULONG aCount, UCHAR aIndex, USHORT aValue, const char* aIndexText,
+                  const char* aValueText);
+  ULONG GetPreset(const USHORT* aPresets, ULONG aCount, UCHAR aIndex, USHORT& aValue, const char* aIndexText) const;
   void ReadCamera();
   ULONG OutputFormatOf(LONGLONG aPixelType) const;
   // Writes one register, recording a failure with the register in the text.
