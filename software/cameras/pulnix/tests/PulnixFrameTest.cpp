@@ -184,6 +184,39 @@ TEST_F(PulnixTM4000FrameTest, PageShowsAndApplies) {
   EXPECT_EQ(lExposure, 100u);
 }
 
+// A non-zero user-data word on the sheet stores the page's values and sends nothing; a page
+// the camera did not make goes to the base; a multicast slave applies nothing.
+TEST_F(PulnixTM4000FrameTest, ApplyWithoutSending) {
+  TbPulnixTM4000 lCamera(&mGrabber, mName, mLimits);
+  mPeer.ClearReceived();
+  TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+    ::SetWindowLong(aSheet.Window(), GWL_USERDATA, 1);
+    ASSERT_TRUE(aSheet.SelectPage(1));
+    ASSERT_TRUE(aSheet.Page().Type(P4::IDC_OFFSET_A, "500"));
+    aSheet.Ok();
+  });
+  EXPECT_EQ(lCamera.ShowDialog(nullptr), 0u);
+  SHORT lOffset = 0;
+  lCamera.GetOffset(1, lOffset);
+  EXPECT_EQ(lOffset, 500);
+  EXPECT_TRUE(mPeer.GetReceived().empty());
+  CPropertyPage lForeign(P4::IDD);
+  EXPECT_EQ(lCamera.OnApply(&lForeign), 0u);
+  EXPECT_TRUE(mPeer.GetReceived().empty());
+
+  mDevice.SetMulticastSlave(true);
+  TbPulnixTM4000 lSlave(&mGrabber, mName, mLimits);
+  TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+    ASSERT_TRUE(aSheet.SelectPage(1));
+    ASSERT_TRUE(aSheet.Page().Type(P4::IDC_OFFSET_A, "400"));
+    aSheet.Ok();
+  });
+  EXPECT_EQ(lSlave.ShowDialog(nullptr), 0u);
+  lSlave.GetOffset(1, lOffset);
+  EXPECT_EQ(lOffset, 0);
+  EXPECT_TRUE(mPeer.GetReceived().empty());
+}
+
 class PulnixTM6710FrameTest : public PulnixFrameTest<tbhardware::VidletPulnixTM6710Model> {
  protected:
   TbCameraLimits mLimits = PulnixTM6710Limits();

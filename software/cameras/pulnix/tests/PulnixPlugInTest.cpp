@@ -127,6 +127,7 @@ TEST_F(PulnixPlugInTest, ColourCameraThroughTheDevice) {
   TbCameraInterface* lCamera = nullptr;
   ASSERT_EQ(lRegistry.CreateCamera(TbString("Pulnix TMC-6700CL"), &lCamera, &lGrabber), 0u) << ErrorText(lRegistry);
   ASSERT_NE(lCamera, nullptr);
+  EXPECT_EQ(mUnit->GetGpio().GetLookUpOutputs() & 0x20, 0x20);
   auto* lLink = dynamic_cast<TbCameraLink*>(lCamera);
   ASSERT_NE(lLink, nullptr);
   UCHAR lTop = 0;
