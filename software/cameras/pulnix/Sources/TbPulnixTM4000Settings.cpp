@@ -162,14 +162,17 @@ ULONG TbPulnixTM4000::AddPropertyPage(void* aSheet) {
   GetGain(sGainChannelAIndex, lValue);
   lPage->mGainA = lValue;
   lValue = 0;
-  GetGain(sGainChannelBIndex, lValue);
-  lPage->mGainB = lValue;
-  lValue = 0;
   GetOffset(sOffsetChannelAIndex, lValue);
   lPage->mOffsetA = lValue;
-  lValue = 0;
-  GetOffset(sOffsetChannelBIndex, lValue);
-  lPage->mOffsetB = lValue;
+  // A one-tap model has no channel B: its fields show 0, disabled.
+  if (!IsSingleTap()) {
+    lValue = 0;
+    GetGain(sGainChannelBIndex, lValue);
+    lPage->mGainB = lValue;
+    lValue = 0;
+    GetOffset(sOffsetChannelBIndex, lValue);
+    lPage->mOffsetB = lValue;
+  }
   USHORT lPattern = 0;
   GetTestPattern(lPattern);
   lPage->mTestPattern = lPattern != 0 ? 1 : 0;

@@ -4,6 +4,7 @@
 #include "PulnixTestSupport.h"
 #include "TbPulnixGECreator.h"
 #include "TbPulnixTM4000.h"
+#include "TbPulnixTM4000Page.h"
 #include "VidletPulnixColonCamera.h"
 
 namespace {
@@ -281,6 +282,20 @@ TEST_F(PulnixTM4000OneTapTest, NoChannelB) {
   mPeer.ClearReceived();
   ASSERT_EQ(lCamera.LocalUpdate(false), 0u) << ErrorText(lCamera);
   EXPECT_EQ(mPeer.GetCommands(), (Commands{"MSH=0", "MGA=100", "VRA=040", "TPTN0", "SLUT0", "LINR", "SMDA"}));
+
+  // Its page shows channel B disabled and applies without an error left behind.
+  TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+    ASSERT_TRUE(aSheet.SelectPage(1));
+    TbDialogDriver lPage = aSheet.Page();
+    EXPECT_FALSE(lPage.IsEnabled(TbPulnixTM4000Page::IDC_GAIN_B));
+    EXPECT_FALSE(lPage.IsEnabled(TbPulnixTM4000Page::IDC_OFFSET_B));
+    EXPECT_TRUE(lPage.IsEnabled(TbPulnixTM4000Page::IDC_GAIN_A));
+    ASSERT_TRUE(lPage.Type(TbPulnixTM4000Page::IDC_GAIN_A, "300"));
+    aSheet.Ok();
+  });
+  EXPECT_EQ(lCamera.ShowDialog(nullptr), 0u);
+  EXPECT_EQ(lCamera.GetErrorInfo(nullptr), 0u) << ErrorText(lCamera);
+  EXPECT_EQ(mPeer.GetState().mGain[0], 300);
 }
 
 }  // namespace

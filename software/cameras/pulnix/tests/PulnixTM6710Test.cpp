@@ -96,9 +96,10 @@ TEST_F(PulnixTM6710Test, ConfigurationThatDoesNotRead) {
   EXPECT_EQ(ErrorText(lCamera), "Configuration reply too long in ReadConfig");
   EXPECT_EQ(lSize, 10u);
   EXPECT_EQ(std::string(lBuffer, sizeof lBuffer), std::string(16, '#'));
-  lSize = 24;
-  EXPECT_EQ(lCamera.ReadConfig(lBuffer, lSize), 0u);
-  EXPECT_EQ(std::string(lBuffer, lSize), "1020304050607080E3050000");
+  char lWhole[24];
+  lSize = sizeof lWhole;
+  EXPECT_EQ(lCamera.ReadConfig(lWhole, lSize), 0u);
+  EXPECT_EQ(std::string(lWhole, lSize), "1020304050607080E3050000");
 
   mPeer.AddFault(VidletSerialFault::On("").NoAnswer());
   TbPulnixTM6710 lSilent(&mGrabber, mLimits);
