@@ -8,6 +8,7 @@
 #include "TbCameraCreator.h"
 #include "TbCameraRegistry.h"
 #include "TbDevice.h"
+#include "TbErrorInfo.h"
 #include "TbGrabber.h"
 #include "TbPulnixKeys.h"
 #include "TbPulnixScan.h"
@@ -282,25 +283,30 @@ ULONG TbPulnixTM6710::GetAsyncSyncOut(bool& aValue) const {
   return TB_RESULT_OK;
 }
 
-// A full update (aFlag true) sends every setting again through its setter; the first command
-// that fails ends it with its code.
+// A full update (aFlag true) sends every setting again through its setter. Each command stands
+// on its own, so one the camera refuses does not keep the others from it; the first failure is
+// returned.
 ULONG TbPulnixTM6710::LocalUpdate(bool aFlag) const {
   if (GetGrabber().IsMulticastSlave() || !aFlag) return TB_RESULT_OK;
   auto& lSelf = const_cast<TbPulnixTM6710&>(*this);
-  ULONG lResult = TB_RESULT_OK;
+  ULONG lFirst = TB_RESULT_OK;
+  TbErrorInfo lFirstError;
+  const auto lNote = [&](ULONG aResult) {
+    if (aResult != TB_RESULT_OK && lFirst == TB_RESULT_OK) {
+      lFirst = aResult;
+      GetErrorInfo(&lFirstError);
+    }
+  };
   for (USHORT lChannel = 1; lChannel <= GetLimits().mGainQuantity; ++lChannel) {
     SHORT lValue = 0;
-    if (GetGain(lChannel, lValue) == TB_RESULT_OK && (lResult = lSelf.SetGain(lChannel, lValue)) != TB_RESULT_OK) {
-      return lResult;
-    }
-    if (GetOffset(lChannel, lValue) == TB_RESULT_OK && (lResult = lSelf.SetOffset(lChannel, lValue)) != TB_RESULT_OK) {
-      return lResult;
-    }
+    if (GetGain(lChannel, lValue) == TB_RESULT_OK) lNote(lSelf.SetGain(lChannel, lValue));
+    if (GetOffset(lChannel, lValue) == TB_RESULT_OK) lNote(lSelf.SetOffset(lChannel, lValue));
   }
-  if ((lResult = lSelf.SetShutterValue(mShutterValue)) != TB_RESULT_OK) return lResult;
-  if ((lResult = lSelf.SetHalfClock(mHalfClock)) != TB_RESULT_OK) return lResult;
-  if ((lResult = lSelf.SetScanMode(mScanMode)) != TB_RESULT_OK) return lResult;
-  return lSelf.SetAsyncSyncOut(mAsyncSyncOut);
+  lNote(lSelf.SetShutterValue(mShutterValue));
+  lNote(lSelf.SetHalfClock(mHalfClock));
+  lNote(lSelf.SetScanMode(mScanMode));
+  lNote(lSelf.SetAsyncSyncOut(mAsyncSyncOut));
+  return lFirst == TB_RESULT_OK ? TB_RESULT_OK : SetErrorInfo(lFirstError);
 }
 
 ULONG TbPulnixTM6710::InternalUpdate(bool aFlag) const {

@@ -178,10 +178,22 @@ TEST_F(PulnixTM6710Test, UpdateSendsEverySettingOnlyWhenAsked) {
             (Commands{"GM10", "VA40", "GA20", "VB50", "GB30", "VT70", "SA5", "C1", "N3", "O1"}));
   EXPECT_EQ(mPeer.Number(9), 0xE3);  // the camera holds what it held
 
+  // A refused command does not keep the others from the camera; its failure is returned, also
+  // for a shutter value the camera reported above 9.
   mPeer.ClearReceived();
   mPeer.AddFault(VidletSerialFault::On(":VB").Refuse());
+  mPeer.AddFault(VidletSerialFault::On(":GB").Refuse());
   EXPECT_EQ(lCamera.LocalUpdate(true), TB_RESULT_NETWORK_ERROR);
-  EXPECT_EQ(mPeer.GetCommands(), (Commands{"GM10", "VA40", "GA20", "VB50"}));
+  EXPECT_EQ(ErrorText(lCamera), "NACK from camera in SetOffset");
+  EXPECT_EQ(mPeer.GetCommands(),
+            (Commands{"GM10", "VA40", "GA20", "VB50", "GB30", "VT70", "SA5", "C1", "N3", "O1"}));
+  mPeer.ClearFaults();
+  mPeer.Preset(10, 12);
+  TbPulnixTM6710 lOdd(&mGrabber, mLimits);
+  mPeer.ClearReceived();
+  EXPECT_EQ(lOdd.LocalUpdate(true), TB_RESULT_INVALID_ARGUMENT);
+  EXPECT_EQ(mPeer.GetCommands().size(), 9u);
+  mPeer.AddFault(VidletSerialFault::On(":VB").Refuse());
   EXPECT_EQ(lCamera.UpdateToCamera(true), TB_RESULT_NETWORK_ERROR);
   EXPECT_EQ(ErrorText(lCamera), "Could not send settings to camera");
 }
