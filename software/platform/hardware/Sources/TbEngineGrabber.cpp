@@ -99,7 +99,7 @@ void TbEngineGrabber::OnUnknownAction(const UCHAR* aData, ULONG aSize, ULONG aSr
 }
 
 ULONG TbEngineGrabber::SendData(const void* aBuffer, ULONG aTimeout, TbResultEvent* aEvent,
-                                TbEngineSharedMemory* aShared, bool aConcurrent) {
+                                TbEngineSharedMemory* aShared, bool aConcurrent, ULONG aCapacity) {
   ULONG lResult = mTrigger->WaitUntilSignaled(aTimeout);
   if (lResult != TB_RESULT_OK) {
     if (aEvent != nullptr) aEvent->SignalResult(lResult);
@@ -114,6 +114,11 @@ ULONG TbEngineGrabber::SendData(const void* aBuffer, ULONG aTimeout, TbResultEve
     if (aEvent != nullptr) aEvent->SignalResult(lResult);
     if (lEngine != nullptr) SetErrorInfo(*lEngine);
     return lResult;
+  }
+  if (lSize > aCapacity) {
+    mTrigger->Signal(1);
+    if (aEvent != nullptr) aEvent->SignalResult(TB_RESULT_BUFFER_TOO_SMALL);
+    return TB_RESULT_BUFFER_TOO_SMALL;
   }
   const ULONG lWord = mTriggerWord.load();
   if ((lWord & (TRIGGER_CONTINUOUS | TRIGGER_COUNT_MASK)) == 0) {

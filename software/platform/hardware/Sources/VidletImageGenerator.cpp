@@ -53,7 +53,8 @@ void VidletImageGenerator::Run() {
     }
     if (lSize >= 4) TbPutLE32(mFrame.data(), mEngine.GetBlockID());
     lDone.Reset();
-    if (mGrabber.SendData(mFrame.data(), kTriggerWaitMs, &lDone, nullptr, false) == TB_RESULT_OK) {
+    if (mGrabber.SendData(mFrame.data(), kTriggerWaitMs, &lDone, nullptr, false,
+                          static_cast<ULONG>(mFrame.size())) == TB_RESULT_OK) {
       lDone.WaitUntilSignaled(INFINITE);
       mEngine.WriteRegister(REGISTER_FRAMES_SENT, ++lFrames);
     }

@@ -52,9 +52,11 @@ class TbEngineGrabber : public TbEngineExtension {
   // Empties the trigger semaphore and ends a continuous stream.
   virtual void ClearTrigger();
   // Waits at most aTimeout ms for a trigger, then sends one block of the register 12 size
-  // from aBuffer to the last trigger's sender.
+  // from aBuffer to the last trigger's sender. aBuffer holds aCapacity bytes: when the size
+  // grew beyond them while waiting, nothing is sent, the trigger stays pending and the result
+  // is 4, so the source can make its image again at the new size.
   virtual ULONG SendData(const void* aBuffer, ULONG aTimeout, TbResultEvent* aEvent,
-                         TbEngineSharedMemory* aShared, bool aConcurrent);
+                         TbEngineSharedMemory* aShared, bool aConcurrent, ULONG aCapacity = 0xFFFFFFFFu);
 
   ULONG GetDestinationAddress() const { return mDestinationAddress.load(); }
   USHORT GetDestinationPort() const { return mDestinationPort.load(); }

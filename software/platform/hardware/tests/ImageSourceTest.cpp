@@ -95,6 +95,25 @@ TEST(EngineGrabber, OneBlockPerTriggeredImageToWhoeverTriggered) {
   EXPECT_EQ(lGrabber.SendData(lImage.data(), 1000, &lEvent, nullptr, false), TB_RESULT_TIMEOUT);
 }
 
+// The size grew while the source waited for a trigger: its image is too small to send, so the
+// trigger waits for the image made at the new size instead of reading past the old one.
+TEST(EngineGrabber, AnImageSmallerThanTheSizeIsNotSentAndTheTriggerStays) {
+  tbplatform::VirtualClockScope lClock(tbplatform::ClockMode::VirtualAuto);
+  CountingEngine lEngine;
+  TbEngineGrabber lGrabber;
+  ASSERT_EQ(lGrabber.Connect(lEngine), 0u);
+  std::vector<UCHAR> lImage(640 * 480);
+  TbResultEvent lEvent(true, false);
+  lEngine.Trigger(1, 0x0500000A, 5000);
+  EXPECT_EQ(lGrabber.SendData(lImage.data(), 1000, &lEvent, nullptr, false, 640 * 480 - 1),
+            TB_RESULT_BUFFER_TOO_SMALL);
+  EXPECT_EQ(lEvent.GetResult(), TB_RESULT_BUFFER_TOO_SMALL);
+  EXPECT_TRUE(lEngine.mSizes.empty());
+  lEvent.Reset();
+  ASSERT_EQ(lGrabber.SendData(lImage.data(), 1000, &lEvent, nullptr, false, 640 * 480), 0u);
+  ASSERT_EQ(lEngine.mSizes.size(), 1u);
+}
+
 struct Cut {
   ULONG mSize, mPacketSize, mCount, mLastLength;
 };
