@@ -32,9 +32,9 @@ std::vector<TbControlTemplate> AcquisitionControls() {
       Label("Mode"),
       ComboBox(IDC_ACQ_MODE,
                {"Grab - Single", "Grab - Continuous", "Playback - Single", "Playback - Continuous", "Recording"}),
+      Label("Frames", IDC_ACQ_FRAMES_LABEL),
       Edit(IDC_ACQ_FRAME_COUNT, ES_NUMBER),
       Spin(IDC_ACQ_FRAME_COUNT_SPIN),
-      Label("Frames", IDC_ACQ_FRAMES_LABEL),
       With(PushButton(IDC_ACQ_SIGNALS, "Signals..."), WS_DISABLED),
       CheckBox(IDC_ACQ_BAD_IMAGES, "Bad images passthrough"),
       CheckBox(IDC_ACQ_IGNORE_MISSING, "Ignore Missing Packets"),
@@ -65,12 +65,12 @@ std::vector<TbControlTemplate> AcquisitionControls() {
       Label("Status"), Edit(IDC_ACQ_STATUS, ES_AUTOHSCROLL | ES_READONLY),
       Label("Last Error"), Edit(IDC_ACQ_LAST_ERROR, ES_AUTOHSCROLL | ES_READONLY),
       EndGroupBox(),
-      With(PushButton(IDC_ACQ_SIGNALS_CLOSED, "Keep disabled and invisible"), WS_DISABLED),
+      Without(With(PushButton(IDC_ACQ_SIGNALS_CLOSED, "Keep disabled and invisible"), WS_DISABLED), WS_VISIBLE),
   };
 }
 
 const TbResourceRegistration sAcquisition(AfxGetAppModuleState(),
-                                          TbDialogTemplate{IDD_ACQUISITION, "Acquisition", CSize(420, 0),
+                                          TbDialogTemplate{IDD_ACQUISITION, "Acquisition", CSize(420, 530),
                                                            AcquisitionControls(), WS_CHILD});
 
 // Opens the display window for the channel unless it is open; true when it opened it.

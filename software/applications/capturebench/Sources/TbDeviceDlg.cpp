@@ -67,7 +67,7 @@ std::vector<TbControlTemplate> DeviceControls() {
 }
 
 const TbResourceRegistration sDevice(AfxGetAppModuleState(),
-                                     TbDialogTemplate{IDD_DEVICE, "Device", CSize(420, 0), DeviceControls(), WS_CHILD});
+                                     TbDialogTemplate{IDD_DEVICE, "Device", CSize(420, 560), DeviceControls(), WS_CHILD});
 
 // One "%02X" number in 0 to 255 read from the start of the text (so "123" reads as 0x12).
 bool ReadHexByte(const CString& aText, UCHAR& aValue) {
