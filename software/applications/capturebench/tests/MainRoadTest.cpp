@@ -8,6 +8,7 @@
 
 #include "MfcUserAction.h"
 #include "TbAcquisitionPage.h"
+#include "TbDeviceDlg.h"
 #include "TbCameraInterface.h"
 #include "TbCameraRegistry.h"
 #include "TbChannel.h"
@@ -325,6 +326,55 @@ TEST_F(MainRoadTest, ARefusedPageKeepsTheCameraAndTheConnection) {
     aSheet.MenuCommand(ID_APP_EXIT);
   });
   lApp.InitInstance();
+}
+
+TEST_F(MainRoadTest, TestConnectsWithThePageAndLeavesItToApply) {
+  TbTestApp lApp(mFolder);
+  TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+    TbDialogDriver lPage = aSheet.Page();
+    ASSERT_TRUE(lPage.Click(IDC_DEVICE_DETECT));
+    MessageBoxTexts();
+    ASSERT_TRUE(lPage.Click(IDC_DEVICE_TEST));
+    EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"Connected to the device..."});
+    EXPECT_FALSE(lApp.GetGrabber()->IsConnected()) << "only tried";
+    EXPECT_FALSE(lApp.HasCamera());
+    EXPECT_TRUE(aSheet.IsApplyEnabled()) << "leaving the page connects for real";
+    aSheet.MenuCommand(ID_APP_EXIT);
+  });
+  lApp.InitInstance();
+}
+
+class ConnectionFlagsTest : public TrabonTest {};
+
+TEST_F(ConnectionFlagsTest, SetIPNeedsANumericAddressAndAMAC) {
+  WriteSetting("ShowOotionsOnStartup", 0);
+  WriteSetting(TbDeviceDlg::SETTING_FORCE_IP, 1);
+  WriteSetting(TbDeviceDlg::SETTING_RECONNECTION, 0);
+  TbTestApp lApp(mFolder);
+  TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+    auto& lPage = *static_cast<TbDeviceDlg*>(lApp.mPropertySheet.GetPage(0));
+    const struct {
+      const char* mAddress;
+      const char* mMAC;
+      ULONG mFlags;
+    } lCases[] = {
+        {"[192.168.2.10]", "02:00:00:00:00:01", TbDevice::FLAG_SET_IP_ON_CONNECT},
+        {"[192.168.2.10]", "02-00-00-00-00-01", TbDevice::FLAG_SET_IP_ON_CONNECT},
+        {"camera-4", "02:00:00:00:00:01", 0},
+        {"[192.168.2.10]", "", 0},
+    };
+    for (const auto& lCase : lCases) {
+      TbConfig lConfig;
+      lConfig.AddDevice();
+      lConfig.SetAddress(lCase.mAddress);
+      lConfig.SetMACAddress(lCase.mMAC);
+      EXPECT_EQ(lPage.GetConnectionFlags(lConfig), lCase.mFlags | TbDevice::FLAG_NO_DATA_LINK_CHECK_ON_ERROR)
+          << lCase.mAddress << " " << lCase.mMAC;
+    }
+    aSheet.MenuCommand(ID_APP_EXIT);
+  });
+  lApp.InitInstance();
+  EXPECT_EQ(ReadSetting(TbDeviceDlg::SETTING_FORCE_IP), 1u) << "written back at the end";
 }
 
 }  // namespace
