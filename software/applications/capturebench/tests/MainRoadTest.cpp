@@ -377,4 +377,27 @@ TEST_F(ConnectionFlagsTest, SetIPNeedsANumericAddressAndAMAC) {
   EXPECT_EQ(ReadSetting(TbDeviceDlg::SETTING_FORCE_IP), 1u) << "written back at the end";
 }
 
+// The start-up options chain the road: Detect at start, the camera picker after it, Apply after
+// the choice, the Acquisition page after the connection.
+TEST_F(MainRoadTest, StartUpOptionsRunTheRoadByThemselves) {
+  WriteSetting("DetectOnStartup", 1);
+  WriteSetting("SelectCameraAfterDetect", 1);
+  WriteSetting("ConnectAfterCameraSelection", 1);
+  WriteSetting("AcquisitionAfterConnect", 1);
+  TbTestApp lApp(mFolder);
+  TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+    aSheet.Pump();
+    EXPECT_TRUE(lApp.HasCamera());
+    EXPECT_TRUE(lApp.GetGrabber()->IsConnected());
+    EXPECT_EQ(aSheet.ActivePage(), 1);
+    aSheet.MenuCommand(ID_APP_EXIT);
+  });
+  TbUi::Script().OnDialog([](TbDialogDriver& aPicker) {
+    EXPECT_EQ(aPicker.SelectedText(30201), "Jai CV A33CL") << "the detected model is preselected";
+    aPicker.Ok();
+  });
+  lApp.InitInstance();
+  EXPECT_TRUE(TbUi::Script().IsUsedUp());
+}
+
 }  // namespace
