@@ -1,6 +1,5 @@
 #include "TbPlaceholderPages.h"
 
-#include "TbApp.h"
 #include "TrabonResources.h"
 
 namespace {
@@ -14,8 +13,6 @@ TbDialogTemplate Page(UINT aId, const char* aCaption) {
   return TbDialogTemplate{aId, aCaption, CSize(320, 200), lControls, WS_CHILD};
 }
 
-const TbResourceRegistration sDevice(AfxGetAppModuleState(), Page(IDD_DEVICE_PLACEHOLDER, "Device"));
-const TbResourceRegistration sAcquisition(AfxGetAppModuleState(), Page(IDD_ACQUISITION_PLACEHOLDER, "Acquisition"));
 const TbResourceRegistration sDiagnostic(AfxGetAppModuleState(), Page(IDD_DIAGNOSTIC_PLACEHOLDER, "Diagnostic"));
 
 }  // namespace
@@ -43,42 +40,6 @@ void TbPlaceholderPage::SetText(const std::string& aText) {
     lAt = lEnd == std::string::npos ? lEnd : lEnd + 1;
   }
 }
-
-TbDeviceDlg::TbDeviceDlg()
-    : TbPlaceholderPage(IDD_DEVICE_PLACEHOLDER, "Detection and connection of devices are not built yet.") {}
-
-BOOL TbDeviceDlg::OnInitDialog() {
-  TbPlaceholderPage::OnInitDialog();
-  SetText(Describe(TbString(), TbString()));
-  return TRUE;
-}
-
-std::string TbDeviceDlg::Describe(const TbString& aCameraName, const TbString& aCameraType) const {
-  TbConfig& lConfig = TbGetApp().GetConfig();
-  std::string lText = "Detection and connection of devices are not built yet.";
-  if (lConfig.GetCount() > 0) {
-    TbString lName;
-    TbString lAddress;
-    lConfig.GetParameter(TbConfig::ID_NAME, lName);
-    lConfig.GetParameter(TbConfig::ID_ADDRESS, lAddress);
-    lText += "\nDevices in the configuration: " + std::to_string(lConfig.GetCount()) + "; current: \"" +
-             lName.c_str_ascii() + "\" at " + lAddress.c_str_ascii();
-  }
-  if (!aCameraName.empty()) {
-    lText += std::string("\nCamera configuration: \"") + aCameraName.c_str_ascii() + "\" (" +
-             aCameraType.c_str_ascii() + ")";
-  }
-  return lText;
-}
-
-void TbDeviceDlg::ShowConfiguration(const TbString& aCameraName, const TbString& aCameraType) {
-  SetText(Describe(aCameraName, aCameraType));
-}
-
-void TbDeviceDlg::ClearDevice() { SetText(Describe(TbString(), TbString())); }
-
-TbAcquisitionPage::TbAcquisitionPage()
-    : TbPlaceholderPage(IDD_ACQUISITION_PLACEHOLDER, "Grabbing, display and saving are not built yet.") {}
 
 TbDiagnosticPage::TbDiagnosticPage()
     : TbPlaceholderPage(IDD_DIAGNOSTIC_PLACEHOLDER, "Error diagnostics are not built yet.") {}
