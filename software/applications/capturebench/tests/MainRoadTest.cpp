@@ -90,7 +90,7 @@ TEST_F(MainRoadTest, DetectConnectGrabStreamRecordAndPlayBack) {
     EXPECT_TRUE(lApp.GetGrabber()->IsRecording(TbChannel(0)));
     ULONG lRecorded = 0;
     while (lRecorded < 5) {
-      mUnit->ReadRegister(TbEngineGrabber::REGISTER_RECORDED, &lRecorded);
+      mUnit->ReadRegister(TB_REGISTER_RECORDED, &lRecorded);
       std::this_thread::yield();
     }
     ASSERT_TRUE(lPage.Click(IDC_ACQ_STOP));
@@ -392,8 +392,9 @@ TEST_F(MainRoadTest, StartUpOptionsRunTheRoadByThemselves) {
     EXPECT_EQ(aSheet.ActivePage(), 1);
     aSheet.MenuCommand(ID_APP_EXIT);
   });
+  // Module 1 carries every plug-in's Camera Link models: the user picks the JAI one.
   TbUi::Script().OnDialog([](TbDialogDriver& aPicker) {
-    EXPECT_EQ(aPicker.SelectedText(30201), "Jai CV A33CL") << "the detected model is preselected";
+    EXPECT_TRUE(aPicker.Select(kCameraPickerList, "Jai CV A33CL"));
     aPicker.Ok();
   });
   lApp.InitInstance();

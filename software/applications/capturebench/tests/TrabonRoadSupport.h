@@ -95,12 +95,21 @@ class TrabonRoadTest : public TrabonTest {
     TrabonTest::TearDown();
   }
 
-  // Detect, the camera the registry has for the module, Apply.
+  // The camera picker's list of models (the camera library's template).
+  static constexpr int kCameraPickerList = 30201;
+
+  // Detect, the JAI camera chosen in the picker, Apply.
   static void Connect(TbDialogDriver& aSheet) {
     TbDialogDriver lPage = aSheet.Page();
     ASSERT_TRUE(lPage.Click(IDC_DEVICE_DETECT));
     EXPECT_EQ(lPage.Text(IDC_DEVICE_NAME), "Line 4");
-    EXPECT_EQ(lPage.Text(IDC_DEVICE_CAMERA), "Jai CV A33CL") << "the only model for module 1";
+    // Module 1 carries the Camera Link models of every plug-in: the user picks the JAI one.
+    TbUi::Script().OnDialog([](TbDialogDriver& aPicker) {
+      EXPECT_TRUE(aPicker.Select(kCameraPickerList, "Jai CV A33CL"));
+      EXPECT_TRUE(aPicker.Ok());
+    });
+    ASSERT_TRUE(lPage.Click(IDC_DEVICE_SELECT_CAMERA));
+    EXPECT_EQ(lPage.Text(IDC_DEVICE_CAMERA), "Jai CV A33CL");
     EXPECT_EQ(lPage.Text(IDC_DEVICE_INFORMATION).rfind("Device 1, Module 1, Sub-Module 0", 0), 0u);
     ASSERT_TRUE(aSheet.Apply());
     EXPECT_EQ(lPage.Text(IDC_DEVICE_STATUS), "Connected to device...");

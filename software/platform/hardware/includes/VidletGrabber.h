@@ -6,9 +6,10 @@
 // TRIGGER_PLAYBACK sends recorded images, in order, in place of new ones. Register 0x28 holds
 // the number of images recorded. A word asking for no image ends a recording at once.
 //
-// The image size register (12) takes only what the module accepts: a multiple of 32 from 32
-// to MAXIMUM_IMAGE_SIZE. Any other value written from the network is replaced by the last
-// size taken, so the image source never sizes a frame from it.
+// The image size register (12) takes only what the device can hold: 1 to MAXIMUM_IMAGE_SIZE
+// bytes, any size a camera gives (656 x 493 bytes is no multiple of 32). Any other value
+// written from the network is replaced by the last size taken, so the image source never
+// sizes a frame from it.
 #pragma once
 
 #include <atomic>
@@ -38,7 +39,7 @@ class VidletGrabber : public TbEngineGrabber {
   VidletRecorder& GetRecorder() { return mRecorder; }
 
   static bool IsValidImageSize(ULONG aSize) {
-    return aSize != 0 && aSize % 32 == 0 && aSize <= MAXIMUM_IMAGE_SIZE;
+    return aSize != 0 && aSize <= MAXIMUM_IMAGE_SIZE;
   }
 
  protected:

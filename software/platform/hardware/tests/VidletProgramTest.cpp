@@ -75,12 +75,12 @@ TEST(VidletProgramTest, ImageSizeRegisterTakesOnlySizesTheDeviceCanHold) {
   ASSERT_TRUE(lProgram.Started());
   UdpPeer lPeer;
   const ULONG lDevice = lProgram.GetAddress();
-  // 1 GiB, a size that wraps any product, zero and one that is no multiple of 32: the last
-  // size taken stays.
+  // 1 GiB, a size that wraps any product and zero: the last size taken stays. A camera's
+  // size that is no multiple of 32 is taken.
   EXPECT_EQ(WriteAndRead(lPeer, lDevice, 0x0C, 0x40000000), 640u * 480u);
   EXPECT_EQ(WriteAndRead(lPeer, lDevice, 0x0C, 0xFFFFFFE0), 640u * 480u);
   EXPECT_EQ(WriteAndRead(lPeer, lDevice, 0x0C, 0), 640u * 480u);
-  EXPECT_EQ(WriteAndRead(lPeer, lDevice, 0x0C, 1000), 640u * 480u);
+  EXPECT_EQ(WriteAndRead(lPeer, lDevice, 0x0C, 656u * 493u), 656u * 493u);
   EXPECT_EQ(WriteAndRead(lPeer, lDevice, 0x0C, 0x1000), 0x1000u);
   EXPECT_EQ(WriteAndRead(lPeer, lDevice, 0x0C, 0x10000000), 0x1000u);
 
