@@ -12,6 +12,7 @@
 #include "TbJAICVM2Keys.h"
 #include "TbJAIVendor.h"
 #include "TbResultCodes.h"
+#include "Win32Clock.h"
 #include "Win32Error.h"
 
 using namespace tbjai::m2;
@@ -453,7 +454,7 @@ ULONG TbJAICVM2::LocalUpdate(bool) const {
       GetSynchronizationMode(lMode) != TB_RESULT_OK || GetExposureTime(lExposure) != TB_RESULT_OK) {
     return GetErrorInfo(nullptr);
   }
-  const_cast<TbJAICVM2*>(this)->mLineTime = lTaps == 1 ? 47.9 : 27.3;
+  mLineTime = lTaps == 1 ? 47.9 : 27.3;
   const auto lFailed = [this](ULONG aResult) {
     return aResult != TB_RESULT_OK &&
            (SetErrorInfo("Error communicating with camera", TB_RESULT_NETWORK_ERROR, __FILE__, __LINE__, 0), true);

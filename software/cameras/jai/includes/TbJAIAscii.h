@@ -17,7 +17,6 @@
 #include <cstddef>
 
 #include "TbErrorInterface.h"
-#include "Win32Clock.h"
 #include "Win32Types.h"
 
 class TbDevice;

@@ -143,6 +143,7 @@ class TbJAICVM2 : public TbCameraLink {
   GammaSelect mGammaSelect;
   bool mExternalGain;
   AutoDualAdjust mAutoDualAdjust;
-  double mLineTime;
+  // Follows the tap count whenever the camera is read or written.
+  mutable double mLineTime;
   TbCVM2Page* mPage;
 };
