@@ -54,7 +54,7 @@ constexpr ULONG AUTO_TRIGGER_MAX = 493;
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(TbCVA33CLPage, CPropertyPage)
+BEGIN_MESSAGE_MAP(TbCVA33CLPage, TbJAIPage)
   ON_EN_CHANGE(TbCVA33CLPage::IDC_BLACK_LEVEL, OnChange)
   ON_EN_CHANGE(TbCVA33CLPage::IDC_EXPOSURE, OnChange)
   ON_EN_CHANGE(TbCVA33CLPage::IDC_GAIN, OnChange)
@@ -68,7 +68,7 @@ BEGIN_MESSAGE_MAP(TbCVA33CLPage, CPropertyPage)
   ON_BN_CLICKED(TbCVA33CLPage::IDC_CALIBRATE, OnCalibrate)
 END_MESSAGE_MAP()
 
-TbCVA33CLPage::TbCVA33CLPage(TbCameraInterface* aCamera) : CPropertyPage(IDD), mCamera(aCamera) {}
+TbCVA33CLPage::TbCVA33CLPage(TbCameraInterface* aCamera) : TbJAIPage(IDD, aCamera) {}
 
 TbCVA33CLPage::~TbCVA33CLPage() = default;
 
@@ -98,17 +98,12 @@ void TbCVA33CLPage::DoDataExchange(CDataExchange* aExchange) {
   DDV_MinMaxULong(aExchange, mBlackLevel, lLimits.mMinBlackLevel, lLimits.mMaxBlackLevel);
 }
 
-BOOL TbCVA33CLPage::OnInitDialog() {
-  CPropertyPage::OnInitDialog();
+void TbCVA33CLPage::InitControls() {
   const TbCameraLimits& lLimits = mCamera->GetLimits();
   mExposureSpin.SetRange32(static_cast<int>(lLimits.mMinExposureTime), static_cast<int>(lLimits.mMaxExposureTime));
   mAutoTriggerSpin.SetRange32(AUTO_TRIGGER_MIN, AUTO_TRIGGER_MAX);
   mGainSpin.SetRange32(lLimits.mMinGain, lLimits.mMaxGain);
   mBlackLevelSpin.SetRange32(lLimits.mMinBlackLevel, lLimits.mMaxBlackLevel);
-  ApplyEnableRules();
-  RefreshExposureLines();
-  mInitialized = true;
-  return TRUE;
 }
 
 void TbCVA33CLPage::ApplyEnableRules() {
@@ -119,7 +114,7 @@ void TbCVA33CLPage::ApplyEnableRules() {
   mAutoTriggerEdit.EnableWindow(lMode == 3 ? TRUE : FALSE);
 }
 
-void TbCVA33CLPage::RefreshExposureLines() {
+void TbCVA33CLPage::RefreshLabels() {
   BOOL lTranslated = FALSE;
   const UINT lExposure = GetDlgItemInt(IDC_EXPOSURE, &lTranslated, FALSE);
   char lText[32];
@@ -128,27 +123,6 @@ void TbCVA33CLPage::RefreshExposureLines() {
   SetDlgItemText(IDC_EXPOSURE_LINES, lText);
 }
 
-void TbCVA33CLPage::OnChange() {
-  if (!mInitialized) return;
-  ApplyEnableRules();
-  RefreshExposureLines();
-  SetModified(TRUE);
-}
-
 void TbCVA33CLPage::OnCalibrate() {
   if (auto* lCamera = dynamic_cast<TbJAICVA33CL*>(mCamera)) lCamera->CalibrateSensor();
-}
-
-void TbCVA33CLPage::OnOK() {
-  mApplied = false;
-  if (!UpdateData(TRUE)) return;
-  if (mCamera->OnApply(this) != TB_RESULT_OK) return;
-  mApplied = true;
-  CPropertyPage::OnOK();
-}
-
-// The sheet's OK and Apply reach the page here: it stays when OnOK did not complete.
-BOOL TbCVA33CLPage::OnApply() {
-  OnOK();
-  return mApplied ? TRUE : FALSE;
 }

@@ -1,6 +1,7 @@
 #include "TbJAIAscii.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "TbDevice.h"
@@ -11,45 +12,46 @@ namespace tbjai {
 
 namespace {
 
-// How long a camera may take to start answering: the deadline is the current second plus
-// this, so the wait lasts 9 to 10 seconds.
-constexpr LONGLONG ANSWER_WAIT_SECONDS = 10;
+// How long a camera may take to start answering, and to finish an answer once begun.
+constexpr tbplatform::Nanoseconds ANSWER_WAIT = 10 * tbplatform::kSecond;
 constexpr DWORD POLL_MS = 10;
 constexpr DWORD BYTE_GAP_MS = 1;
 constexpr DWORD ANSWER_SETTLE_MS = 10;
 
-LONGLONG NowSeconds() { return tbplatform::Clock::Now() / tbplatform::kSecond; }
-
-// One read of the answer into aBuffer (capacity less one, for the terminator); 0 or 30 with the
-// text terminated, another code copied from the device.
-ULONG ReadAnswer(const TbErrorInterface& aCamera, TbDevice& aDevice, char* aBuffer, UINT aCapacity,
-                 UINT& aSize) {
-  aSize = aCapacity - 1;
-  const ULONG lResult = aDevice.ReceiveAnswer(PORT, aBuffer, &aSize, 0, 0);
-  if (lResult != TB_RESULT_OK && lResult != TB_RESULT_TIMEOUT) {
-    aSize = 0;
-    aBuffer[0] = '\0';
-    return aCamera.SetErrorInfo(aDevice);
+// Reads one answer line into aAnswer (at most aCapacity - 1 bytes, terminated): a UART hands
+// out what has arrived, so an answer cut by a read is read on until its line end, until
+// aDeadline. 0 with what came (nothing when the camera stayed silent), another code from the
+// device (nothing recorded).
+ULONG ReadLine(TbDevice& aDevice, char* aAnswer, UINT aCapacity, UINT& aLength, tbplatform::Nanoseconds aDeadline) {
+  aLength = 0;
+  aAnswer[0] = '\0';
+  while (aLength + 1 < aCapacity && std::strstr(aAnswer, "\r\n") == nullptr) {
+    UINT lSize = aCapacity - 1 - aLength;
+    const ULONG lResult = aDevice.ReceiveAnswer(PORT, aAnswer + aLength, &lSize, 0, 0);
+    if (lResult != TB_RESULT_OK && lResult != TB_RESULT_TIMEOUT) {
+      aAnswer[aLength] = '\0';
+      return lResult;
+    }
+    if (lResult != TB_RESULT_OK || lSize > aCapacity - 1 - aLength) lSize = 0;
+    aLength += lSize;
+    aAnswer[aLength] = '\0';
+    if (lSize != 0) continue;
+    if (tbplatform::Clock::Now() >= aDeadline) break;
+    Sleep(POLL_MS);
   }
-  if (aSize > aCapacity - 1) aSize = aCapacity - 1;
-  aBuffer[aSize] = '\0';
-  return lResult;
+  return TB_RESULT_OK;
 }
 
-}  // namespace
-
-bool ParseQueryAnswer(const char* aText, size_t aSize, char aFirst, char aSecond, int& aValue) {
-  if (aText == nullptr || aSize < 4 || aText[0] != aFirst || aText[1] != aSecond || aText[2] != '=') {
-    return false;
-  }
-  size_t lAt = 3;
-  while (lAt < aSize && (aText[lAt] == ' ' || aText[lAt] == '\t' || aText[lAt] == '\r' || aText[lAt] == '\n')) ++lAt;
+// A decimal number at aText[aAt...] (blanks before it, a sign, anything after it); false for
+// none or one outside the range of int.
+bool ParseNumber(const char* aText, size_t aSize, size_t aAt, int& aValue) {
+  while (aAt < aSize && (aText[aAt] == ' ' || aText[aAt] == '\t' || aText[aAt] == '\r' || aText[aAt] == '\n')) ++aAt;
   bool lNegative = false;
-  if (lAt < aSize && (aText[lAt] == '-' || aText[lAt] == '+')) lNegative = aText[lAt++] == '-';
-  if (lAt >= aSize || aText[lAt] < '0' || aText[lAt] > '9') return false;
+  if (aAt < aSize && (aText[aAt] == '-' || aText[aAt] == '+')) lNegative = aText[aAt++] == '-';
+  if (aAt >= aSize || aText[aAt] < '0' || aText[aAt] > '9') return false;
   LONGLONG lValue = 0;
-  for (; lAt < aSize && aText[lAt] >= '0' && aText[lAt] <= '9'; ++lAt) {
-    lValue = lValue * 10 + (aText[lAt] - '0');
+  for (; aAt < aSize && aText[aAt] >= '0' && aText[aAt] <= '9'; ++aAt) {
+    lValue = lValue * 10 + (aText[aAt] - '0');
     if (lValue > LONGLONG{INT_MAX} + 1) return false;
   }
   if (lNegative) lValue = -lValue;
@@ -58,14 +60,30 @@ bool ParseQueryAnswer(const char* aText, size_t aSize, char aFirst, char aSecond
   return true;
 }
 
+}  // namespace
+
+bool ParseQueryAnswer(const char* aText, size_t aSize, char aFirst, char aSecond, int& aValue) {
+  if (aText == nullptr || aSize < 4 || aText[0] != aFirst || aText[1] != aSecond || aText[2] != '=') {
+    return false;
+  }
+  return ParseNumber(aText, aSize, 3, aValue);
+}
+
+bool ParseNamedAnswer(const char* aText, size_t aSize, int& aValue) {
+  if (aText == nullptr) return false;
+  const void* lMark = std::memchr(aText, '=', aSize);
+  if (lMark == nullptr || lMark == aText) return false;
+  return ParseNumber(aText, aSize, static_cast<size_t>(static_cast<const char*>(lMark) - aText) + 1, aValue);
+}
+
 ULONG SendBytes(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aText, UINT aCount) {
   if (aDevice.ResetAnswerQueue(PORT) != TB_RESULT_OK) return aCamera.SetErrorInfo(aDevice);
   for (UINT lAt = 0; lAt < aCount; ++lAt) {
     if (aDevice.SendCommand(PORT, aText + lAt, 1, 0) != TB_RESULT_OK) return aCamera.SetErrorInfo(aDevice);
     Sleep(BYTE_GAP_MS);
   }
-  const LONGLONG lDeadline = NowSeconds() + ANSWER_WAIT_SECONDS;
-  while (NowSeconds() < lDeadline) {
+  const tbplatform::Nanoseconds lDeadline = tbplatform::Clock::Now() + ANSWER_WAIT;
+  while (tbplatform::Clock::Now() < lDeadline) {
     if (aDevice.GetAnswerQueueSize(PORT) != 0) return TB_RESULT_OK;
     Sleep(POLL_MS);
   }
@@ -75,43 +93,53 @@ ULONG SendBytes(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* 
 
 namespace {
 
-// Reads one answer line: a UART hands out what has arrived, so an answer cut by a read (its
-// line end not there yet) is read on until the line end comes, within the same wait as for the
-// answer's first byte. 0 with what came (nothing when the camera stayed silent), another code
-// copied from the device.
-ULONG ReadAnswerLine(const TbErrorInterface& aCamera, TbDevice& aDevice, char* aAnswer, UINT aCapacity,
-                     UINT& aLength) {
-  aLength = 0;
-  aAnswer[0] = '\0';
-  const LONGLONG lDeadline = NowSeconds() + ANSWER_WAIT_SECONDS;
-  while (aLength + 1 < aCapacity && std::strstr(aAnswer, "\r\n") == nullptr) {
-    UINT lSize = 0;
-    const ULONG lResult = ReadAnswer(aCamera, aDevice, aAnswer + aLength, aCapacity - aLength, lSize);
-    if (lResult != TB_RESULT_OK && lResult != TB_RESULT_TIMEOUT) return lResult;
-    aLength += lSize;
-    if (lSize != 0) continue;
-    if (aLength == 0 || NowSeconds() >= lDeadline) break;
-    Sleep(POLL_MS);
+// Sends a command and reads the answer it gets; a camera that stays silent leaves the answer
+// empty and is not an error here (the caller judges the answer).
+ULONG Exchange(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aText, UINT aCount, char* aAnswer,
+               UINT aCapacity, UINT& aSize) {
+  const ULONG lResult = SendBytes(aCamera, aDevice, aText, aCount);
+  if (lResult != TB_RESULT_OK) return lResult;
+  Sleep(ANSWER_SETTLE_MS);
+  if (ReadLine(aDevice, aAnswer, aCapacity, aSize, tbplatform::Clock::Now() + ANSWER_WAIT) != TB_RESULT_OK) {
+    return aCamera.SetErrorInfo(aDevice);
   }
   return TB_RESULT_OK;
 }
 
-// Sends a command and reads the answer it gets; a camera that stays silent leaves the answer
-// empty and is not an error here (the caller judges the answer).
-ULONG Exchange(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aText, UINT aCount,
-               char (&aAnswer)[ANSWER_BUFFER_SIZE], UINT& aSize) {
-  const ULONG lResult = SendBytes(aCamera, aDevice, aText, aCount);
+// Sends a whole command with the queue emptied first, and reads its answer line.
+ULONG WholeExchange(TbDevice& aDevice, const char* aText, UINT aCount, DWORD aSettleMs, char* aAnswer, UINT aCapacity,
+                    UINT& aSize) {
+  ULONG lResult = aDevice.ResetAnswerQueue(PORT);
+  if (lResult == TB_RESULT_OK) lResult = aDevice.SendCommand(PORT, aText, aCount, 0);
   if (lResult != TB_RESULT_OK) return lResult;
-  Sleep(ANSWER_SETTLE_MS);
-  return ReadAnswerLine(aCamera, aDevice, aAnswer, sizeof aAnswer, aSize);
+  const tbplatform::Nanoseconds lDeadline = tbplatform::Clock::Now() + WHOLE_ANSWER_MS * tbplatform::kMillisecond;
+  Sleep(aSettleMs);
+  return ReadLine(aDevice, aAnswer, aCapacity, aSize, lDeadline);
 }
 
 }  // namespace
 
+ULONG WriteSetting(TbDevice& aDevice, const char* aText, UINT aCount, DWORD aSettleMs) {
+  char lAnswer[ANSWER_BUFFER_SIZE];
+  UINT lSize = 0;
+  const ULONG lResult = WholeExchange(aDevice, aText, aCount, aSettleMs, lAnswer, sizeof lAnswer, lSize);
+  if (lResult != TB_RESULT_OK) return lResult;
+  return std::strstr(lAnswer, "COMPLETE") != nullptr ? TB_RESULT_OK : TB_RESULT_NETWORK_ERROR;
+}
+
+ULONG ReadSetting(TbDevice& aDevice, const char* aText, UINT aCount, DWORD aSettleMs, int& aValue) {
+  char lAnswer[ANSWER_BUFFER_SIZE];
+  UINT lSize = 0;
+  const ULONG lResult = WholeExchange(aDevice, aText, aCount, aSettleMs, lAnswer, sizeof lAnswer, lSize);
+  if (lResult != TB_RESULT_OK) return lResult;
+  if (aCount < 2 || !ParseQueryAnswer(lAnswer, lSize, aText[0], aText[1], aValue)) return TB_RESULT_NETWORK_ERROR;
+  return TB_RESULT_OK;
+}
+
 ULONG SendSetCommand(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aText, UINT aCount) {
   char lAnswer[ANSWER_BUFFER_SIZE];
   UINT lSize = 0;
-  const ULONG lResult = Exchange(aCamera, aDevice, aText, aCount, lAnswer, lSize);
+  const ULONG lResult = Exchange(aCamera, aDevice, aText, aCount, lAnswer, sizeof lAnswer, lSize);
   if (lResult != TB_RESULT_OK) return lResult;
   return std::strstr(lAnswer, "COMPLETE") != nullptr ? TB_RESULT_OK : TB_RESULT_NETWORK_ERROR;
 }
@@ -120,7 +148,7 @@ ULONG SendQueryCommand(const TbErrorInterface& aCamera, TbDevice& aDevice, const
                        int& aValue) {
   char lAnswer[ANSWER_BUFFER_SIZE];
   UINT lSize = 0;
-  const ULONG lResult = Exchange(aCamera, aDevice, aText, aCount, lAnswer, lSize);
+  const ULONG lResult = Exchange(aCamera, aDevice, aText, aCount, lAnswer, sizeof lAnswer, lSize);
   if (lResult != TB_RESULT_OK) return lResult;
   if (aCount < 2 || !ParseQueryAnswer(lAnswer, lSize, aText[0], aText[1], aValue)) {
     return TB_RESULT_NETWORK_ERROR;
@@ -128,13 +156,34 @@ ULONG SendQueryCommand(const TbErrorInterface& aCamera, TbDevice& aDevice, const
   return TB_RESULT_OK;
 }
 
+ULONG WriteValue(TbDevice& aDevice, const char* aMnemonic, LONGLONG aValue, DWORD aSettleMs) {
+  char lCommand[32];
+  const int lLength = std::snprintf(lCommand, sizeof lCommand, "%s=%lld\r\n", aMnemonic, static_cast<long long>(aValue));
+  if (lLength <= 0 || lLength >= static_cast<int>(sizeof lCommand)) return TB_RESULT_INVALID_ARGUMENT;
+  return WriteSetting(aDevice, lCommand, static_cast<UINT>(lLength), aSettleMs);
+}
+
+ULONG ReadValue(TbDevice& aDevice, const char* aMnemonic, DWORD aSettleMs, int& aValue) {
+  char lCommand[32];
+  const int lLength = std::snprintf(lCommand, sizeof lCommand, "%s?\r\n", aMnemonic);
+  if (lLength <= 0 || lLength >= static_cast<int>(sizeof lCommand)) return TB_RESULT_INVALID_ARGUMENT;
+  return ReadSetting(aDevice, lCommand, static_cast<UINT>(lLength), aSettleMs, aValue);
+}
+
+ULONG SendNamedQueryCommand(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aText, UINT aCount,
+                            int& aValue) {
+  char lAnswer[ANSWER_BUFFER_SIZE];
+  UINT lSize = 0;
+  const ULONG lResult = Exchange(aCamera, aDevice, aText, aCount, lAnswer, sizeof lAnswer, lSize);
+  if (lResult != TB_RESULT_OK) return lResult;
+  return ParseNamedAnswer(lAnswer, lSize, aValue) ? TB_RESULT_OK : TB_RESULT_NETWORK_ERROR;
+}
+
 ULONG SendTextQuery(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aText, UINT aCount,
                     char* aAnswer, UINT aCapacity) {
-  ULONG lResult = SendBytes(aCamera, aDevice, aText, aCount);
-  if (lResult != TB_RESULT_OK) return lResult;
-  Sleep(ANSWER_SETTLE_MS);
   UINT lLength = 0;
-  if ((lResult = ReadAnswerLine(aCamera, aDevice, aAnswer, aCapacity, lLength)) != TB_RESULT_OK) return lResult;
+  const ULONG lResult = Exchange(aCamera, aDevice, aText, aCount, aAnswer, aCapacity, lLength);
+  if (lResult != TB_RESULT_OK) return lResult;
   while (lLength > 0 && (aAnswer[lLength - 1] == '\r' || aAnswer[lLength - 1] == '\n')) aAnswer[--lLength] = '\0';
   // The camera answers "MD=<text>" to "MD?": the text is what follows the command's letters.
   if (aCount >= 2 && lLength >= 3 && aAnswer[0] == aText[0] && aAnswer[1] == aText[1] && aAnswer[2] == '=') {

@@ -1,33 +1,19 @@
 // The CV-A33CL's XML element, by-name accessors and property page hooks.
-#include <string>
-
 #include "MfcPropertySheet.h"
 #include "TbCVA33CLPage.h"
 #include "TbGrabber.h"
 #include "TbJAICVA33CL.h"
 #include "TbJAICVA33CLKeys.h"
+#include "TbJAIElement.h"
 #include "TbResultCodes.h"
 #include "TbXMLDocument.h"
 #include "Win32Error.h"
 
-namespace {
-
-std::string Message(const char* aBefore, const char* aAfter) {
-  return std::string(aBefore) + JAI_CVA33CL_DISPLAY_NAME + aAfter;
-}
-
-}  // namespace
-
 ULONG TbJAICVA33CL::InternalSave(TbXMLDocument& aDocument) const {
   ULONG lResult = TbCameraLink::InternalSave(aDocument);
   if (lResult != TB_RESULT_OK) return lResult;
-  if (aDocument.GotoElement(sKeyJAICVA33CL) == TB_RESULT_OK && aDocument.DeleteElement() != TB_RESULT_OK) {
-    return SetErrorInfo(Message("Could not delete current ", " tag").c_str(), aDocument.GetErrorInfo(nullptr),
-                        __FILE__, __LINE__, GetLastError());
-  }
-  if (aDocument.CreateElement(sKeyJAICVA33CL) != TB_RESULT_OK) {
-    return SetErrorInfo(Message("Could not create ", " tag").c_str(), aDocument.GetErrorInfo(nullptr),
-                        __FILE__, __LINE__, GetLastError());
+  if ((lResult = tbjai::BeginElement(*this, aDocument, sKeyJAICVA33CL, JAI_CVA33CL_DISPLAY_NAME)) != TB_RESULT_OK) {
+    return lResult;
   }
   if (aDocument.CreateElement(sKeyAutoTriggerMode, mAutoTriggerMode) != TB_RESULT_OK ||
       aDocument.CreateElement(sKeyAutoTrigger, mAutoTriggerValue) != TB_RESULT_OK ||
@@ -44,9 +30,8 @@ ULONG TbJAICVA33CL::InternalSave(TbXMLDocument& aDocument) const {
 ULONG TbJAICVA33CL::InternalLoad(TbXMLDocument& aDocument) {
   ULONG lResult = TbCameraLink::InternalLoad(aDocument);
   if (lResult != TB_RESULT_OK) return lResult;
-  if (aDocument.GotoElement(sKeyJAICVA33CL) != TB_RESULT_OK) {
-    return SetErrorInfo(Message("No settings for ", " in XML").c_str(), TB_RESULT_CORRUPTED_FILE, __FILE__,
-                        __LINE__, GetLastError());
+  if ((lResult = tbjai::EnterElement(*this, aDocument, sKeyJAICVA33CL, JAI_CVA33CL_DISPLAY_NAME)) != TB_RESULT_OK) {
+    return lResult;
   }
   bool lAutoMode = false;
   if (aDocument.GetValue(sKeyAutoTriggerMode, lAutoMode) != TB_RESULT_OK) return SetErrorInfo(aDocument);
@@ -169,8 +154,6 @@ ULONG TbJAICVA33CL::OnApply(void* aPropertyPage) {
   SetShutterMode(static_cast<ShutterMode>(lPage.mShutterMode));
   SetShutterSpeed(static_cast<ShutterSpeed>(lPage.mShutterSpeed), false);
   SetExposureTime(lPage.mExposure);
-  // A non-zero user-data word on the sheet asks to store without sending.
-  CWnd* lSheet = mPage->GetParent();
-  if (lSheet != nullptr && lSheet->GetWindowLong(GWL_USERDATA) != 0) return TB_RESULT_OK;
+  if (tbjai::SheetStoresOnly(mPage)) return TB_RESULT_OK;
   return LocalUpdate(false);
 }

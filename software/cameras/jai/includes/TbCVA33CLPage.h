@@ -4,13 +4,9 @@
 // back in OnApply.
 #pragma once
 
-#include "MfcControls.h"
-#include "MfcPropertySheet.h"
-#include "Win32Types.h"
+#include "TbJAIPage.h"
 
-class TbCameraInterface;
-
-class TbCVA33CLPage : public CPropertyPage {
+class TbCVA33CLPage : public TbJAIPage {
  public:
   enum { IDD = 109 };
   enum : int {
@@ -46,23 +42,16 @@ class TbCVA33CLPage : public CPropertyPage {
   LONG mGain = 0;
   ULONG mBlackLevel = 0;
 
-  BOOL OnInitDialog() override;
-  void OnOK() override;
-  BOOL OnApply() override;
-
  protected:
   void DoDataExchange(CDataExchange* aExchange) override;
-  void OnChange();
+  void InitControls() override;
+  void ApplyEnableRules() override;
+  // The exposure edit's line count.
+  void RefreshLabels() override;
   void OnCalibrate();
   DECLARE_MESSAGE_MAP()
 
  private:
-  void ApplyEnableRules();
-  void RefreshExposureLines();
-
-  TbCameraInterface* mCamera;
-  bool mInitialized = false;
-  bool mApplied = false;
   CEdit mExposureEdit;
   CEdit mAutoTriggerEdit;
   CComboBox mShutterSpeedCombo;

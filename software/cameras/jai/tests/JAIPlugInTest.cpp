@@ -156,4 +156,30 @@ TEST_F(JAIPlugInTest, CameraOptionPutsTheModelOnThePort) {
   lGrabber.Disconnect();
 }
 
+// Every JAI model the plug-in registers has its camera model behind vidlet-device --camera:
+// the camera made through the registry reads it without error and writes it back.
+TEST_F(JAIPlugInTest, EveryModelHasItsCameraModel) {
+  const std::pair<const char*, const char*> lModels[] = {
+      {"Jai CV A10CL", "JAI CV-A10CL"},     {"Jai CV A70CL", "JAI CV-A70CL"}, {"Jai CV-M2", "JAI CV-M2"},
+      {"Jai CV M4+CL", "JAI CV-M4+CL"},     {"Jai CV M7+CL", "JAI CV-M7+CL"},
+      {"Jai CV-S3200/3300", "JAI CV-S3200"}};
+  TbGrabber lGrabber(true, 0);
+  ASSERT_EQ(lGrabber.Connect(mConfig, 0), 0u) << ErrorText(lGrabber);
+  for (const auto& lModel : lModels) {
+    mUnit->GetSerialBridge().SetPeer(1, nullptr);
+    std::vector<std::string> lArguments = {"--camera", lModel.second};
+    tbhardware::VidletUnitOptions lOptions;
+    std::string lError;
+    ASSERT_TRUE(tbhardware::TakeVidletUnitOptions(lArguments, lOptions, lError)) << lError;
+    tbhardware::VidletUnitPeripherals lPeripherals(*mUnit, lOptions);
+    TbCameraRegistry lRegistry;
+    TbCameraInterface* lCamera = nullptr;
+    ASSERT_EQ(lRegistry.CreateCamera(TbString(lModel.first), &lCamera, &lGrabber), 0u) << lModel.first;
+    EXPECT_EQ(lCamera->GetErrorInfo(nullptr), 0u) << lModel.first << ": " << ErrorText(*lCamera);
+    EXPECT_EQ(lCamera->LocalUpdate(false), 0u) << lModel.first << ": " << ErrorText(*lCamera);
+    delete lCamera;
+  }
+  lGrabber.Disconnect();
+}
+
 }  // namespace
