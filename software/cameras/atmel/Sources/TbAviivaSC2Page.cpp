@@ -25,7 +25,7 @@ TbDialogTemplate PageTemplate() {
   return TbDialogTemplate{
       P::IDD,
       "Atmel Aviiva SC2",
-      CSize(312, 380),
+      CSize(312, 520),
       {tbmfc::GroupBox("Synchronization"),
        tbmfc::Label("Control Mode"),
        tbmfc::ComboBox(P::IDC_CONTROL_MODE, {"Free-Run, Programmable", "Ex Sync, Programmable",

@@ -13,7 +13,7 @@ TbDialogTemplate PageTemplate() {
   return TbDialogTemplate{
       P::IDD,
       "Basler L301KC Settings",
-      CSize(312, 300),
+      CSize(312, 330),
       {tbmfc::GroupBox("Synchronization"),
        tbmfc::Label("Control Mode"),
        tbmfc::ComboBox(P::IDC_CONTROL_MODE, {"Free-Run, Programmable", "Free-Run, Edge-Controlled",
