@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr const char* PORT_SETTINGS = "8N1-9600";
 constexpr double MICROSECONDS = 1000000.0;
 constexpr double MIN_TIMER_2 = 35.0;
 constexpr UCHAR GAIN_REGISTER = 0x80;
@@ -99,20 +98,13 @@ ULONG TbBaslerA501K::Timer2Of(double aFrameRate, ULONG aExposure) {
 }
 
 TbBaslerA501K::TbBaslerA501K(TbGrabber* aGrabber, const TbCameraLimits& aLimits)
-    : TbCameraLink(aGrabber, aLimits, true, true, 1, false, false, false, false, false, false, false, false, false,
-                   false, false, false, 0, false, 0, false),
-      mBaslerCam(nullptr) {
+    : TbBaslerSerialCamera(aGrabber, aLimits) {
   SetModelFlag(true);
   DescribeGain(1, TbString("ADCRef Gain"), 0, 255);
   DescribeOffset(1, TbString("Offset"), -255, 255);
   if (GetErrorInfo(nullptr) != TB_RESULT_OK) return;
   if (!GetGrabber().IsMulticastSlave()) {
-    mBaslerCam = new (__FILE__, __LINE__) TbBaslerCam(GetGrabber().GetDevice(), TbString(PORT_SETTINGS));
-    if (mBaslerCam == nullptr) {
-      SetErrorInfo("Not enough Memory", TB_RESULT_NOT_ENOUGH_MEMORY, __FILE__, __LINE__, GetLastError());
-    } else {
-      ReadCamera();
-    }
+    if (OpenCommandObject()) ReadCamera();
   }
   SetTapQuantity(GetLimits().mMinTapQuantity);
   SetImageType(1);
@@ -122,7 +114,7 @@ TbBaslerA501K::TbBaslerA501K(TbGrabber* aGrabber, const TbCameraLimits& aLimits)
   if (mBaslerCam != nullptr || GetGrabber().IsMulticastSlave()) ClearErrorInfo();
 }
 
-TbBaslerA501K::~TbBaslerA501K() { delete mBaslerCam; }
+TbBaslerA501K::~TbBaslerA501K() = default;
 
 void TbBaslerA501K::ReadCamera() {
   const TbBaslerCam& lCam = *mBaslerCam;
@@ -162,27 +154,6 @@ void TbBaslerA501K::ReadCamera() {
   }
   TbBaslerCam::TestImage lImage{};
   if (lCam.GetTestImage(lImage) == TB_RESULT_OK) SetTestPattern(lImage);
-}
-
-ULONG TbBaslerA501K::ReadIdentity(UCHAR aCommandID, TbString& aText) const {
-  if (GetGrabber().IsMulticastSlave()) return TB_RESULT_STATE_ERROR;
-  if (mBaslerCam == nullptr) return TB_RESULT_NOT_ENOUGH_MEMORY;
-  return mBaslerCam->ReadString(aCommandID, aText);
-}
-
-ULONG TbBaslerA501K::GetVendor(TbString& aVendor) const { return ReadIdentity(TbBaslerCam::ID_VENDOR, aVendor); }
-ULONG TbBaslerA501K::GetCameraModel(TbString& aModel) const { return ReadIdentity(TbBaslerCam::ID_MODEL, aModel); }
-ULONG TbBaslerA501K::GetProductID(TbString& aProductID) const {
-  return ReadIdentity(TbBaslerCam::ID_PRODUCT_ID, aProductID);
-}
-ULONG TbBaslerA501K::GetSerialNumber(TbString& aSerialNumber) const {
-  return ReadIdentity(TbBaslerCam::ID_SERIAL_NUMBER, aSerialNumber);
-}
-
-ULONG TbBaslerA501K::ResetCamera() {
-  if (GetGrabber().IsMulticastSlave()) return TB_RESULT_STATE_ERROR;
-  if (mBaslerCam == nullptr) return TB_RESULT_NOT_ENOUGH_MEMORY;
-  return mBaslerCam->ResetCamera();
 }
 
 ULONG TbBaslerA501K::LocalUpdate(bool) const {
@@ -239,6 +210,6 @@ ULONG TbBaslerA501K::InternalUpdate(bool aFlag) const {
   if (lLocal != TB_RESULT_OK) {
     return SetErrorInfo("Could not send settings to camera", lLocal, __FILE__, __LINE__, GetLastError());
   }
-  if (TbCameraLink::InternalUpdate(aFlag) != TB_RESULT_OK) return GetErrorInfo(nullptr);
+  if (TbBaslerSerialCamera::InternalUpdate(aFlag) != TB_RESULT_OK) return GetErrorInfo(nullptr);
   return TB_RESULT_OK;
 }

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr const char* PORT_SETTINGS = "8N1-9600";
 constexpr double MIN_REST = 2.0;
 
 struct TbChannelRegisters {
@@ -130,19 +129,12 @@ TbCameraLimits TbBaslerL100K::Limits(bool a2K, bool aL104K) {
 }
 
 TbBaslerL100K::TbBaslerL100K(TbGrabber* aGrabber, const TbCameraLimits& aLimits, const TbString& aModelKey)
-    : TbCameraLink(aGrabber, aLimits, true, true, 1, false, false, false, false, false, false, false, false, false,
-                   false, false, false, 0, false, 0, false),
+    : TbBaslerSerialCamera(aGrabber, aLimits),
       mModelKey(aModelKey),
-      mBaslerCam(nullptr),
       mPage(nullptr) {
   if (GetErrorInfo(nullptr) != TB_RESULT_OK) return;
   if (!GetGrabber().IsMulticastSlave()) {
-    mBaslerCam = new (__FILE__, __LINE__) TbBaslerCam(GetGrabber().GetDevice(), TbString(PORT_SETTINGS));
-    if (mBaslerCam == nullptr) {
-      SetErrorInfo("Not enough Memory", TB_RESULT_NOT_ENOUGH_MEMORY, __FILE__, __LINE__, GetLastError());
-    } else {
-      ReadCamera();
-    }
+    if (OpenCommandObject()) ReadCamera();
   }
   SetImageType(0);
   SetDecimationX(1);
@@ -151,7 +143,7 @@ TbBaslerL100K::TbBaslerL100K(TbGrabber* aGrabber, const TbCameraLimits& aLimits,
   if (mBaslerCam != nullptr || GetGrabber().IsMulticastSlave()) ClearErrorInfo();
 }
 
-TbBaslerL100K::~TbBaslerL100K() { delete mBaslerCam; }
+TbBaslerL100K::~TbBaslerL100K() = default;
 
 void TbBaslerL100K::ReadCamera() {
   const TbBaslerCam& lCam = *mBaslerCam;
@@ -201,27 +193,6 @@ void TbBaslerL100K::ReadCamera() {
   if (lCam.GetDigitalShift(lShift) == TB_RESULT_OK) SetDigitalShift(lShift);
   TbBaslerCam::TestImage lImage{};
   if (lCam.GetTestImage(lImage) == TB_RESULT_OK) SetTestPattern(lImage);
-}
-
-ULONG TbBaslerL100K::ReadIdentity(UCHAR aCommandID, TbString& aText) const {
-  if (GetGrabber().IsMulticastSlave()) return TB_RESULT_STATE_ERROR;
-  if (mBaslerCam == nullptr) return TB_RESULT_NOT_ENOUGH_MEMORY;
-  return mBaslerCam->ReadString(aCommandID, aText);
-}
-
-ULONG TbBaslerL100K::GetVendor(TbString& aVendor) const { return ReadIdentity(TbBaslerCam::ID_VENDOR, aVendor); }
-ULONG TbBaslerL100K::GetCameraModel(TbString& aModel) const { return ReadIdentity(TbBaslerCam::ID_MODEL, aModel); }
-ULONG TbBaslerL100K::GetProductID(TbString& aProductID) const {
-  return ReadIdentity(TbBaslerCam::ID_PRODUCT_ID, aProductID);
-}
-ULONG TbBaslerL100K::GetSerialNumber(TbString& aSerialNumber) const {
-  return ReadIdentity(TbBaslerCam::ID_SERIAL_NUMBER, aSerialNumber);
-}
-
-ULONG TbBaslerL100K::ResetCamera() {
-  if (GetGrabber().IsMulticastSlave()) return TB_RESULT_STATE_ERROR;
-  if (mBaslerCam == nullptr) return TB_RESULT_NOT_ENOUGH_MEMORY;
-  return mBaslerCam->ResetCamera();
 }
 
 ULONG TbBaslerL100K::LocalUpdate(bool) const {
@@ -282,7 +253,7 @@ ULONG TbBaslerL100K::InternalUpdate(bool aFlag) const {
   USHORT lOffsetX = 0;
   GetOffsetX(lOffsetX);
   lSelf.SetOffsetX(0);
-  const ULONG lBase = TbCameraLink::InternalUpdate(aFlag);
+  const ULONG lBase = TbBaslerSerialCamera::InternalUpdate(aFlag);
   lSelf.SetOffsetX(lOffsetX);
   return lBase == TB_RESULT_OK ? TB_RESULT_OK : lBase;
 }
@@ -322,7 +293,7 @@ ULONG TbBaslerL100K::OnApply(void* aPropertyPage) {
   if (aPropertyPage == nullptr) {
     return SetErrorInfo("Invalid property page", TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
   }
-  if (aPropertyPage != mPage) return TbCameraLink::OnApply(aPropertyPage);
+  if (aPropertyPage != mPage) return TbBaslerSerialCamera::OnApply(aPropertyPage);
   if (GetGrabber().IsMulticastSlave()) return TB_RESULT_OK;
   const TbBaslerL100KPage& lPage = *mPage;
   SetSynchronizationMode(static_cast<ULONG>(lPage.mControlMode));

@@ -22,7 +22,6 @@ namespace {
 
 using ID = TbPixelTypeID;
 
-constexpr const char* PORT_SETTINGS = "8N1-9600";
 constexpr double MIN_REST = 35.0;
 constexpr UCHAR MAX_DELAY = 16;
 constexpr UCHAR GAIN_REGISTERS[] = {0x80, 0x81, 0x82};
@@ -92,9 +91,7 @@ TbCameraLimits TbBaslerL301KC::Limits() {
 }
 
 TbBaslerL301KC::TbBaslerL301KC(TbGrabber* aGrabber)
-    : TbCameraLink(aGrabber, Limits(), true, true, 1, false, false, false, false, false, false, false, false, false,
-                   false, false, false, 0, false, 0, false),
-      mBaslerCam(nullptr),
+    : TbBaslerSerialCamera(aGrabber, Limits()),
       mSpatialCorrectionStartingLine(RED_LINE),
       mSpatialCorrectionDelay(0),
       mPage(nullptr) {
@@ -105,20 +102,13 @@ TbBaslerL301KC::TbBaslerL301KC(TbGrabber* aGrabber)
     ClearErrorInfo();
     return;
   }
-  mBaslerCam = new (__FILE__, __LINE__) TbBaslerCam(GetGrabber().GetDevice(), TbString(PORT_SETTINGS));
-  if (mBaslerCam == nullptr) {
-    SetErrorInfo("Not enough Memory", TB_RESULT_NOT_ENOUGH_MEMORY, __FILE__, __LINE__, GetLastError());
-    return;
-  }
+  if (!OpenCommandObject()) return;
   SetImageType(0);
   ReadCamera();
   ClearErrorInfo();
 }
 
-TbBaslerL301KC::~TbBaslerL301KC() {
-  delete mBaslerCam;
-  mBaslerCam = nullptr;
-}
+TbBaslerL301KC::~TbBaslerL301KC() = default;
 
 void TbBaslerL301KC::ReadTimers() {
   const TbBaslerCam& lCam = *mBaslerCam;
@@ -226,27 +216,6 @@ ULONG TbBaslerL301KC::GetSpatialCorrectionDelay(UCHAR& aDelay) const {
   return TB_RESULT_OK;
 }
 
-ULONG TbBaslerL301KC::ReadIdentity(UCHAR aCommandID, TbString& aText) const {
-  if (GetGrabber().IsMulticastSlave()) return TB_RESULT_STATE_ERROR;
-  if (mBaslerCam == nullptr) return TB_RESULT_NOT_ENOUGH_MEMORY;
-  return mBaslerCam->ReadString(aCommandID, aText);
-}
-
-ULONG TbBaslerL301KC::GetVendor(TbString& aVendor) const { return ReadIdentity(TbBaslerCam::ID_VENDOR, aVendor); }
-ULONG TbBaslerL301KC::GetCameraModel(TbString& aModel) const { return ReadIdentity(TbBaslerCam::ID_MODEL, aModel); }
-ULONG TbBaslerL301KC::GetProductID(TbString& aProductID) const {
-  return ReadIdentity(TbBaslerCam::ID_PRODUCT_ID, aProductID);
-}
-ULONG TbBaslerL301KC::GetSerialNumber(TbString& aSerialNumber) const {
-  return ReadIdentity(TbBaslerCam::ID_SERIAL_NUMBER, aSerialNumber);
-}
-
-ULONG TbBaslerL301KC::ResetCamera() {
-  if (GetGrabber().IsMulticastSlave()) return TB_RESULT_STATE_ERROR;
-  if (mBaslerCam == nullptr) return TB_RESULT_NOT_ENOUGH_MEMORY;
-  return mBaslerCam->ResetCamera();
-}
-
 // RGB 24 with one tap; the 8-bit line format with one or two taps (the camera sends it either
 // way); the 10-bit line formats in three words with one tap and in four with two.
 bool TbBaslerL301KC::SupportsPixelType(const LONGLONG& aPixelType, UCHAR aTaps) const {
@@ -349,7 +318,7 @@ ULONG TbBaslerL301KC::InternalUpdate(bool aFlag) const {
   USHORT lOffsetX = 0;
   GetOffsetX(lOffsetX);
   lSelf.SetOffsetX(0);
-  const ULONG lBase = TbCameraLink::InternalUpdate(aFlag);
+  const ULONG lBase = TbBaslerSerialCamera::InternalUpdate(aFlag);
   lSelf.SetOffsetX(lOffsetX);
   return lBase;
 }

@@ -5,21 +5,15 @@
 // of its own.
 #pragma once
 
-#include "TbCameraLink.h"
+#include "TbBaslerSerialCamera.h"
 
-class TbBaslerCam;
 
-class TbBaslerA501K : public TbCameraLink {
+class TbBaslerA501K : public TbBaslerSerialCamera {
  public:
   TbBaslerA501K(TbGrabber* aGrabber, const TbCameraLimits& aLimits);
   ~TbBaslerA501K() override;
 
-  virtual ULONG GetVendor(TbString& aVendor) const;
-  virtual ULONG GetCameraModel(TbString& aModel) const;
-  virtual ULONG GetProductID(TbString& aProductID) const;
-  virtual ULONG GetSerialNumber(TbString& aSerialNumber) const;
 
-  ULONG ResetCamera() override;
   ULONG LocalUpdate(bool aFlag) const override;
 
   static TbCameraLimits Limits();
@@ -33,7 +27,5 @@ class TbBaslerA501K : public TbCameraLink {
 
  private:
   void ReadCamera();
-  ULONG ReadIdentity(UCHAR aCommandID, TbString& aText) const;
 
-  TbBaslerCam* mBaslerCam;
 };

@@ -6,22 +6,16 @@
 // offset X 0 during the base update. No XML element of its own.
 #pragma once
 
-#include "TbCameraLink.h"
+#include "TbBaslerSerialCamera.h"
 
-class TbBaslerCam;
 class TbBaslerL100KPage;
 
-class TbBaslerL100K : public TbCameraLink {
+class TbBaslerL100K : public TbBaslerSerialCamera {
  public:
   TbBaslerL100K(TbGrabber* aGrabber, const TbCameraLimits& aLimits, const TbString& aModelKey);
   ~TbBaslerL100K() override;
 
-  virtual ULONG GetVendor(TbString& aVendor) const;
-  virtual ULONG GetCameraModel(TbString& aModel) const;
-  virtual ULONG GetProductID(TbString& aProductID) const;
-  virtual ULONG GetSerialNumber(TbString& aSerialNumber) const;
 
-  ULONG ResetCamera() override;
   ULONG LocalUpdate(bool aFlag) const override;
   ULONG OnApply(void* aPropertyPage) override;
 
@@ -36,9 +30,7 @@ class TbBaslerL100K : public TbCameraLink {
 
  private:
   void ReadCamera();
-  ULONG ReadIdentity(UCHAR aCommandID, TbString& aText) const;
 
   TbString mModelKey;
-  TbBaslerCam* mBaslerCam;
   TbBaslerL100KPage* mPage;
 };

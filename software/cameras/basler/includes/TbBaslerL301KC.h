@@ -11,12 +11,11 @@
 // whatever the base update gave. XML failures are returned as codes like every other model's.
 #pragma once
 
-#include "TbCameraLink.h"
+#include "TbBaslerSerialCamera.h"
 
-class TbBaslerCam;
 class TbBaslerL301KCPage;
 
-class TbBaslerL301KC : public TbCameraLink {
+class TbBaslerL301KC : public TbBaslerSerialCamera {
  public:
   enum SpatialCorrectionStartingLine : ULONG { RED_LINE = 0, BLUE_LINE = 1 };
 
@@ -27,10 +26,6 @@ class TbBaslerL301KC : public TbCameraLink {
   virtual ULONG GetSpatialCorrectionStartingLine(SpatialCorrectionStartingLine& aLine) const;
   virtual ULONG SetSpatialCorrectionDelay(UCHAR aDelay);
   virtual ULONG GetSpatialCorrectionDelay(UCHAR& aDelay) const;
-  virtual ULONG GetVendor(TbString& aVendor) const;
-  virtual ULONG GetCameraModel(TbString& aModel) const;
-  virtual ULONG GetProductID(TbString& aProductID) const;
-  virtual ULONG GetSerialNumber(TbString& aSerialNumber) const;
 
   ULONG GetParameter(const TbString& aName, UCHAR& aValue) const override;
   ULONG SetParameter(const TbString& aName, UCHAR aValue) override;
@@ -38,7 +33,6 @@ class TbBaslerL301KC : public TbCameraLink {
   using TbCameraLink::SetParameter;
   ULONG LocalUpdate(bool aFlag) const override;
   bool SupportsPixelType(const LONGLONG& aPixelType, UCHAR aTaps) const override;
-  ULONG ResetCamera() override;
   ULONG OnApply(void* aPropertyPage) override;
 
   static TbCameraLimits Limits();
@@ -53,9 +47,7 @@ class TbBaslerL301KC : public TbCameraLink {
   void ReadCamera();
   // The exposure and line rate from the camera's timers.
   void ReadTimers();
-  ULONG ReadIdentity(UCHAR aCommandID, TbString& aText) const;
 
-  TbBaslerCam* mBaslerCam;
   SpatialCorrectionStartingLine mSpatialCorrectionStartingLine;
   UCHAR mSpatialCorrectionDelay;
   TbBaslerL301KCPage* mPage;
