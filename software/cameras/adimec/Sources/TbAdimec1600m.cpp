@@ -3,7 +3,10 @@
 
 #include <string>
 
+#include "MfcPropertySheet.h"
+#include "MfcResources.h"
 #include "TbAdimecMCamera.h"
+#include "TbAdimecMPage.h"
 #include "TbDevice.h"
 #include "TbGrabber.h"
 #include "TbPixelTypeID.h"
@@ -58,6 +61,7 @@ TbAdimec1600m::TbAdimec1600m(TbGrabber* aGrabber, bool aDual)
       mOffsetY(0),
       mDefectPixelCorrection(true),
       mCC1Polarity(true),
+      mPage(nullptr),
       mDual(aDual),
       mTimeBase(aDual ? 10 : 20) {
   AddParameter(sKeyDefectPixelCorrection, TB_PARAMETER_BOOL, DEFAULT_AUTOMATIC_ID, TbString());
@@ -338,5 +342,70 @@ ULONG TbAdimec1600m::InternalLoad(TbXMLDocument& aDocument) {
   if (aDocument.GetValue(sKeyCC1Polarity, lFlag) != TB_RESULT_OK) return SetErrorInfo(aDocument);
   SetCC1Polarity(lFlag);
   if (aDocument.GotoParentElement() != TB_RESULT_OK) return SetErrorInfo(aDocument);
+  return TB_RESULT_OK;
+}
+
+ULONG TbAdimec1600m::AddPropertyPage(void* aSheet) {
+  const ULONG lResult = TbCameraLink::AddPropertyPage(aSheet);
+  if (lResult != TB_RESULT_OK) return lResult;
+  ULONG lMode = 0;
+  GetSynchronizationMode(lMode);
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  auto* lPage = new TbAdimecMPage(this, TbAdimecMPage::sModel1600m);
+  lPage->mAnalogGainEnabled = mDual;
+  lPage->mSynchronizationMode = lMode == 2 ? 1 : 0;
+  GetExposureTime(lPage->mExposureTime);
+  GetFrameRate(lPage->mFrameRate);
+  lPage->mDefectPixelCorrection = mDefectPixelCorrection ? 1 : 0;
+  lPage->mCC1Polarity = mCC1Polarity ? 1 : 0;
+  USHORT lPattern = 0;
+  GetTestPattern(lPattern);
+  lPage->mTestPattern = lPattern;
+  bool lFlip = false;
+  GetImageFlip(lFlip);
+  lPage->mMirrorImage = lFlip ? 1 : 0;
+  SHORT lGain = 0;
+  GetGain(M::sAnalogGain, lGain);
+  lPage->mAnalogGain = lGain;
+  GetGain(M::sDigitalGain, lGain);
+  lPage->mDigitalGain = lGain >= 0 && lGain <= 8 ? M::sDigitalGainIndex[lGain] : -1;
+  GetGain(M::sLeftBlackLevel, lGain);
+  lPage->mLeftBlackLevel = static_cast<ULONG>(lGain);
+  GetGain(M::sRightBlackLevel, lGain);
+  lPage->mRightBlackLevel = static_cast<ULONG>(lGain);
+  static_cast<CPropertySheet*>(aSheet)->AddPage(lPage);
+  mPage = lPage;
+  return TB_RESULT_OK;
+}
+
+ULONG TbAdimec1600m::OnApply(void* aPropertyPage) {
+  if (aPropertyPage == nullptr) {
+    return SetErrorInfo("Invalid property page", TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
+  }
+  if (aPropertyPage != mPage) return TbCameraLink::OnApply(aPropertyPage);
+  if (GetGrabber().IsMulticastSlave()) return TB_RESULT_OK;
+  TbAdimecMPage& lPage = *mPage;
+  SetSynchronizationMode(lPage.mSynchronizationMode == 1 ? 2 : 0);
+  SetExposureTime(lPage.mExposureTime);
+  SetFrameRate(lPage.mFrameRate);
+  SetCC1Polarity(lPage.mCC1Polarity != 0);
+  if (lPage.mTestPattern >= 0) SetTestPattern(static_cast<USHORT>(lPage.mTestPattern));
+  SetDefectPixelCorrection(lPage.mDefectPixelCorrection != 0);
+  SetImageFlip(lPage.mMirrorImage != 0);
+  SetGain(M::sAnalogGain, lPage.mAnalogGain);
+  if (lPage.mDigitalGain >= 0 && lPage.mDigitalGain < 4) SetGain(M::sDigitalGain, M::sDigitalGainFactor[lPage.mDigitalGain]);
+  SetGain(M::sLeftBlackLevel, static_cast<SHORT>(lPage.mLeftBlackLevel));
+  SetGain(M::sRightBlackLevel, static_cast<SHORT>(lPage.mRightBlackLevel));
+  // A non-zero user-data word on the sheet asks to store without sending: then nothing is
+  // read back either.
+  CWnd* lSheet = lPage.GetParent();
+  if (lSheet != nullptr && lSheet->GetWindowLong(GWL_USERDATA) != 0) return TB_RESULT_OK;
+  ULONG lResult = LocalUpdate(false);
+  if (lResult != TB_RESULT_OK) return lResult;
+  int lValue = 0;
+  if ((lResult = QueryCamera("@IT?\r", lValue, "OnApply")) != TB_RESULT_OK) return lResult;
+  lPage.mExposureTime = ExposureOf(static_cast<ULONG>(lValue), mTimeBase);
+  if ((lResult = QueryCamera("@FP?\r", lValue, "OnApply")) != TB_RESULT_OK) return lResult;
+  lPage.mFrameRate = M::FrameRateOf(static_cast<ULONG>(lValue), mTimeBase);
   return TB_RESULT_OK;
 }

@@ -69,9 +69,9 @@ TbCameraLimits TbAdimecMCamera::LimitsOf(const TbAdimecMModel& aModel, bool aDua
 }
 
 const TbAdimecMModel TbAdimec1000m::sModel{"TbAdimec1000m", "adimec_1000m", 10, 10, 1004, 1004, 10000, 40000000,
-                                           10000, 40000000, 25.0, 1600, true, 2, 108, 40000};
+                                           10000, 40000000, 25.0, 1600, true, 2, 108, 40000, 10, false};
 const TbAdimecMModel TbAdimec2000m::sModel{"TbAdimec2000m", "adimec_2000m", 20, 10, 1980, 1080, 20000, 80000000,
-                                           10000, 40000000, 1.0, 1920, false, 1, 109, 80000};
+                                           10000, 40000000, 1.0, 1920, false, 1, 109, 80000, 10, false};
 
 TbAdimecMCamera::TbAdimecMCamera(TbGrabber* aGrabber, const TbAdimecMModel& aModel, bool aDual)
     : TbAdimecCamera(aGrabber, LimitsOf(aModel, aDual)),

@@ -8,6 +8,8 @@
 
 #include "TbAdimecCamera.h"
 
+class TbAdimecMPage;
+
 class TbAdimec1600m : public TbAdimecCamera {
  public:
   TbAdimec1600m(TbGrabber* aGrabber, bool aDual);
@@ -34,6 +36,7 @@ class TbAdimec1600m : public TbAdimecCamera {
   ULONG GetParameter(const TbString& aName, ULONG& aValue) const override;
   using TbCameraLink::GetParameter;
   using TbCameraLink::SetParameter;
+  ULONG OnApply(void* aPropertyPage) override;
 
   bool IsDual() const { return mDual; }
   ULONG GetTimeBase() const { return mTimeBase; }
@@ -47,6 +50,7 @@ class TbAdimec1600m : public TbAdimecCamera {
   ULONG InternalUpdate(bool aFlag) const override;
   ULONG InternalSave(TbXMLDocument& aDocument) const override;
   ULONG InternalLoad(TbXMLDocument& aDocument) override;
+  ULONG AddPropertyPage(void* aSheet) override;
 
  private:
   ULONG ReadCamera();
@@ -57,6 +61,7 @@ class TbAdimec1600m : public TbAdimecCamera {
   bool mCC1Polarity;
   TbString mCameraModel;
   TbString mSerialNumber;
+  TbAdimecMPage* mPage;
   bool mDual;
   ULONG mTimeBase;
 };

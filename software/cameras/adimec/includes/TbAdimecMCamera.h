@@ -41,6 +41,8 @@ struct TbAdimecMModel {
   USHORT mStartBinningY;
   UINT mPageTemplate;
   ULONG mPageMaxExposure;    // µs
+  ULONG mPageMinExposure;    // µs
+  bool mDefectPixels;        // the page shows the defect pixel correction, not the automatic maximum
 };
 
 class TbAdimecMCamera : public TbAdimecCamera {

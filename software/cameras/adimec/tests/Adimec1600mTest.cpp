@@ -5,6 +5,7 @@
 #include "AdimecTestSupport.h"
 #include "TbAdimec1600m.h"
 #include "TbAdimecMCamera.h"
+#include "TbAdimecMPage.h"
 #include "TbResultCodes.h"
 #include "TbXMLDocument.h"
 
@@ -133,6 +134,42 @@ TEST_F(Adimec1600mTest, ElementRoundTrips) {
   lFlag = true;
   lSecond.GetCC1Polarity(lFlag);
   EXPECT_FALSE(lFlag);
+}
+
+}  // namespace
+
+namespace {
+
+// The page: the defect pixel correction in place of the automatic maximum, exposure in µs, and
+// after the apply the values the camera reports.
+TEST_F(Adimec1600mTest, PageShowsAndApplies) {
+  TbAdimec1600m lCamera(&mGrabber, false);
+  ASSERT_EQ(lCamera.GetErrorInfo(nullptr), 0u) << ErrorText(lCamera);
+  mDevice.SetConnected(false);
+  using P = TbAdimecMPage;
+  bool lScripted = false;
+  TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+    lScripted = true;
+    EXPECT_EQ(aSheet.PageTitles(), (std::vector<std::string>{"Camera", "Adimec 1600m"}));
+    ASSERT_TRUE(aSheet.SelectPage(1));
+    TbDialogDriver lPage = aSheet.Page();
+    EXPECT_FALSE(lPage.Has(P::IDC_AUTOMATIC_MAXIMUM));
+    EXPECT_TRUE(lPage.IsChecked(P::IDC_DEFECT_PIXEL_CORRECTION));
+    EXPECT_EQ(lPage.Text(P::IDC_EXPOSURE), std::to_string(1000 * 20 + 25));
+    ASSERT_TRUE(lPage.Type(P::IDC_EXPOSURE, "34"));
+    aSheet.Ok();
+    EXPECT_FALSE(aSheet.HasEnded());
+    TbDialogDriver lAgain = aSheet.Page();
+    ASSERT_TRUE(lAgain.Type(P::IDC_EXPOSURE, "58000"));
+    ASSERT_TRUE(lAgain.Click(P::IDC_DEFECT_PIXEL_CORRECTION));
+    aSheet.Ok();
+    EXPECT_TRUE(aSheet.HasEnded()) << ErrorText(lCamera);
+  });
+  EXPECT_EQ(lCamera.ShowDialog(nullptr), 0u) << ErrorText(lCamera);
+  EXPECT_TRUE(lScripted);
+  TbUi::TakePrompts();
+  EXPECT_EQ(mCamera.Values("IT"), std::vector<int>{2898});
+  EXPECT_EQ(mCamera.Values("DPE"), std::vector<int>{0});
 }
 
 }  // namespace
