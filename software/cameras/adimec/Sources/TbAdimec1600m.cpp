@@ -136,19 +136,7 @@ ULONG TbAdimec1600m::ReadCamera() {
   if ((lResult = SetFrameRate(M::FrameRateOf(static_cast<ULONG>(lPeriod), mTimeBase))) != TB_RESULT_OK) return lResult;
   if ((lResult = QueryCamera("@MI?\r", lValue, USER)) != TB_RESULT_OK) return lResult;
   if ((lResult = SetImageFlip(lValue != 0)) != TB_RESULT_OK) return lResult;
-  if ((lResult = QueryCamera("@OR?\r", lValue, USER)) != TB_RESULT_OK) return lResult;
-  if (lValue != 8 && lValue != 10) {
-    return SetErrorInfo("Invalid image resolution from camera", TB_RESULT_NETWORK_ERROR, __FILE__, __LINE__, 0);
-  }
-  LONGLONG lPixelType = lValue == 8 ? TbPixelTypeID::GRAYSCALE_8 : TbPixelTypeID::GRAYSCALE_10;
-  if (lValue == 10) {
-    if (GetGrabber().IsNormalized()) {
-      lPixelType += TbPixelTypeID::FLAG_NORMALIZED;
-    } else if (GetGrabber().IsPacked()) {
-      lPixelType += TbPixelTypeID::FLAG_PACKED;
-    }
-  }
-  if ((lResult = SetPixelType(lPixelType)) != TB_RESULT_OK) return lResult;
+  if ((lResult = ReadPixelType(USER)) != TB_RESULT_OK) return lResult;
   TbString lIdentification;
   if ((lResult = QueryCamera("@ID?\r", lIdentification, USER)) != TB_RESULT_OK) return lResult;
   std::string lModel;

@@ -201,19 +201,7 @@ ULONG TbAdimec4000::ReadCamera() {
   }
   if ((lResult = QueryCamera("@MI?\r", lValue, USER)) != TB_RESULT_OK) return lResult;
   if ((lResult = SetImageFlip(lValue != 0)) != TB_RESULT_OK) return lResult;
-  if ((lResult = QueryCamera("@OR?\r", lValue, USER)) != TB_RESULT_OK) return lResult;
-  if (lValue != 8 && lValue != 10) {
-    return SetErrorInfo("Invalid image resolution from camera", TB_RESULT_NETWORK_ERROR, __FILE__, __LINE__, 0);
-  }
-  LONGLONG lPixelType = lValue == 8 ? TbPixelTypeID::GRAYSCALE_8 : TbPixelTypeID::GRAYSCALE_10;
-  if (lValue == 10) {
-    if (GetGrabber().IsNormalized()) {
-      lPixelType += TbPixelTypeID::FLAG_NORMALIZED;
-    } else if (GetGrabber().IsPacked()) {
-      lPixelType += TbPixelTypeID::FLAG_PACKED;
-    }
-  }
-  return SetPixelType(lPixelType);
+  return ReadPixelType(USER);
 }
 
 ULONG TbAdimec4000::Send(const char* aMnemonic, std::initializer_list<LONGLONG> aValues) const {

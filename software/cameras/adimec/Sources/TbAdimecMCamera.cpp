@@ -155,20 +155,7 @@ ULONG TbAdimecMCamera::ReadCamera() {
   if ((lResult = SetExposureTime(ExposureOf(static_cast<ULONG>(lValue), mTimeBase))) != TB_RESULT_OK) return lResult;
   if ((lResult = QueryCamera("@MI?\r", lValue, lUser)) != TB_RESULT_OK) return lResult;
   if ((lResult = SetImageFlip(lValue != 0)) != TB_RESULT_OK) return lResult;
-  if ((lResult = QueryCamera("@OR?\r", lValue, lUser)) != TB_RESULT_OK) return lResult;
-  if (lValue != 8 && lValue != 10) {
-    return SetErrorInfo("Invalid image resolution from camera", TB_RESULT_NETWORK_ERROR, __FILE__, __LINE__, 0);
-  }
-  // Only the 10-bit type has a normalised and a packed form, and one of them at a time.
-  LONGLONG lPixelType = lValue == 8 ? TbPixelTypeID::GRAYSCALE_8 : TbPixelTypeID::GRAYSCALE_10;
-  if (lValue == 10) {
-    if (GetGrabber().IsNormalized()) {
-      lPixelType += TbPixelTypeID::FLAG_NORMALIZED;
-    } else if (GetGrabber().IsPacked()) {
-      lPixelType += TbPixelTypeID::FLAG_PACKED;
-    }
-  }
-  if ((lResult = SetPixelType(lPixelType)) != TB_RESULT_OK) return lResult;
+  if ((lResult = ReadPixelType(lUser)) != TB_RESULT_OK) return lResult;
   TbString lIdentification;
   if ((lResult = QueryCamera("@ID?\r", lIdentification, lUser)) != TB_RESULT_OK) return lResult;
   std::string lModel;
