@@ -20,10 +20,7 @@ constexpr ULONG MIN_TIMER_2 = 35;
 constexpr double MICROSECONDS = 1000000.0;
 constexpr USHORT AOI_STEP = 4;
 
-struct TbChannelRegisters {
-  UCHAR mGain;
-  UCHAR mOffset;
-};
+using TbChannelRegisters = TbBaslerSerialCamera::TbChannelRegisters;
 constexpr TbChannelRegisters A202K_CHANNELS[] = {{0x80, 0x81}, {0x82, 0x83}};
 constexpr TbChannelRegisters A102K_CHANNELS[] = {{0x80, 0x84}};
 
@@ -214,17 +211,7 @@ ULONG TbBaslerA202K::LocalUpdate(bool) const {
   // A202K: gain 1, gain 2, offset 1, offset 2; A102K: gain 1, offset 1.
   const TbChannelRegisters* lChannels = IsA202K() ? A202K_CHANNELS : A102K_CHANNELS;
   const USHORT lCount = IsA202K() ? 2 : 1;
-  for (USHORT lChannel = 1; lChannel <= lCount; ++lChannel) {
-    if ((lResult = GetGain(lChannel, lValue)) != TB_RESULT_OK) return lResult;
-    if ((lResult = lCam.WriteUShort(lChannels[lChannel - 1].mGain, lValue)) != TB_RESULT_OK) return lResult;
-  }
-  for (USHORT lChannel = 1; lChannel <= lCount; ++lChannel) {
-    SHORT lOffset = 0;
-    if ((lResult = GetOffset(lChannel, lOffset)) != TB_RESULT_OK) return lResult;
-    if ((lResult = lCam.WriteUShort(lChannels[lChannel - 1].mOffset, static_cast<USHORT>(lOffset))) != TB_RESULT_OK) {
-      return lResult;
-    }
-  }
+  if ((lResult = WriteChannels(lChannels, lCount)) != TB_RESULT_OK) return lResult;
   if ((lResult = GetDigitalShift(lValue)) != TB_RESULT_OK) return lResult;
   if ((lResult = lCam.SetDigitalShift(static_cast<TbBaslerCam::DigitalShift>(lValue))) != TB_RESULT_OK) return lResult;
   if ((lResult = GetTestPattern(lValue)) != TB_RESULT_OK) return lResult;

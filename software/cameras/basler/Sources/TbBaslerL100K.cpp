@@ -17,12 +17,8 @@ namespace {
 
 constexpr double MIN_REST = 2.0;
 
-struct TbChannelRegisters {
-  UCHAR mGain;
-  UCHAR mOffset;
-};
 // Channel 1 the even pixels, channel 2 the odd ones.
-constexpr TbChannelRegisters CHANNELS[] = {{0x82, 0x86}, {0x80, 0x84}};
+constexpr TbBaslerSerialCamera::TbChannelRegisters CHANNELS[] = {{0x82, 0x86}, {0x80, 0x84}};
 
 class TbL100KCreator : public TbCameraCreator {
  public:
@@ -183,12 +179,7 @@ void TbBaslerL100K::ReadCamera() {
   USHORT lValue = 0;
   if (lCam.GetAOIOffsetX(lValue) == TB_RESULT_OK) SetOffsetX(lValue);
   if (lCam.GetAOIWidth(lValue) == TB_RESULT_OK) SetSizeX(lValue);
-  for (USHORT lChannel = 1; lChannel <= 2; ++lChannel) {
-    if (lCam.ReadUShort(CHANNELS[lChannel - 1].mGain, lValue) == TB_RESULT_OK) SetGain(lChannel, lValue);
-  }
-  for (USHORT lChannel = 1; lChannel <= 2; ++lChannel) {
-    if (lCam.ReadUShort(CHANNELS[lChannel - 1].mOffset, lValue) == TB_RESULT_OK) SetOffset(lChannel, lValue);
-  }
+  ReadChannels(CHANNELS, 2, GetLimits().mMinGain);
   TbBaslerCam::DigitalShift lShift{};
   if (lCam.GetDigitalShift(lShift) == TB_RESULT_OK) SetDigitalShift(lShift);
   TbBaslerCam::TestImage lImage{};
@@ -226,17 +217,7 @@ ULONG TbBaslerL100K::LocalUpdate(bool) const {
   if ((lResult = lCam.SetAOIWidth(lValue)) != TB_RESULT_OK) return lResult;
   if ((lResult = GetOffsetX(lValue)) != TB_RESULT_OK) return lResult;
   if ((lResult = lCam.SetAOIOffsetX(lValue)) != TB_RESULT_OK) return lResult;
-  for (USHORT lChannel = 1; lChannel <= 2; ++lChannel) {
-    if ((lResult = GetGain(lChannel, lValue)) != TB_RESULT_OK) return lResult;
-    if ((lResult = lCam.WriteUShort(CHANNELS[lChannel - 1].mGain, lValue)) != TB_RESULT_OK) return lResult;
-  }
-  for (USHORT lChannel = 1; lChannel <= 2; ++lChannel) {
-    SHORT lOffset = 0;
-    if ((lResult = GetOffset(lChannel, lOffset)) != TB_RESULT_OK) return lResult;
-    if ((lResult = lCam.WriteUShort(CHANNELS[lChannel - 1].mOffset, static_cast<USHORT>(lOffset))) != TB_RESULT_OK) {
-      return lResult;
-    }
-  }
+  if ((lResult = WriteChannels(CHANNELS, 2)) != TB_RESULT_OK) return lResult;
   if ((lResult = GetDigitalShift(lValue)) != TB_RESULT_OK) return lResult;
   if ((lResult = lCam.SetDigitalShift(static_cast<TbBaslerCam::DigitalShift>(lValue))) != TB_RESULT_OK) return lResult;
   if ((lResult = GetTestPattern(lValue)) != TB_RESULT_OK) return lResult;

@@ -24,8 +24,8 @@ using ID = TbPixelTypeID;
 
 constexpr double MIN_REST = 35.0;
 constexpr UCHAR MAX_DELAY = 16;
-constexpr UCHAR GAIN_REGISTERS[] = {0x80, 0x81, 0x82};
-constexpr UCHAR OFFSET_REGISTERS[] = {0x84, 0x85, 0x86};
+// Channels 1 red, 2 green, 3 blue.
+constexpr TbBaslerSerialCamera::TbChannelRegisters CHANNELS[] = {{0x80, 0x84}, {0x81, 0x85}, {0x82, 0x86}};
 
 class TbL301KCCreator : public TbCameraCreator {
  public:
@@ -170,15 +170,7 @@ void TbBaslerL301KC::ReadCamera() {
   SetDecimationY(1);
   TbBaslerCam::DigitalShift lShift{};
   if (lCam.GetDigitalShift(lShift) == TB_RESULT_OK) SetDigitalShift(lShift);
-  const LONG lMinimumGain = GetLimits().mMinGain;
-  for (USHORT lChannel = 1; lChannel <= 3; ++lChannel) {
-    if (lCam.ReadUShort(GAIN_REGISTERS[lChannel - 1], lValue) == TB_RESULT_OK) {
-      SetGain(lChannel, lValue < lMinimumGain ? lMinimumGain : lValue);
-    }
-  }
-  for (USHORT lChannel = 1; lChannel <= 3; ++lChannel) {
-    if (lCam.ReadUShort(OFFSET_REGISTERS[lChannel - 1], lValue) == TB_RESULT_OK) SetOffset(lChannel, lValue);
-  }
+  ReadChannels(CHANNELS, 3, GetLimits().mMinGain);
   TbBaslerCam::TestImage lImage{};
   if (lCam.GetTestImage(lImage) == TB_RESULT_OK) SetTestPattern(lImage);
   TbBaslerCam::StartingLine lLine{};
@@ -280,17 +272,7 @@ ULONG TbBaslerL301KC::LocalUpdate(bool) const {
   if ((lResult = lCam.SetAOIOffsetX(lValue)) != TB_RESULT_OK) return lResult;
   if ((lResult = GetDigitalShift(lValue)) != TB_RESULT_OK) return lResult;
   if ((lResult = lCam.SetDigitalShift(static_cast<TbBaslerCam::DigitalShift>(lValue))) != TB_RESULT_OK) return lResult;
-  for (USHORT lChannel = 1; lChannel <= 3; ++lChannel) {
-    if ((lResult = GetGain(lChannel, lValue)) != TB_RESULT_OK) return lResult;
-    if ((lResult = lCam.WriteUShort(GAIN_REGISTERS[lChannel - 1], lValue)) != TB_RESULT_OK) return lResult;
-  }
-  for (USHORT lChannel = 1; lChannel <= 3; ++lChannel) {
-    SHORT lOffset = 0;
-    if ((lResult = GetOffset(lChannel, lOffset)) != TB_RESULT_OK) return lResult;
-    if ((lResult = lCam.WriteUShort(OFFSET_REGISTERS[lChannel - 1], static_cast<USHORT>(lOffset))) != TB_RESULT_OK) {
-      return lResult;
-    }
-  }
+  if ((lResult = WriteChannels(CHANNELS, 3)) != TB_RESULT_OK) return lResult;
   if ((lResult = GetTestPattern(lValue)) != TB_RESULT_OK) return lResult;
   if ((lResult = lCam.SetTestImage(static_cast<TbBaslerCam::TestImage>(lValue))) != TB_RESULT_OK) return lResult;
   SpatialCorrectionStartingLine lLine = RED_LINE;

@@ -52,3 +52,33 @@ ULONG TbBaslerSerialCamera::ResetCamera() {
   if (mBaslerCam == nullptr) return TB_RESULT_NOT_ENOUGH_MEMORY;
   return mBaslerCam->ResetCamera();
 }
+
+void TbBaslerSerialCamera::ReadChannels(const TbChannelRegisters* aChannels, USHORT aCount, LONG aMinimumGain) {
+  USHORT lValue = 0;
+  for (USHORT lChannel = 1; lChannel <= aCount; ++lChannel) {
+    if (mBaslerCam->ReadUShort(aChannels[lChannel - 1].mGain, lValue) == TB_RESULT_OK) {
+      SetGain(lChannel, lValue < aMinimumGain ? aMinimumGain : lValue);
+    }
+  }
+  for (USHORT lChannel = 1; lChannel <= aCount; ++lChannel) {
+    if (mBaslerCam->ReadUShort(aChannels[lChannel - 1].mOffset, lValue) == TB_RESULT_OK) SetOffset(lChannel, lValue);
+  }
+}
+
+ULONG TbBaslerSerialCamera::WriteChannels(const TbChannelRegisters* aChannels, USHORT aCount) const {
+  ULONG lResult = TB_RESULT_OK;
+  for (USHORT lChannel = 1; lChannel <= aCount; ++lChannel) {
+    USHORT lGain = 0;
+    if ((lResult = GetGain(lChannel, lGain)) != TB_RESULT_OK) return lResult;
+    if ((lResult = mBaslerCam->WriteUShort(aChannels[lChannel - 1].mGain, lGain)) != TB_RESULT_OK) return lResult;
+  }
+  for (USHORT lChannel = 1; lChannel <= aCount; ++lChannel) {
+    SHORT lOffset = 0;
+    if ((lResult = GetOffset(lChannel, lOffset)) != TB_RESULT_OK) return lResult;
+    if ((lResult = mBaslerCam->WriteUShort(aChannels[lChannel - 1].mOffset, static_cast<USHORT>(lOffset))) !=
+        TB_RESULT_OK) {
+      return lResult;
+    }
+  }
+  return TB_RESULT_OK;
+}

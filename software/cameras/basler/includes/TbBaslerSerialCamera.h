@@ -10,6 +10,12 @@ class TbBaslerCam;
 
 class TbBaslerSerialCamera : public TbCameraLink {
  public:
+  // The gain and offset registers of one channel (two bytes each).
+  struct TbChannelRegisters {
+    UCHAR mGain;
+    UCHAR mOffset;
+  };
+
   ~TbBaslerSerialCamera() override;
 
   virtual ULONG GetVendor(TbString& aVendor) const;
@@ -24,6 +30,12 @@ class TbBaslerSerialCamera : public TbCameraLink {
   // Makes the command object on the grabber's device ("8N1-9600"); false, with "Not enough
   // Memory" recorded, when it could not be made.
   bool OpenCommandObject();
+
+  // Reads the gains of channels 1 .. aCount, then their offsets; a gain below aMinimumGain is
+  // raised to it, a failed read leaves its setting.
+  void ReadChannels(const TbChannelRegisters* aChannels, USHORT aCount, LONG aMinimumGain);
+  // Writes the gains of channels 1 .. aCount, then their offsets; the first failure's code.
+  ULONG WriteChannels(const TbChannelRegisters* aChannels, USHORT aCount) const;
 
   TbBaslerCam* mBaslerCam;
 
