@@ -16,7 +16,9 @@ constexpr double MICROSECONDS = 1000000.0;
 constexpr ULONG NS_PER_US = 1000;
 constexpr LONGLONG PIXEL_FORMAT_FLAGS = 0x0FF00000;
 
-TbCameraLimits LimitsOf(const TbAdimecMModel& aModel, bool aDual) {
+}  // namespace
+
+TbCameraLimits TbAdimecMCamera::LimitsOf(const TbAdimecMModel& aModel, bool aDual) {
   TbCameraLimits lLimits;
   lLimits.mSupportedImageTypes[0] = 0;
   lLimits.mSupportedImageTypes[1] = 1;
@@ -66,12 +68,10 @@ TbCameraLimits LimitsOf(const TbAdimecMModel& aModel, bool aDual) {
   return lLimits;
 }
 
-}  // namespace
-
 const TbAdimecMModel TbAdimec1000m::sModel{"TbAdimec1000m", "adimec_1000m", 10, 10, 1004, 1004, 10000, 40000000,
-                                           10000, 40000000, 25.0, 1600, true, 2, 108, 40000};
+                                           10000, 40000000, 25.0, 1600, true, 2, 108, 40000, 10, false};
 const TbAdimecMModel TbAdimec2000m::sModel{"TbAdimec2000m", "adimec_2000m", 20, 10, 1980, 1080, 20000, 80000000,
-                                           10000, 40000000, 1.0, 1920, false, 1, 109, 80000};
+                                           10000, 40000000, 1.0, 1920, false, 1, 109, 80000, 10, false};
 
 TbAdimecMCamera::TbAdimecMCamera(TbGrabber* aGrabber, const TbAdimecMModel& aModel, bool aDual)
     : TbAdimecCamera(aGrabber, LimitsOf(aModel, aDual)),
@@ -155,20 +155,7 @@ ULONG TbAdimecMCamera::ReadCamera() {
   if ((lResult = SetExposureTime(ExposureOf(static_cast<ULONG>(lValue), mTimeBase))) != TB_RESULT_OK) return lResult;
   if ((lResult = QueryCamera("@MI?\r", lValue, lUser)) != TB_RESULT_OK) return lResult;
   if ((lResult = SetImageFlip(lValue != 0)) != TB_RESULT_OK) return lResult;
-  if ((lResult = QueryCamera("@OR?\r", lValue, lUser)) != TB_RESULT_OK) return lResult;
-  if (lValue != 8 && lValue != 10) {
-    return SetErrorInfo("Invalid image resolution from camera", TB_RESULT_NETWORK_ERROR, __FILE__, __LINE__, 0);
-  }
-  // Only the 10-bit type has a normalised and a packed form, and one of them at a time.
-  LONGLONG lPixelType = lValue == 8 ? TbPixelTypeID::GRAYSCALE_8 : TbPixelTypeID::GRAYSCALE_10;
-  if (lValue == 10) {
-    if (GetGrabber().IsNormalized()) {
-      lPixelType += TbPixelTypeID::FLAG_NORMALIZED;
-    } else if (GetGrabber().IsPacked()) {
-      lPixelType += TbPixelTypeID::FLAG_PACKED;
-    }
-  }
-  if ((lResult = SetPixelType(lPixelType)) != TB_RESULT_OK) return lResult;
+  if ((lResult = ReadPixelType(lUser)) != TB_RESULT_OK) return lResult;
   TbString lIdentification;
   if ((lResult = QueryCamera("@ID?\r", lIdentification, lUser)) != TB_RESULT_OK) return lResult;
   std::string lModel;
@@ -213,19 +200,21 @@ ULONG TbAdimecMCamera::GetOffsetY(USHORT& aOffset) const {
   return TB_RESULT_OK;
 }
 
-ULONG TbAdimecMCamera::SetGain(USHORT aIndex, SHORT aGain) {
-  if (aIndex == sAnalogGain) {
-    if (aGain < sMinAnalogGain || aGain > sMaxAnalogGain) {
-      return SetErrorInfo("Invalid analog gain value", TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
-    }
-  } else if (aIndex == sDigitalGain) {
-    if (aGain != 1 && aGain != 2 && aGain != 4 && aGain != 8) {
-      return SetErrorInfo("Invalid digital gain value, must be 1, 2, 4 or 8", TB_RESULT_INVALID_ARGUMENT, __FILE__,
-                          __LINE__, 0);
-    }
-  } else if (aGain < sMinBlackLevel || aGain > sMaxBlackLevel) {
-    return SetErrorInfo("Invalid black level value", TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
+const char* tbadimec::GainRefusal(USHORT aIndex, SHORT aGain) {
+  using M = TbAdimecMCamera;
+  if (aIndex == M::sAnalogGain) {
+    return aGain < M::sMinAnalogGain || aGain > M::sMaxAnalogGain ? "Invalid analog gain value" : nullptr;
   }
+  if (aIndex == M::sDigitalGain) {
+    return aGain != 1 && aGain != 2 && aGain != 4 && aGain != 8 ? "Invalid digital gain value, must be 1, 2, 4 or 8"
+                                                                : nullptr;
+  }
+  return aGain < M::sMinBlackLevel || aGain > M::sMaxBlackLevel ? "Invalid black level value" : nullptr;
+}
+
+ULONG TbAdimecMCamera::SetGain(USHORT aIndex, SHORT aGain) {
+  const char* lRefusal = tbadimec::GainRefusal(aIndex, aGain);
+  if (lRefusal != nullptr) return SetErrorInfo(lRefusal, TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
   return TbCameraInterface::SetGain(aIndex, aGain);
 }
 

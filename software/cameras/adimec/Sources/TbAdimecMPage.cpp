@@ -1,5 +1,7 @@
 #include "TbAdimecMPage.h"
 
+#include <vector>
+
 #include "MfcDataExchange.h"
 #include "MfcResources.h"
 #include "TbAdimecMCamera.h"
@@ -9,11 +11,10 @@ namespace {
 
 using P = TbAdimecMPage;
 
-constexpr ULONG MIN_PAGE_EXPOSURE = 10;
 constexpr double MAX_PAGE_FRAME_RATE = 100000.0;
 
-TbDialogTemplate PageTemplate(UINT aId, const char* aCaption) {
-  return TbDialogTemplate{
+TbDialogTemplate PageTemplate(UINT aId, const char* aCaption, bool aDefectPixels) {
+  TbDialogTemplate lTemplate{
       aId,
       aCaption,
       CSize(312, 300),
@@ -47,14 +48,32 @@ TbDialogTemplate PageTemplate(UINT aId, const char* aCaption) {
        tbmfc::Edit(P::IDC_RIGHT_BLACK_LEVEL, ES_AUTOHSCROLL | ES_NUMBER),
        tbmfc::Spin(P::IDC_RIGHT_BLACK_LEVEL_SPIN),
        tbmfc::EndGroupBox()}};
+  if (!aDefectPixels) return lTemplate;
+  // The 1600m: the defect pixel correction beside the mirror image, no automatic maximum.
+  std::vector<TbControlTemplate> lControls;
+  for (const TbControlTemplate& lControl : lTemplate.mControls) {
+    if (lControl.mId == P::IDC_AUTOMATIC_MAXIMUM) continue;
+    if (lControl.mId == P::IDC_MIRROR_IMAGE) {
+      lControls.push_back(tbmfc::CheckBox(P::IDC_DEFECT_PIXEL_CORRECTION, "Defect Pixel Correction"));
+    }
+    lControls.push_back(lControl);
+  }
+  lTemplate.mControls = lControls;
+  return lTemplate;
 }
 
 const TbResourceRegistration s1000mTemplate(AfxGetStaticModuleState(),
-                                            PageTemplate(TbAdimec1000m::sModel.mPageTemplate, "Adimec 1000m"));
+                                            PageTemplate(TbAdimec1000m::sModel.mPageTemplate, "Adimec 1000m", false));
 const TbResourceRegistration s2000mTemplate(AfxGetStaticModuleState(),
-                                            PageTemplate(TbAdimec2000m::sModel.mPageTemplate, "Adimec 2000m"));
+                                            PageTemplate(TbAdimec2000m::sModel.mPageTemplate, "Adimec 2000m", false));
+const TbResourceRegistration s1600mTemplate(AfxGetStaticModuleState(),
+                                            PageTemplate(TbAdimecMPage::sModel1600m.mPageTemplate, "Adimec 1600m",
+                                                         true));
 
 }  // namespace
+
+const TbAdimecMModel TbAdimecMPage::sModel1600m{"TbAdimec1600m", "adimec_1600m", 20, 10, 1636, 1200, 35, 80025,
+                                                35, 80025, 12.5, 1600, false, 2, 107, 80025, 35, true};
 
 BEGIN_MESSAGE_MAP(TbAdimecMPage, CPropertyPage)
   ON_CBN_SELCHANGE(TbAdimecMPage::IDC_MODE, OnChange)
@@ -68,6 +87,7 @@ BEGIN_MESSAGE_MAP(TbAdimecMPage, CPropertyPage)
   ON_EN_CHANGE(TbAdimecMPage::IDC_RIGHT_BLACK_LEVEL, OnChange)
   ON_BN_CLICKED(TbAdimecMPage::IDC_AUTOMATIC_MAXIMUM, OnChange)
   ON_BN_CLICKED(TbAdimecMPage::IDC_MIRROR_IMAGE, OnChange)
+  ON_BN_CLICKED(TbAdimecMPage::IDC_DEFECT_PIXEL_CORRECTION, OnChange)
 END_MESSAGE_MAP()
 
 TbAdimecMPage::TbAdimecMPage(TbCameraInterface* aCamera, const TbAdimecMModel& aModel)
@@ -85,11 +105,15 @@ void TbAdimecMPage::DoDataExchange(CDataExchange* aExchange) {
   DDX_Control(aExchange, IDC_ANALOG_GAIN_SPIN, mAnalogGainSpin);
   DDX_Control(aExchange, IDC_LEFT_BLACK_LEVEL_SPIN, mLeftBlackLevelSpin);
   DDX_Control(aExchange, IDC_RIGHT_BLACK_LEVEL_SPIN, mRightBlackLevelSpin);
-  DDX_Control(aExchange, IDC_AUTOMATIC_MAXIMUM, mAutomaticMaximumCheck);
+  if (!mModel.mDefectPixels) DDX_Control(aExchange, IDC_AUTOMATIC_MAXIMUM, mAutomaticMaximumCheck);
   DDX_CBIndex(aExchange, IDC_MODE, mSynchronizationMode);
   DDX_Text(aExchange, IDC_EXPOSURE, mExposureTime);
-  DDV_MinMaxULong(aExchange, mExposureTime, MIN_PAGE_EXPOSURE, mModel.mPageMaxExposure);
-  DDX_Check(aExchange, IDC_AUTOMATIC_MAXIMUM, mAutomaticMaximum);
+  DDV_MinMaxULong(aExchange, mExposureTime, mModel.mPageMinExposure, mModel.mPageMaxExposure);
+  if (mModel.mDefectPixels) {
+    DDX_Check(aExchange, IDC_DEFECT_PIXEL_CORRECTION, mDefectPixelCorrection);
+  } else {
+    DDX_Check(aExchange, IDC_AUTOMATIC_MAXIMUM, mAutomaticMaximum);
+  }
   DDX_Text(aExchange, IDC_FRAME_RATE, mFrameRate);
   DDV_MinMaxDouble(aExchange, mFrameRate, mModel.mMinFrameRate, MAX_PAGE_FRAME_RATE);
   DDX_CBIndex(aExchange, IDC_CC1_POLARITY, mCC1Polarity);
@@ -117,7 +141,7 @@ BOOL TbAdimecMPage::OnInitDialog() {
 
 void TbAdimecMPage::ApplyEnableRules() {
   const bool lFreeRunning = mModeCombo.GetCurSel() == 0;
-  const bool lAutomatic = mAutomaticMaximumCheck.GetCheck() == 1;
+  const bool lAutomatic = !mModel.mDefectPixels && mAutomaticMaximumCheck.GetCheck() == 1;
   mExposureEdit.EnableWindow(lFreeRunning && !lAutomatic ? TRUE : FALSE);
   mFrameRateEdit.EnableWindow(lFreeRunning ? TRUE : FALSE);
   mCC1PolarityCombo.EnableWindow(lFreeRunning ? FALSE : TRUE);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "TbAdimecCamera.h"
+#include "TbPixelTypeID.h"
 #include "TbDevice.h"
 #include "TbErrorInfo.h"
 #include "TbGrabber.h"
@@ -209,4 +210,23 @@ ULONG TbAdimecCamera::QueryCamera(const char* aCommand, int& aValue1, int& aValu
   aValue2 = lValues[1];
   aValue3 = lValues[2];
   return lResult;
+}
+
+ULONG TbAdimecCamera::ReadPixelType(const char* aUser) {
+  int lValue = 0;
+  const ULONG lResult = QueryCamera("@OR?\r", lValue, aUser);
+  if (lResult != TB_RESULT_OK) return lResult;
+  if (lValue != 8 && lValue != 10) {
+    return SetErrorInfo("Invalid image resolution from camera", TB_RESULT_NETWORK_ERROR, __FILE__, __LINE__, 0);
+  }
+  // Only the 10-bit type has a normalised and a packed form, and one of them at a time.
+  LONGLONG lPixelType = lValue == 8 ? TbPixelTypeID::GRAYSCALE_8 : TbPixelTypeID::GRAYSCALE_10;
+  if (lValue == 10) {
+    if (GetGrabber().IsNormalized()) {
+      lPixelType += TbPixelTypeID::FLAG_NORMALIZED;
+    } else if (GetGrabber().IsPacked()) {
+      lPixelType += TbPixelTypeID::FLAG_PACKED;
+    }
+  }
+  return SetPixelType(lPixelType);
 }

@@ -1,6 +1,7 @@
-// The TbCamAdimec module: its resources' module state and the creators of the 1000m and 2000m
-// in their Single and Dual forms. The plug-in has no vendor number to export.
+// The TbCamAdimec module: its resources' module state and the creators of the 1000m, 2000m and
+// 1600m in their Single and Dual forms. The plug-in has no vendor number to export.
 #include "MfcResources.h"
+#include "TbAdimec1600m.h"
 #include "TbAdimecMCamera.h"
 #include "TbCameraCreator.h"
 #include "TbCameraRegistry.h"
@@ -42,9 +43,20 @@ class TbAdimec2000mDualCreator : public TbAdimecCreator<TbAdimec2000m, true> {
   TbAdimec2000mDualCreator() : TbAdimecCreator("Adimec 2000m/D") {}
 };
 
+class TbAdimec1600mSingleCreator : public TbAdimecCreator<TbAdimec1600m, false> {
+ public:
+  TbAdimec1600mSingleCreator() : TbAdimecCreator("Adimec 1600m/S") {}
+};
+class TbAdimec1600mDualCreator : public TbAdimecCreator<TbAdimec1600m, true> {
+ public:
+  TbAdimec1600mDualCreator() : TbAdimecCreator("Adimec 1600m/D") {}
+};
+
 const TbAdimec1000mSingleCreator s1000mSingleCreator;
 const TbAdimec1000mDualCreator s1000mDualCreator;
 const TbAdimec2000mSingleCreator s2000mSingleCreator;
 const TbAdimec2000mDualCreator s2000mDualCreator;
+const TbAdimec1600mSingleCreator s1600mSingleCreator;
+const TbAdimec1600mDualCreator s1600mDualCreator;
 
 }  // namespace

@@ -52,6 +52,9 @@ class TbAdimecCamera : public TbCameraLink {
   ULONG QueryCamera(const char* aCommand, int& aValue, const char* aUser) const;
   ULONG QueryCamera(const char* aCommand, int& aValue1, int& aValue2, const char* aUser) const;
   ULONG QueryCamera(const char* aCommand, int& aValue1, int& aValue2, int& aValue3, const char* aUser) const;
+  // "@OR?\r" into the pixel type: 8 bits grey, or 10 bits normalised or else packed as the
+  // grabber is set; any other resolution gives 19 "Invalid image resolution from camera".
+  ULONG ReadPixelType(const char* aUser);
 
  private:
   ULONG QueryValues(const char* aCommand, int* aValues, int aCount, const char* aUser) const;

@@ -18,6 +18,14 @@
 
 class TbAdimecMPage;
 
+namespace tbadimec {
+
+// Why an m model's gain channel refuses a value (channel 1 the analog gain, 2 the digital gain
+// factor, 3 and 4 the black levels), or null when it takes it.
+const char* GainRefusal(USHORT aIndex, SHORT aGain);
+
+}  // namespace tbadimec
+
 // What tells the m models apart.
 struct TbAdimecMModel {
   const char* mClassName;    // the word that opens the constructor's error texts
@@ -33,6 +41,8 @@ struct TbAdimecMModel {
   USHORT mStartBinningY;
   UINT mPageTemplate;
   ULONG mPageMaxExposure;    // µs
+  ULONG mPageMinExposure;    // µs
+  bool mDefectPixels;        // the page shows the defect pixel correction, not the automatic maximum
 };
 
 class TbAdimecMCamera : public TbAdimecCamera {
@@ -74,6 +84,7 @@ class TbAdimecMCamera : public TbAdimecCamera {
   bool GetAutomaticMaximum() const { return mAutomaticMaximum; }
   const TbAdimecMModel& GetModel() const { return mModel; }
 
+  static TbCameraLimits LimitsOf(const TbAdimecMModel& aModel, bool aDual);
   // The camera's counts for a frame rate (to the nearest count) and an exposure in ns
   // (truncated), and back.
   static ULONG FramePeriodOf(double aFrameRate, ULONG aTimeBase);

@@ -1,7 +1,8 @@
-// The property page of the 1000m (dialog 108, "Adimec 1000m") and 2000m (dialog 109, "Adimec
-// 2000m"): mode, exposure with "Automatic Maximum", frame rate, CC1 polarity, test pattern,
-// mirror image, analog gain (Dual only), digital gain and the two black levels. After a
-// successful apply the page shows the exposure and frame rate that the camera reports.
+// The property page of the 1000m (dialog 108, "Adimec 1000m"), 2000m (dialog 109, "Adimec
+// 2000m") and 1600m (dialog 107, "Adimec 1600m"): mode, exposure with "Automatic Maximum" (the
+// 1600m has "Defect Pixel Correction" instead), frame rate, CC1 polarity, test pattern, mirror
+// image, analog gain (Dual only), digital gain and the two black levels. After a successful
+// apply the page shows the exposure and frame rate that the camera reports.
 #pragma once
 
 #include "MfcControls.h"
@@ -28,7 +29,11 @@ class TbAdimecMPage : public CPropertyPage {
     IDC_RIGHT_BLACK_LEVEL_SPIN = 1015,
     IDC_DIGITAL_GAIN = 1016,
     IDC_AUTOMATIC_MAXIMUM = 1017,
+    IDC_DEFECT_PIXEL_CORRECTION = 1007,
   };
+
+  // What the 1600m's page takes of its camera.
+  static const TbAdimecMModel sModel1600m;
 
   TbAdimecMPage(TbCameraInterface* aCamera, const TbAdimecMModel& aModel);
   ~TbAdimecMPage() override;
@@ -37,6 +42,7 @@ class TbAdimecMPage : public CPropertyPage {
   int mSynchronizationMode = -1;
   ULONG mExposureTime = 0;  // µs
   int mAutomaticMaximum = 0;
+  int mDefectPixelCorrection = 0;
   double mFrameRate = 0.0;
   int mCC1Polarity = -1;
   int mTestPattern = -1;

@@ -1,6 +1,7 @@
-// The 1000m and 2000m pages drawn by the Qt backend.
+// The 1000m, 2000m and 1600m pages drawn by the Qt backend.
 #include "AdimecTestSupport.h"
 #include "PageRenderSupport.h"
+#include "TbAdimec1600m.h"
 #include "TbAdimecMCamera.h"
 
 namespace {
@@ -22,10 +23,16 @@ TEST_F(AdimecPageRenderTest, PagesAreDrawn) {
     ASSERT_EQ(lCamera.AddPropertyPage(&lSheet), 0u);
     RenderSheet(lSheet, "adimec_1000m");
   }
-  TbAdimecSheetProbe<TbAdimec2000m> lCamera(&mGrabber, false);
+  {
+    TbAdimecSheetProbe<TbAdimec2000m> lCamera(&mGrabber, false);
+    CPropertySheet lSheet("Camera Configuration");
+    ASSERT_EQ(lCamera.AddPropertyPage(&lSheet), 0u);
+    RenderSheet(lSheet, "adimec_2000m");
+  }
+  TbAdimecSheetProbe<TbAdimec1600m> lCamera(&mGrabber, true);
   CPropertySheet lSheet("Camera Configuration");
   ASSERT_EQ(lCamera.AddPropertyPage(&lSheet), 0u);
-  RenderSheet(lSheet, "adimec_2000m");
+  RenderSheet(lSheet, "adimec_1600m");
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ class AdimecPlugInTest : public CameraPlugInTest {
 // The plug-in has no vendor number to export.
 TEST_F(AdimecPlugInTest, LoadsAndRegistersBothForms) {
   TbCameraRegistry lRegistry;
-  ExpectModels(lRegistry, {"Adimec 1000m/S", "Adimec 1000m/D", "Adimec 2000m/S", "Adimec 2000m/D"});
+  ExpectModels(lRegistry, {"Adimec 1000m/S", "Adimec 1000m/D", "Adimec 2000m/S", "Adimec 2000m/D", "Adimec 1600m/S", "Adimec 1600m/D", "Adimec 4000m/S",
+                           "Adimec 4000m/D"});
   EXPECT_EQ(VendorExport(), nullptr);
   ExpectUnloaded(lRegistry, "Adimec 1000m/D");
 }

@@ -9,4 +9,5 @@
 class AdimecCameraTest : public CameraModelTest<tbhardware::VidletAdimecCamera> {
  protected:
   explicit AdimecCameraTest(bool a2000m = false) : CameraModelTest(a2000m) {}
+  explicit AdimecCameraTest(tbhardware::VidletAdimecCamera::Kind aKind) : CameraModelTest(aKind) {}
 };

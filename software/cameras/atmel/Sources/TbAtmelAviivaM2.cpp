@@ -25,8 +25,6 @@ namespace {
 constexpr const char* ATMEL_VENDOR_NAME = "Atmel Corporation";
 constexpr DWORD REPORT_WAIT_MS = 25;
 constexpr UINT ANSWERED_BYTES = 3;
-// How long the whole settings report may take: 1024 bytes at 9600 baud and some.
-constexpr LONGLONG REPORT_DEADLINE = 2 * tbplatform::kSecond;
 constexpr LONGLONG PIXEL_FORMAT_FLAGS = 0x0FF00000;
 // The two colour output formats of "S=0", by the colour mode "Y=".
 constexpr LONGLONG COLOUR_FORMAT_Y1 = 0x2000A;
@@ -202,25 +200,10 @@ ULONG TbAtmelAviivaM2::RequestReport(std::string& aReport) {
     mAnswered = true;
   }
   Sleep(REPORT_WAIT_MS);
-  // The report takes its time at 9600 baud: collect it until every setting stands in it and
-  // the camera has stopped sending.
-  const char* const* lKeys = mColour ? COLOUR_KEYS : MONOCHROME_KEYS;
-  const LONGLONG lDeadline = tbplatform::Clock::Now() + REPORT_DEADLINE;
-  char lBuffer[tbatmel::REPORT_CAPACITY];
-  while (aReport.size() < tbatmel::REPORT_CAPACITY) {
-    UINT lSize = static_cast<UINT>(tbatmel::REPORT_CAPACITY - aReport.size());
-    const ULONG lResult = lDevice.ReceiveAnswer(tbatmel::PORT, lBuffer, &lSize, 0, 0);
-    if (lResult != TB_RESULT_OK && lResult != TB_RESULT_TIMEOUT) {
-      return SetErrorInfo("Could not communicate with camera", lResult, __FILE__, __LINE__, 0);
-    }
-    if (lResult == TB_RESULT_OK && lSize > 0) {
-      aReport.append(lBuffer, lSize);
-      continue;
-    }
-    // The line has gone quiet: done once every setting is in, so nothing of the report is
-    // left to spoil the next command's answer.
-    if (tbatmel::HasSettings(aReport, lKeys) || tbplatform::Clock::Now() >= lDeadline) break;
-    Sleep(REPORT_WAIT_MS);
+  // The report takes its time at 9600 baud: collect it whole.
+  const ULONG lResult = tbatmel::CollectReport(lDevice, mColour ? COLOUR_KEYS : MONOCHROME_KEYS, aReport);
+  if (lResult != TB_RESULT_OK) {
+    return SetErrorInfo("Could not communicate with camera", lResult, __FILE__, __LINE__, 0);
   }
   return TB_RESULT_OK;
 }

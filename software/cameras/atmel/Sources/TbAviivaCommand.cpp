@@ -16,6 +16,9 @@ constexpr DWORD BYTE_GAP_MS = 1;
 constexpr DWORD SETTLE_MS = 50;
 constexpr DWORD POLL_MS = 25;
 constexpr int POLLS = 10;
+constexpr DWORD REPORT_POLL_MS = 25;
+// How long the whole settings report may take: 1024 bytes at 9600 baud and some.
+constexpr LONGLONG REPORT_DEADLINE = 2 * tbplatform::kSecond;
 
 }  // namespace
 
@@ -44,8 +47,20 @@ ULONG SendAviivaCommand(TbDevice& aDevice, const char* aCommand, ULONG aCount) {
   return IsAcknowledge(lAnswer, lSize) ? TB_RESULT_OK : TB_RESULT_NETWORK_ERROR;
 }
 
+namespace {
+
+// Where aKey begins the report or one of its lines.
+size_t FindKey(const std::string& aReport, const char* aKey) {
+  for (size_t lAt = aReport.find(aKey); lAt != std::string::npos; lAt = aReport.find(aKey, lAt + 1)) {
+    if (lAt == 0 || aReport[lAt - 1] == '\r') return lAt;
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
 bool FindSetting(const std::string& aReport, const char* aKey, long& aValue) {
-  const size_t lAt = aReport.find(aKey);
+  const size_t lAt = FindKey(aReport, aKey);
   if (lAt == std::string::npos) return false;
   aValue = std::strtol(aReport.c_str() + lAt + std::strlen(aKey), nullptr, 10);
   return true;
@@ -53,7 +68,7 @@ bool FindSetting(const std::string& aReport, const char* aKey, long& aValue) {
 
 bool HasSettings(const std::string& aReport, const char* const* aKeys) {
   for (const char* const* lKey = aKeys; *lKey != nullptr; ++lKey) {
-    const size_t lAt = aReport.find(*lKey);
+    const size_t lAt = FindKey(aReport, *lKey);
     if (lAt == std::string::npos) return false;
     size_t lEnd = lAt + std::strlen(*lKey);
     while (lEnd < aReport.size() && (aReport[lEnd] == ' ' || aReport[lEnd] == '-' || aReport[lEnd] == '+')) ++lEnd;
@@ -61,6 +76,25 @@ bool HasSettings(const std::string& aReport, const char* const* aKeys) {
     if (lEnd >= aReport.size()) return false;
   }
   return true;
+}
+
+ULONG CollectReport(TbDevice& aDevice, const char* const* aKeys, std::string& aReport) {
+  const LONGLONG lDeadline = tbplatform::Clock::Now() + REPORT_DEADLINE;
+  char lBuffer[REPORT_CAPACITY];
+  while (aReport.size() < REPORT_CAPACITY) {
+    UINT lSize = static_cast<UINT>(REPORT_CAPACITY - aReport.size());
+    const ULONG lResult = aDevice.ReceiveAnswer(PORT, lBuffer, &lSize, 0, 0);
+    if (lResult != TB_RESULT_OK && lResult != TB_RESULT_TIMEOUT) return lResult;
+    if (lResult == TB_RESULT_OK && lSize > 0) {
+      aReport.append(lBuffer, lSize);
+      continue;
+    }
+    // The line has gone quiet: done once every setting is in, so nothing of the report is
+    // left to spoil the next command's answer.
+    if (HasSettings(aReport, aKeys) || tbplatform::Clock::Now() >= lDeadline) break;
+    Sleep(REPORT_POLL_MS);
+  }
+  return TB_RESULT_OK;
 }
 
 }  // namespace tbatmel

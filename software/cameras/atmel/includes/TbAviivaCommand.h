@@ -24,11 +24,16 @@ ULONG SendAviivaCommand(TbDevice& aDevice, const char* aCommand, ULONG aCount);
 
 bool IsAcknowledge(const char* aAnswer, size_t aSize);
 
-// The value behind the first aKey ("G=") in aReport, converted the way strtol does (blanks and
-// a sign allowed, no number reads as 0); false when the key is missing.
+// The value behind the first aKey ("G=") that begins the report or a line of it, converted the
+// way strtol does (blanks and a sign allowed, no number reads as 0); false when the key is
+// missing. A key inside a longer one ("G=" in "CGG=") is not it.
 bool FindSetting(const std::string& aReport, const char* aKey, long& aValue);
 // Whether every key of aKeys (a null-ended list) stands in aReport with its number ended, so
 // the report needs no more bytes.
 bool HasSettings(const std::string& aReport, const char* const* aKeys);
+// Collects the settings report the camera has begun to send until every key of aKeys stands in
+// it and the line is quiet, for at most 2 s on the clock seam and REPORT_CAPACITY bytes: 0, or
+// the code of a read that failed otherwise than with 30.
+ULONG CollectReport(TbDevice& aDevice, const char* const* aKeys, std::string& aReport);
 
 }  // namespace tbatmel

@@ -16,7 +16,10 @@ class AtmelPlugInTest : public CameraPlugInTest {
 TEST_F(AtmelPlugInTest, LoadsRegistersAndExportsItsVendor) {
   TbCameraRegistry lRegistry;
   ExpectModels(lRegistry, {"Atmel Aviiva M2 - 1K", "Atmel Aviiva M2 - 2K", "Atmel Aviiva M2 - 4K",
-                           "Atmel Aviiva C2 - 1K", "Atmel Aviiva C2 - 2K", "Atmel Aviiva C2 - 4K"});
+                           "Atmel Aviiva C2 - 1K", "Atmel Aviiva C2 - 2K", "Atmel Aviiva C2 - 4K",
+                           "Atmel Aviiva SC2 - 4K", "Atmel Camelia M1 (CameraLink)"});
+  // The LVDS form is offered for the LVDS modules.
+  EXPECT_EQ(lRegistry.FindCamera(TbString("Atmel Camelia M1 (LVDS)")), 0u) << ErrorText(lRegistry);
   const VendorFunction lVendor = VendorExport();
   ASSERT_NE(lVendor, nullptr);
   EXPECT_EQ(lVendor(), 24u);

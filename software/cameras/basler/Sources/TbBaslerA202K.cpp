@@ -16,15 +16,11 @@
 
 namespace {
 
-constexpr const char* PORT_SETTINGS = "8N1-9600";
 constexpr ULONG MIN_TIMER_2 = 35;
 constexpr double MICROSECONDS = 1000000.0;
 constexpr USHORT AOI_STEP = 4;
 
-struct TbChannelRegisters {
-  UCHAR mGain;
-  UCHAR mOffset;
-};
+using TbChannelRegisters = TbBaslerSerialCamera::TbChannelRegisters;
 constexpr TbChannelRegisters A202K_CHANNELS[] = {{0x80, 0x81}, {0x82, 0x83}};
 constexpr TbChannelRegisters A102K_CHANNELS[] = {{0x80, 0x84}};
 
@@ -35,21 +31,14 @@ std::string RangeText(const char* aBefore, ULONG aMinimum, ULONG aMaximum) {
 }  // namespace
 
 TbBaslerA202K::TbBaslerA202K(TbGrabber* aGrabber, const TbCameraLimits& aLimits, const TbString& aModelKey)
-    : TbCameraLink(aGrabber, aLimits, true, true, 1, false, false, false, false, false, false, false, false, false,
-                   false, false, false, 0, false, 0, false),
+    : TbBaslerSerialCamera(aGrabber, aLimits),
       mModelKey(aModelKey),
-      mBaslerCam(nullptr),
       mOffsetX(0),
       mOffsetY(0),
       mPage(nullptr) {
   if (GetErrorInfo(nullptr) != TB_RESULT_OK) return;
   if (!GetGrabber().IsMulticastSlave()) {
-    mBaslerCam = new (__FILE__, __LINE__) TbBaslerCam(GetGrabber().GetDevice(), TbString(PORT_SETTINGS));
-    if (mBaslerCam == nullptr) {
-      SetErrorInfo("Not enough Memory", TB_RESULT_NOT_ENOUGH_MEMORY, __FILE__, __LINE__, GetLastError());
-    } else {
-      ReadCamera();
-    }
+    if (OpenCommandObject()) ReadCamera();
   }
   SetTapQuantity(GetLimits().mMinTapQuantity);
   SetImageType(1);
@@ -59,7 +48,7 @@ TbBaslerA202K::TbBaslerA202K(TbGrabber* aGrabber, const TbCameraLimits& aLimits,
   if (mBaslerCam != nullptr || GetGrabber().IsMulticastSlave()) ClearErrorInfo();
 }
 
-TbBaslerA202K::~TbBaslerA202K() { delete mBaslerCam; }
+TbBaslerA202K::~TbBaslerA202K() = default;
 
 bool TbBaslerA202K::IsA202K() const { return mModelKey == sKeyBaslerA202K; }
 
@@ -172,27 +161,6 @@ ULONG TbBaslerA202K::GetOffsetY(USHORT& aOffset) const {
   return TB_RESULT_OK;
 }
 
-ULONG TbBaslerA202K::ReadIdentity(UCHAR aCommandID, TbString& aText) const {
-  if (GetGrabber().IsMulticastSlave()) return TB_RESULT_STATE_ERROR;
-  if (mBaslerCam == nullptr) return TB_RESULT_NOT_ENOUGH_MEMORY;
-  return mBaslerCam->ReadString(aCommandID, aText);
-}
-
-ULONG TbBaslerA202K::GetVendor(TbString& aVendor) const { return ReadIdentity(TbBaslerCam::ID_VENDOR, aVendor); }
-ULONG TbBaslerA202K::GetCameraModel(TbString& aModel) const { return ReadIdentity(TbBaslerCam::ID_MODEL, aModel); }
-ULONG TbBaslerA202K::GetProductID(TbString& aProductID) const {
-  return ReadIdentity(TbBaslerCam::ID_PRODUCT_ID, aProductID);
-}
-ULONG TbBaslerA202K::GetSerialNumber(TbString& aSerialNumber) const {
-  return ReadIdentity(TbBaslerCam::ID_SERIAL_NUMBER, aSerialNumber);
-}
-
-ULONG TbBaslerA202K::ResetCamera() {
-  if (GetGrabber().IsMulticastSlave()) return TB_RESULT_STATE_ERROR;
-  if (mBaslerCam == nullptr) return TB_RESULT_NOT_ENOUGH_MEMORY;
-  return mBaslerCam->ResetCamera();
-}
-
 ULONG TbBaslerA202K::LocalUpdate(bool) const {
   if (GetGrabber().IsMulticastSlave()) return TB_RESULT_OK;
   if (mBaslerCam == nullptr) return TB_RESULT_NOT_ENOUGH_MEMORY;
@@ -243,17 +211,7 @@ ULONG TbBaslerA202K::LocalUpdate(bool) const {
   // A202K: gain 1, gain 2, offset 1, offset 2; A102K: gain 1, offset 1.
   const TbChannelRegisters* lChannels = IsA202K() ? A202K_CHANNELS : A102K_CHANNELS;
   const USHORT lCount = IsA202K() ? 2 : 1;
-  for (USHORT lChannel = 1; lChannel <= lCount; ++lChannel) {
-    if ((lResult = GetGain(lChannel, lValue)) != TB_RESULT_OK) return lResult;
-    if ((lResult = lCam.WriteUShort(lChannels[lChannel - 1].mGain, lValue)) != TB_RESULT_OK) return lResult;
-  }
-  for (USHORT lChannel = 1; lChannel <= lCount; ++lChannel) {
-    SHORT lOffset = 0;
-    if ((lResult = GetOffset(lChannel, lOffset)) != TB_RESULT_OK) return lResult;
-    if ((lResult = lCam.WriteUShort(lChannels[lChannel - 1].mOffset, static_cast<USHORT>(lOffset))) != TB_RESULT_OK) {
-      return lResult;
-    }
-  }
+  if ((lResult = WriteChannels(lChannels, lCount)) != TB_RESULT_OK) return lResult;
   if ((lResult = GetDigitalShift(lValue)) != TB_RESULT_OK) return lResult;
   if ((lResult = lCam.SetDigitalShift(static_cast<TbBaslerCam::DigitalShift>(lValue))) != TB_RESULT_OK) return lResult;
   if ((lResult = GetTestPattern(lValue)) != TB_RESULT_OK) return lResult;
@@ -268,6 +226,6 @@ ULONG TbBaslerA202K::InternalUpdate(bool aFlag) const {
   if (lLocal != TB_RESULT_OK) {
     return SetErrorInfo("Could not send settings to camera", lLocal, __FILE__, __LINE__, GetLastError());
   }
-  if (TbCameraLink::InternalUpdate(aFlag) != TB_RESULT_OK) return GetErrorInfo(nullptr);
+  if (TbBaslerSerialCamera::InternalUpdate(aFlag) != TB_RESULT_OK) return GetErrorInfo(nullptr);
   return TB_RESULT_OK;
 }

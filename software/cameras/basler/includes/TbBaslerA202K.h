@@ -9,12 +9,11 @@
 // A102K document without one (saved before it had one) loads with the offsets unchanged.
 #pragma once
 
-#include "TbCameraLink.h"
+#include "TbBaslerSerialCamera.h"
 
-class TbBaslerCam;
 class CPropertyPage;
 
-class TbBaslerA202K : public TbCameraLink {
+class TbBaslerA202K : public TbBaslerSerialCamera {
  public:
   TbBaslerA202K(TbGrabber* aGrabber, const TbCameraLimits& aLimits, const TbString& aModelKey);
   ~TbBaslerA202K() override;
@@ -23,12 +22,7 @@ class TbBaslerA202K : public TbCameraLink {
   virtual ULONG GetOffsetX(USHORT& aOffset) const;
   virtual ULONG SetOffsetY(USHORT aOffset);
   virtual ULONG GetOffsetY(USHORT& aOffset) const;
-  virtual ULONG GetVendor(TbString& aVendor) const;
-  virtual ULONG GetCameraModel(TbString& aModel) const;
-  virtual ULONG GetProductID(TbString& aProductID) const;
-  virtual ULONG GetSerialNumber(TbString& aSerialNumber) const;
 
-  ULONG ResetCamera() override;
   ULONG LocalUpdate(bool aFlag) const override;
   ULONG OnApply(void* aPropertyPage) override;
 
@@ -51,11 +45,9 @@ class TbBaslerA202K : public TbCameraLink {
 
  private:
   void ReadCamera();
-  ULONG ReadIdentity(UCHAR aCommandID, TbString& aText) const;
   const char* DisplayName() const;
 
   TbString mModelKey;
-  TbBaslerCam* mBaslerCam;
   USHORT mOffsetX;
   USHORT mOffsetY;
   CPropertyPage* mPage;

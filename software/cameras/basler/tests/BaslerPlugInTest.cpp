@@ -15,7 +15,13 @@ class BaslerPlugInTest : public CameraPlugInTest {
 
 TEST_F(BaslerPlugInTest, LoadsRegistersAndExportsItsVendor) {
   TbCameraRegistry lRegistry;
-  ExpectModels(lRegistry, {"Basler A102K", "Basler A202K"});
+  ExpectModels(lRegistry, {"Basler A102K", "Basler A202K", "Basler A501K", "Basler L101K 1K", "Basler L101K 2K",
+                           "Basler L103K 1K", "Basler L103K 2K", "Basler L104K 1K", "Basler L104K 2K",
+                           "Basler L301KC"});
+  // The LVDS models are offered for the LVDS modules.
+  for (const char* lModel : {"Basler L50", "Basler L75"}) {
+    EXPECT_EQ(lRegistry.FindCamera(TbString(lModel)), 0u) << lModel << ": " << ErrorText(lRegistry);
+  }
   const VendorFunction lVendor = VendorExport();
   ASSERT_NE(lVendor, nullptr);
   EXPECT_EQ(lVendor(), 17u);

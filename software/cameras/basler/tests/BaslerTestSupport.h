@@ -8,4 +8,8 @@
 class BaslerCameraTest : public CameraModelTest<tbhardware::VidletBaslerCamera> {
  protected:
   explicit BaslerCameraTest(bool aA202K = true) : CameraModelTest(aA202K) { mDevice.SetConnected(true); }
+  explicit BaslerCameraTest(tbhardware::VidletBaslerCamera::Kind aKind, USHORT aWidth = 1024)
+      : CameraModelTest(aKind, aWidth) {
+    mDevice.SetConnected(true);
+  }
 };

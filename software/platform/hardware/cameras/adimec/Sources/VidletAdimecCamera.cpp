@@ -14,6 +14,12 @@ const VidletCameraRegistration s1000m(VidletAdimecCamera::ADIMEC_1000M, [] {
 const VidletCameraRegistration s2000m(VidletAdimecCamera::ADIMEC_2000M, [] {
   return std::make_unique<VidletAdimecCamera>(true);
 });
+const VidletCameraRegistration s1600m(VidletAdimecCamera::ADIMEC_1600M, [] {
+  return std::make_unique<VidletAdimecCamera>(VidletAdimecCamera::Kind::M1600);
+});
+const VidletCameraRegistration s4000m(VidletAdimecCamera::ADIMEC_4000M, [] {
+  return std::make_unique<VidletAdimecCamera>(VidletAdimecCamera::Kind::M4000);
+});
 
 // Decimal numbers separated by ";", the whole text; false for anything else.
 bool ReadNumbers(const std::string& aText, std::vector<int>& aValues) {
@@ -42,22 +48,33 @@ std::string Join(const std::vector<int>& aValues) {
 
 }  // namespace
 
-VidletAdimecCamera::VidletAdimecCamera(bool a2000m)
-    : VidletFramedPeer(std::make_unique<VidletTerminatedFramer>(VidletBytes{'\r'})), m2000m(a2000m) {
+VidletAdimecCamera::VidletAdimecCamera(bool a2000m) : VidletAdimecCamera(a2000m ? Kind::M2000 : Kind::M1000) {}
+
+VidletAdimecCamera::VidletAdimecCamera(Kind aKind)
+    : VidletFramedPeer(std::make_unique<VidletTerminatedFramer>(VidletBytes{'\r'})), mKind(aKind) {
   SetCameraLine(VidletLineOf(LINE));
-  mIdentification = a2000m ? "Adimec-2000m/D S/N:2000-0042" : "Adimec-1000m/D S/N:1000-0017";
+  static const char* const kIdentifications[] = {"Adimec-1000m/D S/N:1000-0017", "Adimec-2000m/D S/N:2000-0042",
+                                                 "Adimec-1600m/D S/N:1600-0023", "Adimec-4000m/D S/N:4000-0008"};
+  mIdentification = kIdentifications[static_cast<int>(aKind)];
+  mDefectPixels = {{12, 40}, {800, 600}, {120, 45}};
   PowerOn();
 }
 
+void VidletAdimecCamera::SetDefectPixels(const std::vector<std::pair<int, int>>& aPixels) {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  mDefectPixels = aPixels;
+}
+
 void VidletAdimecCamera::PowerOn() {
-  const int lHeight = m2000m ? 1080 : 1004;
+  static const int kHeights[] = {1004, 1080, 1200, 2048};
+  const int lHeight = kHeights[static_cast<int>(mKind)];
   const int lMaxPeriod = 4000000;
   mSettings.clear();
   AddSetting("AG", {-2047}, {2047}, {0});
   AddSetting("GA", {1}, {8}, {1});
   AddSetting("BL", {0, 0}, {4095, 4095}, {20, 20});
   AddSetting("EP", {0}, {1}, {1});
-  AddSetting("FM", {0, 1, 0}, {lHeight - 1, lHeight, 1}, {0, lHeight, m2000m ? 0 : 1});
+  AddSetting("FM", {0, 1, 0}, {lHeight - 1, lHeight, 1}, {0, lHeight, mKind == Kind::M2000 || mKind == Kind::M4000 ? 0 : 1});
   AddSetting("FP", {1}, {lMaxPeriod}, {4000});
   AddSetting("IT", {1}, {lMaxPeriod}, {1000});
   AddSetting("MI", {0}, {1}, {0});
@@ -65,6 +82,7 @@ void VidletAdimecCamera::PowerOn() {
   AddSetting("OP", {4, 0}, {4, 1}, {4, 0});
   AddSetting("OR", {8}, {10}, {8});
   AddSetting("OS", {0}, {1}, {0});
+  if (mKind == Kind::M1600 || mKind == Kind::M4000) AddSetting("DPE", {0}, {1}, {1});
 }
 
 void VidletAdimecCamera::AddSetting(const std::string& aMnemonic, std::vector<int> aMinimum, std::vector<int> aMaximum,
@@ -129,7 +147,7 @@ void VidletAdimecCamera::OnFrame(const VidletBytes& aFrame, VidletReply& aReply)
   const std::string lArguments = lText.substr(lEnd);
   if (lArguments == "?") {
     std::string lAnswer;
-    if (lMnemonic == "ID") {
+    if (lMnemonic == "ID" && mKind != Kind::M4000) {
       lAnswer = mIdentification;
     } else {
       const auto lAt = mSettings.find(lMnemonic);
@@ -144,7 +162,23 @@ void VidletAdimecCamera::OnFrame(const VidletBytes& aFrame, VidletReply& aReply)
     aReply.push_back({VidletBytes(lLine.begin(), lLine.end()), mReplyMs});
     return;
   }
-  if (lMnemonic == "LC" && lArguments.empty()) {
+  // The defect table: "?0" its size, "?n" the n-th pixel.
+  if (lMnemonic == "DP" && mKind == Kind::M1600 && lArguments.size() >= 2 && lArguments[0] == '?') {
+    std::vector<int> lIndex;
+    if (!ReadNumbers(lArguments.substr(1), lIndex) || lIndex.size() != 1 || lIndex[0] < 0 ||
+        lIndex[0] > static_cast<int>(mDefectPixels.size())) {
+      aReply.push_back({RefusalOf(aFrame), mAcknowledgeMs});
+      return;
+    }
+    const std::string lAnswer =
+        lIndex[0] == 0 ? std::to_string(mDefectPixels.size())
+                       : Join({mDefectPixels[lIndex[0] - 1].first, mDefectPixels[lIndex[0] - 1].second});
+    aReply.push_back({VidletBytes{ACK}, mAcknowledgeMs});
+    const std::string lLine = "@" + lAnswer + "\r";
+    aReply.push_back({VidletBytes(lLine.begin(), lLine.end()), mReplyMs});
+    return;
+  }
+  if (lMnemonic == "LC" && lArguments.empty() && mKind != Kind::M4000) {
     PowerOn();
     ++mResets;
     aReply.push_back({VidletBytes{ACK}, mAcknowledgeMs});

@@ -4,13 +4,16 @@
 // "@<values separated by ;>\r"; "@ID?\r" is answered with the identification text. A frame the
 // model does not know, or values outside a setting's ranges, are refused with 0x15.
 //
-// The models are "Adimec 1000m" and "Adimec 2000m", registered by name. "@OP4;n" sets the test
-// pattern n, "@LC" resets the camera to its power-on settings.
+// The models are "Adimec 1000m", "Adimec 2000m", "Adimec 1600m" and "Adimec 4000m", registered by
+// name. "@OP4;n" sets the test pattern n, "@LC" resets the camera to its power-on settings. The
+// 1600m and 4000m correct defect pixels ("@DPE"); the 1600m keeps a table of them, "@DP?0"
+// answering their count and "@DP?n" the n-th pixel as "x;y".
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "VidletSerialPeer.h"
 
@@ -24,13 +27,20 @@ class VidletAdimecCamera : public VidletFramedPeer {
   static constexpr UCHAR ACK = 0x06;
   static constexpr UCHAR NAK = 0x15;
 
+  static constexpr const char* ADIMEC_1600M = "Adimec 1600m";
+  static constexpr const char* ADIMEC_4000M = "Adimec 4000m";
+  enum class Kind { M1000, M2000, M1600, M4000 };
+
   // A 1000m (false) or 2000m (true) with its power-on settings.
   explicit VidletAdimecCamera(bool a2000m);
+  explicit VidletAdimecCamera(Kind aKind);
 
   // A setting's values (empty for a mnemonic the camera does not have).
   std::vector<int> Values(const std::string& aMnemonic) const;
   void Preset(const std::string& aMnemonic, const std::vector<int>& aValues);
   void SetIdentification(const std::string& aText);
+  // The 1600m's defect pixels, in table order from index 1.
+  void SetDefectPixels(const std::vector<std::pair<int, int>>& aPixels);
   ULONG CountResets() const;
   // The time from a frame to its acknowledge, and from the acknowledge to a query's reply.
   void SetDelays(ULONG aAcknowledgeMs, ULONG aReplyMs);
@@ -50,7 +60,8 @@ class VidletAdimecCamera : public VidletFramedPeer {
   bool Take(const std::string& aMnemonic, const std::string& aArguments);
   void PowerOn();
 
-  bool m2000m;
+  Kind mKind;
+  std::vector<std::pair<int, int>> mDefectPixels;
   std::map<std::string, Setting> mSettings;
   std::string mIdentification;
   ULONG mResets = 0;

@@ -1,5 +1,6 @@
 #include "VidletBaslerCamera.h"
 
+
 #include "TbChecksum.h"
 #include "VidletCameraRegistry.h"
 
@@ -21,6 +22,23 @@ const VidletCameraRegistration sA102K(VidletBaslerCamera::A102K, [] {
 const VidletCameraRegistration sA202K(VidletBaslerCamera::A202K, [] {
   return std::make_unique<VidletBaslerCamera>(true);
 });
+const VidletCameraRegistration sA501K("Basler A501K", [] {
+  return std::make_unique<VidletBaslerCamera>(VidletBaslerCamera::Kind::A501K);
+});
+const VidletCameraRegistration sL301KC("Basler L301KC", [] {
+  return std::make_unique<VidletBaslerCamera>(VidletBaslerCamera::Kind::L301KC);
+});
+// The L100K family by the names of its six models.
+template <USHORT kWidth>
+std::unique_ptr<VidletSerialPeer> MakeL100K() {
+  return std::make_unique<VidletBaslerCamera>(VidletBaslerCamera::Kind::L100K, kWidth);
+}
+const VidletCameraRegistration sL101K1K("Basler L101K 1K", MakeL100K<1024>);
+const VidletCameraRegistration sL101K2K("Basler L101K 2K", MakeL100K<2048>);
+const VidletCameraRegistration sL103K1K("Basler L103K 1K", MakeL100K<1024>);
+const VidletCameraRegistration sL103K2K("Basler L103K 2K", MakeL100K<2048>);
+const VidletCameraRegistration sL104K1K("Basler L104K 1K", MakeL100K<1024>);
+const VidletCameraRegistration sL104K2K("Basler L104K 2K", MakeL100K<2048>);
 
 // A frame is 5 bytes and its data: none in a read request.
 std::unique_ptr<VidletSerialFramer> BaslerFramer() {
@@ -44,35 +62,73 @@ VidletBytes VidletBaslerCamera::Frame(UCHAR aID, const VidletBytes& aData, bool 
   return lFrame;
 }
 
-VidletBaslerCamera::VidletBaslerCamera(bool aA202K) : VidletFramedPeer(BaslerFramer()) {
+VidletBaslerCamera::VidletBaslerCamera(bool aA202K) : VidletBaslerCamera(aA202K ? Kind::A202K : Kind::A102K) {}
+
+VidletBaslerCamera::VidletBaslerCamera(Kind aKind, USHORT aWidth) : VidletFramedPeer(BaslerFramer()) {
   SetCameraLine(VidletLineOf(LINE));
+  const bool lA202K = aKind == Kind::A202K;
+  const bool lArea = aKind == Kind::A102K || aKind == Kind::A202K || aKind == Kind::A501K;
+  const int lAt = static_cast<int>(aKind);
+  static const char* const kModels[] = {"A102k", "A202k", "A501k", "L101k", "L301kc"};
+  static const char* const kProducts[] = {"A102K-CL-1", "A202K-CL-1", "A501K-CL-1", "L101K-CL-1", "L301KC-CL-1"};
+  static const char* const kSerials[] = {"10230001", "20230001", "50130001", "10130001", "30130001"};
   AddText(0x01, "Basler");
-  AddText(0x02, aA202K ? "A202k" : "A102k");
-  AddText(0x03, aA202K ? "A202K-CL-1" : "A102K-CL-1");
-  AddText(0x04, aA202K ? "20230001" : "10230001");
+  AddText(0x02, kModels[lAt]);
+  AddText(0x03, kProducts[lAt]);
+  AddText(0x04, kSerials[lAt]);
   AddRegister(ID_RESET, 2, 0);
   AddRegister(0x43, 2, 0x0105, false);
-  AddRegister(0x80, 2, 200);
-  AddRegister(0x84, 2, 10);
-  if (aA202K) {
-    AddRegister(0x81, 2, 10);
-    AddRegister(0x82, 2, 200);
-    AddRegister(0x83, 2, 10);
+  switch (aKind) {
+    case Kind::A102K:
+      AddRegister(0x80, 2, 200);
+      AddRegister(0x84, 2, 10);
+      break;
+    case Kind::A202K:
+      AddRegister(0x80, 2, 200);
+      AddRegister(0x81, 2, 10);
+      AddRegister(0x82, 2, 200);
+      AddRegister(0x83, 2, 10);
+      AddRegister(0x84, 2, 10);
+      break;
+    case Kind::A501K:
+      // One byte each: the gain, a negative offset's magnitude, a positive offset.
+      AddRegister(0x80, 1, 100);
+      AddRegister(0x84, 1, 0);
+      AddRegister(0x86, 1, 8);
+      break;
+    case Kind::L100K:
+      AddRegister(0x80, 2, 300);
+      AddRegister(0x82, 2, 300);
+      AddRegister(0x84, 2, 10);
+      AddRegister(0x86, 2, 10);
+      break;
+    case Kind::L301KC:
+      for (UCHAR lID = 0x80; lID <= 0x82; ++lID) AddRegister(lID, 2, 400);
+      for (UCHAR lID = 0x84; lID <= 0x86; ++lID) AddRegister(lID, 2, 12);
+      AddRegister(0xAD, 1, 3);
+      AddRegister(0xAE, 1, 0);
+      break;
   }
   AddRegister(0xA0, 1, 0);
   AddRegister(0xA1, 1, 0);
-  AddRegister(0xA3, 1, 0);
-  AddRegister(0xA4, 1, 0);
   AddRegister(0xA5, 1, 0);
-  AddRegister(0xA6, 3, 20000);
-  AddRegister(0xA7, 3, 13333);
-  AddRegister(0xA8, 2, 0);
+  if (lArea) {
+    AddRegister(0xA8, 2, 0);
+    AddRegister(0xAA, 2, (lA202K ? 1000 : aKind == Kind::A501K ? 1024 : 1040) + 2);
+  }
+  if (aKind == Kind::A102K || lA202K) {
+    AddRegister(0xA3, 1, 0);
+    AddRegister(0xA4, 1, 0);
+    AddRegister(0xC1, 1, 0);
+  }
+  // Timers count µs on the area cameras and sixteenths of a µs on the line cameras.
+  AddRegister(0xA6, 3, lArea ? 20000 : 1600);
+  AddRegister(0xA7, 3, lArea ? 13333 : 14400);
   AddRegister(0xA9, 2, 0);
-  // The height register carries the line count plus 2.
-  AddRegister(0xAA, 2, (aA202K ? 1000 : 1040) + 2);
-  AddRegister(0xAB, 2, aA202K ? 1004 : 1392);
-  AddRegister(0xC0, 1, aA202K ? 1 : 0);
-  AddRegister(0xC1, 1, 0);
+  const long long lWidth = lA202K ? 1004 : aKind == Kind::A102K ? 1392 : aKind == Kind::A501K ? 1280
+                                         : aKind == Kind::L301KC ? 2098 : aWidth;
+  AddRegister(0xAB, 2, lWidth);
+  if (aKind != Kind::A501K) AddRegister(0xC0, 1, lA202K ? 1 : aKind == Kind::L301KC ? 9 : 0);
 }
 
 void VidletBaslerCamera::AddRegister(UCHAR aID, UCHAR aSize, long long aValue, bool aWritable) {

@@ -5,7 +5,10 @@
 // A frame with a bad check or end byte, an ID the camera does not have, a length other than the
 // register's, or a write to a read-only register is refused with NAK and changes nothing.
 //
-// The models are "Basler A102K" and "Basler A202K", registered by name (VidletCameraRegistry).
+// The models are registered by name (VidletCameraRegistry): "Basler A102K", "Basler A202K",
+// "Basler A501K" (one-byte gain and offset registers, no video mode), the six L100K models
+// "Basler L101K 1K" .. "Basler L104K 2K" (line scan, gains and offsets per tap) and the
+// "Basler L301KC" (line scan colour, gains and offsets per colour, the spatial correction).
 // Tests preset and read registers as numbers (low byte first) and the identification texts.
 #pragma once
 
@@ -24,8 +27,12 @@ class VidletBaslerCamera : public VidletFramedPeer {
   static constexpr UCHAR ACK = 0x06;
   static constexpr UCHAR NAK = 0x15;
 
+  enum class Kind { A102K, A202K, A501K, L100K, L301KC };
+
   // A camera of the A102K (false) or A202K (true) with its power-on registers.
   explicit VidletBaslerCamera(bool aA202K);
+  // A camera of that kind; aWidth is the sensor width of an L100K (1024 or 2048).
+  explicit VidletBaslerCamera(Kind aKind, USHORT aWidth = 1024);
 
   // A register's value (-1 for an ID the camera does not have).
   long long Value(UCHAR aID) const;

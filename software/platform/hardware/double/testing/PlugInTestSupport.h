@@ -1,7 +1,6 @@
 // A camera plug-in as a host meets it: loaded at run time through the registry from the
 // build's Cameras folder, its camera created on a grabber connected to the device stand-in,
-// talking to a camera model behind the device's serial port. Shared by the plug-in tests of
-// the makers that came together (Basler, Adimec, Atmel).
+// talking to a camera model behind the device's serial port.
 #pragma once
 
 #include <dlfcn.h>

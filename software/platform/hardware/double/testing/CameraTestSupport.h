@@ -1,6 +1,5 @@
 // A camera model on the device double's port 1 and a grabber on that device, on the virtual
-// clock: what a camera class sees of a Vidlet with its camera. Shared by the unit tests of the
-// makers that came together (Basler, Adimec, Atmel).
+// clock: what a camera class sees of a Vidlet with its camera.
 #pragma once
 
 #include <gtest/gtest.h>
