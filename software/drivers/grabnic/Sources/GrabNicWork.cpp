@@ -138,7 +138,7 @@ ULONG GrabNicDevice::GetPollPeriodMs() {
 
 void GrabNicDevice::RestartTimer() {
   KeCancelTimer(&mPollTimer);
-  if (mStarted == 0) return;  // stopped: no timer, interrupts stay off
+  if (ReadAcquire(&mStarted) == 0) return;  // stopped: no timer, interrupts stay off
   LARGE_INTEGER lDue;
   lDue.QuadPart = tbkernel::RelativeMs(GetPollPeriodMs());
   KeSetTimer(&mPollTimer, lDue, &mPollDpc);
@@ -147,7 +147,7 @@ void GrabNicDevice::RestartTimer() {
 
 void GrabNicDevice::RequestWork(PKDPC, PVOID aContext, PVOID, PVOID) {
   auto* lDevice = static_cast<GrabNicDevice*>(aContext);
-  if (lDevice->mStarted == 0) return;
+  if (ReadAcquire(&lDevice->mStarted) == 0) return;
   if (!lDevice->mFirstPoll) {
     lDevice->mFirstPoll = true;
     LARGE_INTEGER lDue;

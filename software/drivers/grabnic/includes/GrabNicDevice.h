@@ -4,6 +4,7 @@
 // all work of a started adapter through the controller's one queue at dispatch level.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -168,12 +169,12 @@ class GrabNicDevice : private GrabNicAdapter,
   Fifo& GetDetectQueue() { return mDetectQueue; }
   const KMemoryRange& GetRegisterWindow() const { return mRegisters; }
   const FastStats& GetReceiverStatistics() const { return mReceiverStatistics; }
-  ULONG GetFramesReceived() const { return mFramesReceived; }
+  ULONG GetFramesReceived() const { return mFramesReceived.load(std::memory_order_relaxed); }
   // Frames the demultiplexing dropped (not for us, malformed, unknown protocol).
-  ULONG GetFramesDropped() const { return mFramesDropped; }
-  ULONG GetBootpAnswers() const { return mBootpAnswers; }
-  ULONG GetBootpRefused() const { return mBootpRefused; }
-  ULONG GetPollPasses() const { return mPollPasses; }
+  ULONG GetFramesDropped() const { return mFramesDropped.load(std::memory_order_relaxed); }
+  ULONG GetBootpAnswers() const { return mBootpAnswers.load(std::memory_order_relaxed); }
+  ULONG GetBootpRefused() const { return mBootpRefused.load(std::memory_order_relaxed); }
+  ULONG GetPollPasses() const { return mPollPasses.load(std::memory_order_relaxed); }
 
  protected:
   NTSTATUS OnStartDevice(IRP* aIrp) override;
@@ -245,11 +246,12 @@ class GrabNicDevice : private GrabNicAdapter,
   KSPIN_LOCK mFilterLock;  // the slots, taken by read requests and connections going
   bool mInterruptConnected = false;
   volatile LONG mStarted = 0;
-  ULONG mFramesReceived = 0;
-  ULONG mFramesDropped = 0;
-  ULONG mBootpAnswers = 0;
-  ULONG mBootpRefused = 0;
+  // Counters the work passes keep and other threads read.
+  std::atomic<ULONG> mFramesReceived{0};
+  std::atomic<ULONG> mFramesDropped{0};
+  std::atomic<ULONG> mBootpAnswers{0};
+  std::atomic<ULONG> mBootpRefused{0};
   ULONG mReservations = 0;
   volatile LONG mNextOwner = 0;
-  ULONG mPollPasses = 0;
+  std::atomic<ULONG> mPollPasses{0};
 };

@@ -22,6 +22,10 @@ inline LONG InterlockedCompareExchange(volatile LONG* aTarget, LONG aExchange, L
                               __ATOMIC_SEQ_CST);
   return aComparand;
 }
+// A plain read of a value other threads change with the operations above.
+inline LONG ReadAcquire(const volatile LONG* aSource) {
+  return __atomic_load_n(aSource, __ATOMIC_ACQUIRE);
+}
 inline void* InterlockedExchangePointer(void* volatile* aTarget, void* aValue) {
   return __atomic_exchange_n(aTarget, aValue, __ATOMIC_SEQ_CST);
 }
