@@ -9,6 +9,7 @@
 #include "TbImageBuffer.h"
 #include "TbMemoryManager.h"
 #include "TbParameterAccess.h"
+#include "TbDiagnosticPage.h"
 #include "TbPlaceholderPages.h"
 #include "TbProgramStarter.h"
 #include "TbXMLDocument.h"

@@ -16,7 +16,6 @@ TbDialogTemplate Page(UINT aId, const char* aCaption) {
 
 const TbResourceRegistration sDevice(AfxGetAppModuleState(), Page(IDD_DEVICE_PLACEHOLDER, "Device"));
 const TbResourceRegistration sAcquisition(AfxGetAppModuleState(), Page(IDD_ACQUISITION_PLACEHOLDER, "Acquisition"));
-const TbResourceRegistration sDiagnostic(AfxGetAppModuleState(), Page(IDD_DIAGNOSTIC_PLACEHOLDER, "Diagnostic"));
 
 }  // namespace
 
@@ -79,6 +78,3 @@ void TbDeviceDlg::ClearDevice() { SetText(Describe(TbString(), TbString())); }
 
 TbAcquisitionPage::TbAcquisitionPage()
     : TbPlaceholderPage(IDD_ACQUISITION_PLACEHOLDER, "Grabbing, display and saving are not built yet.") {}
-
-TbDiagnosticPage::TbDiagnosticPage()
-    : TbPlaceholderPage(IDD_DIAGNOSTIC_PLACEHOLDER, "Error diagnostics are not built yet.") {}

@@ -37,8 +37,3 @@ class TbAcquisitionPage : public TbPlaceholderPage {
  public:
   TbAcquisitionPage();
 };
-
-class TbDiagnosticPage : public TbPlaceholderPage {
- public:
-  TbDiagnosticPage();
-};
