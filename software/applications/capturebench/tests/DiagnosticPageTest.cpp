@@ -15,18 +15,13 @@ namespace {
 constexpr ULONG kImages = 40;
 constexpr ULONG kPatience = 120000;
 
-ULONG TestAddress(UCHAR aLast) {
-  const ULONG lPid = static_cast<ULONG>(getpid());
-  return 127u | ((lPid & 0xFF) << 8) | (((lPid >> 8) & 0xFF) << 16) | (static_cast<ULONG>(aLast) << 24);
-}
-
 class DiagnosticPageTest : public TrabonTest {};
 
 TEST_F(DiagnosticPageTest, ARunFromTheButtonIsShownListedAndSaved) {
   tbplatform::VirtualClockScope lRealTime(tbplatform::ClockMode::Real);
   WriteSetting("ShowOotionsOnStartup", 0);
   tbhardware::VidletSettings lSettings;
-  lSettings.mAddress = TestAddress(75);
+  lSettings.mAddress = TrabonTestAddress(75);
   lSettings.mListenSetIP = false;
   lSettings.mModuleID = 1;
   tbhardware::VidletUnit lUnit(lSettings);

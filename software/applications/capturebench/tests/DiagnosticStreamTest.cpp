@@ -10,6 +10,7 @@
 #include "TbConfig.h"
 #include "TbDiagnosticThread.h"
 #include "TbGrabber.h"
+#include "TrabonTestSupport.h"
 #include "VidletUnit.h"
 #include "Win32Clock.h"
 
@@ -25,16 +26,11 @@ constexpr ULONG kImages = 200;
 // Far beyond what the images take; reached only when the stream has stopped.
 constexpr ULONG kPatience = 120000;
 
-ULONG TestAddress(UCHAR aLast) {
-  const ULONG lPid = static_cast<ULONG>(getpid());
-  return 127u | ((lPid & 0xFF) << 8) | (((lPid >> 8) & 0xFF) << 16) | (static_cast<ULONG>(aLast) << 24);
-}
-
 class DiagnosticStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
     tbhardware::VidletSettings lSettings;
-    lSettings.mAddress = TestAddress(71);
+    lSettings.mAddress = TrabonTestAddress(71);
     lSettings.mListenSetIP = false;
     lSettings.mModuleID = 1;
     mUnit = std::make_unique<tbhardware::VidletUnit>(lSettings);

@@ -8,18 +8,13 @@
 
 namespace {
 
-ULONG TestAddress(UCHAR aLast) {
-  const ULONG lPid = static_cast<ULONG>(getpid());
-  return 127u | ((lPid & 0xFF) << 8) | (((lPid >> 8) & 0xFF) << 16) | (static_cast<ULONG>(aLast) << 24);
-}
-
 class FlashCommandTest : public TrabonTest {};
 
 TEST_F(FlashCommandTest, TheSaveFormsChoicesReachTheDevice) {
   tbplatform::VirtualClockScope lRealTime(tbplatform::ClockMode::Real);
   WriteSetting("ShowOotionsOnStartup", 0);
   tbhardware::VidletSettings lSettings;
-  lSettings.mAddress = TestAddress(77);
+  lSettings.mAddress = TrabonTestAddress(77);
   lSettings.mListenSetIP = false;
   lSettings.mModuleID = 1;
   tbhardware::VidletUnit lUnit(lSettings);

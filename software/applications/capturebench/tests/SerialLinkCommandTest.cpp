@@ -12,17 +12,12 @@
 
 namespace {
 
-ULONG TestAddress(UCHAR aLast) {
-  const ULONG lPid = static_cast<ULONG>(getpid());
-  return 127u | ((lPid & 0xFF) << 8) | (((lPid >> 8) & 0xFF) << 16) | (static_cast<ULONG>(aLast) << 24);
-}
-
 class SerialLinkCommandTest : public TrabonTest {};
 
 TEST_F(SerialLinkCommandTest, EnableShowsTheTerminalAndDisableEndsIt) {
   tbplatform::VirtualClockScope lRealTime(tbplatform::ClockMode::Real);
   tbhardware::VidletSettings lSettings;
-  lSettings.mAddress = TestAddress(79);
+  lSettings.mAddress = TrabonTestAddress(79);
   lSettings.mListenSetIP = false;
   lSettings.mModuleID = 1;
   tbhardware::VidletUnit lUnit(lSettings);

@@ -39,11 +39,6 @@ BEGIN_MESSAGE_MAP(Host, CDialog)
   ON_COMMAND(ID_SIGNAL_DIALOG_CLOSED, OnSignalsClosed)
 END_MESSAGE_MAP()
 
-ULONG TestAddress(UCHAR aLast) {
-  const ULONG lPid = static_cast<ULONG>(getpid());
-  return 127u | ((lPid & 0xFF) << 8) | (((lPid >> 8) & 0xFF) << 16) | (static_cast<ULONG>(aLast) << 24);
-}
-
 struct Generator {
   USHORT mDelay = 0;
   USHORT mWidth = 0;
@@ -76,7 +71,7 @@ TEST(ThousandsTest, GroupsOfThreeDigitsAreSeparatedByCommas) {
 TEST_F(SignalDialogTest, EveryChangeGoesToTheDeviceAndClosingNotifiesTheOwner) {
   tbplatform::VirtualClockScope lRealTime(tbplatform::ClockMode::Real);
   tbhardware::VidletSettings lSettings;
-  lSettings.mAddress = TestAddress(73);
+  lSettings.mAddress = TrabonTestAddress(73);
   lSettings.mListenSetIP = false;
   lSettings.mModuleID = 1;
   tbhardware::VidletUnit lUnit(lSettings);
