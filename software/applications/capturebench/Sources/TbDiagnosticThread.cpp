@@ -164,13 +164,17 @@ ULONG DiagnosticThread::StartGrab(ULONG aFlags) {
   lBuffer->GetResultEvent().Reset();
   lBuffer->GetSharedMemory().Reset();
   const ULONG lResult = mGrabber.Grab(TbChannel(0), *lBuffer, aFlags);
-  if (lResult == TB_RESULT_OK) {
-    {
-      TbGateLock lLock(mFreeLock);
-      mFreeBuffers.remove(lBuffer);
-    }
-    mPendingBuffers.push_back(lBuffer);
+  if (lResult != TB_RESULT_OK) {
+    // A device that refuses every grab (a lost connection) must not keep this thread spinning
+    // at its priority: the retry waits as for an empty free list.
+    TbThread::Sleep(1);
+    return lResult;
   }
+  {
+    TbGateLock lLock(mFreeLock);
+    mFreeBuffers.remove(lBuffer);
+  }
+  mPendingBuffers.push_back(lBuffer);
   return lResult;
 }
 

@@ -125,3 +125,19 @@ TEST_F(DiagnosticStreamTest, AStopWithFourGrabsOutstandingFreesEveryBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A grabber that refuses every grab: the run counts nothing and stops cleanly.
+TEST(DiagnosticRefusedGrabTest, ARunWithoutADeviceCountsNothingAndStops) {
+  tbplatform::VirtualClockScope lRealTime(tbplatform::ClockMode::Real);
+  TbGrabber lGrabber;
+  DiagnosticThread lThread(lGrabber, kImageSize, 1);
+  ASSERT_EQ(lThread.StartThread(), 0u);
+  EXPECT_EQ(lThread.StopThread(), 0u);
+  EXPECT_EQ(lThread.GetFreeCount(), lThread.GetBufferCount());
+  TbGateLock lLock(lThread.mStatisticsLock);
+  EXPECT_EQ(lThread.mStatistics.mGood.mCount + lThread.mStatistics.mBad.mCount, 0u);
+}
+
+}  // namespace
