@@ -9,8 +9,9 @@
 #include "TbImageBuffer.h"
 #include "TbMemoryManager.h"
 #include "TbParameterAccess.h"
+#include "TbAcquisitionPage.h"
+#include "TbDeviceDlg.h"
 #include "TbDiagnosticPage.h"
-#include "TbPlaceholderPages.h"
 #include "TbProgramStarter.h"
 #include "TbXMLDocument.h"
 #include "TrabonResources.h"
@@ -104,7 +105,12 @@ TbDeviceDlg* TbApp::GetDevicePage() const { return mDevicePage; }
 std::string TbApp::ProgramFolder() const { return TbProgramFolder(); }
 
 void TbApp::SetCamera(TbCameraInterface* aCamera) {
-  if (aCamera != mCamera) delete mCamera;
+  if (aCamera != mCamera && mCamera != nullptr) {
+    // The display draws through the camera's colour filter: nothing may use it once it goes.
+    StopEveryChannel();
+    for (ULONG i = 0; i < mDisplay.GetSubDisplayCount(); ++i) mDisplay.SetRGBFilter(i, nullptr);
+    delete mCamera;
+  }
   mCamera = aCamera;
   UpdateCameraCommands();
 }

@@ -8,7 +8,7 @@
 #include "TbImageBuffer.h"
 #include "TbMemoryManager.h"
 #include "TbParameterAccess.h"
-#include "TbPlaceholderPages.h"
+#include "TbDeviceDlg.h"
 #include "TbProgramStarter.h"
 #include "TrabonResources.h"
 

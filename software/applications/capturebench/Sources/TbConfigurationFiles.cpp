@@ -7,7 +7,7 @@
 #include "TbConfigSelectionDialog.h"
 #include "TbFileDialog.h"
 #include "TbGrabber.h"
-#include "TbPlaceholderPages.h"
+#include "TbDeviceDlg.h"
 #include "TbXMLDocument.h"
 #include "TrabonResources.h"
 

@@ -192,7 +192,8 @@ TEST_F(AppStartTest, CommandLineFileLoadsWithoutAQuestionAndReuseWritesTheLastCo
     AfxSetCommandLine({lFile});
     CloseSheet();
     lApp.InitInstance();
-    EXPECT_TRUE(MessageBoxTexts().empty());
+    // The Device page connects the current entry at once, and that entry names no camera.
+    EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"Invalid Camera Name"});
     EXPECT_EQ(lApp.GetConfig().GetCount(), 2u);
     TbString lName;
     lApp.GetConfig().GetParameter(TbConfig::ID_NAME, lName);
@@ -210,7 +211,8 @@ TEST_F(AppStartTest, CommandLineFileLoadsWithoutAQuestionAndReuseWritesTheLastCo
     ULONG lCount = 99;
     CloseSheet([&](TbDialogDriver&) { lCount = lApp.GetConfig().GetCount(); });
     lApp.InitInstance();
-    const std::vector<std::string> lAsked{"Do you want to re-use the most recently used configuration?"};
+    std::vector<std::string> lAsked{"Do you want to re-use the most recently used configuration?"};
+    if (lAnswer == IDYES) lAsked.push_back("Invalid Camera Name");
     EXPECT_EQ(MessageBoxTexts(), lAnswer != 0 ? lAsked : std::vector<std::string>{}) << lAnswer;
     EXPECT_EQ(lCount, lAnswer == IDYES ? 2u : 0u) << lAnswer;
   }

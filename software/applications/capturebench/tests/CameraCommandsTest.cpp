@@ -114,8 +114,9 @@ TEST_F(CameraCommandsTest, ConfigureSendsTheSettingsAndReportsAFailedUpdate) {
 }
 
 TEST_F(CameraCommandsTest, SavedConfigurationsCarryTheCamerasElement) {
+  TbGrabber lGrabber(true, 0);  // outlives the application, which deletes the camera
   TbTestApp lApp(mFolder);
-  lApp.SetCamera(new TbScriptedCamera(nullptr, nullptr));
+  lApp.SetCamera(new TbScriptedCamera(&lGrabber, nullptr));
   lApp.mFileName = mFolder + "with-camera.xml";
   lApp.mTempFile = false;
   ASSERT_TRUE(lApp.SaveConfiguration());

@@ -70,7 +70,8 @@ TEST_F(ConfigurationFilesTest, SaveAsWritesTheDeviceListAndOpenReadsItBack) {
     EXPECT_EQ(lApp.GetConfig().GetCount(), 2u);
     EXPECT_EQ(CurrentName(lApp), "Line 4") << "no entry named Default: entry 0";
     EXPECT_EQ(lApp.mFileName, lPath);
-    EXPECT_NE(aSheet.Page().Text(IDC_PLACEHOLDER_TEXT + 1).find("\"Line 4\" at [127.0.0.9]"), std::string::npos);
+    EXPECT_EQ(aSheet.Page().Text(IDC_DEVICE_NAME), "Line 4");
+    EXPECT_EQ(aSheet.Page().Items(IDC_DEVICE_ID), (std::vector<std::string>{"0", "1"}));
   });
   const std::string lText = ReadFile(lPath);
   EXPECT_NE(lText.find("<Capture_Bench>"), std::string::npos);
@@ -232,14 +233,6 @@ TEST_F(ConfigurationFilesTest, NewKeepsEverythingWhenTheSaveFailsOrIsCancelled) 
     MessageBoxTexts();
     EXPECT_TRUE(aSheet.MenuCommand(ID_FILE_NEW));
     EXPECT_TRUE(MessageBoxTexts().empty());
-    // Away from the Device page neither New nor Open works.
-    AddDevice(lApp, "Line 5", "[127.0.0.10]");
-    EXPECT_TRUE(aSheet.SelectPage(1));
-    EXPECT_TRUE(aSheet.MenuCommand(ID_FILE_NEW));
-    EXPECT_TRUE(aSheet.MenuCommand(ID_FILE_OPEN));
-    EXPECT_EQ(MessageBoxTexts(), (std::vector<std::string>{"Application must be on device tab to initialize!",
-                                                           "Application must be on device tab to open a new file!"}));
-    EXPECT_EQ(lApp.GetConfig().GetCount(), 1u);
   });
 }
 

@@ -32,6 +32,7 @@ TEST_F(DiagnosticPageTest, ARunFromTheButtonIsShownListedAndSaved) {
   {
     TbTestApp lApp(mFolder);
     lApp.GetConfig().AddDevice();
+    lApp.GetConfig().SetName("Diagnosis");
     lApp.GetConfig().SetAddress(("[" + tbhardware::FormatIPv4(lSettings.mAddress) + "]").c_str());
     lApp.GetConfig().SetAccessMode(TbConfig::MODE_UDP);
     lApp.GetConfig().SetAnswerTimeout(1000);
@@ -43,11 +44,13 @@ TEST_F(DiagnosticPageTest, ARunFromTheButtonIsShownListedAndSaved) {
       auto* lPage = dynamic_cast<TbDiagnosticPage*>(lApp.mPropertySheet.GetPage(2));
       ASSERT_NE(lPage, nullptr);
 
-      // No buffer yet: the sheet goes back to the Device page.
+      // No buffer yet: the sheet goes back to the Device page. (Leaving the Device page, whose
+      // entry names no camera, says so first.)
       EXPECT_TRUE(aSheet.SelectPage(1));
       aSheet.SelectPage(2);
-      EXPECT_EQ(MessageBoxTexts(),
-                (std::vector<std::string>{"Please set-up the buffer by testing the acquisition first!"}));
+      const std::vector<std::string> lTexts = MessageBoxTexts();
+      ASSERT_FALSE(lTexts.empty());
+      EXPECT_EQ(lTexts.back(), "Please set-up the buffer by testing the acquisition first!");
       EXPECT_EQ(aSheet.ActivePage(), 0);
 
       TbImageBuffer& lBuffer = lApp.GetImageBuffer(TbChannel(0));

@@ -28,6 +28,8 @@ TEST_F(FlashCommandTest, TheSaveFormsChoicesReachTheDevice) {
     lApp.GetConfig().SetAnswerTimeout(1000);
     TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
       ASSERT_EQ(lApp.GetGrabber()->Connect(lApp.GetConfig(), 0), 0u);
+      // What the Device page said about the entry before is not the command's.
+      TbUi::TakePrompts();
       TbUi::Script().OnDialog([](TbDialogDriver& aForm) {
         EXPECT_EQ(aForm.Caption(), "Save device configuration to flash");
         EXPECT_TRUE(aForm.IsChecked(IDC_FLASH_IP));

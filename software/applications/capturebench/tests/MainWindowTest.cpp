@@ -156,7 +156,7 @@ TEST_F(MainWindowTest, AcceleratorsOpenTheFileDialogsAndTheirChecksChangeTheSett
   TbTestApp lApp(mFolder);
   RunSheet(lApp, [&](TbDialogDriver& aSheet) {
     TbDialogDriver lPage = aSheet.Page();
-    const int lFocus = IDC_PLACEHOLDER_TEXT;
+    const int lFocus = IDC_DEVICE_DETECT;
     // Ctrl+S with no file yet: Save As, whose check boxes the user ticks.
     TbUi::Script().OnDialog([](TbDialogDriver& aDialog) {
       EXPECT_EQ(aDialog.Caption(), "Save As");

@@ -18,7 +18,7 @@ const TbResourceRegistration sReport(
                      {At(tbmfc::With(tbmfc::Edit(IDC_REPORT_VIEW, ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL),
                                      WS_VSCROLL | WS_DISABLED),
                          CRect(7, 7, 363, 227)),
-                      At(tbmfc::With(tbmfc::DefPushButton(IDOK, "OK"), WS_DISABLED), CRect(160, 233, 210, 247))},
+                      At(tbmfc::With(tbmfc::DefPushButton(IDOK, "OK"), WS_DISABLED), CRect(157, 233, 213, 247))},
                      WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX});
 
 }  // namespace

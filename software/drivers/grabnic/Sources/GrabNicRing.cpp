@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "ParameterClamp.h"
 #include "TbDriverStatus.h"
 #include "TbNic8254xRegisters.h"
 #include "Win32Trace.h"
@@ -14,14 +15,6 @@ namespace {
 constexpr ULONG MIN_RX_DESCRIPTOR_BYTES = 4096;
 constexpr UCHAR RX_STATUS_MASK = 0x1B;
 constexpr UCHAR RX_STATUS_GOOD = RXD_STAT_DD | RXD_STAT_EOP;
-
-template <typename T>
-bool ClampValue(T& aValue, T aMinimum, T aMaximum) {
-  T lClamped = std::clamp(aValue, aMinimum, aMaximum);
-  bool lInRange = lClamped == aValue;
-  aValue = lClamped;
-  return lInRange;
-}
 
 struct BufferSizeCode {
   ULONG mUpTo;

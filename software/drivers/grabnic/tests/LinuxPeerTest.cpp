@@ -16,6 +16,7 @@
 #include "TbPacketSocketPort.h"
 #include "TbPcapWriter.h"
 #include "TbVethNamespace.h"
+#include "TsharkCheck.h"
 #include "Win32Clock.h"
 
 namespace {
@@ -72,31 +73,9 @@ class LinuxPeerTest : public testing::Test {
   void StartHarness(const IP::IPAddress& aIp) {
     mHarness = std::make_unique<StackHarness>(mCapture.get(), kAdapterMac, aIp, SmallRing());
   }
-  // tshark's verdict on the capture: its expert warnings and errors, empty when clean.
   std::string TsharkComplaints(int& aFrames) {
     mWriter.Close();
-    std::string lSummary;
-    EXPECT_EQ(TbVethNamespace::Run({"tshark", "-n", "-r", mCapturePath}, &lSummary), 0) << lSummary;
-    aFrames = 0;
-    for (char lCharacter : lSummary) aFrames += lCharacter == '\n';
-    std::string lDetail;
-    TbVethNamespace::Run({"tshark", "-n", "-r", mCapturePath, "-o", "ip.check_checksum:TRUE", "-V"},
-                         &lDetail);
-    std::string lComplaints;
-    std::size_t lAt = 0;
-    while ((lAt = lDetail.find('\n', lAt)) != std::string::npos) {
-      std::size_t lNext = lDetail.find('\n', lAt + 1);
-      std::string lLine =
-          lDetail.substr(lAt + 1, lNext == std::string::npos ? std::string::npos : lNext - lAt - 1);
-      if (lLine.find("Malformed") != std::string::npos ||
-          lLine.find("Status: Bad") != std::string::npos ||
-          lLine.find("[Expert Info (Warning") != std::string::npos ||
-          lLine.find("[Expert Info (Error") != std::string::npos) {
-        lComplaints += lLine + "\n";
-      }
-      lAt = lNext == std::string::npos ? lDetail.size() : lNext;
-    }
-    return lComplaints;
+    return ::TsharkComplaints(mCapturePath, aFrames);
   }
 
   std::unique_ptr<TbVethNamespace> mVeth;

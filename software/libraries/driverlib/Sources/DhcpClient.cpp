@@ -44,7 +44,7 @@ void DhcpClient::TimerRoutine(PKDPC, PVOID aContext, PVOID, PVOID) {
 }
 
 void DhcpClient::Tic() {
-  if (mFlags & FLAG_ADDRESS) {
+  if ((GetFlags() & FLAG_ADDRESS) != 0) {
     KeCancelTimer(&mTimer);
     return;
   }
@@ -59,13 +59,13 @@ void DhcpClient::SendRequest() {
   lRequest.Init(mOwn);
   TbPutBE32(lRequest.GetUDPData() + kTransactionIdOffset, mTransactionId);
   mEngine->ReleaseTxBuffer(lBuffer, lRequest.GetSize(), false);
-  mRequestsSent = mRequestsSent + 1;
+  __atomic_add_fetch(&mRequestsSent, 1, __ATOMIC_RELAXED);
 }
 
 bool DhcpClient::ProcessBootpAnswer(const Bootp& aAnswer) {
   // The transaction ID travels in broadcasts: once an address is held, any host on the link
   // could otherwise give the PC another one.
-  if ((mFlags & FLAG_ADDRESS) != 0) return false;
+  if ((GetFlags() & FLAG_ADDRESS) != 0) return false;
   if (!aAnswer.IsValid() || aAnswer.GetBootpOpcode() != BOOTREPLY ||
       !aAnswer.CmpBootpClientHwAddr(mOwn) ||
       TbGetBE32(aAnswer.GetUDPData() + kTransactionIdOffset) != mTransactionId) {
@@ -75,9 +75,9 @@ bool DhcpClient::ProcessBootpAnswer(const Bootp& aAnswer) {
   UCHAR lMask[4] = {};
   UCHAR lLength = aAnswer.GetBootpOption(kOptionSubnetMask, lMask, sizeof(lMask));
   std::memcpy(mNetMask.mBytes, lMask, sizeof(lMask));
-  ULONG lFlags = mFlags | FLAG_ADDRESS;
+  ULONG lFlags = GetFlags() | FLAG_ADDRESS;
   lFlags = lLength == 4 ? (lFlags | FLAG_NET_MASK) : (lFlags & ~FLAG_NET_MASK);
-  mFlags = lFlags;
+  __atomic_store_n(&mFlags, lFlags, __ATOMIC_RELEASE);
   OnAddrChange();
   return true;
 }

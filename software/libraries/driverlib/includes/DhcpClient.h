@@ -26,11 +26,13 @@ class DhcpClient {
   // Runs in the receive pass.
   bool ProcessBootpAnswer(const Bootp& aAnswer);
 
-  ULONG GetFlags() const { return mFlags; }
+  // The flags and the count are written by the timer routine and the receive pass, which run
+  // on threads of their own: every access is atomic, the address is published by the flags.
+  ULONG GetFlags() const { return __atomic_load_n(&mFlags, __ATOMIC_ACQUIRE); }
   const IP::IPAddress& GetAddress() const { return mAddress; }
   const IP::IPAddress& GetNetMask() const { return mNetMask; }
   ULONG GetTransactionId() const { return mTransactionId; }
-  ULONG GetRequestsSent() const { return mRequestsSent; }
+  ULONG GetRequestsSent() const { return __atomic_load_n(&mRequestsSent, __ATOMIC_RELAXED); }
 
  private:
   static void TimerRoutine(PKDPC aDpc, PVOID aContext, PVOID aArgument1, PVOID aArgument2);

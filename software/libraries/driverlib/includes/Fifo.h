@@ -34,6 +34,7 @@ class Fifo {
   ULONG GetSize() const { return mSize; }
   ULONG GetRecordCount() const { return mRecordCount; }
   ULONG GetDiscarded() const { return mDiscarded; }
+  // Readers waiting in Pop right now.
   LONG GetWaitingReaders() const { return __atomic_load_n(&mWaitingReaders, __ATOMIC_SEQ_CST); }
 
   static ULONG Footprint(ULONG aLength) { return (2 + aLength + 1) & ~1u; }

@@ -402,3 +402,26 @@ TEST_F(ReceiverStreamTest, AnErrorOfOneSyncMemberDropsTheFrameForItsPartnerAtOnc
   EXPECT_EQ(lOtherManager.mCompletions[0].mResult, TB_RESULT_STATE_ERROR);
   EXPECT_EQ(lB.mStatus.mLostPacketCount, 0u);
 }
+
+TEST_F(ReceiverStreamTest, ALongBurstFillsMostOfA4096EntryListAndIsRecovered) {
+  ImageStreamGenerator lStream(5000 * 1000, 1000, 80);
+  mLink.mStreams[80] = &lStream;
+  mLink.mAnswer = false;  // the answers come later, all together
+  DataReceiverSetting lSetting = TbDefaultReceiverSetting();
+  lSetting.mMaxPendingResends = RetryList::MAX_CAPACITY;
+  UserBuffer lBuffer(5000 * 1000);
+  Push(lBuffer, 1, lSetting);
+  for (size_t i = 0; i < lStream.mPackets.size(); ++i) {
+    if (i < 100 || i >= 3600) Deliver(lStream.mPackets[i]);
+  }
+  // While the burst is open the status counts the bytes before its first packet.
+  EXPECT_EQ(lBuffer.mStatus.mSize, 100u * 1000u);
+  EXPECT_EQ(lBuffer.mStatus.mLostPacketCount, 3500u);
+  ASSERT_EQ(mLink.mRequests.size(), 3500u);
+  // The first thousand answers close the front of the burst: the count moves with it.
+  for (ULONG lId = 100; lId < 1100; ++lId) Deliver(lStream.Resent(lId));
+  EXPECT_EQ(lBuffer.mStatus.mSize, 1100u * 1000u);
+  mLink.mAnswer = true;
+  RunUntilIdle();
+  ExpectImage(lBuffer, lStream);
+}

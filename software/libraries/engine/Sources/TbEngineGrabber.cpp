@@ -70,16 +70,22 @@ void TbEngineGrabber::ClearTrigger() {
 
 void TbEngineGrabber::Rearm() { mTrigger->Signal(1); }
 
-void TbEngineGrabber::OnUnknownAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr,
-                                      USHORT aSrcPort) {
+bool TbEngineGrabber::ReadTriggerWord(const UCHAR* aData, ULONG aSize, ULONG& aWord) {
   Hdr_Command lHeader;
   if (aSize < kTriggerMinimumSize || !TbReadCommandHeader(aData, aSize, lHeader) ||
       lHeader.GetAction() != TB_ACTION_TRIGGER) {
-    return;
+    return false;
   }
+  aWord = TbLoad32(aData + kTriggerWordOffset);
+  return true;
+}
+
+void TbEngineGrabber::OnUnknownAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr,
+                                      USHORT aSrcPort) {
+  ULONG lWord = 0;
+  if (!ReadTriggerWord(aData, aSize, lWord)) return;
   mDestinationAddress.store(aSrcAddr);
   mDestinationPort.store(aSrcPort);
-  const ULONG lWord = TbLoad32(aData + kTriggerWordOffset);
   mTriggerWord.store(lWord);
   // Beyond 255 pending images the semaphore refuses: those images are not sent.
   if ((lWord & TRIGGER_CONTINUOUS) != 0) {

@@ -62,6 +62,8 @@ class TbEngineGrabber : public TbEngineExtension {
                           TbEngineSharedMemory* aShared, bool aConcurrent);
   // Lets one more image through (continuous streams re-arm this way).
   void Rearm();
+  // The trigger word of a trigger action (code 0x1C, at least 14 bytes); false for any other.
+  static bool ReadTriggerWord(const UCHAR* aData, ULONG aSize, ULONG& aWord);
 
  private:
   ULONG Send(const void* aBuffer, const ULONG* aBufferSize, ULONG aTimeout, TbResultEvent* aEvent,

@@ -6,11 +6,6 @@
 
 namespace tbhardware {
 
-namespace {
-constexpr ULONG kTriggerMinimumSize = 14;
-constexpr ULONG kTriggerWordOffset = 10;
-}  // namespace
-
 ULONG VidletGrabber::SetImageSize(ULONG aSizeX, ULONG aSizeY, ULONG aBytesPerPixel) {
   const ULONGLONG lSize = static_cast<ULONGLONG>(aSizeX) * aSizeY * aBytesPerPixel;
   if (lSize > MAXIMUM_IMAGE_SIZE) {
@@ -20,8 +15,6 @@ ULONG VidletGrabber::SetImageSize(ULONG aSizeX, ULONG aSizeY, ULONG aBytesPerPix
   if (lResult == TB_RESULT_OK) TakeImageSize();
   return lResult;
 }
-
-void VidletGrabber::OnModuleReset() { SetImageSize(640, 480, 1); }
 
 void VidletGrabber::TakeImageSize() {
   TbEngine* lEngine = GetEngine();
@@ -43,12 +36,8 @@ void VidletGrabber::OnRegisterWrite(ULONG aAddress) {
 
 void VidletGrabber::OnUnknownAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr,
                                     USHORT aSrcPort) {
-  Hdr_Command lHeader;
-  if (aSize < kTriggerMinimumSize || !TbReadCommandHeader(aData, aSize, lHeader) ||
-      lHeader.GetAction() != TB_ACTION_TRIGGER) {
-    return;
-  }
-  const ULONG lWord = TbLoad32(aData + kTriggerWordOffset);
+  ULONG lWord = 0;
+  if (!ReadTriggerWord(aData, aSize, lWord)) return;
   const bool lAsks = (lWord & (TRIGGER_CONTINUOUS | TRIGGER_COUNT_MASK)) != 0;
   const bool lRecording = (mMode.load() & TRIGGER_RECORD) != 0;
   if (lAsks) {

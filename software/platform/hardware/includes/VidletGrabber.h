@@ -28,7 +28,6 @@ class VidletGrabber : public TbEngineGrabber {
   static constexpr ULONG MAXIMUM_IMAGE_SIZE = static_cast<ULONG>(VidletRecorder::CAPACITY_BYTES);
 
   ULONG SetImageSize(ULONG aSizeX, ULONG aSizeY, ULONG aBytesPerPixel) override;
-  void OnModuleReset() override;
   void OnRegisterWrite(ULONG aAddress) override;
   void OnUnknownAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr, USHORT aSrcPort) override;
 

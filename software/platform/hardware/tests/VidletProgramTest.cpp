@@ -103,6 +103,9 @@ TEST(VidletProgramTest, ImageSizeRegisterTakesOnlySizesTheDeviceCanHold) {
     lImageBytes += lHeader.mLength;
   }
   EXPECT_EQ(lImageBytes, 0x1000u);
+  // The largest size it holds is taken; a stop while its frame is being made still ends it.
+  EXPECT_EQ(WriteAndRead(lPeer, lDevice, 0x0C, 64u << 20), 64u << 20);
+  EXPECT_EQ(WriteAndRead(lPeer, lDevice, 0x0C, (64u << 20) + 32), 64u << 20);
   EXPECT_EQ(lProgram.Stop(), 0);
 }
 

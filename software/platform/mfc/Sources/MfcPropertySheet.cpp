@@ -161,23 +161,52 @@ CTabCtrl* CPropertySheet::GetTabControl() const {
 }
 
 CRect CPropertySheet::PageArea() const {
+  // As large as the largest page's laid-out controls, as long as the sheet fits its screen;
+  // a page taller or wider than that scrolls.
+  const CRect lWork = tbmfcrt::WorkAreaNear(m_psh.hwndParent);
   CSize lSize(0, 0);
   for (CPropertyPage* lPage : mPages) {
     const TbDialogTemplate* lTemplate = AfxFindDialog(lPage->GetTemplateId(), lPage->m_psp.hInstance);
     if (lTemplate == nullptr) continue;
-    CRect lPixels = TbDialogUnitsToPixels(CRect(0, 0, lTemplate->mSize.cx, lTemplate->mSize.cy));
-    lSize.cx = std::max<LONG>(lSize.cx, lPixels.Width());
-    lSize.cy = std::max<LONG>(lSize.cy, lPixels.Height());
+    const CSize lNeeded = tbmfcrt::LayOut(*lTemplate, lWork.Width()).mSize;
+    lSize.cx = std::max<LONG>(lSize.cx, lNeeded.cx);
+    lSize.cy = std::max<LONG>(lSize.cy, lNeeded.cy);
   }
   if (lSize.cx == 0) lSize = CSize(320, 240);
-  return CRect(kMargin + 4, kMargin + kTabHeader, kMargin + 4 + lSize.cx, kMargin + kTabHeader + lSize.cy);
+  const CSize lFrame = tbmfcrt::FrameAllowance();
+  const int lTabHeader = TabHeader();
+  const LONG lTallest = std::max<LONG>(lWork.Height() - lFrame.cy - 3 * kMargin - lTabHeader - 4 - ButtonSize().cy, 100);
+  if (lSize.cy > lTallest) lSize.cx += tbmfcrt::ScrollBarAllowance();  // beside the page that scrolls
+  lSize.cx = std::min<LONG>(lSize.cx, std::max<LONG>(lWork.Width() - lFrame.cx - 2 * kMargin - 8, 100));
+  lSize.cy = std::min<LONG>(lSize.cy, lTallest);
+  return CRect(kMargin + 4, kMargin + lTabHeader, kMargin + 4 + lSize.cx, kMargin + lTabHeader + lSize.cy);
+}
+
+int CPropertySheet::TabHeader() const {
+  TbControlTemplate lTab;
+  lTab.mKind = TbControlKind::Tab;
+  lTab.mText = "Tab";
+  return std::max<int>(kTabHeader, TbUi::Backend().MeasureControl(lTab).cy + 2);
+}
+
+CSize CPropertySheet::ButtonSize() const {
+  CSize lSize(kButtonWidth, kButtonHeight);
+  for (const char* lText : {"OK", "Cancel", "&Apply", "Help"}) {
+    const CSize lButton = TbUi::Backend().MeasureControl(tbmfc::PushButton(IDOK, lText));
+    lSize.cx = std::max<LONG>(lSize.cx, lButton.cx);
+    lSize.cy = std::max<LONG>(lSize.cy, lButton.cy);
+  }
+  return lSize;
 }
 
 bool CPropertySheet::CreateSheetWindow(HWND aParent, bool aModal) {
   if (m_hWnd != nullptr) return false;
   CRect lPages = PageArea();
-  int lWidth = std::max<int>(lPages.right + kMargin + 4, 4 * (kButtonWidth + kButtonGap) + kMargin);
-  int lHeight = lPages.bottom + kMargin + kButtonHeight + kMargin;
+  const CSize lButtonSize = ButtonSize();
+  const int lButtonWidth = lButtonSize.cx;
+  const int lButtonHeight = lButtonSize.cy;
+  int lWidth = std::max<int>(lPages.right + kMargin + 4, 4 * (lButtonWidth + kButtonGap) + kMargin);
+  int lHeight = lPages.bottom + 4 + kMargin + lButtonHeight + kMargin;
   TbWindow* lWindow = tbmfcrt::CreateWindowState(TbWindowKind::PropertySheet, nullptr, aParent, 0, mCaption,
                                                  WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, CRect(0, 0, lWidth, lHeight));
   lWindow->mModal = aModal;
@@ -205,14 +234,14 @@ bool CPropertySheet::CreateSheetWindow(HWND aParent, bool aModal) {
   for (const Button& lButton : lButtons) {
     if (lButton.mWanted) lShown.push_back(&lButton);
   }
-  int lLeft = lRight - static_cast<int>(lShown.size()) * (kButtonWidth + kButtonGap) + kButtonGap;
-  int lTop = lHeight - kMargin - kButtonHeight;
+  int lLeft = lRight - static_cast<int>(lShown.size()) * (lButtonWidth + kButtonGap) + kButtonGap;
+  int lTop = lHeight - kMargin - lButtonHeight;
   for (const Button* lButton : lShown) {
     tbmfcrt::CreateWindowState(
         TbWindowKind::PushButton, lWindow, nullptr, lButton->mId, lButton->mText,
         WS_CHILD | WS_VISIBLE | WS_TABSTOP | (lButton->mId == IDOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), 0,
-        CRect(lLeft, lTop, lLeft + kButtonWidth, lTop + kButtonHeight));
-    lLeft += kButtonWidth + kButtonGap;
+        CRect(lLeft, lTop, lLeft + lButtonWidth, lTop + lButtonHeight));
+    lLeft += lButtonWidth + kButtonGap;
   }
   CenterWindow();
   TbUi::Backend().WindowCreated(lWindow);
@@ -231,7 +260,7 @@ bool CPropertySheet::CreatePageWindow(CPropertyPage& aPage) {
   lWindow->mTemplate = lTemplate;
   aPage.Attach(lWindow);
   tbmfcrt::CreateControls(*lWindow, *lTemplate);
-  lWindow->mRect = lArea;  // pages fill the page area whatever their own size
+  lWindow->mRect = lArea;  // pages fill the page area; what does not fit scrolls
   TbUi::Backend().WindowCreated(lWindow);
   aPage.SendMessage(WM_INITDIALOG, 0, 0);
   return IsWindow(lWindow);
@@ -356,6 +385,15 @@ BOOL CPropertySheet::PreTranslateMessage(MSG* aMessage) {
   if (aMessage->wParam == VK_RETURN) {
     HWND lFocus = ::GetFocus();
     if (lFocus != nullptr && lFocus->mKind == TbWindowKind::Edit && (lFocus->mStyle & ES_WANTRETURN) != 0) return FALSE;
+    // Enter presses the focused push button (the sheet's or the page's), else OK.
+    if (IsWindow(lFocus) && lFocus->mKind == TbWindowKind::PushButton && lFocus->mParent != nullptr &&
+        (lFocus->mParent == m_hWnd || lFocus->mParent->mParent == m_hWnd)) {
+      if (lFocus->IsEnabled()) {
+        ::SendMessage(lFocus->mParent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(lFocus->mId), BN_CLICKED),
+                      reinterpret_cast<LPARAM>(lFocus));
+      }
+      return TRUE;
+    }
     HWND lOk = ::GetDlgItem(m_hWnd, IDOK);
     if (lOk != nullptr && lOk->IsVisible() && lOk->IsEnabled()) SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     return TRUE;

@@ -23,7 +23,43 @@ const Value* FindWithFallback(AFX_MODULE_STATE* aModule, Find aFind) {
 
 }  // namespace
 
-AFX_MODULE_STATE::AFX_MODULE_STATE(std::string aName) : mName(std::move(aName)) {}
+namespace {
+
+// Every module state; never destroyed, since module states of libraries end at unload or exit.
+struct ModuleList {
+  std::mutex mLock;
+  std::vector<AFX_MODULE_STATE*> mModules;
+};
+ModuleList& Modules() {
+  static ModuleList* sModules = new ModuleList();
+  return *sModules;
+}
+
+}  // namespace
+
+AFX_MODULE_STATE::AFX_MODULE_STATE(std::string aName) : mName(std::move(aName)) {
+  std::lock_guard<std::mutex> lHold(Modules().mLock);
+  Modules().mModules.push_back(this);
+}
+
+AFX_MODULE_STATE::~AFX_MODULE_STATE() {
+  std::lock_guard<std::mutex> lHold(Modules().mLock);
+  auto& lModules = Modules().mModules;
+  lModules.erase(std::remove(lModules.begin(), lModules.end(), this), lModules.end());
+}
+
+std::vector<AFX_MODULE_STATE*> TbModuleStates() {
+  AfxGetAppModuleState();  // the application's module is always there
+  std::lock_guard<std::mutex> lHold(Modules().mLock);
+  return Modules().mModules;
+}
+
+std::vector<UINT> AFX_MODULE_STATE::DialogIds() const {
+  std::lock_guard<std::mutex> lHold(mLock);
+  std::vector<UINT> lIds;
+  for (const auto& [lId, lTemplate] : mDialogs) lIds.push_back(lId);
+  return lIds;
+}
 
 void AFX_MODULE_STATE::AddDialog(TbDialogTemplate aTemplate) {
   std::lock_guard<std::mutex> lHold(mLock);
@@ -203,6 +239,15 @@ TbControlTemplate Without(TbControlTemplate aControl, DWORD aStyle) {
   aControl.mStyle &= ~aStyle;
   return aControl;
 }
+TbControlTemplate Stacked(TbControlTemplate aControl) {
+  aControl.mStacked = true;
+  return aControl;
+}
+TbControlTemplate WithToolTip(TbControlTemplate aControl, const std::string& aText) {
+  aControl.mToolTip = aText;
+  return aControl;
+}
+TbControlTemplate StatusBar(int aId) { return Make(TbControlKind::StatusBar, aId, {}, 0); }
 
 TbMenuItemTemplate MenuItem(const std::string& aText, UINT aId, UINT aFlags) {
   return TbMenuItemTemplate{aText, aId, aFlags, {}};

@@ -12,11 +12,28 @@
 
 namespace tbmfcrt {
 
+// Whether aIndex names one of aCount entries.
+inline bool InRange(int aIndex, size_t aCount) { return aIndex >= 0 && static_cast<size_t>(aIndex) < aCount; }
+
 // Creates the model of a window. A child joins aParent's children (at the end); a top-level
 // window (aParent null) belongs to the runtime until destroyed.
 TbWindow* CreateWindowState(TbWindowKind aKind, TbWindow* aParent, TbWindow* aOwner, int aId,
                             std::string aText, DWORD aStyle, DWORD aExStyle, CRect aRect);
-// The controls of aTemplate as children of aDialog, laid out in order; sizes aDialog.
+// Where the controls of aTemplate go (pixels, one rectangle per control, GroupBoxEnd markers
+// empty) and the size they need; columns of group boxes stay within aMaxWidth.
+struct TemplateLayout {
+  std::vector<CRect> mRects;
+  CSize mSize;
+};
+TemplateLayout LayOut(const TbDialogTemplate& aTemplate, int aMaxWidth);
+// The work area of the screen that aWindow is on (the first screen's when none).
+CRect WorkAreaNear(HWND aWindow);
+// What a top-level window's frame and caption add to its client area.
+CSize FrameAllowance();
+// The width of a scroll bar beside controls that scroll (never less than the platform's).
+int ScrollBarAllowance();
+// The controls of aTemplate as children of aDialog, laid out in order; sizes aDialog (a
+// top-level dialog to fit its screen, the controls past that scroll: mContentSize).
 void CreateControls(TbWindow& aDialog, const TbDialogTemplate& aTemplate);
 // Destroys aWindow and its children: WM_DESTROY to each, detaches the objects, frees the model.
 void DestroyWindowTree(TbWindow* aWindow);
@@ -30,6 +47,8 @@ CWnd* MakeWrapper(TbWindowKind aKind);
 TbWindowKind KindOfClass(const std::string& aClassName, DWORD aStyle);
 
 void Changed(TbWindow* aWindow);
+// Changed, telling the backend that only row aRow was inserted, removed or changed.
+void RowsChanged(TbWindow* aWindow, TbRowChange aChange, int aRow);
 // WM_COMMAND with aCode, and WM_NOTIFY, from a control to its parent.
 LRESULT NotifyParent(TbWindow* aControl, UINT aCode);
 LRESULT NotifyParent(TbWindow* aControl, NMHDR& aHeader);
@@ -73,8 +92,5 @@ bool ParseSpinText(const std::string& aText, int& aValue);
 
 // The radio buttons of the group that aButton belongs to, in order.
 std::vector<TbWindow*> RadioGroupOf(TbWindow* aButton);
-// Dialog-unit size of one character of the dialog font, in pixels (x) and (y).
-inline constexpr int kBaseUnitX = 6;
-inline constexpr int kBaseUnitY = 13;
 
 }  // namespace tbmfcrt

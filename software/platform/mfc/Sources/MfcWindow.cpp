@@ -210,6 +210,10 @@ LRESULT CWnd::DefWindowProc(UINT aMessage, WPARAM aWParam, LPARAM aLParam) {
       lWindow->mText = aLParam != 0 ? reinterpret_cast<const char*>(aLParam) : "";
       tbmfcrt::Changed(lWindow);
       return TRUE;
+    case WM_SETFONT:
+      lWindow->mFixedPitch = TbIsFixedPitchFont(reinterpret_cast<HFONT>(aWParam));
+      if (aLParam != 0) tbmfcrt::Changed(lWindow);
+      return 0;
     case WM_CLOSE:
       ::DestroyWindow(lWindow);
       return 0;
@@ -467,12 +471,41 @@ void CWnd::ClientToScreen(LPRECT aRect) const {
 
 void CWnd::CenterWindow(CWnd* aAlternateOwner) {
   if (!IsWindow(m_hWnd)) return;
-  CRect lArea;
+  // Over the owner when it is shown, else in the middle of the screen; always kept on the
+  // screen it lands on, its caption first.
   TbWindow* lOwner = aAlternateOwner != nullptr ? aAlternateOwner->m_hWnd : m_hWnd->mOwner;
-  ::GetWindowRect(IsWindow(lOwner) ? lOwner : ::GetDesktopWindow(), &lArea);
-  CRect lRect = m_hWnd->mRect;
-  MoveWindow(lArea.left + (lArea.Width() - lRect.Width()) / 2, lArea.top + (lArea.Height() - lRect.Height()) / 2,
-             lRect.Width(), lRect.Height());
+  while (IsWindow(lOwner) && lOwner->IsChild() && lOwner->mParent != nullptr) lOwner = lOwner->mParent;
+  CRect lWork = tbmfcrt::WorkAreaNear(lOwner);
+  CRect lArea = lWork;
+  if (IsWindow(lOwner) && lOwner->mKind != TbWindowKind::Desktop && lOwner->IsVisible()) ::GetWindowRect(lOwner, &lArea);
+  const CRect lRect = m_hWnd->mRect;
+  const CSize lFrame = tbmfcrt::FrameAllowance();
+  LONG lLeft = lArea.left + (lArea.Width() - lRect.Width()) / 2;
+  LONG lTop = lArea.top + (lArea.Height() - lRect.Height()) / 2;
+  lLeft = std::max<LONG>(lWork.left, std::min<LONG>(lLeft, lWork.right - lRect.Width() - lFrame.cx));
+  lTop = std::max<LONG>(lWork.top, std::min<LONG>(lTop, lWork.bottom - lRect.Height() - lFrame.cy));
+  MoveWindow(lLeft, lTop, lRect.Width(), lRect.Height());
+}
+
+CRect tbmfcrt::WorkAreaNear(HWND aWindow) {
+  TbUiBackend& lBackend = TbUi::Backend();
+  int lScreen = 0;
+  if (IsWindow(aWindow) && aWindow->mKind != TbWindowKind::Desktop) {
+    CRect lRect;
+    ::GetWindowRect(aWindow, &lRect);
+    const CPoint lCentre = lRect.CenterPoint();
+    for (int lIndex = 0; lIndex < lBackend.GetScreenCount(); ++lIndex) {
+      if (lBackend.GetScreenRect(lIndex).PtInRect(lCentre)) lScreen = lIndex;
+    }
+  }
+  return lBackend.GetWorkArea(lScreen);
+}
+
+int tbmfcrt::ScrollBarAllowance() { return TbUi::Backend().GetFontUnits().cy + 6; }
+
+CSize tbmfcrt::FrameAllowance() {
+  const CSize lUnits = TbUi::Backend().GetFontUnits();
+  return CSize(8, 2 * lUnits.cy + 12);
 }
 
 void CWnd::Invalidate(BOOL) { tbmfcrt::Changed(m_hWnd); }
@@ -499,7 +532,35 @@ CMenu* CWnd::GetSystemMenu(BOOL aRevert) const {
 }
 
 void CWnd::DrawMenuBar() { tbmfcrt::Changed(m_hWnd); }
-void CWnd::SetFont(CFont*, BOOL) {}
+void CWnd::SetFont(CFont* aFont, BOOL aRedraw) {
+  ::SendMessage(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(aFont != nullptr ? aFont->m_hObject : nullptr), aRedraw);
+}
+
+namespace {
+
+struct StockFont {
+  int mObject;
+  bool mFixedPitch;
+};
+constexpr StockFont kStockFonts[] = {{OEM_FIXED_FONT, true},        {ANSI_FIXED_FONT, true}, {ANSI_VAR_FONT, false},
+                                     {SYSTEM_FONT, false},          {DEVICE_DEFAULT_FONT, false},
+                                     {SYSTEM_FIXED_FONT, true},     {DEFAULT_GUI_FONT, false}};
+
+}  // namespace
+
+HGDIOBJ GetStockObject(int aObject) {
+  for (const StockFont& lFont : kStockFonts) {
+    if (lFont.mObject == aObject) return const_cast<StockFont*>(&lFont);
+  }
+  return nullptr;
+}
+
+bool TbIsFixedPitchFont(HFONT aFont) {
+  for (const StockFont& lFont : kStockFonts) {
+    if (&lFont == aFont) return lFont.mFixedPitch;
+  }
+  return false;
+}
 
 CFont* CWnd::GetFont() const {
   static CFont sDialogFont;
@@ -555,6 +616,7 @@ HWND SetFocus(HWND aWindow) {
     SendMessage(lPrevious, WM_KILLFOCUS, reinterpret_cast<WPARAM>(aWindow), 0);
     if (IsEdit(lPrevious)) tbmfcrt::NotifyParent(lPrevious, EN_KILLFOCUS);
   }
+  TbUi::Backend().FocusChanged(aWindow);
   if (IsWindow(aWindow)) {
     SendMessage(aWindow, WM_SETFOCUS, reinterpret_cast<WPARAM>(lPrevious), 0);
     if (IsEdit(aWindow)) tbmfcrt::NotifyParent(aWindow, EN_SETFOCUS);

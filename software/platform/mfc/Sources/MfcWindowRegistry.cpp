@@ -72,8 +72,10 @@ bool TbWindow::IsReachable() const {
 }
 
 CRect TbDialogUnitsToPixels(const CRect& aDialogUnits) {
-  return CRect(aDialogUnits.left * tbmfcrt::kBaseUnitX / 4, aDialogUnits.top * tbmfcrt::kBaseUnitY / 8,
-               aDialogUnits.right * tbmfcrt::kBaseUnitX / 4, aDialogUnits.bottom * tbmfcrt::kBaseUnitY / 8);
+  // Dialog units follow the dialog font, so hand-placed controls grow with it.
+  const CSize lUnits = TbUi::Backend().GetFontUnits();
+  return CRect(aDialogUnits.left * lUnits.cx / 4, aDialogUnits.top * lUnits.cy / 8, aDialogUnits.right * lUnits.cx / 4,
+               aDialogUnits.bottom * lUnits.cy / 8);
 }
 
 namespace tbmfcrt {
@@ -162,6 +164,15 @@ std::vector<HWND> TopLevelWindows() {
 
 void Changed(TbWindow* aWindow) {
   if (aWindow != nullptr) TbUi::Backend().WindowChanged(aWindow);
+}
+
+void RowsChanged(TbWindow* aWindow, TbRowChange aChange, int aRow) {
+  if (aWindow == nullptr) return;
+  aWindow->mRowChange = aChange;
+  aWindow->mRowChanged = aRow;
+  TbUi::Backend().WindowChanged(aWindow);
+  aWindow->mRowChange = TbRowChange::Any;
+  aWindow->mRowChanged = -1;
 }
 
 LRESULT NotifyParent(TbWindow* aControl, UINT aCode) {

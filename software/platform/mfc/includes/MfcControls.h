@@ -12,6 +12,7 @@
 // texts are 6 pixels per character.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "MfcWindow.h"
@@ -19,10 +20,23 @@
 inline constexpr int CB_ERR = -1;
 inline constexpr int LB_ERR = -1;
 
+// Icons are resource identifiers (AfxLoadIcon); the system's own (IDI_...) are drawn from the
+// platform's standard icons.
+inline constexpr UINT IDI_APPLICATION = 32512;
+inline constexpr UINT IDI_ERROR = 32513;
+inline constexpr UINT IDI_QUESTION = 32514;
+inline constexpr UINT IDI_WARNING = 32515;
+inline constexpr UINT IDI_INFORMATION = 32516;
+
 class CStatic : public CWnd {
  public:
   using CWnd::Create;
   BOOL Create(LPCTSTR aText, DWORD aStyle, const RECT& aRect, CWnd* aParent, UINT aId = 0xFFFF);
+  // An icon shown in place of the text; returns the previous one.
+  HICON SetIcon(HICON aIcon);
+  HICON GetIcon() const;
+  // A picture shown in place of the text (null: the text again).
+  void SetPicture(std::shared_ptr<const TbWindowImage> aPicture);
 };
 
 class CButton : public CWnd {

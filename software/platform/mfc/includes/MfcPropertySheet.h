@@ -143,6 +143,8 @@ class CPropertySheet : public CWnd {
   void Cancel();
   void UpdateButtons();
   CRect PageArea() const;
+  int TabHeader() const;
+  CSize ButtonSize() const;  // the sheet's buttons, wide enough for each caption
 
   std::vector<CPropertyPage*> mPages;
   int mActive = -1;

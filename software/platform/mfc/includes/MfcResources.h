@@ -43,6 +43,7 @@ enum class TbControlKind {
   SizeGrip,
   Tab,
   Custom,       // a window the dialog's code draws into (the display control)
+  StatusBar,
   GroupBoxEnd,  // layout marker, creates no window
 };
 
@@ -54,6 +55,10 @@ struct TbControlTemplate {
   DWORD mExStyle = 0;
   std::vector<std::string> mItems;  // initial items of combo and list boxes
   CRect mRect;                      // in dialog units; empty: laid out in order
+  // Shares the place of the control before it (shown one at a time: a progress bar in place
+  // of the buttons it replaces while it runs).
+  bool mStacked = false;
+  std::string mToolTip;  // shown when the pointer rests on the control
 };
 
 struct TbDialogTemplate {
@@ -102,6 +107,7 @@ struct TbAcceleratorTable {
 
 struct AFX_MODULE_STATE {
   explicit AFX_MODULE_STATE(std::string aName);
+  ~AFX_MODULE_STATE();
   AFX_MODULE_STATE(const AFX_MODULE_STATE&) = delete;
   AFX_MODULE_STATE& operator=(const AFX_MODULE_STATE&) = delete;
 
@@ -117,6 +123,8 @@ struct AFX_MODULE_STATE {
   const TbMenuTemplate* FindMenu(UINT aId) const;
   const TbAcceleratorTable* FindAccelerators(UINT aId) const;
   const std::string* FindString(UINT aId) const;
+  // The identifiers of every dialog template, in order.
+  std::vector<UINT> DialogIds() const;
 
  private:
   std::string mName;
@@ -130,6 +138,9 @@ struct AFX_MODULE_STATE {
 
 // The application's module (resources of the program itself).
 AFX_MODULE_STATE* AfxGetAppModuleState();
+// Every module of the process that exists now (the application's and each loaded library's
+// that has made its state), for tools that look at every resource.
+std::vector<AFX_MODULE_STATE*> TbModuleStates();
 // The current module of this thread.
 AFX_MODULE_STATE* AfxGetModuleState();
 // The module whose resources the next lookup uses (the current module).
@@ -209,6 +220,11 @@ TbControlTemplate SizeGrip(int aId = IDC_STATIC);
 TbControlTemplate Custom(int aId, const std::string& aClassName = {});
 // Adjusts a control: tbmfc::With(Edit(1000), WS_DISABLED), tbmfc::Without(Spin(1), UDS_SETBUDDYINT).
 TbControlTemplate With(TbControlTemplate aControl, DWORD aStyle);
+// The control takes the place of the one before it (the two are never shown together).
+TbControlTemplate Stacked(TbControlTemplate aControl);
+TbControlTemplate WithToolTip(TbControlTemplate aControl, const std::string& aText);
+// A status bar along the dialog's lower edge (its text is the first pane's).
+TbControlTemplate StatusBar(int aId);
 TbControlTemplate Without(TbControlTemplate aControl, DWORD aStyle);
 
 TbMenuItemTemplate MenuItem(const std::string& aText, UINT aId, UINT aFlags = 0);

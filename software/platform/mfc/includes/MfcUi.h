@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "MfcResources.h"
 #include "MfcTypes.h"
 
 class TbDialogDriver;
@@ -115,6 +116,15 @@ class TbUiBackend {
   // The monitors (headless: one of 1920 x 1080 pixels).
   virtual int GetScreenCount() { return 1; }
   virtual CRect GetScreenRect(int /*aIndex*/) { return CRect(0, 0, 1920, 1080); }
+  // The part of a monitor that windows may use (without task bars and docks).
+  virtual CRect GetWorkArea(int aIndex) { return GetScreenRect(aIndex); }
+  // The dialog font: average character width (cx) and line height (cy), in pixels.
+  virtual CSize GetFontUnits() { return CSize(6, 13); }
+  // The smallest size in pixels that shows aControl whole in the dialog font: its text on one
+  // line, its longest item, its frame and arrows. Headless: estimated from the font units.
+  virtual CSize MeasureControl(const TbControlTemplate& aControl);
+  // The keyboard focus moved to aWindow (null: nowhere) in the model.
+  virtual void FocusChanged(HWND /*aWindow*/) {}
 };
 
 using TbDialogScript = std::function<void(TbDialogDriver& aDialog)>;

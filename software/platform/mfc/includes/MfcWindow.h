@@ -21,9 +21,29 @@
 class CDataExchange;
 class CMenu;
 
+// Fonts: the dialog font, and the stock fonts a control may be given (GetStockObject); the
+// fixed-pitch ones show the control in the platform's fixed-pitch font.
+using HGDIOBJ = HANDLE;
+using HFONT = HANDLE;
+inline constexpr int OEM_FIXED_FONT = 10;
+inline constexpr int ANSI_FIXED_FONT = 11;
+inline constexpr int ANSI_VAR_FONT = 12;
+inline constexpr int SYSTEM_FONT = 13;
+inline constexpr int DEVICE_DEFAULT_FONT = 14;
+inline constexpr int SYSTEM_FIXED_FONT = 16;
+inline constexpr int DEFAULT_GUI_FONT = 17;
+// Null for a stock object that is no font.
+HGDIOBJ GetStockObject(int aObject);
+bool TbIsFixedPitchFont(HFONT aFont);
+
 class CFont {
  public:
   HANDLE m_hObject = nullptr;
+  BOOL CreateStockObject(int aObject) {
+    m_hObject = GetStockObject(aObject);
+    return m_hObject != nullptr;
+  }
+  operator HFONT() const { return m_hObject; }
 };
 
 inline constexpr UINT GW_HWNDFIRST = 0;

@@ -36,6 +36,7 @@ enum class TbWindowKind {
   SizeGrip,
   Tab,
   Custom,
+  StatusBar,
 };
 
 struct TbListEntry {
@@ -47,6 +48,7 @@ struct TbListColumn {
   std::string mText;
   int mFormat = 0;
   int mWidth = 0;
+  bool mFitsContent = false;  // no width given: as wide as its heading and its texts
 };
 
 struct TbListRow {
@@ -72,6 +74,14 @@ struct TbWindowImage {
   int mHeight = 0;
   std::vector<BYTE> mPixels;
 };
+
+// Where a aWidth x aHeight picture goes in a window of aArea: as large as fits with its aspect
+// ratio kept, centred. Empty when either has no size.
+CRect TbFitPicture(CSize aArea, int aWidth, int aHeight);
+
+// The last change to the rows of a report list or the items of a list or combo box, so that a
+// view follows it row by row. Any: anything may have changed.
+enum class TbRowChange { Any, Inserted, Removed, Changed };
 
 struct TbWindow {
   TbWindowKind mKind = TbWindowKind::Frame;
@@ -125,10 +135,25 @@ struct TbWindow {
   // Window menu, and the system menu once asked for (owned by the window).
   HMENU mMenu = nullptr;
   HMENU mSystemMenu = nullptr;
-  // Custom windows: the picture they show (null: none).
+  // Custom windows: the picture they show; static controls: a picture shown in place of the
+  // text (an icon, a bitmap). Null: none.
   std::shared_ptr<const TbWindowImage> mImage;
+  // Custom windows: mImage made smaller to fit the window (TbFitPicture), when whoever set it
+  // did that already; the backend draws it as it is when its size matches.
+  std::shared_ptr<const TbWindowImage> mImageFitted;
   // The template the window was made from (dialogs), for the backend's layout.
   const TbDialogTemplate* mTemplate = nullptr;
+  // Dialogs: the size of the laid-out controls when it exceeds the window (the rest scrolls).
+  CSize mContentSize;
+  // The control whose place this one shares (stacked controls), else null.
+  TbWindow* mStackedOn = nullptr;
+  std::string mToolTip;
+  bool mFixedPitch = false;  // shown in the fixed-pitch font
+  int mTickFrequency = 1;    // sliders: a tick every so many positions (0: none)
+  HICON mIcon = nullptr;     // static controls: an icon shown in place of the text
+  // Set while the backend hears of a change to one row (RowsChanged), else Any.
+  TbRowChange mRowChange = TbRowChange::Any;
+  int mRowChanged = -1;
 
   bool IsVisible() const { return (mStyle & WS_VISIBLE) != 0; }
   bool IsEnabled() const { return (mStyle & WS_DISABLED) == 0; }

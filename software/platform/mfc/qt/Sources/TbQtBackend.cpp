@@ -16,9 +16,12 @@
 #include <QTimer>
 #include <map>
 
+#include "MfcPropertySheet.h"
 #include "MfcUserAction.h"
 #include "MfcWindow.h"
 #include "TbQtFileDialogControls.h"
+#include "TbQtKeys.h"
+#include "TbQtMetrics.h"
 #include "TbQtWidgets.h"
 #include "Win32Keyboard.h"
 
@@ -37,7 +40,7 @@ QWidget* Owner(tbqt::WidgetMap& aWidgets, HWND aOwner) {
 
 // "Name|*.a;*.b|..." as Qt's "Name (*.a *.b);;...".
 QString QtFilter(const std::string& aFilter) {
-  QStringList lParts = QString::fromLocal8Bit(aFilter.c_str()).split('|');
+  QStringList lParts = tbqt::FromModel(aFilter).split('|');
   QStringList lFilters;
   for (int lIndex = 0; lIndex + 1 < lParts.size(); lIndex += 2) {
     if (lParts[lIndex].isEmpty()) break;
@@ -47,36 +50,6 @@ QString QtFilter(const std::string& aFilter) {
   }
   return lFilters.join(";;");
 }
-
-int VirtualKeyOf(const QKeyEvent& aEvent) {
-  int lKey = aEvent.key();
-  if (lKey == Qt::Key_Return || lKey == Qt::Key_Enter) return VK_RETURN;
-  if (lKey == Qt::Key_Escape) return VK_ESCAPE;
-  if (lKey >= Qt::Key_F1 && lKey <= Qt::Key_F12) return VK_F1 + (lKey - Qt::Key_F1);
-  if ((aEvent.modifiers() & Qt::ControlModifier) != 0 && lKey >= Qt::Key_A && lKey <= Qt::Key_Z) return 'A' + (lKey - Qt::Key_A);
-  if (lKey == Qt::Key_Delete) return VK_DELETE;
-  return 0;
-}
-
-// Keys the dialogs answer themselves (Enter, Escape, function keys, accelerators) go to the
-// model, the rest to Qt.
-class KeyFilter : public QObject {
- public:
-  explicit KeyFilter(tbqt::WidgetMap& aWidgets) : mWidgets(aWidgets) {}
-
- protected:
-  bool eventFilter(QObject* aObject, QEvent* aEvent) override {
-    if (aEvent->type() != QEvent::KeyPress) return QObject::eventFilter(aObject, aEvent);
-    int lKey = VirtualKeyOf(*static_cast<QKeyEvent*>(aEvent));
-    HWND lFocus = GetFocus();
-    if (lKey == 0 || !IsWindow(lFocus) || mWidgets.Find(lFocus) == nullptr) return QObject::eventFilter(aObject, aEvent);
-    tbuser::Key(lFocus, lKey);
-    return true;
-  }
-
- private:
-  tbqt::WidgetMap& mWidgets;
-};
 
 }  // namespace
 
@@ -88,12 +61,12 @@ struct TbQtBackend::Impl {
   tbqt::WidgetMap mWidgets;
   std::map<HWND, QPointer<QEventLoop>> mLoops;
   std::map<std::pair<HWND, UINT_PTR>, QTimer*> mTimers;
-  std::unique_ptr<KeyFilter> mKeys;
+  std::unique_ptr<tbqt::KeyBridge> mKeys;
 };
 
 TbQtBackend::TbQtBackend() : mImpl(std::make_unique<Impl>()) {
   if (QApplication::instance() == nullptr) gApplication = new QApplication(gArgumentCount, gArguments);
-  mImpl->mKeys = std::make_unique<KeyFilter>(mImpl->mWidgets);
+  mImpl->mKeys = std::make_unique<tbqt::KeyBridge>(mImpl->mWidgets);
   qApp->installEventFilter(mImpl->mKeys.get());
   tbplatform::Keyboard::SetSource([](int aKey) {
     Qt::KeyboardModifiers lHeld = QGuiApplication::queryKeyboardModifiers();
@@ -118,6 +91,7 @@ TbQtBackend::~TbQtBackend() {
   if (&TbUi::Backend() == this) TbUi::SetBackend(nullptr);
   tbplatform::Keyboard::SetSource(nullptr);
   qApp->removeEventFilter(mImpl->mKeys.get());
+  mImpl->mKeys.reset();
   for (auto& [lKey, lTimer] : mImpl->mTimers) delete lTimer;
   mImpl->mWidgets.Clear();
   QApplication::processEvents();
@@ -132,6 +106,23 @@ void TbQtBackend::WindowCreated(HWND aWindow) {
   if (lParent == nullptr) return;  // made with its top-level window later
   QWidget* lWidget = mImpl->mWidgets.Build(*aWindow, lParent);
   if (aWindow->mKind == TbWindowKind::GroupBox) lWidget->lower();
+  if (aWindow->mKind == TbWindowKind::Dialog && aWindow->mParent->mKind == TbWindowKind::PropertySheet) {
+    // A page comes after the tabs and before the sheet's buttons, as on Windows (its widgets
+    // were made after the buttons).
+    std::vector<QWidget*> lChain;
+    auto lStops = [&](TbWindow& aHolder, bool aButtons) {
+      for (auto& lChild : aHolder.mChildren) {
+        if ((lChild->mKind == TbWindowKind::PushButton) != aButtons) continue;
+        QWidget* lControl = mImpl->mWidgets.Find(lChild.get());
+        if (lControl != nullptr && lControl->focusPolicy() != Qt::NoFocus) lChain.push_back(lControl);
+      }
+    };
+    if (QWidget* lTabs = mImpl->mWidgets.Find(::GetDlgItem(aWindow->mParent, AFX_IDC_TAB_CONTROL))) lChain.push_back(lTabs);
+    lStops(*aWindow, false);
+    lStops(*aWindow, true);
+    lStops(*aWindow->mParent, true);
+    for (size_t lAt = 1; lAt < lChain.size(); ++lAt) QWidget::setTabOrder(lChain[lAt - 1], lChain[lAt]);
+  }
 }
 
 void TbQtBackend::WindowChanged(HWND aWindow) {
@@ -168,8 +159,8 @@ int TbQtBackend::MessageBox(HWND aOwner, const std::string& aText, const std::st
                             bool& aScripted) {
   aScripted = true;
   QMessageBox lBox(Owner(mImpl->mWidgets, aOwner));
-  lBox.setWindowTitle(QString::fromLocal8Bit(aCaption.c_str()));
-  lBox.setText(QString::fromLocal8Bit(aText.c_str()));
+  lBox.setWindowTitle(tbqt::FromModel(aCaption));
+  lBox.setText(tbqt::FromModel(aText));
   switch (aType & MB_ICONMASK) {
     case MB_ICONERROR:
       lBox.setIcon(QMessageBox::Critical);
@@ -213,9 +204,9 @@ int TbQtBackend::MessageBox(HWND aOwner, const std::string& aText, const std::st
 std::optional<std::string> TbQtBackend::FileDialog(HWND aDialog, const TbFileRequest& aRequest, bool& aScripted) {
   aScripted = true;
   QWidget* lOwner = Owner(mImpl->mWidgets, aRequest.mOwner);
-  QString lStart = QString::fromLocal8Bit(aRequest.mInitialFolder.c_str());
-  if (!aRequest.mFileName.empty()) lStart = lStart.isEmpty() ? QString::fromLocal8Bit(aRequest.mFileName.c_str()) : lStart + "/" + QString::fromLocal8Bit(aRequest.mFileName.c_str());
-  QString lTitle = QString::fromLocal8Bit(aRequest.mTitle.c_str());
+  QString lStart = tbqt::FromModel(aRequest.mInitialFolder);
+  if (!aRequest.mFileName.empty()) lStart = lStart.isEmpty() ? tbqt::FromModel(aRequest.mFileName) : lStart + "/" + tbqt::FromModel(aRequest.mFileName);
+  QString lTitle = tbqt::FromModel(aRequest.mTitle);
   QString lFilter = QtFilter(aRequest.mFilter);
   QFileDialog::Options lOptions = QFileDialog::DontUseNativeDialog;
   if ((aRequest.mFlags & 0x2) == 0) lOptions |= QFileDialog::DontConfirmOverwrite;
@@ -231,15 +222,15 @@ std::optional<std::string> TbQtBackend::FileDialog(HWND aDialog, const TbFileReq
   if (lDialog.exec() != QDialog::Accepted || lDialog.selectedFiles().isEmpty()) return std::nullopt;
   const QString lPath = lDialog.selectedFiles().value(0);
   if (lPath.isEmpty()) return std::nullopt;
-  return lPath.toLocal8Bit().toStdString();
+  return tbqt::ToModel(lPath);
 }
 
 std::optional<std::string> TbQtBackend::FolderDialog(HWND aOwner, const std::string& aTitle, bool& aScripted) {
   aScripted = true;
-  QString lFolder = QFileDialog::getExistingDirectory(Owner(mImpl->mWidgets, aOwner), QString::fromLocal8Bit(aTitle.c_str()),
+  QString lFolder = QFileDialog::getExistingDirectory(Owner(mImpl->mWidgets, aOwner), tbqt::FromModel(aTitle),
                                                       QString(), QFileDialog::DontUseNativeDialog);
   if (lFolder.isEmpty()) return std::nullopt;
-  return lFolder.toLocal8Bit().toStdString();
+  return tbqt::ToModel(lFolder);
 }
 
 std::optional<COLORREF> TbQtBackend::ColorDialog(HWND aOwner, COLORREF aInitial, bool& aScripted) {
@@ -261,9 +252,9 @@ UINT TbQtBackend::TrackPopupMenu(const std::vector<TbMenuEntry>& aItems, POINT a
     if (lEntry.mSeparator) {
       lInto->addSeparator();
     } else if (lEntry.mPopup) {
-      lOpen.push_back(lInto->addMenu(tbqt::LabelText(lEntry.mText)));
+      lOpen.push_back(lInto->addMenu(tbqt::FromModel(lEntry.mText)));
     } else {
-      QAction* lAction = lInto->addAction(QString::fromLocal8Bit(lEntry.mText.c_str()).replace('\t', "    "));
+      QAction* lAction = lInto->addAction(tbqt::FromModel(lEntry.mText));
       lAction->setEnabled(lEntry.mEnabled);
       lAction->setCheckable(lEntry.mChecked);
       lAction->setChecked(lEntry.mChecked);
@@ -311,6 +302,21 @@ CRect TbQtBackend::GetScreenRect(int aIndex) {
   return CRect(lArea.left(), lArea.top(), lArea.left() + lArea.width(), lArea.top() + lArea.height());
 }
 
+CRect TbQtBackend::GetWorkArea(int aIndex) {
+  QList<QScreen*> lScreens = QGuiApplication::screens();
+  if (aIndex < 0 || aIndex >= lScreens.size()) return TbUiBackend::GetWorkArea(aIndex);
+  QRect lArea = lScreens[aIndex]->availableGeometry();
+  return CRect(lArea.left(), lArea.top(), lArea.left() + lArea.width(), lArea.top() + lArea.height());
+}
+
+CSize TbQtBackend::GetFontUnits() { return tbqt::FontUnits(); }
+
+CSize TbQtBackend::MeasureControl(const TbControlTemplate& aControl) { return tbqt::MeasureControl(aControl); }
+
+void TbQtBackend::FocusChanged(HWND aWindow) {
+  if (mImpl->mKeys) mImpl->mKeys->ModelFocusChanged(aWindow);
+}
+
 QWidget* TbQtBackend::WidgetOf(HWND aWindow) const { return mImpl->mWidgets.Find(aWindow); }
 
 QImage TbQtBackend::Grab(HWND aWindow) {
@@ -322,5 +328,5 @@ QImage TbQtBackend::Grab(HWND aWindow) {
 
 bool TbQtBackend::Render(HWND aWindow, const std::string& aPngPath) {
   QImage lImage = Grab(aWindow);
-  return !lImage.isNull() && lImage.save(QString::fromLocal8Bit(aPngPath.c_str()), "PNG");
+  return !lImage.isNull() && lImage.save(tbqt::FromModel(aPngPath), "PNG");
 }

@@ -1,100 +1,37 @@
 #include "TbQtWidgets.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QContextMenuEvent>
+#include <QFontDatabase>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QResizeEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSizeGrip>
 #include <QSlider>
+#include <QStyle>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "MfcControls.h"
-#include "MfcWindow.h"
+#include "MfcRuntime.h"
 #include "MfcUserAction.h"
+#include "MfcWindow.h"
+#include "TbQtCanvas.h"
+#include "TbQtLists.h"
+#include "TbQtTopLevel.h"
 
 namespace tbqt {
 namespace {
 
-QString FromModel(const std::string& aText) { return QString::fromLocal8Bit(aText.data(), static_cast<qsizetype>(aText.size())); }
-std::string ToModel(const QString& aText) { return aText.toLocal8Bit().toStdString(); }
-
-// A top-level window: closing it asks the model.
-class TopLevel : public QWidget {
- public:
-  explicit TopLevel(TbWindow& aWindow) : mWindow(&aWindow) {}
-  bool mClosing = false;
-  bool mRefreshing = false;
-
- protected:
-  // A window the user may resize tells the model, which lays it out (WM_SIZE).
-  void resizeEvent(QResizeEvent* aEvent) override {
-    QWidget::resizeEvent(aEvent);
-    if (mRefreshing || !IsWindow(mWindow)) return;
-    if (aEvent->size().width() != mWindow->mRect.Width() || aEvent->size().height() != mWindow->mRect.Height()) {
-      tbuser::Resize(mWindow, aEvent->size().width(), aEvent->size().height());
-    }
-  }
-  void closeEvent(QCloseEvent* aEvent) override {
-    if (mClosing) return QWidget::closeEvent(aEvent);
-    aEvent->ignore();
-    tbuser::Close(mWindow);
-  }
-
- private:
-  TbWindow* mWindow;
-};
-
-// A custom window: draws the model's picture scaled into it and reports the mouse.
-class Canvas : public QWidget {
- public:
-  explicit Canvas(TbWindow& aWindow, QWidget* aParent) : QWidget(aParent), mWindow(&aWindow) { setMouseTracking(true); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter lPainter(this);
-    lPainter.fillRect(rect(), Qt::black);
-    auto lImage = mWindow->mImage;
-    if (!lImage || lImage->mWidth <= 0 || lImage->mHeight <= 0) return;
-    QImage lView(lImage->mPixels.data(), lImage->mWidth, lImage->mHeight, lImage->mWidth * 4, QImage::Format_RGB32);
-    lPainter.drawImage(rect(), lView);
-  }
-  void mousePressEvent(QMouseEvent* aEvent) override { Send(aEvent, aEvent->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDOWN); }
-  void mouseReleaseEvent(QMouseEvent* aEvent) override { Send(aEvent, aEvent->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP); }
-  void mouseDoubleClickEvent(QMouseEvent* aEvent) override { Send(aEvent, WM_LBUTTONDBLCLK); }
-  void mouseMoveEvent(QMouseEvent* aEvent) override { Send(aEvent, WM_MOUSEMOVE); }
-  void wheelEvent(QWheelEvent* aEvent) override {
-    QPoint lAt = aEvent->position().toPoint();
-    tbuser::Mouse(mWindow, WM_MOUSEWHEEL, CPoint(lAt.x(), lAt.y()), 0, static_cast<short>(aEvent->angleDelta().y()));
-  }
-  void contextMenuEvent(QContextMenuEvent* aEvent) override {
-    tbuser::ContextMenu(mWindow, CPoint(aEvent->pos().x(), aEvent->pos().y()));
-  }
-
- private:
-  void Send(QMouseEvent* aEvent, UINT aMessage) {
-    UINT lFlags = (aEvent->buttons() & Qt::LeftButton ? 0x1 : 0) | (aEvent->buttons() & Qt::RightButton ? 0x2 : 0);
-    QPoint lAt = aEvent->position().toPoint();
-    tbuser::Mouse(mWindow, aMessage, CPoint(lAt.x(), lAt.y()), lFlags);
-  }
-  TbWindow* mWindow;
-};
-
-// The spin button: two arrows.
+// The spin button: two arrows. The buddy edit keeps the keyboard (one tab stop, arrow keys).
 class SpinArrows : public QWidget {
  public:
   SpinArrows(TbWindow& aWindow, QWidget* aParent) : QWidget(aParent) {
@@ -107,9 +44,11 @@ class SpinArrows : public QWidget {
     lDown->setArrowType(Qt::DownArrow);
     for (QToolButton* lButton : {lUp, lDown}) {
       lButton->setAutoRepeat(true);
+      lButton->setFocusPolicy(Qt::NoFocus);
       lButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
       lLayout->addWidget(lButton);
     }
+    setFocusPolicy(Qt::NoFocus);
     TbWindow* lWindow = &aWindow;
     QObject::connect(lUp, &QToolButton::clicked, [lWindow] { tbuser::Spin(lWindow, 1); });
     QObject::connect(lDown, &QToolButton::clicked, [lWindow] { tbuser::Spin(lWindow, -1); });
@@ -133,9 +72,10 @@ QWidget* Make(TbWindow& aWindow, QWidget* aParent) {
     case TbWindowKind::CheckBox:
       return new QCheckBox(aParent);
     case TbWindowKind::RadioButton: {
-      auto* lRadio = new QRadioButton(aParent);
-      lRadio->setAutoExclusive(false);  // the model keeps the groups
-      return lRadio;
+      // The model keeps each group's checks; Qt would join every radio button of a parent.
+      auto* lButton = new QRadioButton(aParent);
+      lButton->setAutoExclusive(false);
+      return lButton;
     }
     case TbWindowKind::ComboBox: {
       auto* lCombo = new QComboBox(aParent);
@@ -143,69 +83,90 @@ QWidget* Make(TbWindow& aWindow, QWidget* aParent) {
       return lCombo;
     }
     case TbWindowKind::ListBox:
-      return new QListWidget(aParent);
-    case TbWindowKind::ListView: {
-      auto* lList = new QTreeWidget(aParent);
-      lList->setRootIsDecorated(false);
-      lList->setContextMenuPolicy(Qt::CustomContextMenu);
-      return lList;
-    }
-    case TbWindowKind::TreeView: {
-      auto* lTree = new QTreeWidget(aParent);
-      lTree->setHeaderHidden(true);
-      lTree->setContextMenuPolicy(Qt::CustomContextMenu);
-      return lTree;
-    }
+    case TbWindowKind::ListView:
+    case TbWindowKind::TreeView:
+      return MakeList(aWindow, aParent);
     case TbWindowKind::Spin:
       return new SpinArrows(aWindow, aParent);
     case TbWindowKind::Slider:
       return new QSlider((aWindow.mStyle & TBS_VERT) != 0 ? Qt::Vertical : Qt::Horizontal, aParent);
     case TbWindowKind::Progress:
       return new QProgressBar(aParent);
-    case TbWindowKind::IPAddress: {
+    case TbWindowKind::IPAddress:
       return new QLineEdit(aParent);
-    }
     case TbWindowKind::SizeGrip:
       return new QSizeGrip(aParent);
-    case TbWindowKind::Tab:
-      return new QTabBar(aParent);
+    case TbWindowKind::Tab: {
+      // Tabs as wide as their titles, from the left, as a property sheet shows them.
+      auto* lBar = new QTabBar(aParent);
+      lBar->setExpanding(false);
+      lBar->setDrawBase(true);
+      return lBar;
+    }
+    case TbWindowKind::StatusBar: {
+      auto* lBar = new QStatusBar(aParent);
+      lBar->setSizeGripEnabled(false);
+      return lBar;
+    }
     case TbWindowKind::Custom:
       return new Canvas(aWindow, aParent);
+    case TbWindowKind::Dialog:
+      // A property page: its controls scroll inside the page area when they need more room.
+      if (aParent != nullptr) return new ClientArea(aParent);
+      return new TopLevel(aWindow);
     default:
       if (aParent == nullptr) return new TopLevel(aWindow);
       return new QWidget(aParent);
   }
 }
 
-void FillTree(QTreeWidgetItem* aParent, QTreeWidget* aTree, const TbTreeNode& aNode, const TbTreeNode* aSelection) {
-  for (const auto& lChild : aNode.mChildren) {
-    auto* lItem = aParent != nullptr ? new QTreeWidgetItem(aParent) : new QTreeWidgetItem(aTree);
-    lItem->setText(0, FromModel(lChild->mText));
-    lItem->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(lChild.get())));
-    QFont lFont = lItem->font(0);
-    lFont.setBold((lChild->mState & TVIS_BOLD) != 0);
-    lItem->setFont(0, lFont);
-    FillTree(lItem, aTree, *lChild, aSelection);
-    lItem->setExpanded((lChild->mState & TVIS_EXPANDED) != 0);
-    if (lChild.get() == aSelection) aTree->setCurrentItem(lItem);
+Qt::FocusPolicy FocusPolicyOf(TbWindow& aWindow) {
+  switch (aWindow.mKind) {
+    case TbWindowKind::Static:
+    case TbWindowKind::GroupBox:
+    case TbWindowKind::Progress:
+    case TbWindowKind::Spin:
+    case TbWindowKind::SizeGrip:
+    case TbWindowKind::StatusBar:
+    case TbWindowKind::Dialog:
+    case TbWindowKind::PropertySheet:
+    case TbWindowKind::Frame:
+      return Qt::NoFocus;
+    case TbWindowKind::RadioButton:
+      return RadioTabStop(&aWindow) == &aWindow ? Qt::StrongFocus : Qt::ClickFocus;
+    default:
+      return (aWindow.mStyle & WS_TABSTOP) != 0 ? Qt::StrongFocus : Qt::ClickFocus;
+  }
+}
+
+// The system's icons from the style; the program's own as the application's icon.
+QIcon IconOf(HICON aIcon, QStyle* aStyle) {
+  switch (static_cast<UINT>(reinterpret_cast<std::uintptr_t>(aIcon))) {
+    case IDI_ERROR:
+      return aStyle->standardIcon(QStyle::SP_MessageBoxCritical);
+    case IDI_QUESTION:
+      return aStyle->standardIcon(QStyle::SP_MessageBoxQuestion);
+    case IDI_WARNING:
+      return aStyle->standardIcon(QStyle::SP_MessageBoxWarning);
+    case IDI_INFORMATION:
+      return aStyle->standardIcon(QStyle::SP_MessageBoxInformation);
+    default:
+      return QApplication::windowIcon().isNull() ? aStyle->standardIcon(QStyle::SP_DesktopIcon) : QApplication::windowIcon();
   }
 }
 
 }  // namespace
 
-QString LabelText(const std::string& aText) {
-  QString lText;
-  for (size_t lAt = 0; lAt < aText.size(); ++lAt) {
-    if (aText[lAt] == '&') {
-      if (lAt + 1 < aText.size() && aText[lAt + 1] == '&') {
-        lText += '&';
-        ++lAt;
-      }
-      continue;
-    }
-    lText += QChar::fromLatin1(aText[lAt]);
+TbWindow* RadioTabStop(TbWindow* aButton) {
+  std::vector<TbWindow*> lGroup = tbmfcrt::RadioGroupOf(aButton);
+  if (lGroup.empty()) return aButton;
+  for (TbWindow* lButton : lGroup) {
+    if (lButton->mCheck != 0 && lButton->IsVisible() && lButton->IsEnabled()) return lButton;
   }
-  return lText;
+  for (TbWindow* lButton : lGroup) {
+    if (lButton->IsVisible() && lButton->IsEnabled()) return lButton;
+  }
+  return lGroup.front();
 }
 
 QWidget* WidgetMap::Find(const TbWindow* aWindow) const {
@@ -213,12 +174,33 @@ QWidget* WidgetMap::Find(const TbWindow* aWindow) const {
   return lAt == mWidgets.end() ? nullptr : lAt->second;
 }
 
+QWidget* WidgetMap::ContentOf(const TbWindow* aWindow) const {
+  QWidget* lWidget = Find(aWindow);
+  if (auto* lTop = dynamic_cast<TopLevel*>(lWidget)) return lTop->Content();
+  if (auto* lArea = dynamic_cast<ClientArea*>(lWidget)) return lArea->Content();
+  return lWidget;
+}
+
+TbWindow* WidgetMap::WindowOf(const QWidget* aWidget) const {
+  for (const QWidget* lWidget = aWidget; lWidget != nullptr; lWidget = lWidget->parentWidget()) {
+    auto lAt = mWindows.find(lWidget);
+    if (lAt != mWindows.end()) return lAt->second;
+    if (lWidget->isWindow()) break;  // a pop-up or a dialog of Qt's own
+  }
+  return nullptr;
+}
+
 QWidget* WidgetMap::Build(TbWindow& aWindow, QWidget* aParent) {
   if (QWidget* lExisting = Find(&aWindow)) return lExisting;
   QWidget* lWidget = Make(aWindow, aParent);
   mWidgets[&aWindow] = lWidget;
+  mWindows[lWidget] = &aWindow;
+  if (auto* lTop = dynamic_cast<TopLevel*>(lWidget)) {
+    lTop->mWindowOf = [this](QWidget* aChild) { return WindowOf(aChild); };
+  }
   Wire(aWindow, lWidget);
-  for (auto& lChild : aWindow.mChildren) Build(*lChild, lWidget);
+  QWidget* lContent = ContentOf(&aWindow);
+  for (auto& lChild : aWindow.mChildren) Build(*lChild, lContent);
   // Group boxes go below the controls they hold.
   for (auto& lChild : aWindow.mChildren) {
     if (lChild->mKind == TbWindowKind::GroupBox) Find(lChild.get())->lower();
@@ -229,19 +211,23 @@ QWidget* WidgetMap::Build(TbWindow& aWindow, QWidget* aParent) {
 }
 
 void WidgetMap::Remove(TbWindow& aWindow) {
-  for (auto& lChild : aWindow.mChildren) {
-    std::vector<TbWindow*> lStack{lChild.get()};
-    while (!lStack.empty()) {
-      TbWindow* lWindow = lStack.back();
-      lStack.pop_back();
-      mWidgets.erase(lWindow);
-      for (auto& lGrandChild : lWindow->mChildren) lStack.push_back(lGrandChild.get());
+  std::vector<TbWindow*> lStack;
+  for (auto& lChild : aWindow.mChildren) lStack.push_back(lChild.get());
+  while (!lStack.empty()) {
+    TbWindow* lWindow = lStack.back();
+    lStack.pop_back();
+    auto lAt = mWidgets.find(lWindow);
+    if (lAt != mWidgets.end()) {
+      mWindows.erase(lAt->second);
+      mWidgets.erase(lAt);
     }
+    for (auto& lGrandChild : lWindow->mChildren) lStack.push_back(lGrandChild.get());
   }
   auto lAt = mWidgets.find(&aWindow);
   if (lAt == mWidgets.end()) return;
   QWidget* lWidget = lAt->second;
   mWidgets.erase(lAt);
+  mWindows.erase(lWidget);
   if (auto* lTop = dynamic_cast<TopLevel*>(lWidget)) lTop->mClosing = true;
   lWidget->hide();
   lWidget->deleteLater();
@@ -253,33 +239,54 @@ void WidgetMap::Clear() {
     if (lWidget->parent() == nullptr) lWidget->deleteLater();
   }
   mWidgets.clear();
+  mWindows.clear();
 }
 
 void WidgetMap::Refresh(TbWindow& aWindow) {
   QWidget* lWidget = Find(&aWindow);
   if (lWidget == nullptr) return;
+  const bool lWasRefreshing = mRefreshing;
   mRefreshing = true;
   QSignalBlocker lBlock(lWidget);
+  const QSize lContent(std::max<int>(aWindow.mContentSize.cx, aWindow.mRect.Width()),
+                       std::max<int>(aWindow.mContentSize.cy, aWindow.mRect.Height()));
   if (aWindow.mParent == nullptr) {
     auto* lTop = dynamic_cast<TopLevel*>(lWidget);
-    if (lTop != nullptr) lTop->mRefreshing = true;
-    lWidget->setWindowTitle(FromModel(aWindow.mText));
-    if ((aWindow.mStyle & WS_THICKFRAME) != 0) {
-      lWidget->resize(aWindow.mRect.Width(), aWindow.mRect.Height());
+    if (lTop != nullptr) {
+      lTop->mRefreshing = true;
+      lTop->SetMenu(aWindow.mMenu);
+      lTop->SetClientSize(QSize(aWindow.mRect.Width(), aWindow.mRect.Height()), lContent, (aWindow.mStyle & WS_THICKFRAME) == 0);
     } else {
-      lWidget->setFixedSize(aWindow.mRect.Width(), aWindow.mRect.Height());
+      lWidget->resize(aWindow.mRect.Width(), aWindow.mRect.Height());
     }
+    lWidget->setWindowTitle(FromModel(aWindow.mText));
     lWidget->move(aWindow.mRect.left, aWindow.mRect.top);
     if (lTop != nullptr) lTop->mRefreshing = false;
   } else {
     lWidget->setGeometry(aWindow.mRect.left, aWindow.mRect.top, aWindow.mRect.Width(), aWindow.mRect.Height());
+    if (auto* lArea = dynamic_cast<ClientArea*>(lWidget)) lArea->SetSizes(lWidget->size(), lContent);
   }
   lWidget->setEnabled(aWindow.IsEnabled());
+  if (aWindow.mParent != nullptr) {
+    lWidget->setFocusPolicy(FocusPolicyOf(aWindow));
+    lWidget->setToolTip(FromModel(aWindow.mToolTip));
+    if (aWindow.mFixedPitch) lWidget->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  }
   switch (aWindow.mKind) {
-    case TbWindowKind::Static:
-      static_cast<QLabel*>(lWidget)->setText(LabelText(aWindow.mText));
-      static_cast<QLabel*>(lWidget)->setAlignment((aWindow.mStyle & SS_CENTER) != 0 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    case TbWindowKind::Static: {
+      auto* lLabel = static_cast<QLabel*>(lWidget);
+      if (aWindow.mImage) {
+        lLabel->setPixmap(QPixmap::fromImage(ViewOf(*aWindow.mImage)));
+      } else if (aWindow.mIcon != nullptr) {
+        const int lSize = lLabel->style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+        lLabel->setPixmap(IconOf(aWindow.mIcon, lLabel->style()).pixmap(lSize, lSize));
+      } else {
+        lLabel->setText(LabelText(aWindow.mText));
+      }
+      const DWORD lAlign = aWindow.mStyle & 0x3;
+      lLabel->setAlignment((lAlign == SS_CENTER ? Qt::AlignHCenter : lAlign == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
       break;
+    }
     case TbWindowKind::GroupBox:
       // Qt reads "&" and "&&" in titles as Windows does.
       static_cast<QGroupBox*>(lWidget)->setTitle(FromModel(aWindow.mText));
@@ -297,6 +304,8 @@ void WidgetMap::Refresh(TbWindow& aWindow) {
     case TbWindowKind::PushButton:
       static_cast<QPushButton*>(lWidget)->setText(FromModel(aWindow.mText));
       static_cast<QPushButton*>(lWidget)->setDefault((aWindow.mStyle & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+      // Enter goes to the model, which presses the focused or the default button.
+      static_cast<QPushButton*>(lWidget)->setAutoDefault(false);
       break;
     case TbWindowKind::CheckBox: {
       auto* lCheck = static_cast<QCheckBox*>(lWidget);
@@ -308,57 +317,46 @@ void WidgetMap::Refresh(TbWindow& aWindow) {
     case TbWindowKind::RadioButton:
       static_cast<QRadioButton*>(lWidget)->setText(FromModel(aWindow.mText));
       static_cast<QRadioButton*>(lWidget)->setChecked(aWindow.mCheck != 0);
+      // The group's tab stop follows the check.
+      for (TbWindow* lOther : tbmfcrt::RadioGroupOf(&aWindow)) {
+        if (QWidget* lButton = Find(lOther)) lButton->setFocusPolicy(FocusPolicyOf(*lOther));
+      }
       break;
     case TbWindowKind::ComboBox: {
       auto* lCombo = static_cast<QComboBox*>(lWidget);
-      QStringList lItems;
-      for (const TbListEntry& lEntry : aWindow.mItems) lItems << FromModel(lEntry.mText);
-      QStringList lShown;
-      for (int lIndex = 0; lIndex < lCombo->count(); ++lIndex) lShown << lCombo->itemText(lIndex);
-      if (lShown != lItems) {
-        lCombo->clear();
-        lCombo->addItems(lItems);
-      }
-      lCombo->setCurrentIndex(aWindow.mSelection);
-      if (lCombo->isEditable()) lCombo->setEditText(FromModel(aWindow.mText));
-      break;
-    }
-    case TbWindowKind::ListBox: {
-      auto* lList = static_cast<QListWidget*>(lWidget);
-      lList->clear();
-      for (const TbListEntry& lEntry : aWindow.mItems) lList->addItem(FromModel(lEntry.mText));
-      lList->setCurrentRow(aWindow.mSelection);
-      break;
-    }
-    case TbWindowKind::ListView: {
-      auto* lList = static_cast<QTreeWidget*>(lWidget);
-      QStringList lHeadings;
-      for (const TbListColumn& lColumn : aWindow.mColumns) lHeadings << FromModel(lColumn.mText);
-      lList->setColumnCount(std::max<int>(1, static_cast<int>(aWindow.mColumns.size())));
-      lList->setHeaderLabels(lHeadings);
-      for (size_t lIndex = 0; lIndex < aWindow.mColumns.size(); ++lIndex) {
-        lList->setColumnWidth(static_cast<int>(lIndex), aWindow.mColumns[lIndex].mWidth);
-      }
-      lList->clear();
-      for (const TbListRow& lRow : aWindow.mRows) {
-        auto* lItem = new QTreeWidgetItem(lList);
-        for (size_t lColumn = 0; lColumn < lRow.mTexts.size(); ++lColumn) {
-          lItem->setText(static_cast<int>(lColumn), FromModel(lRow.mTexts[lColumn]));
+      const int lCount = static_cast<int>(aWindow.mItems.size());
+      if (aWindow.mRowChange == TbRowChange::Inserted && lCombo->count() + 1 == lCount && aWindow.mRowChanged >= 0) {
+        lCombo->insertItem(aWindow.mRowChanged, FromModel(aWindow.mItems[static_cast<size_t>(aWindow.mRowChanged)].mText));
+      } else if (aWindow.mRowChange == TbRowChange::Removed && lCombo->count() == lCount + 1 && aWindow.mRowChanged >= 0) {
+        lCombo->removeItem(aWindow.mRowChanged);
+      } else {
+        QStringList lItems;
+        for (const TbListEntry& lEntry : aWindow.mItems) lItems << FromModel(lEntry.mText);
+        QStringList lShown;
+        for (int lIndex = 0; lIndex < lCombo->count(); ++lIndex) lShown << lCombo->itemText(lIndex);
+        if (lShown != lItems) {
+          lCombo->clear();
+          lCombo->addItems(lItems);
         }
-        lItem->setSelected((lRow.mState & LVIS_SELECTED) != 0);
       }
+      if (lCombo->currentIndex() != aWindow.mSelection) lCombo->setCurrentIndex(aWindow.mSelection);
+      if (lCombo->isEditable() && lCombo->currentText() != FromModel(aWindow.mText)) lCombo->setEditText(FromModel(aWindow.mText));
       break;
     }
-    case TbWindowKind::TreeView: {
-      auto* lTree = static_cast<QTreeWidget*>(lWidget);
-      lTree->clear();
-      if (aWindow.mTreeRoot) FillTree(nullptr, lTree, *aWindow.mTreeRoot, aWindow.mTreeSelection);
+    case TbWindowKind::ListBox:
+    case TbWindowKind::ListView:
+    case TbWindowKind::TreeView:
+      RefreshList(aWindow, lWidget);
       break;
-    }
     case TbWindowKind::Slider: {
       auto* lSlider = static_cast<QSlider*>(lWidget);
       lSlider->setRange(std::min(aWindow.mRangeMin, aWindow.mRangeMax), std::max(aWindow.mRangeMin, aWindow.mRangeMax));
       lSlider->setValue(aWindow.mPosition);
+      lSlider->setSingleStep(std::max(aWindow.mLineSize, 1));
+      lSlider->setPageStep(std::max(aWindow.mPageSize, 1));
+      const bool lTicks = (aWindow.mStyle & TBS_AUTOTICKS) != 0 && aWindow.mTickFrequency > 0;
+      lSlider->setTickPosition(lTicks ? QSlider::TicksBelow : QSlider::NoTicks);
+      lSlider->setTickInterval(std::max(aWindow.mTickFrequency, 1));
       break;
     }
     case TbWindowKind::Progress: {
@@ -370,6 +368,9 @@ void WidgetMap::Refresh(TbWindow& aWindow) {
     }
     case TbWindowKind::IPAddress:
       static_cast<QLineEdit*>(lWidget)->setText(FromModel(aWindow.mText));
+      break;
+    case TbWindowKind::StatusBar:
+      static_cast<QStatusBar*>(lWidget)->showMessage(FromModel(aWindow.mText));
       break;
     case TbWindowKind::Tab: {
       auto* lBar = static_cast<QTabBar*>(lWidget);
@@ -392,8 +393,8 @@ void WidgetMap::Refresh(TbWindow& aWindow) {
     default:
       break;
   }
-  lWidget->setVisible(aWindow.IsVisible() || (aWindow.mParent == nullptr && aWindow.mModal && !aWindow.mModalEnded && aWindow.IsVisible()));
-  mRefreshing = false;
+  lWidget->setVisible(aWindow.IsVisible());
+  mRefreshing = lWasRefreshing;
 }
 
 void WidgetMap::Wire(TbWindow& aWindow, QWidget* aWidget) {
@@ -427,41 +428,10 @@ void WidgetMap::Wire(TbWindow& aWindow, QWidget* aWidget) {
       break;
     }
     case TbWindowKind::ListBox:
-      QObject::connect(static_cast<QListWidget*>(aWidget), &QListWidget::currentRowChanged,
-                       [lWindow](int aRow) { tbuser::Select(lWindow, aRow); });
+    case TbWindowKind::ListView:
+    case TbWindowKind::TreeView:
+      WireList(aWindow, aWidget, lRefreshing);
       break;
-    case TbWindowKind::ListView: {
-      auto* lList = static_cast<QTreeWidget*>(aWidget);
-      QObject::connect(lList, &QTreeWidget::itemClicked, [lWindow, lList](QTreeWidgetItem* aItem) {
-        tbuser::SelectRow(lWindow, lList->indexOfTopLevelItem(aItem));
-      });
-      QObject::connect(lList, &QTreeWidget::customContextMenuRequested, [lWindow, lList](const QPoint& aPoint) {
-        // The model's own row geometry: the middle of the row under the pointer.
-        QTreeWidgetItem* lItem = lList->itemAt(aPoint);
-        int lRow = lItem != nullptr ? lList->indexOfTopLevelItem(lItem) : static_cast<int>(lWindow->mRows.size()) + 1;
-        tbuser::ContextMenu(lWindow, CPoint(aPoint.x(), CListCtrl::kHeaderHeight + lRow * CListCtrl::kRowHeight + CListCtrl::kRowHeight / 2));
-      });
-      break;
-    }
-    case TbWindowKind::TreeView: {
-      auto* lTree = static_cast<QTreeWidget*>(aWidget);
-      auto lNodeOf = [](QTreeWidgetItem* aItem) {
-        return aItem == nullptr ? nullptr : reinterpret_cast<TbTreeNode*>(aItem->data(0, Qt::UserRole).value<quintptr>());
-      };
-      QObject::connect(lTree, &QTreeWidget::itemClicked, [lWindow, lNodeOf](QTreeWidgetItem* aItem) {
-        tbuser::SelectTreeItem(lWindow, lNodeOf(aItem));
-      });
-      QObject::connect(lTree, &QTreeWidget::customContextMenuRequested, [lWindow, lTree, lNodeOf](const QPoint& aPoint) {
-        TbTreeNode* lNode = lNodeOf(lTree->itemAt(aPoint));
-        CRect lRect;
-        if (lNode != nullptr && static_cast<CTreeCtrl*>(CWnd::FromHandle(lWindow))->GetItemRect(lNode, &lRect, TRUE)) {
-          tbuser::ContextMenu(lWindow, lRect.CenterPoint());
-        } else {
-          tbuser::ContextMenu(lWindow, CPoint(aPoint.x(), 100000));
-        }
-      });
-      break;
-    }
     case TbWindowKind::Slider: {
       auto* lSlider = static_cast<QSlider*>(aWidget);
       QObject::connect(lSlider, &QSlider::sliderReleased, [lWindow, lSlider] { tbuser::Slide(lWindow, lSlider->value()); });
@@ -476,7 +446,7 @@ void WidgetMap::Wire(TbWindow& aWindow, QWidget* aWidget) {
         QStringList lParts = lEdit->text().split('.');
         if (lParts.size() != 4) return;
         BYTE lFields[4];
-        for (int lIndex = 0; lIndex < 4; ++lIndex) lFields[lIndex] = static_cast<BYTE>(std::min(255, lParts[lIndex].toInt()));
+        for (int lIndex = 0; lIndex < 4; ++lIndex) lFields[lIndex] = static_cast<BYTE>(std::clamp(lParts[lIndex].toInt(), 0, 255));
         tbuser::SetAddress(lWindow, lFields[0], lFields[1], lFields[2], lFields[3]);
       });
       break;

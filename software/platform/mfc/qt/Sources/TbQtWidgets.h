@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "MfcWindowState.h"
+#include "TbQtText.h"
 
 namespace tbqt {
 
@@ -17,16 +18,23 @@ class WidgetMap {
   void Refresh(TbWindow& aWindow);
   // Forgets aWindow and its children and deletes their widgets.
   void Remove(TbWindow& aWindow);
+  // The widget that shows aWindow (for a dialog: its frame or scroll area).
   QWidget* Find(const TbWindow* aWindow) const;
+  // Where the widgets of aWindow's children go.
+  QWidget* ContentOf(const TbWindow* aWindow) const;
+  // The window that aWidget, or the nearest widget holding it, shows; null when none.
+  TbWindow* WindowOf(const QWidget* aWidget) const;
+  bool IsRefreshing() const { return mRefreshing; }
   void Clear();
 
  private:
   void Wire(TbWindow& aWindow, QWidget* aWidget);
   std::unordered_map<const TbWindow*, QWidget*> mWidgets;
+  std::unordered_map<const QWidget*, TbWindow*> mWindows;
   bool mRefreshing = false;
 };
 
-// Windows text with "&&" for an ampersand, as a label shows it.
-QString LabelText(const std::string& aText);
+// The radio button that Tab reaches in aButton's group: the checked one, else the first.
+TbWindow* RadioTabStop(TbWindow* aButton);
 
 }  // namespace tbqt

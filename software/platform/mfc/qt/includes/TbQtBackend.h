@@ -46,6 +46,10 @@ class TbQtBackend : public TbUiBackend {
   void WaitCursorChanged(int aDepth) override;
   int GetScreenCount() override;
   CRect GetScreenRect(int aIndex) override;
+  CRect GetWorkArea(int aIndex) override;
+  CSize GetFontUnits() override;
+  CSize MeasureControl(const TbControlTemplate& aControl) override;
+  void FocusChanged(HWND aWindow) override;
 
  private:
   struct Impl;

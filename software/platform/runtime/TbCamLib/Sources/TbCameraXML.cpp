@@ -23,8 +23,11 @@ void TbCameraInterface::GetElementKey(TbString& aName, TbString& aType) const {
   aName = TbString();
   aType = TbString();
   GetParameter(TB_CAMERA_MODEL, aType);
-  // The device entry's name; empty while the device never connected.
-  GetGrabber().GetDevice().GetConfig().GetParameter(ULONG{TbConfig::ID_NAME}, aName);
+  // The device entry's name; empty while the device never connected or for a camera made
+  // without a grabber (a camera kept only for its settings).
+  if (mGrabber != nullptr) {
+    GetGrabber().GetDevice().GetConfig().GetParameter(ULONG{TbConfig::ID_NAME}, aName);
+  }
 }
 
 // Enters the first "camera" child of the current element with this camera's name and type.

@@ -19,13 +19,15 @@ namespace {
 
 constexpr LONG kDefaultWidth = 640;
 constexpr LONG kDefaultHeight = 480;
+constexpr int kSeparator = 1;  // pixels between the cells of the grid
 std::atomic<int> gCurrentDisplay{0};
 
 CRect CurrentDisplayRect() { return TbUi::Backend().GetScreenRect(gCurrentDisplay.load()); }
 
-// Reads the oldest queued image of aBuffer and makes its picture.
+// Reads the oldest queued image of aBuffer and makes its picture, and the picture made to fit
+// aSub's window when the image is larger.
 ULONG TakeFrame(TbImageBuffer& aBuffer, ULONG aReadFlags, const TbRGBFilter* aFilter, ULONG aFlags, ULONG aRGBMode,
-                TbPendingFrame& aFrame) {
+                TbSubDisplay& aSub, TbPendingFrame& aFrame) {
   const UCHAR* lData = nullptr;
   ULONG lSize = 0;
   ULONG lResult = aBuffer.LockForRead(&lData, &lSize, aReadFlags);
@@ -33,9 +35,17 @@ ULONG TakeFrame(TbImageBuffer& aBuffer, ULONG aReadFlags, const TbRGBFilter* aFi
   aFrame.mImageID = aBuffer.GetReadImageID();
   aFrame.mTimestamp = aBuffer.GetReadTimestamp();
   lResult = TbMakeDisplayPicture(lData, lSize, aBuffer.GetSizeX(), aBuffer.GetSizeY(), aBuffer.GetFormat().GetTypeID(),
-                                 aFilter, aFlags & ~TbDisplayEx::FLAG_WAIT, aRGBMode, aFrame.mPicture);
+                                 aFilter, aFlags & ~TbDisplayEx::FLAG_WAIT, aRGBMode, aFrame.mPicture, &aSub.mPictures);
   aBuffer.SignalReadEnd();
-  return lResult;
+  if (lResult != TB_RESULT_OK) return lResult;
+  const TbWindowImage& lPicture = *aFrame.mPicture;
+  const CRect lFit = TbFitPicture(CSize(aSub.mWindowWidth.load(), aSub.mWindowHeight.load()), lPicture.mWidth, lPicture.mHeight);
+  if (!lFit.IsRectEmpty() && lFit.Width() < lPicture.mWidth && lFit.Height() <= lPicture.mHeight) {
+    std::shared_ptr<TbWindowImage> lFitted = aSub.mFittedPictures.Take(lFit.Width(), lFit.Height());
+    TbShrinkPicture(lPicture, lFit.Width(), lFit.Height(), *lFitted);
+    aFrame.mFitted = std::move(lFitted);
+  }
+  return TB_RESULT_OK;
 }
 
 }  // namespace
@@ -75,20 +85,28 @@ void TbDisplayState::Layout() {
   for (size_t lIndex = 0; lIndex < mCells.size(); ++lIndex) {
     TbSubDisplayWnd& lCell = *mCells[lIndex];
     if (!IsWindow(lCell.m_hWnd)) continue;
+    CRect lRect;
     if (mFocused >= 0) {
       bool lShown = static_cast<int>(lIndex) == mFocused;
       lCell.ShowWindow(lShown ? SW_SHOW : SW_HIDE);
-      if (lShown) lCell.MoveWindow(0, 0, lClient.Width(), lClient.Height());
-      continue;
+      if (!lShown) continue;
+      lRect = CRect(0, 0, lClient.Width(), lClient.Height());
+    } else {
+      int lColumn = static_cast<int>(lIndex % mColumns);
+      int lRow = static_cast<int>(lIndex / mColumns);
+      int lLeft = lClient.Width() * lColumn / static_cast<int>(mColumns);
+      int lRight = lClient.Width() * (lColumn + 1) / static_cast<int>(mColumns);
+      int lTop = lClient.Height() * lRow / static_cast<int>(mRows);
+      int lBottom = lClient.Height() * (lRow + 1) / static_cast<int>(mRows);
+      // A thin separator to the right of and below every cell but the last ones.
+      if (lColumn + 1 < static_cast<int>(mColumns)) lRight = std::max(lLeft + 1, lRight - kSeparator);
+      if (lRow + 1 < static_cast<int>(mRows)) lBottom = std::max(lTop + 1, lBottom - kSeparator);
+      lRect = CRect(lLeft, lTop, lRight, lBottom);
+      lCell.ShowWindow(SW_SHOW);
     }
-    int lColumn = static_cast<int>(lIndex % mColumns);
-    int lRow = static_cast<int>(lIndex / mColumns);
-    int lLeft = lClient.Width() * lColumn / static_cast<int>(mColumns);
-    int lRight = lClient.Width() * (lColumn + 1) / static_cast<int>(mColumns);
-    int lTop = lClient.Height() * lRow / static_cast<int>(mRows);
-    int lBottom = lClient.Height() * (lRow + 1) / static_cast<int>(mRows);
-    lCell.MoveWindow(lLeft, lTop, lRight - lLeft, lBottom - lTop);
-    lCell.ShowWindow(SW_SHOW);
+    lCell.MoveWindow(lRect.left, lRect.top, lRect.Width(), lRect.Height());
+    mSubs[lIndex]->mWindowWidth = lRect.Width();
+    mSubs[lIndex]->mWindowHeight = lRect.Height();
   }
 }
 
@@ -104,6 +122,7 @@ void TbDisplayState::Draw(ULONG aIndex) {
   if (aIndex < mCells.size() && IsWindow(mCells[aIndex]->m_hWnd)) {
     HWND lCell = mCells[aIndex]->m_hWnd;
     lCell->mImage = lFrame.mPicture;
+    lCell->mImageFitted = lFrame.mFitted;
     mCells[aIndex]->Invalidate();
   }
   lSub.mLastImageID = lFrame.mImageID;
@@ -207,8 +226,10 @@ ULONG TbDisplayEx::Open(HWND aParent, LONG aX, LONG aY, LONG aWidth, LONG aHeigh
     lState.mWindow.reset();
     return SetErrorInfo("Could not create the display window", TB_RESULT_UNEXPECTED_ERROR, __FILE__, __LINE__, 0);
   }
+  // In a grid, each cell names its channel (the sub-display's index) in its corner.
   for (ULONG lIndex = 0; lIndex < aColumns * aRows; ++lIndex) {
-    lState.mCells[lIndex]->Create("TbSubDisplay", "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1, 1), lState.mWindow.get(),
+    const std::string lLabel = aColumns * aRows > 1 ? "Channel " + std::to_string(lIndex) : std::string();
+    lState.mCells[lIndex]->Create("TbSubDisplay", lLabel.c_str(), WS_CHILD | WS_VISIBLE, CRect(0, 0, 1, 1), lState.mWindow.get(),
                                   1000 + lIndex);
   }
   lState.Layout();
@@ -259,7 +280,7 @@ ULONG TbDisplayEx::Display(TbImageBuffer& aBuffer, ULONG aIndex, ULONG aFlags) {
     lFlags = lSub.mFlags | aFlags;
   }
   TbPendingFrame lFrame;
-  ULONG lResult = TakeFrame(aBuffer, TbImageBuffer::FLAG_NO_WAIT, lFilter, lFlags, lState.mRGBMode, lFrame);
+  ULONG lResult = TakeFrame(aBuffer, TbImageBuffer::FLAG_NO_WAIT, lFilter, lFlags, lState.mRGBMode, lSub, lFrame);
   if (lResult != TB_RESULT_OK) return SetErrorInfo("Could not display the image", lResult, __FILE__, __LINE__, 0);
   ULONG lTarget = lSub.mDrawn + 1;
   lState.Deliver(aIndex, std::move(lFrame));
@@ -298,7 +319,7 @@ ULONG TbDisplayEx::StartDisplaying(TbImageBuffer& aBuffer, ULONG aIndex, ULONG a
         lFlags = lSub.mFlags;
       }
       TbPendingFrame lFrame;
-      ULONG lResult = TakeFrame(aBuffer, 0, lFilter, lFlags, lShared->mRGBMode, lFrame);
+      ULONG lResult = TakeFrame(aBuffer, 0, lFilter, lFlags, lShared->mRGBMode, lSub, lFrame);
       if (lSub.mStop) break;
       if (lResult == TB_RESULT_OK) {
         lShared->Deliver(aIndex, std::move(lFrame));

@@ -5,17 +5,23 @@
 #include "TbPixelConverter.h"
 #include "TbPixelTypeFactory.h"
 #include "TbPixelTypeID.h"
+#include "TbPictureScale.h"
 #include "TbResultCodes.h"
 
 ULONG TbMakeDisplayPicture(const UCHAR* aData, ULONG aSize, ULONG aWidth, ULONG aHeight, LONGLONG aPixelType,
                            const TbRGBFilter* aFilter, ULONG aFlags, ULONG aRGBMode,
-                           std::shared_ptr<const TbWindowImage>& aPicture) {
+                           std::shared_ptr<const TbWindowImage>& aPicture, TbPicturePool* aPool) {
   if (aData == nullptr || aWidth == 0 || aHeight == 0) return TB_RESULT_INVALID_ARGUMENT;
   if (static_cast<ULONGLONG>(aWidth) * aHeight > 64ull * 1024 * 1024) return TB_RESULT_INVALID_ARGUMENT;
-  auto lPicture = std::make_shared<TbWindowImage>();
-  lPicture->mWidth = static_cast<int>(aWidth);
-  lPicture->mHeight = static_cast<int>(aHeight);
-  lPicture->mPixels.resize(static_cast<size_t>(aWidth) * aHeight * 4);
+  std::shared_ptr<TbWindowImage> lPicture;
+  if (aPool != nullptr) {
+    lPicture = aPool->Take(static_cast<int>(aWidth), static_cast<int>(aHeight));
+  } else {
+    lPicture = std::make_shared<TbWindowImage>();
+    lPicture->mWidth = static_cast<int>(aWidth);
+    lPicture->mHeight = static_cast<int>(aHeight);
+    lPicture->mPixels.resize(static_cast<size_t>(aWidth) * aHeight * 4);
+  }
   const TbPixelConverter& lConverter = TbPixelTypeFactory::GetConverter(aPixelType, TbPixelTypeID::RGB_32);
   ULONG lResult = lConverter.Convert(aFilter, aData, aSize, lPicture->mPixels.data(),
                                      static_cast<ULONG>(lPicture->mPixels.size()), aWidth, aHeight, aFlags, 0);

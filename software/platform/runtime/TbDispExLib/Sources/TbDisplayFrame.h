@@ -6,11 +6,12 @@
 #include "MfcWindowState.h"
 #include "Win32Types.h"
 
+class TbPicturePool;
 class TbRGBFilter;
 
 // Converts aSize bytes of aWidth x aHeight pixels of aPixelType into a 32-bit BGR picture
 // (through aFilter, with aFlags for the converter); aRGBMode 1 swaps red and blue. 0 and the
-// picture, or the converter's code.
+// picture (a buffer of aPool when given), or the converter's code.
 ULONG TbMakeDisplayPicture(const UCHAR* aData, ULONG aSize, ULONG aWidth, ULONG aHeight, LONGLONG aPixelType,
                            const TbRGBFilter* aFilter, ULONG aFlags, ULONG aRGBMode,
-                           std::shared_ptr<const TbWindowImage>& aPicture);
+                           std::shared_ptr<const TbWindowImage>& aPicture, TbPicturePool* aPool = nullptr);

@@ -10,6 +10,7 @@
 
 #include "MfcWindow.h"
 #include "TbPerfMonitor.h"
+#include "TbPictureScale.h"
 
 class TbImageBuffer;
 class TbRGBFilter;
@@ -18,6 +19,7 @@ struct TbDisplayState;
 // A frame on its way to a sub-display.
 struct TbPendingFrame {
   std::shared_ptr<const TbWindowImage> mPicture;
+  std::shared_ptr<const TbWindowImage> mFitted;  // made smaller to fit the window, when it was larger
   ULONG mImageID = 0;
   ULONG mTimestamp = 0;
 };
@@ -33,6 +35,12 @@ struct TbSubDisplay {
   std::atomic<ULONG> mLastImageID{0};
   std::atomic<ULONG> mLastTimestamp{0};
   std::atomic<ULONG> mDrawn{0};
+  // Pictures are made off the user-interface thread into buffers used again; the window's size
+  // (kept by Layout) says how small the fitted one is.
+  TbPicturePool mPictures;
+  TbPicturePool mFittedPictures;
+  std::atomic<int> mWindowWidth{0};
+  std::atomic<int> mWindowHeight{0};
 
   std::thread mThread;
   std::atomic<bool> mStop{false};

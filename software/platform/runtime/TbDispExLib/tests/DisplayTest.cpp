@@ -44,6 +44,20 @@ std::array<int, 3> Pixel(const TbWindowImage& aImage, int aX, int aY) {
   return {lAt[0], lAt[1], lAt[2]};
 }
 
+// Queues a 400 x 300 grey image (8 bits) black but for a line one pixel thin on every eighth
+// row.
+void QueueLinesFrame(TbImageBuffer& aBuffer, ULONG aImageID) {
+  UCHAR* lData = nullptr;
+  ULONG lSize = 0;
+  ASSERT_EQ(aBuffer.LockForWrite(&lData, &lSize), 0u);
+  ASSERT_EQ(lSize, 400u * 300);
+  for (ULONG lAt = 0; lAt < lSize; ++lAt) lData[lAt] = (lAt / 400) % 8 == 0 ? 255 : 0;
+  TbImageBuffer::ImageInfo lInfo;
+  lInfo.mImageID = aImageID;
+  lInfo.mSize = lSize;
+  ASSERT_EQ(aBuffer.SignalWriteEnd(lData, lInfo), 0u);
+}
+
 class DisplayTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -143,6 +157,50 @@ TEST_F(DisplayTest, DisplayingOnAThreadUntilStopped) {
   EXPECT_FALSE(mDisplay.IsDisplaying(1));
   EXPECT_EQ(mBuffer.GetLockedCount(), 0u);
   EXPECT_EQ(mDisplay.StopDisplaying(7), 18u);
+}
+
+TEST_F(DisplayTest, ALargerFrameIsMadeToFitWithoutLosingThinLinesInBuffersUsedAgain) {
+  TbImageBuffer lBuffer(400, 300, TbPixelTypeID::GRAYSCALE_8);
+  ASSERT_EQ(mDisplay.Open(nullptr, 0, 0, 2 * 101, 200, 2, 1, false), 0u);
+  HWND lCell = mDisplay.GetSubDisplayWindow(1);
+  CRect lRect;
+  GetClientRect(lCell, &lRect);
+  EXPECT_EQ(lRect.Width(), 101);
+  GetClientRect(mDisplay.GetSubDisplayWindow(0), &lRect);
+  EXPECT_EQ(lRect.Width(), 100) << "a separator between the cells";
+  EXPECT_EQ(std::string(lCell->mText), "Channel 1") << "each cell names its channel";
+  std::vector<const BYTE*> lBuffers;
+  for (ULONG lFrame = 1; lFrame <= 3; ++lFrame) {
+    QueueLinesFrame(lBuffer, lFrame);
+    ASSERT_EQ(mDisplay.Display(lBuffer, 1, TbDisplayEx::FLAG_WAIT), 0u);
+    ASSERT_TRUE(lCell->mImage);
+    EXPECT_EQ(lCell->mImage->mWidth, 400) << "the frame itself stays whole";
+    ASSERT_TRUE(lCell->mImageFitted);
+    lBuffers.push_back(lCell->mImage->mPixels.data());
+  }
+  // Two pictures in turn: the one shown and the one being made.
+  EXPECT_EQ(lBuffers[2], lBuffers[0]);
+  const TbWindowImage& lFitted = *lCell->mImageFitted;
+  EXPECT_EQ(lFitted.mWidth, 101);
+  EXPECT_EQ(lFitted.mHeight, 75) << "aspect ratio kept";
+  int lLit = 0;
+  for (int lY = 0; lY < lFitted.mHeight; ++lY) lLit += Pixel(lFitted, 50, lY)[1] > 0 ? 1 : 0;
+  EXPECT_EQ(lLit, 300 / 8 + 1) << "every line shows";
+}
+
+TEST_F(DisplayTest, QtBackendKeepsTheAspectRatio) {
+  TbQtBackend lBackend;
+  ASSERT_EQ(mDisplay.Open(nullptr, 0, 0, 200, 200, 1, 1, false), 0u);
+  QueueColourFrame(mBuffer, 1, 0);
+  ASSERT_EQ(mDisplay.Display(mBuffer, 0, TbDisplayEx::FLAG_WAIT), 0u);
+  QImage lImage = lBackend.Grab(mDisplay.GetSubDisplayWindow(0));
+  ASSERT_EQ(lImage.size(), QSize(200, 200));
+  // The 4 x 2 frame: 200 x 100 in the middle, black above and below.
+  EXPECT_EQ(QColor(lImage.pixel(100, 25)), QColor(0, 0, 0));
+  EXPECT_EQ(QColor(lImage.pixel(25, 75)), QColor(255, 0, 0));
+  EXPECT_EQ(QColor(lImage.pixel(175, 125)), QColor(0, 255, 0));
+  EXPECT_EQ(QColor(lImage.pixel(100, 175)), QColor(0, 0, 0));
+  mDisplay.Close();
 }
 
 TEST_F(DisplayTest, QtBackendDrawsTheFrameIntoTheWindow) {

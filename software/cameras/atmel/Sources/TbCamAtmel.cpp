@@ -1,0 +1,9 @@
+// The TbCamAtmel module: its resources' module state and the vendor export. The models
+// register through their creator statics.
+#include "MfcResources.h"
+#include "TbCameraCreator.h"
+#include "Win32Types.h"
+
+TB_DEFINE_MODULE_STATE("TbCamAtmel")
+
+TB_CAMERA_PLUGIN_EXPORT ULONG TbGetVendorID() { return 24; }

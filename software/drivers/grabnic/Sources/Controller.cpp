@@ -1,0 +1,100 @@
+#include "Controller.h"
+
+#include <cstdint>
+
+#include "KernelInterlocked.h"
+#include "KernelIrql.h"
+#include "TbDriverStatus.h"
+
+Controller::Controller() {
+  KeInitializeSpinLock(&mLock);
+  KeInitializeDpc(&mDpc, CallAfterISR, this);
+}
+
+Controller::~Controller() {
+  KeRemoveQueueDpc(&mDpc);
+  KeFlushQueuedDpcs();  // a DPC already running finishes before the entries go
+  for (Entry* lList : {mFree, mPendingHead}) {
+    while (lList != nullptr) {
+      Entry* lNext = lList->mNext;
+      ExFreePoolWithTag(lList, POOL_TAG);
+      lList = lNext;
+    }
+  }
+}
+
+void Controller::CallFromISR(ULONG aCode, IRP* aIrp) {
+  KeInsertQueueDpc(&mDpc, reinterpret_cast<PVOID>(static_cast<uintptr_t>(aCode)), aIrp);
+}
+
+void Controller::CallAfterISR(PKDPC, PVOID aContext, PVOID aArgument1, PVOID aArgument2) {
+  static_cast<Controller*>(aContext)->CallFromDPC(
+      static_cast<ULONG>(reinterpret_cast<uintptr_t>(aArgument1)), static_cast<IRP*>(aArgument2));
+}
+
+void Controller::CallFromDPC(ULONG aCode, IRP* aIrp) {
+  tbkernel::AssertIrqlIs(DISPATCH_LEVEL, "Controller::CallFromDPC not at DISPATCH_LEVEL");
+  if (AddEntry(aCode, aIrp)) Run();
+}
+
+void Controller::CallFromPassive(ULONG aCode, IRP* aIrp) {
+  tbkernel::AssertIrqlIs(PASSIVE_LEVEL, "Controller::CallFromPassive not at PASSIVE_LEVEL");
+  if (!AddEntry(aCode, aIrp)) return;
+  KIRQL lOld;
+  KeRaiseIrql(DISPATCH_LEVEL, &lOld);
+  Run();
+  KeLowerIrql(lOld);
+}
+
+bool Controller::AddEntry(ULONG aCode, IRP* aIrp) {
+  KIRQL lOld;
+  KeAcquireSpinLock(&mLock, &lOld);
+  Entry* lEntry = mFree;
+  if (lEntry != nullptr) mFree = lEntry->mNext;
+  KeReleaseSpinLock(&mLock, lOld);
+  if (lEntry == nullptr) {
+    lEntry = static_cast<Entry*>(ExAllocatePoolWithTag(NonPagedPool, sizeof(Entry), POOL_TAG));
+    if (lEntry == nullptr) {
+      if (aIrp != nullptr) {
+        aIrp->IoStatus.Status = static_cast<NTSTATUS>(TB_STATUS_NOT_ENOUGH_MEMORY);
+        aIrp->IoStatus.Information = 0;
+        IoCompleteRequest(aIrp, IO_NO_INCREMENT);
+      }
+      return false;
+    }
+    InterlockedIncrement(reinterpret_cast<volatile LONG*>(&mEntriesAllocated));
+  }
+  lEntry->mCode = aCode;
+  lEntry->mIrp = aIrp;
+  lEntry->mNext = nullptr;
+  KeAcquireSpinLock(&mLock, &lOld);
+  if (mPendingTail != nullptr) {
+    mPendingTail->mNext = lEntry;
+  } else {
+    mPendingHead = lEntry;
+  }
+  mPendingTail = lEntry;
+  KeReleaseSpinLock(&mLock, lOld);
+  return true;
+}
+
+void Controller::Run() {
+  KeAcquireSpinLockAtDpcLevel(&mLock);
+  if (mCurrent != nullptr) {  // another processor or an outer call runs the queue
+    KeReleaseSpinLockFromDpcLevel(&mLock);
+    return;
+  }
+  while (mPendingHead != nullptr) {
+    Entry* lEntry = mPendingHead;
+    mCurrent = lEntry;
+    mPendingHead = lEntry->mNext;
+    if (mPendingHead == nullptr) mPendingTail = nullptr;
+    KeReleaseSpinLockFromDpcLevel(&mLock);
+    ControllerCallback(lEntry->mCode, lEntry->mIrp);
+    KeAcquireSpinLockAtDpcLevel(&mLock);
+    lEntry->mNext = mFree;
+    mFree = lEntry;
+    mCurrent = nullptr;
+  }
+  KeReleaseSpinLockFromDpcLevel(&mLock);
+}

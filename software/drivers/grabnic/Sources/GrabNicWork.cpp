@@ -1,0 +1,159 @@
+// The work of a started device, all of it inside the controller at dispatch level: the
+// interrupt service routine only reads the causes and queues the DPC; receive, transmit and
+// poll passes drain the rings, send resend requests, check the receive time-outs and re-arm
+// the one-shot poll timer, which enables the adapter's interrupts again.
+#include "GrabNicDevice.h"
+
+#include "KernelIrql.h"
+#include "Win32Trace.h"
+
+bool GrabNicDevice::ProcessInterrupt() {
+  ULONG lCauses = mCard.DisableInterrupt();
+  ULONG lWork = 0;
+  if (HasReceiveCause(lCauses)) lWork |= WORK_RECEIVE;
+  if ((lCauses & CAUSE_TXQE) != 0) lWork |= WORK_TRANSMIT;
+  if (lWork == 0) {
+    mCard.EnableInterrupt();  // not this adapter's
+    return false;
+  }
+  CallFromISR(lWork, nullptr);
+  return true;
+}
+
+void GrabNicDevice::ControllerCallback(ULONG aCode, IRP* aIrp) {
+  mTracer.SetPoint(static_cast<USHORT>(aCode));  // the last work passes, for a dump
+  switch (aCode) {
+    case WORK_POLL: PollWork(); break;
+    case WORK_RECEIVE: ReceiveWork(); break;
+    case WORK_START_IRP:
+      // The deferred steps of the control and read requests come with those requests; until
+      // then nothing is queued with this code.
+      (void)aIrp;
+      break;
+    case WORK_TRANSMIT: TransmitWork(); break;
+    case WORK_RECEIVE_TRANSMIT:
+      ReceiveWork();
+      TransmitWork();
+      break;
+    case WORK_ABORT_UNUSED: AbortUnusedConnections(); break;
+    default: break;
+  }
+}
+
+void GrabNicDevice::ReceiveWork() {
+  ULONG lCauses = mCard.DisableInterrupt();
+  mRing.GetTxRing().Clean();
+  ProcessRxRing();
+  if ((lCauses & CAUSE_TXQE) != 0) SendPendingResends();
+  VerifyRxRequest();
+  RestartTimer();
+}
+
+// Disabling the interrupts reads, and so clears, the causes: a cause read by a pass that did
+// not do its work would be lost (frames would wait for the next frame, resend requests that
+// found no transmit buffer for the next transmit interrupt), so every pass does the work of
+// the causes it read.
+bool GrabNicDevice::HasReceiveCause(ULONG aCauses) {
+  return (aCauses & (CAUSE_RXDMT0 | CAUSE_RXT0 | CAUSE_SRPD)) != 0;
+}
+
+void GrabNicDevice::PollWork() {
+  ++mPollPasses;
+  ULONG lCauses = mCard.DisableInterrupt();
+  mRing.GetTxRing().Clean();
+  if (IsRxRequestPending() || HasReceiveCause(lCauses)) ProcessRxRing();
+  if ((lCauses & CAUSE_TXQE) != 0) SendPendingResends();
+  VerifyRxRequest();
+  RestartTimer();
+}
+
+void GrabNicDevice::TransmitWork() {
+  ULONG lCauses = mCard.DisableInterrupt();
+  mRing.GetTxRing().Clean();
+  if (HasReceiveCause(lCauses)) ProcessRxRing();
+  SendPendingResends();
+  VerifyRxRequest();
+  RestartTimer();
+}
+
+void GrabNicDevice::SendPendingResends() {
+  for (ULONG i = 0;; ++i) {
+    ContextPtr lContext = mContexts.GetContext(i);
+    if (!lContext) break;
+    if (lContext->IsConnected() && lContext->GetChannels().IsRequestPending())
+      lContext->GetChannels().SendResendRequests();
+  }
+}
+
+void GrabNicDevice::StartRxRequest() {
+  mCard.DisableInterrupt();
+  ProcessRxRing();
+  VerifyRxRequest();
+  RestartTimer();
+}
+
+void GrabNicDevice::ProcessRxRing() {
+  // The copy routines may use SIMD registers; user space keeps them per thread, so there is
+  // no processor state to save here.
+  ULONG lTaken = 0;
+  for (;;) {
+    ULONG lErrors = mRing.GetRxErrors();
+    const UCHAR* lBuffer = mRing.LockRxBuffer();
+    if (lBuffer == nullptr) {
+      if (mRing.GetRxErrors() != lErrors) continue;  // a bad descriptor was given back: look on
+      break;
+    }
+    bool lCompleted =
+        ProcessEthernet(const_cast<UCHAR*>(lBuffer) + GrabNicRing::RX_FRAME_OFFSET, mRing.GetRxLength());
+    mRing.ReleaseRxBuffer();
+    ++lTaken;
+    ++mFramesReceived;
+    if (lCompleted) break;  // the rest waits for the next pass
+  }
+  if (lTaken == 0) mCard.SendXOn();
+}
+
+void GrabNicDevice::VerifyRxRequest() {
+  for (ULONG i = 0;; ++i) {
+    ContextPtr lContext = mContexts.GetContext(i);
+    if (!lContext) break;
+    if (lContext->IsConnected() && lContext->GetChannels().IsRequestPending())
+      lContext->GetChannels().VerifyTimeout();
+  }
+}
+
+bool GrabNicDevice::IsRxRequestPending() {
+  for (ULONG i = 0;; ++i) {
+    ContextPtr lContext = mContexts.GetContext(i);
+    if (!lContext) return false;
+    if (lContext->IsConnected() && lContext->IsWaitingPacket()) return true;
+  }
+}
+
+ULONG GrabNicDevice::GetPollPeriodMs() {
+  bool lFast = mContexts.IsFastSerialModeEnabled();
+  return !lFast || mParameters.mGeneral.mIntOnSmallPackets ? mParameters.mGeneral.mPollingDelayMs
+                                                          : FAST_SERIAL_POLL_MS;
+}
+
+void GrabNicDevice::RestartTimer() {
+  KeCancelTimer(&mPollTimer);
+  if (mStarted == 0) return;  // stopped: no timer, interrupts stay off
+  LARGE_INTEGER lDue;
+  lDue.QuadPart = tbkernel::RelativeMs(GetPollPeriodMs());
+  KeSetTimer(&mPollTimer, lDue, &mPollDpc);
+  mCard.EnableInterrupt();
+}
+
+void GrabNicDevice::RequestWork(PKDPC, PVOID aContext, PVOID, PVOID) {
+  auto* lDevice = static_cast<GrabNicDevice*>(aContext);
+  if (lDevice->mStarted == 0) return;
+  if (!lDevice->mFirstPoll) {
+    lDevice->mFirstPoll = true;
+    LARGE_INTEGER lDue;
+    lDue.QuadPart = tbkernel::RelativeMs(lDevice->mParameters.mGeneral.mPollingDelayMs);
+    KeSetTimer(&lDevice->mPollTimer, lDue, &lDevice->mPollDpc);
+    return;
+  }
+  lDevice->CallFromDPC(WORK_POLL, nullptr);
+}

@@ -1,0 +1,66 @@
+// The one queue through which all work of a started device runs. Calls from the interrupt
+// service routine (through a DPC), from DPCs and from dispatch routines become entries of one
+// pending list, executed one at a time at DISPATCH_LEVEL by whichever caller found the queue
+// idle; a caller that finds it running only adds its entry, which the running loop executes.
+// So no two pieces of device work ever overlap, on any processor, and the rings, connections
+// and receivers need no lock against each other inside the work path.
+//
+// The lock guards the current entry and both lists and is never held while an entry runs,
+// so work may add further entries (they run in the same loop). Entries are recycled through
+// the free list; the steady state allocates nothing.
+#pragma once
+
+#include "KernelIo.h"
+#include "KernelPool.h"
+#include "KernelSpinLock.h"
+#include "KernelTimer.h"
+
+class Controller {
+ public:
+  static constexpr ULONG WORK_POLL = 1;
+  static constexpr ULONG WORK_RECEIVE = 2;
+  static constexpr ULONG WORK_START_IRP = 4;
+  static constexpr ULONG WORK_TRANSMIT = 8;
+  static constexpr ULONG WORK_RECEIVE_TRANSMIT = 10;
+  static constexpr ULONG POOL_TAG = TbPoolTag('C', 't', 'r', 'l');
+
+  Controller();
+  // Frees the spare entries.
+  virtual ~Controller();
+  Controller(const Controller&) = delete;
+  Controller& operator=(const Controller&) = delete;
+
+  // The device's work: one entry's code and request.
+  virtual void ControllerCallback(ULONG aCode, IRP* aIrp) = 0;
+
+  // From the interrupt service routine: only queues the DPC.
+  void CallFromISR(ULONG aCode, IRP* aIrp);
+  // At DISPATCH_LEVEL.
+  void CallFromDPC(ULONG aCode, IRP* aIrp);
+  // At PASSIVE_LEVEL: runs the queue at DISPATCH_LEVEL.
+  void CallFromPassive(ULONG aCode, IRP* aIrp);
+
+  // Entries allocated so far (they are never freed before the controller goes).
+  ULONG GetEntriesAllocated() const { return mEntriesAllocated; }
+
+ private:
+  struct Entry {
+    ULONG mCode;
+    IRP* mIrp;
+    Entry* mNext;
+  };
+
+  static void CallAfterISR(PKDPC aDpc, PVOID aContext, PVOID aArgument1, PVOID aArgument2);
+  // False when no entry could be had: a request it carried is then completed with
+  // TB_STATUS_NOT_ENOUGH_MEMORY, so it is never left pending.
+  bool AddEntry(ULONG aCode, IRP* aIrp);
+  void Run();
+
+  Entry* mCurrent = nullptr;
+  KDPC mDpc;
+  Entry* mPendingHead = nullptr;
+  Entry* mPendingTail = nullptr;
+  Entry* mFree = nullptr;
+  KSPIN_LOCK mLock;
+  ULONG mEntriesAllocated = 0;
+};

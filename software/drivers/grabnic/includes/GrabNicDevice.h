@@ -1,0 +1,255 @@
+// The device of one Intel PRO/1000 adapter that the grabber driver has taken from the system:
+// its own small network stack on the adapter (ARP, ICMP echo, IGMP, a BOOTP server for the
+// devices and a BOOTP client for itself, UDP ports), the connections of the open handles, and
+// all work of a started adapter through the controller's one queue at dispatch level.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ARPManager.h"
+#include "Bootp.h"
+#include "Card.h"
+#include "ContextList.h"
+#include "Controller.h"
+#include "DhcpClient.h"
+#include "Fifo.h"
+#include "GrabNicParameters.h"
+#include "GrabNicRing.h"
+#include "ICMP.h"
+#include "KDmaAdapter.h"
+#include "KMemoryRange.h"
+#include "KPhysicalMemory.h"
+#include "KPnpDevice.h"
+#include "KernelInterlocked.h"
+#include "KernelTimer.h"
+#include "MulticastFilter.h"
+#include "NameServer.h"
+#include "RequestManager.h"
+#include "TbDriverRecords.h"
+#include "FastStats.h"
+#include "SerialTracer.h"
+#include "Timeout.h"
+#include "UDPManager.h"
+
+// What the plug-and-play manager hands a start: the adapter's PCI function (configuration
+// space, register window of BAR 0, interrupt line) and the physical memory its bus master
+// reaches. A resource that is missing makes its start step fail.
+struct GrabNicResources {
+  KPciFunction* mFunction = nullptr;
+  KPhysicalMemory* mMemory = nullptr;
+  bool mHasRegisters = true;
+  bool mHasInterrupt = true;
+};
+
+// The adapter's hardware side: register window, controller, DMA adapter and rings. A base of
+// the device that is built before and goes after everything else, so the BOOTP client's timer
+// (a base as well) never sends through a ring that is gone.
+struct GrabNicAdapter {
+  // The ring as the BOOTP client sends through it: closed while the device is not started,
+  // so the client's timer sends nothing between a stop and the next start.
+  class StartedRing : public PacketEngine {
+   public:
+    explicit StartedRing(GrabNicRing& aRing) : mRing(aRing) {}
+    void Open(bool aOpen) { InterlockedExchange(&mOpen, aOpen ? 1 : 0); }
+    void* LockTxBuffer(bool aUnused) override { return mOpen != 0 ? mRing.LockTxBuffer(aUnused) : nullptr; }
+    ULONG ReleaseTxBuffer(void* aBuffer, ULONG aLength, bool aUnused) override {
+      return mRing.ReleaseTxBuffer(aBuffer, aLength, aUnused);
+    }
+    ULONG GetTxBufferSize() const override { return mRing.GetTxBufferSize(); }
+
+   private:
+    GrabNicRing& mRing;
+    volatile LONG mOpen = 0;
+  };
+
+  explicit GrabNicAdapter(const GrabNicResources& aResources)
+      : mCard(aResources.mFunction),
+        mDmaAdapter(aResources.mMemory != nullptr ? *aResources.mMemory : mNoMemory, 5),
+        mRing(&mDmaAdapter, &mRegisters, &mCard),
+        mClientRing(mRing) {}
+
+  KPhysicalMemory mNoMemory;  // stands in until a start names the adapter's memory
+  KMemoryRange mRegisters;
+  Card mCard;
+  KDmaAdapter mDmaAdapter;
+  GrabNicRing mRing;
+  StartedRing mClientRing;
+};
+
+class GrabNicDevice : private GrabNicAdapter,
+                      public KPnpDevice,
+                      public Controller,
+                      public DhcpClient,
+                      public MulticastFilter,
+                      public RequestManager {
+ public:
+  static constexpr ULONG MESSAGE_STARTED = 0x68010000u;
+  static constexpr ULONG MESSAGE_INTERNAL_ERROR = 0xE8010000u;
+  static constexpr ULONG MESSAGE_INVALID_PARAMETER = 0xE8010001u;
+  static constexpr ULONG ICMP_QUEUE_SIZE = 8192;
+  static constexpr ULONG ICMP_QUEUE_WAIT_MS = 1;
+  static constexpr ULONG DETECT_QUEUE_WAIT_MS = 100;
+  static constexpr ULONG PCI_LATENCY_TIMER = 13;
+  static constexpr UCHAR PCI_LATENCY = 128;
+  static constexpr ULONG RX_INTERRUPT_DELAY = 1024;
+  static constexpr ULONG TXDCTL_VALUE = 0;
+  static constexpr ULONG TCTL_VALUE = 0x010400FA;
+  static constexpr ULONG RSRPD = 0x2C00;  // receive small-packet detect
+  static constexpr ULONG MULTICAST_SLOTS = 16;
+  static constexpr ULONG ALL_HOSTS_SLOT = 1;
+  static constexpr ULONG FAST_SERIAL_POLL_MS = 1;
+  // Our own work code beside the controller's: end the receives of connections without users.
+  static constexpr ULONG WORK_ABORT_UNUSED = 0x100;
+  static constexpr LONGLONG BOOTP_RESET_INTERVAL_MS = 1000;
+  // Places that log, as the event log's unique value.
+  static constexpr ULONG PLACE_START = 1;
+  static constexpr ULONG PLACE_PARAMETERS = 2;
+  static constexpr ULONG PLACE_CLEANUP = 3;
+  static constexpr ULONG PLACE_CLOSE = 4;
+  static constexpr ULONG PLACE_CONNECT = 5;
+  // Interrupt causes.
+  static constexpr ULONG CAUSE_TXQE = 0x02;
+  static constexpr ULONG CAUSE_RXDMT0 = 0x10;
+  static constexpr ULONG CAUSE_RXT0 = 0x80;
+  static constexpr ULONG CAUSE_SRPD = 0x10000;
+
+  GrabNicDevice(DEVICE_OBJECT* aDevice, KLowerDevice* aLower, const GrabNicResources& aResources);
+  ~GrabNicDevice() override;
+
+  // Dispatch routines of the handles (passive level).
+  NTSTATUS Create(IRP* aIrp);
+  NTSTATUS CleanUp(IRP* aIrp);
+  NTSTATUS Close(IRP* aIrp);
+  NTSTATUS DeviceControl(IRP* aIrp);
+  // IOCTL_CONNECT: the result status and the bytes of output.
+  ULONG IoctlConnect(FILE_OBJECT* aFile, const UCHAR* aInput, ULONG aInputLength, UCHAR* aOutput,
+                     ULONG aOutputLength, ULONG* aBytes);
+  // Before a request sends to its device: the device's addresses made known.
+  ULONG VerifyDeviceEthernetAddress(Context& aContext);
+  // The membership reports a read request sends before it pends.
+  void SendPendingMembershipReports(Context& aContext);
+
+  // Work of the controller (dispatch level).
+  void ControllerCallback(ULONG aCode, IRP* aIrp) override;
+  bool ProcessInterrupt();
+  void ReceiveWork();
+  void PollWork();
+  void TransmitWork();
+  void StartRxRequest();
+  // One received frame; true when it completed a receive request.
+  bool ProcessEthernet(UCHAR* aFrame, ULONG aLength);
+
+  // DhcpClient, MulticastFilter, RequestManager.
+  void OnAddrChange() override;
+  ULONG AddMulticastGroup(USHORT aGroup) override;
+  void RemoveMulticastGroup(ULONG aSlot) override;
+  void CompleteRequest(PVOID aRequestToken, ULONG aResult, ULONG aByteCount) override;
+
+  ULONG SendIGMP(USHORT aGroup);
+  void LogEvent(ULONG aMessage, ULONG aStatus, ULONG aPlace, const std::string& aText);
+
+  // The adapter's host address; false while there is none (client not bound yet).
+  bool GetHostAddress(IP::IPAddress& aAddress) const;
+  const Ethernet::EthAddress& GetAdapterMac() const { return mAdapterMac; }
+  const GrabNicParameters& GetParameters() const { return mParameters; }
+  ULONG GetPollPeriodMs();
+  bool IsFirstPollDone() const { return mFirstPoll; }
+  bool IsSlotInUse(ULONG aSlot) const { return aSlot < MULTICAST_SLOTS && mSlotInUse[aSlot]; }
+
+  Card& GetCard() { return mCard; }
+  GrabNicRing& GetRing() { return mRing; }
+  ContextList& GetContextList() { return mContexts; }
+  NameServer& GetNameServer() { return mNameServer; }
+  UDPManager& GetUdpManager() { return mUdp; }
+  ARPManager& GetArpManager() { return mArp; }
+  Fifo& GetIcmpQueue() { return mIcmpQueue; }
+  Fifo& GetDetectQueue() { return mDetectQueue; }
+  const KMemoryRange& GetRegisterWindow() const { return mRegisters; }
+  const FastStats& GetReceiverStatistics() const { return mReceiverStatistics; }
+  ULONG GetFramesReceived() const { return mFramesReceived; }
+  // Frames the demultiplexing dropped (not for us, malformed, unknown protocol).
+  ULONG GetFramesDropped() const { return mFramesDropped; }
+  ULONG GetBootpAnswers() const { return mBootpAnswers; }
+  ULONG GetBootpRefused() const { return mBootpRefused; }
+  ULONG GetPollPasses() const { return mPollPasses; }
+
+ protected:
+  NTSTATUS OnStartDevice(IRP* aIrp) override;
+  NTSTATUS OnStopDevice(IRP* aIrp) override;
+  NTSTATUS OnRemoveDevice(IRP* aIrp) override;
+
+ private:
+  friend class GrabNicDeviceProbe;
+
+  ULONG StartSteps();
+  void Invalidate();
+  void LoadRegistryParameters();
+  void ConfigureAdapter();
+
+  static void RequestWork(PKDPC aDpc, PVOID aContext, PVOID aArgument1, PVOID aArgument2);
+  void RestartTimer();
+  static bool HasReceiveCause(ULONG aCauses);
+  void ProcessRxRing();
+  void VerifyRxRequest();
+  void SendPendingResends();
+  bool IsRxRequestPending();
+  void AbortUnusedConnections();
+
+  bool ProcessIP(const Ethernet& aFrame, ContextPtr aContext);
+  void ProcessARP(const Ethernet& aFrame);
+  void ProcessICMP(const IP& aPacket);
+  void ProcessIGMP(const IP& aPacket);
+  bool ProcessUDP(const IP& aPacket, const ContextPtr& aContext);
+  bool ProcessDataPacket(Context& aContext, ULONG aChannel, const UDP& aDatagram, bool* aFound);
+  bool OfferToUdpManager(const UDP& aDatagram);
+  void ProcessBootpRequest(const UDP& aDatagram, ContextPtr aContext);
+  bool IsDeviceBootpRequest(const Bootp& aRequest) const;
+  void DeviceRestarted(Context& aContext);
+
+  void SendArpAnswer(const ARP& aRequest);
+  void SendIcmpEcho(const ICMP& aRequest);
+  void SendICMPError(const IP& aPacket);
+  void SendBootpAnswer(const Bootp& aRequest, const IP::IPAddress& aAddress);
+  // A transmit buffer taken without waiting, or with a bounded wait for the IGMP sender.
+  void* TakeTxBuffer(bool aWait);
+
+  ULONG ConnectNew(FILE_OBJECT* aFile, ContextPtr& aContext, const IoctlConnectInput& aInput, bool* aShared);
+  ULONG Reconnect(Context& aContext, const IoctlConnectInput& aInput);
+  ULONG Share(FILE_OBJECT* aFile, Context& aOwn, ContextPtr aFound, bool* aShared);
+  bool IsInHostSubnet(const IP::IPAddress& aAddress) const;
+  void RecordPair(const Context& aContext);
+  Ethernet::EthAddress NextReservationKey();
+
+  // Members in the order the device is composed (the adapter's hardware is the first base).
+  ARPManager mArp;
+  ContextList mContexts;
+  Fifo mIcmpQueue;
+  Ethernet::EthAddress mAdapterMac{};
+  GrabNicParameters mParameters;
+  bool mFirstPoll = false;
+  UDPManager mUdp;
+  SerialTracer mTracer;
+  // Shared by the receivers of every connection.
+  FastStats mReceiverStatistics;
+  FastStats mRequestStatistics;
+  Fifo mDetectQueue;
+  KTIMER mPollTimer;
+  KDPC mPollDpc;
+  GrabNicResources mResources;
+  NameServer mNameServer;
+  bool mAddressTable = false;
+
+  bool mSlotInUse[MULTICAST_SLOTS] = {};
+  KSPIN_LOCK mFilterLock;  // the slots, taken by read requests and connections going
+  bool mInterruptConnected = false;
+  volatile LONG mStarted = 0;
+  ULONG mFramesReceived = 0;
+  ULONG mFramesDropped = 0;
+  ULONG mBootpAnswers = 0;
+  ULONG mBootpRefused = 0;
+  ULONG mReservations = 0;
+  volatile LONG mNextOwner = 0;
+  ULONG mPollPasses = 0;
+};

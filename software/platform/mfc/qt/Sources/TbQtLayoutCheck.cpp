@@ -1,0 +1,170 @@
+#include "TbQtLayoutCheck.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRegularExpression>
+#include <cstdio>
+
+#include "MfcUi.h"
+#include "MfcWindow.h"
+#include "TbQtBackend.h"
+#include "TbQtText.h"
+
+namespace {
+
+std::string Name(const TbWindow& aWindow) {
+  char lId[24];
+  std::snprintf(lId, sizeof(lId), "#%d", aWindow.mId);
+  std::string lName = lId;
+  if (!aWindow.mText.empty()) lName += " \"" + aWindow.mText + "\"";
+  return lName;
+}
+
+std::string Figures(const CRect& aRect) {
+  char lText[64];
+  std::snprintf(lText, sizeof(lText), "(%ld,%ld %ldx%ld)", static_cast<long>(aRect.left), static_cast<long>(aRect.top),
+                static_cast<long>(aRect.Width()), static_cast<long>(aRect.Height()));
+  return lText;
+}
+
+bool Overlap(const CRect& aOne, const CRect& aOther) {
+  return std::max(aOne.left, aOther.left) < std::min(aOne.right, aOther.right) &&
+         std::max(aOne.top, aOther.top) < std::min(aOne.bottom, aOther.bottom);
+}
+
+bool Contains(const CRect& aOuter, const CRect& aInner) {
+  return aInner.left >= aOuter.left && aInner.top >= aOuter.top && aInner.right <= aOuter.right && aInner.bottom <= aOuter.bottom;
+}
+
+bool StackedTogether(const TbWindow* aOne, const TbWindow* aOther) {
+  // Stacked controls form a chain back to the one whose place they share.
+  auto lRoot = [](const TbWindow* aWindow) {
+    while (aWindow->mStackedOn != nullptr) aWindow = aWindow->mStackedOn;
+    return aWindow;
+  };
+  return lRoot(aOne) == lRoot(aOther);
+}
+
+// The width a control's text needs in the widget that shows it; 0 when it has none to fit.
+int NeededWidth(const TbWindow& aWindow, QWidget* aWidget) {
+  switch (aWindow.mKind) {
+    case TbWindowKind::Static: {
+      auto* lLabel = dynamic_cast<QLabel*>(aWidget);
+      if (lLabel == nullptr || aWindow.mText.empty() || aWindow.mImage) return 0;
+      int lWidest = 0;
+      for (const QString& lLine : lLabel->text().split('\n')) lWidest = std::max(lWidest, lLabel->fontMetrics().horizontalAdvance(lLine));
+      return lWidest;
+    }
+    case TbWindowKind::PushButton:
+    case TbWindowKind::CheckBox:
+    case TbWindowKind::RadioButton: {
+      // The caption with the button's frame or indicator, as the style lays it out.
+      auto* lButton = dynamic_cast<QAbstractButton*>(aWidget);
+      return lButton != nullptr && !aWindow.mText.empty() ? lButton->sizeHint().width() : 0;
+    }
+    case TbWindowKind::GroupBox: {
+      auto* lBox = dynamic_cast<QGroupBox*>(aWidget);
+      if (lBox == nullptr || aWindow.mText.empty()) return 0;
+      return lBox->fontMetrics().horizontalAdvance(lBox->title().remove(QRegularExpression("&(?!&)"))) + lBox->fontMetrics().averageCharWidth();
+    }
+    case TbWindowKind::ComboBox: {
+      // The longest item with the frame and the arrow.
+      auto* lCombo = dynamic_cast<QComboBox*>(aWidget);
+      if (lCombo == nullptr || lCombo->count() == 0) return 0;
+      QComboBox lSame;
+      for (int lIndex = 0; lIndex < lCombo->count(); ++lIndex) lSame.addItem(lCombo->itemText(lIndex));
+      lSame.setEditable(lCombo->isEditable());
+      lSame.setFont(lCombo->font());
+      lSame.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+      return lSame.sizeHint().width();
+    }
+    default:
+      return 0;
+  }
+}
+
+class Checker {
+ public:
+  Checker(TbQtBackend& aBackend, std::vector<std::string>& aProblems) : mBackend(aBackend), mProblems(aProblems) {}
+
+  void Window(const TbWindow& aWindow, const std::string& aWhere) {
+    if (!aWindow.IsVisible()) return;
+    const std::string lWhere = aWhere.empty() ? Name(aWindow) : aWhere + " / " + Name(aWindow);
+    const bool lHolds = !aWindow.mChildren.empty();
+    if (!lHolds) return;
+    // The area a user reaches: the window, or what it scrolls over.
+    const CRect lReach(0, 0, std::max<LONG>(aWindow.mRect.Width(), aWindow.mContentSize.cx),
+                       std::max<LONG>(aWindow.mRect.Height(), aWindow.mContentSize.cy));
+    std::vector<const TbWindow*> lShown;
+    for (const auto& lChild : aWindow.mChildren) {
+      if (lChild->IsVisible()) lShown.push_back(lChild.get());
+    }
+    for (const TbWindow* lChild : lShown) {
+      if (lChild->mKind == TbWindowKind::Tab) continue;  // the strip only; the pages lie on it
+      if (!Contains(lReach, lChild->mRect)) {
+        Report(lWhere, *lChild, "lies outside the area a user reaches " + Figures(lReach) + ": " + Figures(lChild->mRect));
+      }
+      QWidget* lWidget = mBackend.WidgetOf(const_cast<TbWindow*>(lChild));
+      const int lNeeded = lWidget != nullptr ? NeededWidth(*lChild, lWidget) : 0;
+      if (lNeeded > lChild->mRect.Width()) {
+        Report(lWhere, *lChild, "text needs " + std::to_string(lNeeded) + " px, has " + std::to_string(lChild->mRect.Width()));
+      }
+    }
+    for (size_t lOne = 0; lOne < lShown.size(); ++lOne) {
+      for (size_t lOther = lOne + 1; lOther < lShown.size(); ++lOther) Pair(lWhere, *lShown[lOne], *lShown[lOther]);
+    }
+    for (const TbWindow* lChild : lShown) {
+      if (!lChild->mChildren.empty()) Window(*lChild, lWhere);
+    }
+  }
+
+ private:
+  void Pair(const std::string& aWhere, const TbWindow& aOne, const TbWindow& aOther) {
+    auto lExempt = [](const TbWindow& aWindow) {
+      return aWindow.mKind == TbWindowKind::Tab || aWindow.mKind == TbWindowKind::SizeGrip;
+    };
+    if (lExempt(aOne) || lExempt(aOther) || !Overlap(aOne.mRect, aOther.mRect) || StackedTogether(&aOne, &aOther)) return;
+    // A group box holds what lies wholly inside it; cutting across its frame is an overlap.
+    const bool lGroup = aOne.mKind == TbWindowKind::GroupBox || aOther.mKind == TbWindowKind::GroupBox;
+    if (lGroup && (Contains(aOne.mRect, aOther.mRect) || Contains(aOther.mRect, aOne.mRect))) {
+      if (aOne.mKind != aOther.mKind) return;
+    }
+    Report(aWhere, aOne, "overlaps " + Name(aOther) + ": " + Figures(aOne.mRect) + " and " + Figures(aOther.mRect));
+  }
+
+  void Report(const std::string& aWhere, const TbWindow& aControl, const std::string& aWhat) {
+    mProblems.push_back(aWhere + ": " + Name(aControl) + " " + aWhat);
+  }
+
+  TbQtBackend& mBackend;
+  std::vector<std::string>& mProblems;
+};
+
+}  // namespace
+
+std::vector<std::string> TbCheckLayout(TbQtBackend& aBackend, HWND aWindow) {
+  std::vector<std::string> lProblems;
+  if (!IsWindow(aWindow)) return {"no such window"};
+  QApplication::processEvents();
+  // The window on its screen, frame and caption included.
+  QWidget* lWidget = aBackend.WidgetOf(aWindow);
+  if (lWidget != nullptr && aWindow->mParent == nullptr) {
+    const QRect lFrame = lWidget->frameGeometry();
+    const CRect lWork = aBackend.GetWorkArea(0);
+    bool lOnSome = false;
+    for (int lScreen = 0; lScreen < aBackend.GetScreenCount(); ++lScreen) {
+      const CRect lArea = aBackend.GetWorkArea(lScreen);
+      lOnSome = lOnSome || Contains(lArea, CRect(lFrame.left(), lFrame.top(), lFrame.left() + lFrame.width(), lFrame.top() + lFrame.height()));
+    }
+    if (!lOnSome) {
+      lProblems.push_back(Name(*aWindow) + " does not fit its screen " + Figures(lWork) + ": " +
+                          Figures(CRect(lFrame.left(), lFrame.top(), lFrame.left() + lFrame.width(), lFrame.top() + lFrame.height())));
+    }
+  }
+  Checker(aBackend, lProblems).Window(*aWindow, {});
+  return lProblems;
+}

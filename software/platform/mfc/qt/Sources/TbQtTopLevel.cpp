@@ -1,0 +1,164 @@
+#include "TbQtTopLevel.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "MfcMenu.h"
+#include "MfcUserAction.h"
+#include "MfcWindow.h"
+#include "TbQtText.h"
+
+namespace tbqt {
+namespace {
+
+void FillMenu(QMenu* aInto, HMENU aMenu, TbWindow* aWindow, QObject* aContext);
+
+// Adds one menu item; its command reaches the window after the menu has closed.
+void AddItem(QWidget* aInto, const TbMenuItemState& aItem, TbWindow* aWindow, QObject* aContext) {
+  if ((aItem.mFlags & MF_SEPARATOR) != 0) {
+    if (auto* lMenu = dynamic_cast<QMenu*>(aInto)) lMenu->addSeparator();
+    return;
+  }
+  // Qt reads "&" as Windows does, and shows what follows a tab as the shortcut.
+  const QString lText = FromModel(aItem.mText);
+  const bool lEnabled = (aItem.mFlags & (MF_GRAYED | MF_DISABLED)) == 0;
+  if ((aItem.mFlags & MF_POPUP) != 0 && aItem.mPopup != nullptr) {
+    auto* lPopup = new QMenu(lText, aInto);
+    lPopup->setEnabled(lEnabled);
+    FillMenu(lPopup, aItem.mPopup, aWindow, aContext);
+    if (auto* lBar = dynamic_cast<QMenuBar*>(aInto)) {
+      lBar->addMenu(lPopup);
+    } else {
+      static_cast<QMenu*>(aInto)->addMenu(lPopup);
+    }
+    return;
+  }
+  auto* lAction = new QAction(lText, aInto);
+  lAction->setEnabled(lEnabled);
+  lAction->setCheckable((aItem.mFlags & MF_CHECKED) != 0);
+  lAction->setChecked((aItem.mFlags & MF_CHECKED) != 0);
+  const UINT lId = aItem.mId;
+  QObject::connect(
+      lAction, &QAction::triggered, aContext, [aWindow, lId] { if (IsWindow(aWindow)) tbuser::MenuCommand(aWindow, lId); },
+      Qt::QueuedConnection);
+  aInto->addAction(lAction);
+}
+
+void FillMenu(QMenu* aInto, HMENU aMenu, TbWindow* aWindow, QObject* aContext) {
+  if (!IsMenu(aMenu)) return;
+  for (const TbMenuItemState& lItem : aMenu->mItems) AddItem(aInto, lItem, aWindow, aContext);
+}
+
+void Sign(HMENU aMenu, std::string& aInto) {
+  if (!IsMenu(aMenu)) return;
+  for (const TbMenuItemState& lItem : aMenu->mItems) {
+    aInto += lItem.mText + '\x1f' + std::to_string(lItem.mId) + '\x1f' + std::to_string(lItem.mFlags) + '{';
+    if (lItem.mPopup != nullptr) Sign(lItem.mPopup, aInto);
+    aInto += '}';
+  }
+}
+
+}  // namespace
+
+std::string MenuSignature(HMENU aMenu) {
+  std::string lSignature;
+  Sign(aMenu, lSignature);
+  return lSignature;
+}
+
+ClientArea::ClientArea(QWidget* aParent) : QScrollArea(aParent), mContent(new QWidget()) {
+  setFrameShape(QFrame::NoFrame);
+  // The area itself is no tab stop: only the controls in it are.
+  setFocusPolicy(Qt::NoFocus);
+  setWidgetResizable(false);
+  setWidget(mContent);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void ClientArea::SetSizes(QSize aClient, QSize aContent) {
+  mContent->resize(aContent.expandedTo(aClient));
+}
+
+TopLevel::TopLevel(TbWindow& aWindow) : mWindow(&aWindow), mLayout(new QVBoxLayout(this)), mClient(new ClientArea(this)) {
+  mLayout->setContentsMargins(0, 0, 0, 0);
+  mLayout->setSpacing(0);
+  mLayout->addWidget(mClient, 1);
+  setAcceptDrops(true);
+}
+
+void TopLevel::SetMenu(HMENU aMenu) {
+  std::string lSignature = MenuSignature(aMenu);
+  if (lSignature == mMenuShown && (mMenuBar != nullptr) == IsMenu(aMenu)) return;
+  mMenuShown = lSignature;
+  if (mMenuBar != nullptr) {
+    mLayout->setMenuBar(nullptr);
+    mMenuBar->hide();
+    mMenuBar->setParent(nullptr);
+    mMenuBar->deleteLater();
+    mMenuBar = nullptr;
+  }
+  if (!IsMenu(aMenu)) return;
+  mMenuBar = new QMenuBar(this);
+  mMenuBar->setNativeMenuBar(false);
+  for (const TbMenuItemState& lItem : aMenu->mItems) AddItem(mMenuBar, lItem, mWindow, this);
+  mLayout->setMenuBar(mMenuBar);
+}
+
+void TopLevel::SetClientSize(QSize aClient, QSize aContent, bool aFixed) {
+  mClient->SetSizes(aClient, aContent);
+  QSize lWindow = aClient;
+  if (mMenuBar != nullptr) lWindow.rheight() += mMenuBar->sizeHint().height();
+  if (aFixed) {
+    setFixedSize(lWindow);
+  } else {
+    resize(lWindow);
+  }
+}
+
+void TopLevel::resizeEvent(QResizeEvent* aEvent) {
+  QWidget::resizeEvent(aEvent);
+  if (mRefreshing || !IsWindow(mWindow)) return;
+  // A window the user may resize tells the model, which lays it out (WM_SIZE).
+  QSize lClient = aEvent->size();
+  if (mMenuBar != nullptr) lClient.rheight() -= mMenuBar->sizeHint().height();
+  if (lClient.width() != mWindow->mRect.Width() || lClient.height() != mWindow->mRect.Height()) {
+    tbuser::Resize(mWindow, lClient.width(), lClient.height());
+  }
+}
+
+void TopLevel::closeEvent(QCloseEvent* aEvent) {
+  if (mClosing) return QWidget::closeEvent(aEvent);
+  aEvent->ignore();
+  tbuser::Close(mWindow);
+}
+
+TbWindow* TopLevel::DropTarget(QPoint aPoint) {
+  QWidget* lUnder = childAt(aPoint);
+  TbWindow* lWindow = lUnder != nullptr && mWindowOf ? mWindowOf(lUnder) : mWindow;
+  for (; lWindow != nullptr; lWindow = lWindow->mParent) {
+    if (IsWindow(lWindow) && (lWindow->mExStyle & WS_EX_ACCEPTFILES) != 0) return lWindow;
+  }
+  return nullptr;
+}
+
+void TopLevel::dragEnterEvent(QDragEnterEvent* aEvent) {
+  if (aEvent->mimeData()->hasUrls() && DropTarget(aEvent->position().toPoint()) != nullptr) aEvent->acceptProposedAction();
+}
+
+void TopLevel::dropEvent(QDropEvent* aEvent) {
+  std::vector<std::string> lPaths;
+  for (const QUrl& lUrl : aEvent->mimeData()->urls()) {
+    if (lUrl.isLocalFile()) lPaths.push_back(ToModel(lUrl.toLocalFile()));
+  }
+  TbWindow* lTarget = DropTarget(aEvent->position().toPoint());
+  if (!lPaths.empty() && lTarget != nullptr && tbuser::DropFiles(lTarget, lPaths)) aEvent->acceptProposedAction();
+}
+
+}  // namespace tbqt

@@ -1,0 +1,114 @@
+// Layout from the content, headless (the estimated font: 6 x 13 pixels a character): sizes
+// from the controls whatever the declared size, label and field columns, buttons that fit,
+// stacked controls, group boxes flowing into columns, dialogs that fit their screen.
+#include <algorithm>
+
+#include "MfcTestSupport.h"
+
+namespace {
+
+enum : int { IDD_DEVICE = 7801, IDD_TALL = 7802, IDD_GROUPS = 7803, IDD_SELECT = 7804 };
+
+// A page declared without a height, as long as its controls need.
+const TbResourceRegistration sDevice(
+    AfxGetAppModuleState(),
+    TbDialogTemplate{IDD_DEVICE,
+                     "Device",
+                     CSize(150, 0),
+                     {tbmfc::GroupBox("Network"), tbmfc::Label("IP address"), tbmfc::IPAddress(1001),
+                      tbmfc::Label("First Packet Timeout (ms)"), tbmfc::Edit(1002, ES_NUMBER), tbmfc::Spin(1003),
+                      tbmfc::EndGroupBox(), tbmfc::PushButton(1004, "Se&lect camera..."), tbmfc::PushButton(1005, "Go"),
+                      tbmfc::Progress(1006), tbmfc::Stacked(tbmfc::PushButton(1007, "Stop"))}});
+
+TbDialogTemplate Rows(UINT aId, int aGroups, int aRowsEach) {
+  TbDialogTemplate lTemplate{aId, "Settings", CSize(0, 0), {}};
+  for (int lGroup = 0; lGroup < aGroups; ++lGroup) {
+    lTemplate.mControls.push_back(tbmfc::GroupBox("Group " + std::to_string(lGroup)));
+    for (int lRow = 0; lRow < aRowsEach; ++lRow) {
+      lTemplate.mControls.push_back(tbmfc::Label("Setting " + std::to_string(lRow)));
+      lTemplate.mControls.push_back(tbmfc::Edit(2000 + lGroup * 100 + lRow));
+    }
+  }
+  lTemplate.mControls.push_back(tbmfc::EndGroupBox());
+  lTemplate.mControls.push_back(tbmfc::DefPushButton(IDOK, "OK"));
+  lTemplate.mControls.push_back(tbmfc::PushButton(IDCANCEL, "Cancel"));
+  return lTemplate;
+}
+const TbResourceRegistration sTall(AfxGetAppModuleState(), Rows(IDD_TALL, 1, 120));
+const TbResourceRegistration sGroups(AfxGetAppModuleState(), Rows(IDD_GROUPS, 4, 10));
+
+CRect RectOf(CWnd& aDialog, int aId) { return ::GetDlgItem(aDialog.m_hWnd, aId)->mRect; }
+
+bool Inside(const CRect& aOuter, const CRect& aInner) {
+  return aInner.left >= aOuter.left && aInner.top >= aOuter.top && aInner.right <= aOuter.right && aInner.bottom <= aOuter.bottom;
+}
+
+class LayoutTest : public TbUiTest {};
+
+TEST_F(LayoutTest, APageIsAsLargeAsItsControlsWithColumnsOfLabelsAndFields) {
+  CDialog lPage(IDD_DEVICE);
+  ASSERT_TRUE(lPage.Create(IDD_DEVICE));
+  CRect lClient;
+  lPage.GetClientRect(&lClient);
+  for (auto& lChild : lPage.m_hWnd->mChildren) EXPECT_TRUE(Inside(lClient, lChild->mRect)) << lChild->mId;
+  const CRect lIp = RectOf(lPage, 1001);
+  const CRect lTimeout = RectOf(lPage, 1002);
+  EXPECT_EQ(lIp.left, lTimeout.left) << "fields start after the widest label";
+  EXPECT_GE(lTimeout.left - lPage.m_hWnd->mChildren[3]->mRect.left, 25 * 6) << "the label is as wide as its text";
+  EXPECT_EQ(RectOf(lPage, 1003).left, lTimeout.right) << "the spin follows its buddy";
+  EXPECT_EQ(lIp.right, RectOf(lPage, 1003).right) << "fields reach the group's edge";
+  const CRect lSelect = RectOf(lPage, 1004);
+  EXPECT_GE(lSelect.Width(), 16 * 6) << "the caption fits";
+  EXPECT_EQ(RectOf(lPage, 1005).Width(), lSelect.Width()) << "buttons of a row are alike";
+  EXPECT_EQ(RectOf(lPage, 1007), RectOf(lPage, 1006)) << "stacked on purpose";
+  lPage.DestroyWindow();
+}
+
+TEST_F(LayoutTest, GroupsFlowIntoColumnsWhenThePageGrowsTall) {
+  CDialog lDialog(IDD_GROUPS);
+  ASSERT_TRUE(lDialog.Create(IDD_GROUPS));
+  // Four groups of ten rows: too tall for one column, two columns of two.
+  std::vector<CRect> lGroups;
+  for (auto& lChild : lDialog.m_hWnd->mChildren) {
+    if (lChild->mKind == TbWindowKind::GroupBox) lGroups.push_back(lChild->mRect);
+  }
+  ASSERT_EQ(lGroups.size(), 4u);
+  EXPECT_EQ(lGroups[0].left, lGroups[1].left);
+  EXPECT_GT(lGroups[2].left, lGroups[0].right);
+  EXPECT_EQ(lGroups[2].top, lGroups[0].top);
+  EXPECT_EQ(lGroups[2].left, lGroups[3].left);
+  // OK and Cancel below the columns, in the lower-right corner.
+  const CRect lCancel = RectOf(lDialog, IDCANCEL);
+  EXPECT_GT(lCancel.top, std::max(lGroups[1].bottom, lGroups[3].bottom));
+  EXPECT_LT(RectOf(lDialog, IDOK).right, lCancel.left);
+  CRect lClient;
+  lDialog.GetClientRect(&lClient);
+  EXPECT_GT(lCancel.right, lClient.right - 15);
+  lDialog.DestroyWindow();
+}
+
+TEST_F(LayoutTest, ADialogTallerThanItsScreenFitsAndScrolls) {
+  CDialog lDialog(IDD_TALL);
+  ASSERT_TRUE(lDialog.Create(IDD_TALL));
+  const CRect lScreen = TbUi::Backend().GetWorkArea(0);
+  CRect lWindow;
+  lDialog.GetWindowRect(&lWindow);
+  EXPECT_TRUE(Inside(lScreen, lWindow));
+  EXPECT_LT(lWindow.Height(), lScreen.Height());
+  EXPECT_GT(lDialog.m_hWnd->mContentSize.cy, lWindow.Height()) << "the rest scrolls";
+  EXPECT_GE(lDialog.m_hWnd->mContentSize.cy, RectOf(lDialog, IDCANCEL).bottom);
+  lDialog.DestroyWindow();
+}
+
+TEST_F(LayoutTest, ADialogOpensCentredOnItsScreen) {
+  CDialog lDialog(IDD_DEVICE);
+  ASSERT_TRUE(lDialog.Create(IDD_DEVICE));
+  CRect lWindow;
+  lDialog.GetWindowRect(&lWindow);
+  const CRect lScreen = TbUi::Backend().GetWorkArea(0);
+  EXPECT_LE(std::abs(lWindow.CenterPoint().x - lScreen.CenterPoint().x), 1);
+  EXPECT_LE(std::abs(lWindow.CenterPoint().y - lScreen.CenterPoint().y), 1);
+  lDialog.DestroyWindow();
+}
+
+}  // namespace
