@@ -30,7 +30,7 @@ class DiagnosticStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
     tbhardware::VidletSettings lSettings;
-    lSettings.mAddress = TrabonTestAddress(71);
+    lSettings.mAddress = TrabonTestAddress(81);
     lSettings.mListenSetIP = false;
     lSettings.mModuleID = 1;
     mUnit = std::make_unique<tbhardware::VidletUnit>(lSettings);
