@@ -11,7 +11,7 @@
 #include "TbParameterAccess.h"
 #include "TbAcquisitionPage.h"
 #include "TbDeviceDlg.h"
-#include "TbPlaceholderPages.h"
+#include "TbDiagnosticPage.h"
 #include "TbProgramStarter.h"
 #include "TbXMLDocument.h"
 #include "TrabonResources.h"
@@ -44,6 +44,7 @@ BEGIN_MESSAGE_MAP(TbApp, CWinApp)
   ON_COMMAND(ID_FILE_IGNORE_CONNECTIVITY, OnIgnoreConnectivity)
   ON_COMMAND(ID_DEVICE_CAMERA_RESET, OnCameraReset)
   ON_COMMAND(ID_DEVICE_DEVICE_RESET, OnDeviceReset)
+  ON_COMMAND(ID_DEVICE_SAVE_TO_FLASH, OnSaveToFlash)
   ON_COMMAND_RANGE(ID_QUEUE_SIZE_1, ID_QUEUE_SIZE_8, OnQueueSize)
   ON_COMMAND(ID_QUEUE_MODE_REMOVE_FIRST, OnQueueModeRemoveFirst)
   ON_COMMAND(ID_QUEUE_MODE_DROP_NEW, OnQueueModeDropNew)

@@ -108,6 +108,7 @@ class TbApp : public CWinApp {
   void OnIgnoreConnectivity();
   void OnCameraReset();
   void OnDeviceReset();
+  void OnSaveToFlash();
   void OnQueueSize(UINT aCommand);
   void OnQueueModeRemoveFirst();
   void OnQueueModeDropNew();

@@ -12,8 +12,6 @@ enum : UINT {
   IDD_DEVICE = 107,
   IDD_ACQUISITION = 102,
   IDD_MOVIE_SELECTION = 144,
-  // Pages of the main sheet that are not built yet show a placeholder.
-  IDD_DIAGNOSTIC_PLACEHOLDER = 7902,
 };
 
 // Menu commands.
@@ -96,12 +94,11 @@ enum : int {
   IDC_RELEASE_MEMORY = 1168,
 };
 
-// The configuration selection dialog, the file dialog's check boxes, the placeholder text.
+// The configuration selection dialog, the file dialog's check boxes.
 enum : int {
   IDC_CONFIG_LIST = 1171,
   IDC_FILE_SAVE_ADAPTER_AS_INDEX = 1000,
   IDC_FILE_IGNORE_CONNECTIVITY = 1001,
-  IDC_PLACEHOLDER_TEXT = 1300,
 };
 
 // The Device page.

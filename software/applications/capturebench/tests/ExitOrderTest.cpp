@@ -9,11 +9,6 @@
 
 namespace {
 
-ULONG TestAddress(UCHAR aLast) {
-  const ULONG lPid = static_cast<ULONG>(getpid());
-  return 127u | ((lPid & 0xFF) << 8) | (((lPid >> 8) & 0xFF) << 16) | (static_cast<ULONG>(aLast) << 24);
-}
-
 class ExitOrderTest : public TrabonTest {};
 
 TEST_F(ExitOrderTest, ChannelsThatGrabAndDisplayAreStoppedBeforeTheBuffersGo) {
@@ -21,7 +16,7 @@ TEST_F(ExitOrderTest, ChannelsThatGrabAndDisplayAreStoppedBeforeTheBuffersGo) {
   tbplatform::VirtualClockScope lRealTime(tbplatform::ClockMode::Real);
   WriteSetting("ShowOotionsOnStartup", 0);
   tbhardware::VidletSettings lSettings;
-  lSettings.mAddress = TestAddress(61);
+  lSettings.mAddress = TrabonTestAddress(61);
   lSettings.mListenSetIP = false;
   lSettings.mModuleID = 1;
   tbhardware::VidletUnit lUnit(lSettings);

@@ -20,11 +20,6 @@
 
 namespace tbroad {
 
-inline ULONG TestAddress(UCHAR aLast) {
-  const ULONG lPid = static_cast<ULONG>(getpid());
-  return 127u | ((lPid & 0xFF) << 8) | (((lPid >> 8) & 0xFF) << 16) | (static_cast<ULONG>(aLast) << 24);
-}
-
 // Hands SelectDevice the entry the test gives, as the device-finder dialog would.
 class TbFixedChooser : public TbDeviceChooser {
  public:
@@ -63,7 +58,7 @@ class TrabonRoadTest : public TrabonTest {
     WriteSetting("ShowOotionsOnStartup", 0);
     setenv("VEXLOR_ROOT", TB_BUILD_ROOT, 1);
     TbCameraRegistry::UnloadPlugIns();
-    mSettings.mAddress = TestAddress(71);
+    mSettings.mAddress = TrabonTestAddress(71);
     mSettings.mListenSetIP = false;
     mSettings.mModuleID = 1;
     mSettings.mSubID = 0;

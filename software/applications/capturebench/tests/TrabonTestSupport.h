@@ -20,6 +20,13 @@
 #include "Win32Clock.h"
 #include "Win32Registry.h"
 
+// A loopback address of this test program's own for a simulated device (127.x.y.aLast, x and y
+// from the process ID), so parallel test programs never share one.
+inline ULONG TrabonTestAddress(UCHAR aLast) {
+  const ULONG lPid = static_cast<ULONG>(getpid());
+  return 127u | ((lPid & 0xFF) << 8) | (((lPid >> 8) & 0xFF) << 16) | (static_cast<ULONG>(aLast) << 24);
+}
+
 class TbTestApp : public TbApp {
  public:
   explicit TbTestApp(std::string aFolder) : mFolder(std::move(aFolder)) {}

@@ -11,6 +11,7 @@
 #include "TbAdapterID.h"
 #include "TbDeviceFinder.h"
 #include "TbParameterAccess.h"
+#include "TbSystemSerialLink.h"
 #include "TbUdpDataChannel.h"
 #include "TbUdpLink.h"
 
@@ -178,6 +179,8 @@ ULONG TbDevice::Connect(const TbConfig& aConfig, ULONG aFlags) {
 
 ULONG TbDevice::Disconnect() {
   if (!mConnected && !mLink) return TB_DEVICE_FAIL("Device is not connected", TB_RESULT_NOT_CONNECTED);
+  // The link's worker talks through the connection: it ends first.
+  CloseSystemLink();
   mConnected = false;
   {
     std::lock_guard<std::mutex> lGuard(mChannelLock);

@@ -5,6 +5,7 @@
 #include "TbComAssert.h"
 #include "TbDevice.h"
 #include "TbDeviceProtocol.h"
+#include "TbSystemSerialLink.h"
 #include "Win32Clock.h"
 
 #define TB_DEVICE_FAIL(aText, aCode) SetErrorInfo((aText), (aCode), __FILE__, __LINE__, 0)
@@ -223,26 +224,60 @@ ULONG TbDevice::ReceiveAnswer(ULONG aPort, void* aBuffer, UINT* aSize, ULONG aIn
 }
 
 ULONG TbDevice::EnableSystemSerialPort(ULONG aPort, USHORT aSystemPort, const TbString& aConfig) {
-  std::lock_guard<std::recursive_mutex> lGuard(mPortLock);
+  std::unique_lock<std::recursive_mutex> lGuard(mPortLock);
   SerialPort* lState = nullptr;
   ULONG lResult = CheckSerialPort(aPort, lState);
   if (lResult != TB_RESULT_OK) return lResult;
   if (aPort != PORT_SERIAL_1 || aSystemPort < 1 || aSystemPort > 16) {
     return TB_DEVICE_FAIL("Invalid serial port link", TB_RESULT_INVALID_ARGUMENT);
   }
-  tbprotocol::SerialLine lLine;
-  if (!tbprotocol::ParseSerialLine(aConfig.c_str_ascii(), lLine)) {
-    return TB_DEVICE_FAIL("Invalid port configuration", TB_RESULT_INVALID_ARGUMENT);
+  // The device port takes the line settings that the terminal program will use.
+  lResult = ConfigPort(aPort, aConfig);
+  if (lResult != TB_RESULT_OK) return lResult;
+  auto lLink = std::make_unique<TbSystemSerialLink>(
+      [this, aPort](const UCHAR* aData, UINT aSize) {
+        std::lock_guard<std::recursive_mutex> lPort(mPortLock);
+        return mSystemSerialPort ? SerialWrite(aPort, aData, aSize) : TB_RESULT_STATE_ERROR;
+      },
+      [this, aPort](std::vector<UCHAR>& aBytes) {
+        std::lock_guard<std::recursive_mutex> lPort(mPortLock);
+        if (!mSystemSerialPort) return TB_RESULT_STATE_ERROR;
+        SerialPort& lPortState = mSerial[aPort - 1];
+        const ULONG lFetched = FetchSerial(aPort, lPortState);
+        aBytes.swap(lPortState.mQueue);
+        lPortState.mQueue.clear();
+        return lFetched;
+      });
+  std::string lError;
+  mSystemSerialPort = true;
+  if (!lLink->Open(lError)) {
+    mSystemSerialPort = false;
+    lGuard.unlock();
+    lLink.reset();
+    return TB_DEVICE_FAIL(lError.c_str(), TB_RESULT_NOT_SUPPORTED);
   }
-  // The PC's serial ports are not bridged on this platform.
-  return TB_DEVICE_FAIL("System serial ports are not available on this platform",
-                        TB_RESULT_NOT_SUPPORTED);
+  mSystemLink = std::move(lLink);
+  return TB_RESULT_OK;
+}
+
+void TbDevice::CloseSystemLink() {
+  std::unique_ptr<TbSystemSerialLink> lLink;
+  {
+    std::lock_guard<std::recursive_mutex> lGuard(mPortLock);
+    mSystemSerialPort = false;
+    lLink = std::move(mSystemLink);
+  }
+  lLink.reset();
 }
 
 ULONG TbDevice::DisableSystemSerialPort() {
-  std::lock_guard<std::recursive_mutex> lGuard(mPortLock);
-  mSystemSerialPort = false;
+  CloseSystemLink();
   return TB_RESULT_OK;
+}
+
+TbString TbDevice::GetSystemSerialPortPath() const {
+  std::lock_guard<std::recursive_mutex> lGuard(mPortLock);
+  return mSystemLink ? TbString(mSystemLink->GetPath().c_str()) : TbString();
 }
 
 bool TbDevice::IsSystemSerialPortEnabled() const { return mSystemSerialPort; }

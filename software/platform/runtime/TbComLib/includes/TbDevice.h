@@ -42,6 +42,7 @@
 
 class TbDeviceLink;
 class TbResultEvent;
+class TbSystemSerialLink;
 class TbSharedMemory;
 class TbSimpleBuffer;
 class TbUdpDataChannel;
@@ -125,6 +126,9 @@ class TbDevice : public TbParameterRepository {
   virtual ULONG EnableSystemSerialPort(ULONG aPort, USHORT aSystemPort, const TbString& aConfig);
   virtual ULONG DisableSystemSerialPort();
   virtual bool IsSystemSerialPortEnabled() const;
+  // Where the linked port is reached on this PC: the pseudo-terminal that the link created
+  // ("/dev/pts/N"), which any serial terminal program opens; empty while no link runs.
+  TbString GetSystemSerialPortPath() const;
 
   // --- registers ---
   virtual ULONG ReadRegisters(ULONG aFirst, ULONG* aValues, USHORT aCount, ULONG aInfo = 0);
@@ -205,6 +209,8 @@ class TbDevice : public TbParameterRepository {
   // The open data channel aId, or null with the error recorded.
   TbUdpDataChannel* DataChannel(ULONG aId);
   ULONG CheckSerialPort(ULONG aPort, SerialPort*& aState);
+  // Ends the system serial port link (its worker takes the port lock: not held here).
+  void CloseSystemLink();
   void OnInterrupt(USHORT aSource, ULONG aStatus, ULONG aTime);
   // Copies aBlock's error into the device and returns its code.
   ULONG BlockFailure(const TbDeviceExtension& aBlock);
@@ -213,6 +219,7 @@ class TbDevice : public TbParameterRepository {
   TbConfig mConfig;
   bool mConnected = false;
   bool mSystemSerialPort = false;
+  std::unique_ptr<TbSystemSerialLink> mSystemLink;
   ULONG mCapabilities = 0;
   UCHAR mIdentity[4] = {};  // device, module, sub-module, vendor
   UCHAR mMac[6] = {};
@@ -220,7 +227,7 @@ class TbDevice : public TbParameterRepository {
   std::map<UCHAR, UCHAR> mI2CRegister;  // register prepared per chip
   std::vector<std::unique_ptr<TbDeviceExtension>> mExtensions;
   std::unique_ptr<TbDeviceExtension> mMissing;  // handed out for absent types
-  std::recursive_mutex mPortLock;
+  mutable std::recursive_mutex mPortLock;
   ULONG mDeviceAddress = 0;
   ULONG mFlags = 0;
   std::mutex mChannelLock;

@@ -1,0 +1,143 @@
+// The diagnosis against the device stand-in over loopback: four grabs outstanding on a stream
+// that the device sends continuously, with and without seeded packet loss, and a stop while
+// grabs are outstanding that leaves every buffer back on the free list.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "TbChannel.h"
+#include "TbConfig.h"
+#include "TbDiagnosticThread.h"
+#include "TbGrabber.h"
+#include "TrabonTestSupport.h"
+#include "VidletUnit.h"
+#include "Win32Clock.h"
+
+namespace {
+
+constexpr ULONG kWidth = 256;
+constexpr ULONG kHeight = 64;
+constexpr ULONG kImageSize = kWidth * kHeight;
+constexpr ULONG kPacketSize = 1024;
+// Payload packets of one image, and the trailer's packet.
+constexpr ULONG kPacketsPerImage = kImageSize / kPacketSize + 1;
+constexpr ULONG kImages = 200;
+// Far beyond what the images take; reached only when the stream has stopped.
+constexpr ULONG kPatience = 120000;
+
+class DiagnosticStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tbhardware::VidletSettings lSettings;
+    lSettings.mAddress = TrabonTestAddress(81);
+    lSettings.mListenSetIP = false;
+    lSettings.mModuleID = 1;
+    mUnit = std::make_unique<tbhardware::VidletUnit>(lSettings);
+    ASSERT_EQ(mUnit->Connect(0u), 0u);
+    ASSERT_EQ(mUnit->GetGrabber().SetImageSize(kWidth, kHeight, 1), 0u);
+    // Slow enough for the receiving socket on a busy machine.
+    mUnit->GetImageSender().SetBandwidth(4 * 1024 * 1024);
+    mConfig.AddDevice();
+    mConfig.SetAddress(("[" + tbhardware::FormatIPv4(lSettings.mAddress) + "]").c_str());
+    mConfig.SetAccessMode(TbConfig::MODE_UDP);
+    mConfig.SetAnswerTimeout(1000);
+    mConfig.SetCommandRetryCount(3);
+    mConfig.SetPacketSize(kPacketSize);
+    mConfig.SetRequestTimeout(5000);
+    mConfig.SetFirstPacketTimeout(5000);
+    mConfig.SetPacketTimeout(100);
+    ASSERT_EQ(mGrabber.Connect(mConfig, 0), 0u);
+  }
+  void TearDown() override {
+    mGrabber.Disconnect();
+    mUnit->Disconnect();
+  }
+
+  void SetLoss(double aLoss) {
+    tbhardware::VidletImpairments lImpairments;
+    lImpairments.mLoss = aLoss;
+    lImpairments.mSeed = 7;
+    mUnit->GetImageSender().SetImpairments(lImpairments);
+  }
+
+  // One run of kImages images or more; the statistics it leaves.
+  DiagnosticStatistics Diagnose(DiagnosticThread& aThread) {
+    EXPECT_EQ(aThread.StartThread(), 0u);
+    EXPECT_TRUE(aThread.WaitForEvaluated(kImages, kPatience));
+    EXPECT_EQ(aThread.StopThread(), 0u);
+    EXPECT_FALSE(aThread.IsRunning());
+    EXPECT_EQ(aThread.GetFreeCount(), aThread.GetBufferCount()) << "every buffer is free after a stop";
+    TbGateLock lLock(aThread.mStatisticsLock);
+    return aThread.mStatistics;
+  }
+
+  static ULONG Lost(const DiagnosticStatistics& aStatistics) {
+    return aStatistics.mGood.mLostPacketCount + aStatistics.mBad.mLostPacketCount;
+  }
+
+  tbplatform::VirtualClockScope mClock{tbplatform::ClockMode::Real};
+  std::unique_ptr<tbhardware::VidletUnit> mUnit;
+  TbConfig mConfig;
+  TbGrabber mGrabber;
+};
+
+TEST_F(DiagnosticStreamTest, ACleanStreamGivesOnlyGoodImages) {
+  DiagnosticThread lThread(mGrabber, kImageSize, 5);
+  EXPECT_EQ(lThread.GetBufferCount(), 9u);
+  const DiagnosticStatistics lStatistics = Diagnose(lThread);
+  EXPECT_GE(lStatistics.mGood.mCount, kImages);
+  EXPECT_EQ(lStatistics.mBad.mCount, 0u);
+  EXPECT_TRUE(lStatistics.mErrorCounts.empty());
+  // The run joins the stream in the middle of an image at most once.
+  EXPECT_LE(Lost(lStatistics), kPacketsPerImage);
+}
+
+TEST_F(DiagnosticStreamTest, SeededLossIsCountedAndRecoveredByResends) {
+  DiagnosticThread lThread(mGrabber, kImageSize, 5);
+  double lRate[2] = {};
+  const double lLoss[2] = {0.01, 0.05};
+  for (int i = 0; i < 2; ++i) {
+    SetLoss(lLoss[i]);
+    // Each Start clears what the run before counted.
+    const DiagnosticStatistics lStatistics = Diagnose(lThread);
+    const ULONG lImages = lStatistics.mGood.mCount + lStatistics.mBad.mCount;
+    ASSERT_GE(lImages, kImages);
+    EXPECT_GT(Lost(lStatistics), kPacketsPerImage) << lLoss[i];
+    EXPECT_GT(lStatistics.mGood.mExpectedResendCount, 0u) << lLoss[i];
+    EXPECT_GT(lStatistics.mGood.mCount, lImages / 2) << "resends make most images whole";
+    lRate[i] = static_cast<double>(Lost(lStatistics)) / lImages;
+  }
+  EXPECT_GT(lRate[1], lRate[0]);
+}
+
+TEST_F(DiagnosticStreamTest, AStopWithFourGrabsOutstandingFreesEveryBuffer) {
+  auto lThread = std::make_unique<DiagnosticThread>(mGrabber, kImageSize, 508);
+  EXPECT_EQ(lThread->GetBufferCount(), 512u);
+  ASSERT_EQ(lThread->StartThread(), 0u);
+  // Stopped at once: the grabs just queued are outstanding.
+  EXPECT_EQ(lThread->StopThread(), 0u);
+  EXPECT_EQ(lThread->GetFreeCount(), lThread->GetBufferCount());
+  lThread.reset();
+  // A thread object that never ran goes as cleanly.
+  DiagnosticThread lIdle(mGrabber, kImageSize, 1);
+  EXPECT_EQ(lIdle.GetFreeCount(), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+// A grabber that refuses every grab: the run counts nothing and stops cleanly.
+TEST(DiagnosticRefusedGrabTest, ARunWithoutADeviceCountsNothingAndStops) {
+  tbplatform::VirtualClockScope lRealTime(tbplatform::ClockMode::Real);
+  TbGrabber lGrabber;
+  DiagnosticThread lThread(lGrabber, kImageSize, 1);
+  ASSERT_EQ(lThread.StartThread(), 0u);
+  EXPECT_EQ(lThread.StopThread(), 0u);
+  EXPECT_EQ(lThread.GetFreeCount(), lThread.GetBufferCount());
+  TbGateLock lLock(lThread.mStatisticsLock);
+  EXPECT_EQ(lThread.mStatistics.mGood.mCount + lThread.mStatistics.mBad.mCount, 0u);
+}
+
+}  // namespace
