@@ -6,7 +6,10 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <algorithm>
 #include <cstdio>
 
 #include "MfcUi.h"
@@ -59,7 +62,16 @@ int NeededWidth(const TbWindow& aWindow, QWidget* aWidget) {
       for (const QString& lLine : lLabel->text().split('\n')) lWidest = std::max(lWidest, lLabel->fontMetrics().horizontalAdvance(lLine));
       return lWidest;
     }
-    case TbWindowKind::PushButton:
+    case TbWindowKind::PushButton: {
+      // The caption inside the button's frame; Qt's own hint adds a minimum width of the style
+      // that a standard 50-unit button does not reach though its caption fits.
+      auto* lButton = dynamic_cast<QPushButton*>(aWidget);
+      if (lButton == nullptr || aWindow.mText.empty()) return 0;
+      const QString lCaption = lButton->text().remove(QRegularExpression("&(?!&)"));
+      const int lMargin = lButton->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, lButton);
+      return std::min(lButton->sizeHint().width(),
+                      lButton->fontMetrics().horizontalAdvance(lCaption) + 2 * lMargin);
+    }
     case TbWindowKind::CheckBox:
     case TbWindowKind::RadioButton: {
       // The caption with the button's frame or indicator, as the style lays it out.
