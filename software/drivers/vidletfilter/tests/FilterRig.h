@@ -13,6 +13,7 @@
 #include "FilterDriver.h"
 #include "TbDriverControl.h"
 #include "TbDriverStatus.h"
+#include "ARP.h"
 #include "UDP.h"
 
 using Frame = std::vector<UCHAR>;
