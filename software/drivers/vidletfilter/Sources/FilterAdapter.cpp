@@ -61,13 +61,18 @@ ULONG Adapter::OnInitialize(ULONG aMedium, DRIVER_OBJECT* aDriver) {
 }
 
 void Adapter::OnHalt() {
-  // The receive path no longer reaches the engine before the device goes.
-  std::lock_guard<std::mutex> lTransmit(mTransmitLock);
-  mReceiver = nullptr;
-  mDevice.reset();
+  std::unique_ptr<Device> lGone;
+  {
+    // The receive and send paths no longer reach the engine before the device goes.
+    std::unique_lock<std::shared_mutex> lBind(mBindLock);
+    mReceiver = nullptr;
+    lGone = std::move(mDevice);
+  }
+  lGone.reset();
 }
 
 ULONG Adapter::OnSend(const UCHAR* aFrame, ULONG aLength) {
+  std::shared_lock<std::shared_mutex> lBind(mBindLock);
   if (mReceiver != nullptr && aLength <= COPY_LIMIT && mReceiver->SendPacket(aFrame, aLength))
     return NDIS_STATUS_NOT_ACCEPTED;
   SendDown(aFrame, aLength);
@@ -75,6 +80,7 @@ ULONG Adapter::OnSend(const UCHAR* aFrame, ULONG aLength) {
 }
 
 ULONG Adapter::OnReceive(UCHAR* aFrame, ULONG aLength) {
+  std::shared_lock<std::shared_mutex> lBind(mBindLock);
   if (mReceiver != nullptr && mReceiver->ReceivePacket(aFrame, aLength)) return NDIS_STATUS_NOT_ACCEPTED;
   IndicateUp(aFrame, aLength);
   return NDIS_STATUS_SUCCESS;
@@ -83,6 +89,7 @@ ULONG Adapter::OnReceive(UCHAR* aFrame, ULONG aLength) {
 ULONG Adapter::OnReceive(const UCHAR* aHeader, ULONG aHeaderSize, const UCHAR* aLookAhead, ULONG aLookAheadSize,
                          ULONG aPacketSize, const TransferData& aTransfer) {
   if (aHeaderSize != ETH_HEADER_SIZE || aLookAheadSize > aPacketSize) return NDIS_STATUS_FAILURE;
+  std::shared_lock<std::shared_mutex> lBind(mBindLock);
   // The engine reads the header and the look-ahead as one frame.
   std::vector<UCHAR> lFrame(ETH_HEADER_SIZE + aPacketSize);
   std::memcpy(lFrame.data(), aHeader, ETH_HEADER_SIZE);
@@ -122,6 +129,7 @@ ULONG Adapter::ReleaseTxBuffer(void* aBuffer, ULONG aLength, bool) {
 }
 
 void Adapter::VerifyTimeout() {
+  std::shared_lock<std::shared_mutex> lBind(mBindLock);
   if (mDevice) mDevice->GetEngine().VerifyTimeout();
 }
 

@@ -20,9 +20,16 @@ NTSTATUS Complete(IRP* aIrp, ULONG aStatus, ULONG_PTR aInformation = 0) {
 
 }  // namespace
 
-Device::Device(ULONG aUnit, PacketEngine* aPacketEngine) : mUnit(aUnit), mEngine(aPacketEngine, this) {}
+Device::Device(ULONG aUnit, PacketEngine* aPacketEngine) : mUnit(aUnit), mEngine(aPacketEngine, this) {
+  KeInitializeTimer(&mTimer);
+  KeInitializeDpc(&mTimerDpc, VerifyTimeoutLink, this);
+}
 
 Device::~Device() {
+  if (mTimerStarted) {
+    KeCancelTimer(&mTimer);
+    KeFlushQueuedDpcs();  // no pass runs once the engine starts to go
+  }
   if (mDeviceObject != nullptr) {
     IoDeleteSymbolicLink(mLinkName);
     IoDeleteDevice(mDeviceObject);
@@ -45,8 +52,17 @@ NTSTATUS Device::Register(DRIVER_OBJECT* aDriver) {
   if (!NT_SUCCESS(lLinked)) {
     IoDeleteDevice(mDeviceObject);
     mDeviceObject = nullptr;
+    return lLinked;
   }
+  LARGE_INTEGER lDue;
+  lDue.QuadPart = tbkernel::RelativeMs(TIMER_PERIOD_MS);
+  KeSetTimerEx(&mTimer, lDue, TIMER_PERIOD_MS, &mTimerDpc);
+  mTimerStarted = true;
   return lLinked;
+}
+
+void Device::VerifyTimeoutLink(PKDPC, PVOID aContext, PVOID, PVOID) {
+  static_cast<Device*>(aContext)->mEngine.VerifyTimeout();
 }
 
 NTSTATUS Device::Dispatch(IRP* aIrp) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 #include "FilterDevice.h"
@@ -54,6 +55,7 @@ class Adapter : public KNdisFilterAdapter, public PacketEngine {
  private:
   std::unique_ptr<Device> mDevice;
   PacketReceiver* mReceiver = nullptr;
+  std::shared_mutex mBindLock;  // the receive and send paths against a halt
   std::mutex mTransmitLock;
 };
 

@@ -6,6 +6,7 @@
 
 #include "FilterEngine.h"
 #include "KernelIo.h"
+#include "KernelTimer.h"
 #include "RequestManager.h"
 
 namespace vidletfilter {
@@ -15,6 +16,7 @@ class Device : public RequestManager {
   static constexpr ULONG READ_MINIMUM = 128;  // a shorter read cannot hold one image
   static constexpr ULONG PACKET_DATA_LIMIT = 1458;  // the transmit buffer behind the headers
   static constexpr ULONG DEVICE_INFO_SIZE = 32;
+  static constexpr LONG TIMER_PERIOD_MS = 1000;
 
   Device(ULONG aUnit, PacketEngine* aPacketEngine);
   ~Device() override;
@@ -35,11 +37,15 @@ class Device : public RequestManager {
   NTSTATUS DeviceControl(IRP* aIrp);
   NTSTATUS Read(IRP* aIrp);
   NTSTATUS Pend(IRP* aIrp, ULONG aStatus);
+  static void VerifyTimeoutLink(PKDPC aDpc, PVOID aContext, PVOID aArgument1, PVOID aArgument2);
 
   ULONG mUnit;
   Engine mEngine;
   DEVICE_OBJECT* mDeviceObject = nullptr;
   char mLinkName[32] = {};
+  KTIMER mTimer;  // once a second, every receiver checks its time-outs
+  KDPC mTimerDpc;
+  bool mTimerStarted = false;
 };
 
 }  // namespace vidletfilter
