@@ -213,7 +213,7 @@ ULONG Context::SendDataPacket(ULONG aChannel, const UCHAR* aData, ULONG aLength)
   }
   const ULONG lCapacity = mPacketEngine->GetTxBufferSize();
   UDP lDatagram(static_cast<UCHAR*>(lBuffer), lCapacity);
-  if (lDatagram.GetUDPHeaderSize() + aLength > lCapacity) {
+  if (Context::UDP_FRAME_HEADERS + aLength > lCapacity) {
     mPacketEngine->ReleaseTxBuffer(lBuffer, 0, false);
     return TB_STATUS_INVALID_ARGUMENT;
   }

@@ -30,6 +30,8 @@ Device::~Device() {
     KeCancelTimer(&mTimer);
     KeFlushQueuedDpcs();  // no pass runs once the engine starts to go
   }
+  // A request still pending when the adapter is halted must not be left hanging.
+  mEngine.AbortAll();
   if (mDeviceObject != nullptr) {
     IoDeleteSymbolicLink(mLinkName);
     IoDeleteDevice(mDeviceObject);

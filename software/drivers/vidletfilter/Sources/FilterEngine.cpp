@@ -311,7 +311,7 @@ ULONG Engine::SendDetectPacket(FILE_OBJECT* aFile, const UCHAR* aData, ULONG aLe
   if (lBuffer == nullptr) return TB_STATUS_LINK_DOWN;
   const ULONG lCapacity = mPacketEngine->GetTxBufferSize();
   UDP lDatagram(static_cast<UCHAR*>(lBuffer), lCapacity);
-  if (lDatagram.GetUDPHeaderSize() + aLength > lCapacity) {
+  if (Context::UDP_FRAME_HEADERS + aLength > lCapacity) {
     mPacketEngine->ReleaseTxBuffer(lBuffer, 0, false);
     return TB_STATUS_INVALID_ARGUMENT;
   }
@@ -332,6 +332,12 @@ ULONG Engine::ReceiveDetectPacket(FILE_OBJECT* aFile, UCHAR* aDestination, ULONG
   ULONG lStatus = mDetectQueue.Pop(aDestination, aLength);
   if (lStatus != TB_STATUS_SUCCESS) *aLength = 0;
   return lStatus;
+}
+
+void Engine::AbortAll() {
+  std::lock_guard<std::mutex> lEngine(mEngineLock);
+  for (Context* lContext = mFirst; lContext != nullptr; lContext = lContext->mNext)
+    lContext->GetChannels().AbordPendingRequest();
 }
 
 void Engine::VerifyTimeout() {

@@ -11,6 +11,7 @@
 #include "PacketEngine.h"
 #include "RetryEngineKernel.h"
 #include "TbDriverRecords.h"
+#include "UDP.h"
 
 namespace vidletfilter {
 
@@ -19,6 +20,9 @@ class Context {
   static constexpr USHORT DATA_PORT_BASE = 20202;
   // The filter's own packets to a device's data port leave from (channel - 7968) mod 65536.
   static constexpr USHORT SOURCE_PORT_BASE = 57568;
+  // Ethernet, IP and UDP headers in front of a datagram's payload.
+  static constexpr ULONG UDP_FRAME_HEADERS = 42;
+  static_assert(UDP_FRAME_HEADERS == ETH_HEADER_SIZE + IP_HEADER_SIZE + UDP_HEADER_SIZE);
   static constexpr ULONG ARP_TRIES = 4;
   static constexpr LONGLONG ARP_WAIT_MS = 1000;
 

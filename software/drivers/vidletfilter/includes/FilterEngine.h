@@ -46,6 +46,8 @@ class Engine : public PacketReceiver {
   ULONG FlushDetectQueue();
   ULONG ReceiveDetectPacket(FILE_OBJECT* aFile, UCHAR* aDestination, ULONG aSize, ULONG* aLength);
   ULONG SendDetectPacket(FILE_OBJECT* aFile, const UCHAR* aData, ULONG aLength);
+  // Ends every pending receive request (aborted): the device goes.
+  void AbortAll();
   // The one-second pass of the control device: every receiver checks its time-outs.
   void VerifyTimeout();
 

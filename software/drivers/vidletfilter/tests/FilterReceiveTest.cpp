@@ -128,6 +128,7 @@ TEST(FilterConnectTest, ArpReplyTeachesTheDeviceMacOnceAndPacketDataLeavesForThe
   EXPECT_EQ(lRig.Control(&lFile, IOCTL_PACKET_DATA, lData, sizeof lData).mStatus, TB_STATUS_INVALID_ARGUMENT);
   UCHAR lImage[256];
   lRig.Call(&lFile, IRP_MJ_READ, 0, nullptr, 0, sizeof lImage, lImage);
+  std::shared_ptr<Outcome> lRead = lRig.LastShared();
 
   Frame lReply(42);
   ARP lArp(lReply.data(), 42);
@@ -162,6 +163,12 @@ TEST(FilterConnectTest, ArpReplyTeachesTheDeviceMacOnceAndPacketDataLeavesForThe
   lInput.mEthAddressState = IOCTL_CONNECT_ETH_UNKNOWN;
   lInput.mMulticastGroup = 5;
   EXPECT_EQ(lRig.Control(&lSecond, IOCTL_CONNECT, &lInput, sizeof lInput).mStatus, TB_STATUS_NOT_IMPLEMENTED);
+
+  // The read still pending ends as aborted when the adapter is halted.
+  ASSERT_FALSE(lRead->mCompleted);
+  lRig.mAdapter.OnHalt();
+  ASSERT_TRUE(lRead->mCompleted);
+  EXPECT_EQ(lRead->mStatus, TB_STATUS_ABORTED);
 }
 
 TEST(FilterDetectTest, OnlyTheAskingHandleGetsTheAnswerAndItIsTakenOnce) {
