@@ -38,6 +38,7 @@ Outcome Dispatch(vidletfilter::Device& aDevice, FILE_OBJECT* aFile, UCHAR aMajor
   lIrp->mOnComplete = [lResult](IRP* aIrp) {
     lResult->mStatus = static_cast<ULONG>(aIrp->IoStatus.Status);
     lResult->mInformation = static_cast<ULONG>(aIrp->IoStatus.Information);
+    if (aIrp->UserBuffer == nullptr) lResult->mOutput = aIrp->mSystemBuffer;
     __atomic_store_n(&lResult->mCompleted, true, __ATOMIC_RELEASE);
     delete aIrp;
   };
@@ -59,25 +60,44 @@ int WaitFor(pid_t aChild) {
   return WIFEXITED(lStatus) ? WEXITSTATUS(lStatus) : -1;
 }
 
-TEST(FilterLinuxPathTest, GrabsThroughLossWhilePingAndTcpKeepWorking) {
-  if (!NetworkNamespacePair::CanCreate()) GTEST_SKIP() << "needs root to create network namespaces (CI runs as root)";
-  NetworkNamespacePair lPair;
-  const std::string lNet = lPair.Subnet();
-  ASSERT_TRUE(lPair.Create(lNet + "2/24", lNet + "1/24"));
-  DeviceProcess lDevice(lPair, {"--address", lNet + "2", "--loss", "0.01", "--seed", "5", "--bandwidth", "20000000", "--no-set-ip"});
-  ASSERT_NE(lDevice.NextLine().find(" at " + lNet + "2,"), std::string::npos);
+class FilterLinuxPath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!NetworkNamespacePair::CanCreate()) GTEST_SKIP() << "needs root to create network namespaces (CI runs as root)";
+    mNet = mPair.Subnet();
+    ASSERT_TRUE(mPair.Create(mNet + "2/24", mNet + "1/24"));
+    mDevice = std::make_unique<DeviceProcess>(
+        mPair, std::vector<std::string>{"--address", mNet + "2", "--loss", "0.01", "--seed", "5", "--bandwidth",
+                                        "20000000", "--no-set-ip"});
+    ASSERT_NE(mDevice->NextLine().find(" at " + mNet + "2,"), std::string::npos);
+    Ethernet::EthAddress lLocalMac{};
+    bool lOpened = false;
+    mPair.AsPC([&] {
+      lOpened = mPort.Open(mPair.PCLink()) && vidletfilter::Binding::ReadInterfaceMac(mPair.PCLink(), &lLocalMac);
+    });
+    ASSERT_TRUE(lOpened);
+    ASSERT_EQ(mBinding.Bind(mPort, {}), NDIS_STATUS_SUCCESS);
+    mFilter = mBinding.GetAdapter().GetDevice();
+    mFilter->GetEngine().SetLocalMac(lLocalMac);
+  }
+  void TearDown() override {
+    mBinding.Unbind();
+    mPort.Close();
+    mDevice.reset();
+  }
 
-  TbPacketSocketPort lPort;
-  Ethernet::EthAddress lLocalMac{};
-  bool lOpened = false;
-  lPair.AsPC([&] {
-    lOpened = lPort.Open(lPair.PCLink()) && vidletfilter::Binding::ReadInterfaceMac(lPair.PCLink(), &lLocalMac);
-  });
-  ASSERT_TRUE(lOpened);
-  vidletfilter::Binding lBinding;
-  ASSERT_EQ(lBinding.Bind(lPort, {}), NDIS_STATUS_SUCCESS);
-  vidletfilter::Device& lFilter = *lBinding.GetAdapter().GetDevice();
-  lFilter.GetEngine().SetLocalMac(lLocalMac);
+  NetworkNamespacePair mPair;
+  std::string mNet;
+  std::unique_ptr<DeviceProcess> mDevice;
+  TbPacketSocketPort mPort;
+  vidletfilter::Binding mBinding;
+  vidletfilter::Device* mFilter = nullptr;
+};
+
+TEST_F(FilterLinuxPath, GrabsThroughLossWhilePingAndTcpKeepWorking) {
+  NetworkNamespacePair& lPair = mPair;
+  const std::string& lNet = mNet;
+  vidletfilter::Device& lFilter = *mFilter;
 
   // The PC's own traffic: the replies teach the filter the PC's address.
   const std::string lTemp = "/tmp/vidletfilter-" + std::to_string(getpid());
@@ -147,6 +167,29 @@ TEST(FilterLinuxPathTest, GrabsThroughLossWhilePingAndTcpKeepWorking) {
   EXPECT_TRUE(ReadAll(lTemp + ".dst") == ReadAll(lTemp + ".src"));
   Dispatch(lFilter, &lFile, IRP_MJ_CLOSE, 0, nullptr, 0, 0, nullptr);
   for (const char* lEnd : {".src", ".dst", ".ping"}) std::remove((lTemp + lEnd).c_str());
+}
+
+TEST_F(FilterLinuxPath, DiscoveryFindsTheDeviceOnce) {
+  ASSERT_TRUE(mPair.InPC({"ping", "-c", "1", "-W", "5", mNet + "2"}));
+  FILE_OBJECT lFile;
+  ASSERT_EQ(Dispatch(*mFilter, &lFile, IRP_MJ_CREATE, 0, nullptr, 0, 0, nullptr).mStatus, TB_STATUS_SUCCESS);
+  const UCHAR lRequest[] = {0x09, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  ASSERT_EQ(Dispatch(*mFilter, &lFile, IRP_MJ_DEVICE_CONTROL, IOCTL_DETECT, lRequest, sizeof lRequest, 0, nullptr)
+                .mStatus, TB_STATUS_SUCCESS);
+  // The answer is a whole frame from the device; a second one never comes within the
+  // queue's wait, which ends the search.
+  Outcome lAnswer;
+  for (int lAsk = 0; lAsk < 50 && lAnswer.mStatus != TB_STATUS_SUCCESS; ++lAsk)
+    lAnswer = Dispatch(*mFilter, &lFile, IRP_MJ_DEVICE_CONTROL, IOCTL_DETECT, nullptr, 0, 1500, nullptr);
+  ASSERT_EQ(lAnswer.mStatus, TB_STATUS_SUCCESS);
+  EXPECT_EQ(Dispatch(*mFilter, &lFile, IRP_MJ_DEVICE_CONTROL, IOCTL_DETECT, nullptr, 0, 1500, nullptr).mStatus,
+            TB_STATUS_TIMEOUT);
+  ASSERT_GT(lAnswer.mInformation, ETH_HEADER_SIZE + 28u);
+  Ethernet lFrame(lAnswer.mOutput.data(), lAnswer.mInformation, true);
+  IP lPacket(lFrame);
+  ASSERT_TRUE(lPacket.IsValid());
+  EXPECT_EQ(lPacket.GetIPSrcAddress().AsULONG(), NetworkNamespacePair::Address(mNet + "2"));
+  Dispatch(*mFilter, &lFile, IRP_MJ_CLOSE, 0, nullptr, 0, 0, nullptr);
 }
 
 }  // namespace
