@@ -1,0 +1,197 @@
+// The filter on a Linux interface: the device program in one namespace behind a veth pair,
+// the filter bound through an AF_PACKET port to the PC's end in another, whose Linux stack
+// keeps its own traffic (a ping and a TCP transfer with socat) while images are grabbed
+// through 1 % loss. Needs root; skipped otherwise.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "DeviceProcess.h"
+#include "FilterRig.h"
+#include "NetworkNamespace.h"
+#include "FilterBinding.h"
+#include "TbCommandHeader.h"
+#include "TbPacketSocketPort.h"
+
+#ifdef VIDLET_DEVICE_PROGRAM
+
+namespace {
+
+constexpr ULONG BUFFER_SIZE = 8 * 1024 * 1024;
+
+Outcome Dispatch(vidletfilter::Device& aDevice, FILE_OBJECT* aFile, UCHAR aMajor, ULONG aCode, const void* aInput,
+                 ULONG aIn, ULONG aOut, UCHAR* aDirect, std::shared_ptr<Outcome>* aKeep = nullptr) {
+  auto lResult = std::make_shared<Outcome>();
+  auto* lIrp = new IRP;
+  lIrp->mStack.MajorFunction = aMajor;
+  lIrp->mStack.FileObject = aFile;
+  lIrp->mStack.Parameters.DeviceIoControl.IoControlCode = aCode;
+  lIrp->mStack.Parameters.DeviceIoControl.InputBufferLength = aIn;
+  lIrp->mStack.Parameters.DeviceIoControl.OutputBufferLength = aOut;
+  lIrp->mSystemBuffer.assign(std::max(aIn, aOut), 0);
+  if (aIn > 0) std::memcpy(lIrp->mSystemBuffer.data(), aInput, aIn);
+  lIrp->AssociatedIrp.SystemBuffer = lIrp->mSystemBuffer.empty() ? nullptr : lIrp->mSystemBuffer.data();
+  lIrp->UserBuffer = aDirect;
+  lIrp->mOnComplete = [lResult](IRP* aIrp) {
+    lResult->mStatus = static_cast<ULONG>(aIrp->IoStatus.Status);
+    lResult->mInformation = static_cast<ULONG>(aIrp->IoStatus.Information);
+    if (aIrp->UserBuffer == nullptr) lResult->mOutput = aIrp->mSystemBuffer;
+    __atomic_store_n(&lResult->mCompleted, true, __ATOMIC_RELEASE);
+    delete aIrp;
+  };
+  lResult->mReturned = aDevice.Dispatch(lIrp);
+  if (aKeep != nullptr) *aKeep = lResult;
+  return *lResult;
+}
+
+std::string ReadAll(const std::string& aPath) {
+  std::ifstream lFile(aPath, std::ios::binary);
+  std::stringstream lText;
+  lText << lFile.rdbuf();
+  return lText.str();
+}
+
+int WaitFor(pid_t aChild) {
+  int lStatus = 0;
+  if (aChild <= 0 || waitpid(aChild, &lStatus, 0) != aChild) return -1;
+  return WIFEXITED(lStatus) ? WEXITSTATUS(lStatus) : -1;
+}
+
+class FilterLinuxPath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!NetworkNamespacePair::CanCreate()) GTEST_SKIP() << "needs root to create network namespaces (CI runs as root)";
+    mNet = mPair.Subnet();
+    ASSERT_TRUE(mPair.Create(mNet + "2/24", mNet + "1/24"));
+    mDevice = std::make_unique<DeviceProcess>(
+        mPair, std::vector<std::string>{"--address", mNet + "2", "--loss", "0.01", "--seed", "5", "--bandwidth",
+                                        "20000000", "--no-set-ip"});
+    ASSERT_NE(mDevice->NextLine().find(" at " + mNet + "2,"), std::string::npos);
+    Ethernet::EthAddress lLocalMac{};
+    bool lOpened = false;
+    mPair.AsPC([&] {
+      lOpened = mPort.Open(mPair.PCLink()) && vidletfilter::Binding::ReadInterfaceMac(mPair.PCLink(), &lLocalMac);
+    });
+    ASSERT_TRUE(lOpened);
+    ASSERT_EQ(mBinding.Bind(mPort, {}), NDIS_STATUS_SUCCESS);
+    mFilter = mBinding.GetAdapter().GetDevice();
+    mFilter->GetEngine().SetLocalMac(lLocalMac);
+  }
+  void TearDown() override {
+    mBinding.Unbind();
+    mPort.Close();
+    mDevice.reset();
+  }
+
+  NetworkNamespacePair mPair;
+  std::string mNet;
+  std::unique_ptr<DeviceProcess> mDevice;
+  TbPacketSocketPort mPort;
+  vidletfilter::Binding mBinding;
+  vidletfilter::Device* mFilter = nullptr;
+};
+
+TEST_F(FilterLinuxPath, GrabsThroughLossWhilePingAndTcpKeepWorking) {
+  NetworkNamespacePair& lPair = mPair;
+  const std::string& lNet = mNet;
+  vidletfilter::Device& lFilter = *mFilter;
+
+  // The PC's own traffic: the replies teach the filter the PC's address.
+  const std::string lTemp = "/tmp/vidletfilter-" + std::to_string(getpid());
+  std::vector<UCHAR> lPayload(2 * 1024 * 1024);
+  for (size_t i = 0; i < lPayload.size(); ++i) lPayload[i] = static_cast<UCHAR>(i * 131 + (i >> 11));
+  { std::ofstream(lTemp + ".src", std::ios::binary).write(reinterpret_cast<const char*>(lPayload.data()), lPayload.size()); }
+  ASSERT_TRUE(lPair.InPC({"ping", "-c", "1", "-W", "5", lNet + "2"}));
+  ASSERT_TRUE(lFilter.GetEngine().IsLocalIpKnown());
+
+  const pid_t lListener = NetworkNamespacePair::Spawn(
+      lPair.DeviceCommand({"socat", "-u", "TCP-LISTEN:5555,reuseaddr", "CREATE:" + lTemp + ".dst"}), -1);
+  ASSERT_GT(lListener, 0);
+  const int lPingLog = open((lTemp + ".ping").c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
+  const pid_t lPing = NetworkNamespacePair::Spawn(
+      {"ip", "netns", "exec", "vdl-pc-" + std::to_string(getpid() % 100000), "ping", "-c", "100", "-i", "0.02", "-W",
+       "5", lNet + "2"}, lPingLog);
+  close(lPingLog);
+
+  FILE_OBJECT lFile;
+  ASSERT_EQ(Dispatch(lFilter, &lFile, IRP_MJ_CREATE, 0, nullptr, 0, 0, nullptr).mStatus, TB_STATUS_SUCCESS);
+  IoctlConnectInput lConnect{};
+  lConnect.mEthAddressState = IOCTL_CONNECT_ETH_UNKNOWN;
+  const ULONG lDeviceIp = NetworkNamespacePair::Address(lNet + "2");
+  std::memcpy(lConnect.mIPAddress, &lDeviceIp, 4);
+  lConnect.mIPAddressState = IOCTL_CONNECT_IP_GIVEN;
+  ASSERT_EQ(Dispatch(lFilter, &lFile, IRP_MJ_DEVICE_CONTROL, IOCTL_CONNECT, &lConnect, sizeof lConnect, 0, nullptr).mStatus,
+            TB_STATUS_SUCCESS);
+
+  // The transfer runs while the images come.
+  const pid_t lSender = NetworkNamespacePair::Spawn(
+      {"ip", "netns", "exec", "vdl-pc-" + std::to_string(getpid() % 100000), "socat", "-u", "FILE:" + lTemp + ".src",
+       "TCP:" + lNet + "2:5555,retry=100,interval=0.05"}, -1);
+
+  std::vector<UCHAR> lImage(BUFFER_SIZE);
+  ULONG lGrabbed = 0;
+  for (int lShot = 0; lShot < 5; ++lShot) {
+    IoctlReadDataInput lRead{};
+    std::shared_ptr<Outcome> lGrab;
+    Dispatch(lFilter, &lFile, IRP_MJ_DEVICE_CONTROL, IOCTL_READ_DATA, &lRead, sizeof lRead, BUFFER_SIZE, lImage.data(),
+             &lGrab);
+    ASSERT_EQ(lGrab->mReturned, STATUS_PENDING);
+    UCHAR lTrigger[4 + Hdr_Command::SIZE + 4] = {};
+    Hdr_Command lHeader;
+    lHeader.mType = TB_CMD_ACTION;
+    lHeader.mFlags = TB_CMD_FLAGS_REQUEST;
+    lHeader.mRequestID = static_cast<USHORT>(lShot + 1);
+    lHeader.mLength = 4;
+    lHeader.SetAction(TB_ACTION_TRIGGER);
+    TbWriteCommandHeader(lHeader, lTrigger + 4);
+    TbStore32(lTrigger + 4 + Hdr_Command::SIZE, 1);
+    ASSERT_EQ(Dispatch(lFilter, &lFile, IRP_MJ_DEVICE_CONTROL, IOCTL_PACKET_DATA, lTrigger, sizeof lTrigger, 0,
+                       nullptr).mStatus, TB_STATUS_SUCCESS);
+    // The request's own time-out (60 s) bounds this wait; it never decides the result.
+    while (!__atomic_load_n(&lGrab->mCompleted, __ATOMIC_ACQUIRE)) std::this_thread::yield();
+    EXPECT_EQ(lGrab->mStatus, TB_STATUS_SUCCESS) << lShot;
+    EXPECT_GT(lGrab->mInformation, 0u);
+    std::printf("shot %d: %u bytes, %u lost packets\n", lShot, lGrab->mInformation, reinterpret_cast<const DriverSharedMemory*>(lImage.data())->mLostPacketCount);
+    if (lGrab->mStatus == TB_STATUS_SUCCESS) ++lGrabbed;
+  }
+  EXPECT_EQ(lGrabbed, 5u);
+
+  EXPECT_EQ(WaitFor(lSender), 0);
+  EXPECT_EQ(WaitFor(lListener), 0);
+  EXPECT_EQ(WaitFor(lPing), 0);
+  const std::string lPingText = ReadAll(lTemp + ".ping");
+  EXPECT_NE(lPingText.find("100 received, 0% packet loss"), std::string::npos) << lPingText;
+  EXPECT_TRUE(ReadAll(lTemp + ".dst") == ReadAll(lTemp + ".src"));
+  Dispatch(lFilter, &lFile, IRP_MJ_CLOSE, 0, nullptr, 0, 0, nullptr);
+  for (const char* lEnd : {".src", ".dst", ".ping"}) std::remove((lTemp + lEnd).c_str());
+}
+
+TEST_F(FilterLinuxPath, DiscoveryFindsTheDeviceOnce) {
+  ASSERT_TRUE(mPair.InPC({"ping", "-c", "1", "-W", "5", mNet + "2"}));
+  FILE_OBJECT lFile;
+  ASSERT_EQ(Dispatch(*mFilter, &lFile, IRP_MJ_CREATE, 0, nullptr, 0, 0, nullptr).mStatus, TB_STATUS_SUCCESS);
+  const UCHAR lRequest[] = {0x09, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  ASSERT_EQ(Dispatch(*mFilter, &lFile, IRP_MJ_DEVICE_CONTROL, IOCTL_DETECT, lRequest, sizeof lRequest, 0, nullptr)
+                .mStatus, TB_STATUS_SUCCESS);
+  // The answer is a whole frame from the device; a second one never comes within the
+  // queue's wait, which ends the search.
+  Outcome lAnswer;
+  for (int lAsk = 0; lAsk < 50 && lAnswer.mStatus != TB_STATUS_SUCCESS; ++lAsk)
+    lAnswer = Dispatch(*mFilter, &lFile, IRP_MJ_DEVICE_CONTROL, IOCTL_DETECT, nullptr, 0, 1500, nullptr);
+  ASSERT_EQ(lAnswer.mStatus, TB_STATUS_SUCCESS);
+  EXPECT_EQ(Dispatch(*mFilter, &lFile, IRP_MJ_DEVICE_CONTROL, IOCTL_DETECT, nullptr, 0, 1500, nullptr).mStatus,
+            TB_STATUS_TIMEOUT);
+  ASSERT_GT(lAnswer.mInformation, ETH_HEADER_SIZE + 28u);
+  Ethernet lFrame(lAnswer.mOutput.data(), lAnswer.mInformation, true);
+  IP lPacket(lFrame);
+  ASSERT_TRUE(lPacket.IsValid());
+  EXPECT_EQ(lPacket.GetIPSrcAddress().AsULONG(), NetworkNamespacePair::Address(mNet + "2"));
+  Dispatch(*mFilter, &lFile, IRP_MJ_CLOSE, 0, nullptr, 0, 0, nullptr);
+}
+
+}  // namespace
+
+#endif
