@@ -3,9 +3,9 @@
 // Each direction is a byte stream numbered by a 32-bit offset: repeated write requests send no
 // byte twice, repeated read requests get the same bytes again. The receive side keeps at most
 // 64 KiB per port and drops the oldest bytes beyond that. The streams run on across PC
-// connections: a reset and the offsets request tell a PC where they stand. Each port is a VidletSerialLine: bytes
-// take their wire time, the camera hears only its own line settings, and a reset drops only
-// the bytes that have arrived.
+// connections: a reset and the offsets request tell a PC where they stand. Each port is a
+// VidletSerialLine: bytes take their wire time, the camera hears only its own line settings,
+// and a reset drops only the bytes that have arrived.
 #pragma once
 
 #include <mutex>
