@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "CommandPacket.h"
 #include "LoopbackAddress.h"
 #include "TbDevice.h"
+#include "TbDeviceProtocol.h"
+#include "UdpPeer.h"
 #include "VidletJAICVA33CLModel.h"
 #include "VidletUnit.h"
 #include "Win32Clock.h"
@@ -133,6 +136,89 @@ TEST_F(SerialReconnectTest, TwoPcsOneAfterTheOther) {
   ASSERT_EQ(lFirst.ResetAnswerQueue(1), 0u);
   EXPECT_EQ(Exchange(lFirst, "TR?"), "TR=1\r\n");
   EXPECT_EQ(mCamera.GetCommands(), (Texts{"GA=5", "GA?", "GA?", "TR=1", "TR?"}));
+}
+
+// The device's side, request by request: a repeated write sends nothing twice, and the
+// offsets request says where both streams stand without changing them.
+TEST_F(SerialReconnectTest, TheDeviceTakesARepeatedWriteOnceAndTellsWhereItsStreamsStand) {
+  UdpPeer lPc(mSettings.mAddress);
+  USHORT lRequest = 1;
+  // One action and its answer's result word and payload.
+  const auto lAsk = [&](USHORT aAction, const std::vector<UCHAR>& aPayload, ULONG& aResult) {
+    const USHORT lId = lRequest++;
+    EXPECT_TRUE(lPc.Send(Command(TB_CMD_ACTION, 1, lId, static_cast<USHORT>(aPayload.size()), aAction,
+                                 aPayload),
+                         mSettings.mAddress, TB_ENGINE_CMD_PORT));
+    UdpAnswer lAnswer;
+    EXPECT_TRUE(lPc.Receive(lAnswer));
+    EXPECT_GE(lAnswer.mData.size(), 14u);
+    if (lAnswer.mData.size() < 14) return std::vector<UCHAR>();
+    EXPECT_EQ(TbGetLE16(&lAnswer.mData[2]), lId);
+    aResult = TbGetLE32(&lAnswer.mData[10]);
+    return std::vector<UCHAR>(lAnswer.mData.begin() + 14, lAnswer.mData.end());
+  };
+  const auto lOffsets = [&](USHORT aAction) {
+    ULONG lResult = 99;
+    const std::vector<UCHAR> lPayload = lAsk(aAction, {1}, lResult);
+    tbprotocol::SerialOffsets lValue;
+    EXPECT_EQ(lResult, 0u);
+    EXPECT_TRUE(tbprotocol::ReadSerialOffsets(lPayload.data(), static_cast<ULONG>(lPayload.size()), lValue));
+    return lValue;
+  };
+  ULONG lResult = 99;
+  tbprotocol::SerialLine lLine;
+  ASSERT_TRUE(tbprotocol::ParseSerialLine(VidletJAICVA33CLModel::LINE, lLine));
+  lLine.mPort = 1;
+  UCHAR lLinePayload[16];
+  const ULONG lLineSize = tbprotocol::WriteSerialLine(lLinePayload, sizeof(lLinePayload), lLine);
+  lAsk(TB_ACTION_SERIAL_LINE, std::vector<UCHAR>(lLinePayload, lLinePayload + lLineSize), lResult);
+  ASSERT_EQ(lResult, 0u);
+
+  const std::string lCommand = "GA?\r\n";
+  tbprotocol::SerialData lWrite;
+  lWrite.mPort = 1;
+  lWrite.mOffset = 0;
+  lWrite.mBytes = reinterpret_cast<const UCHAR*>(lCommand.data());
+  lWrite.mCount = static_cast<USHORT>(lCommand.size());
+  UCHAR lWritePayload[32];
+  const ULONG lWriteSize = tbprotocol::WriteSerialWrite(lWritePayload, sizeof(lWritePayload), lWrite);
+  const std::vector<UCHAR> lWriteRequest(lWritePayload, lWritePayload + lWriteSize);
+  // The second is the repeat a PC sends when the first answer is lost.
+  for (int lCopy = 0; lCopy < 2; ++lCopy) {
+    lAsk(TB_ACTION_SERIAL_WRITE, lWriteRequest, lResult);
+    EXPECT_EQ(lResult, 0u) << lCopy;
+  }
+  EXPECT_EQ(mCamera.GetCommands(), (Texts{"GA?"}));
+  Clock::SleepFor(100 * kMillisecond);  // the answer has arrived
+
+  // Asked twice, the offsets stay: the answer's 6 bytes still wait at offset 0.
+  for (int lTimes = 0; lTimes < 2; ++lTimes) {
+    const tbprotocol::SerialOffsets lNow = lOffsets(TB_ACTION_SERIAL_OFFSETS);
+    EXPECT_EQ(lNow.mWrite, lCommand.size());
+    EXPECT_EQ(lNow.mRead, 6u);
+  }
+  tbprotocol::SerialReadRequest lRead;
+  lRead.mPort = 1;
+  lRead.mCapacity = 64;
+  UCHAR lReadPayload[16];
+  const ULONG lReadSize = tbprotocol::WriteSerialReadRequest(lReadPayload, sizeof(lReadPayload), lRead);
+  const std::vector<UCHAR> lHeld =
+      lAsk(TB_ACTION_SERIAL_READ, std::vector<UCHAR>(lReadPayload, lReadPayload + lReadSize), lResult);
+  EXPECT_EQ(lResult, 0u);
+  tbprotocol::SerialData lData;
+  ASSERT_TRUE(tbprotocol::ReadSerialReadAnswer(lHeld.data(), static_cast<ULONG>(lHeld.size()), lData));
+  EXPECT_EQ(lData.mOffset, 0u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(lData.mBytes), lData.mCount), "GA=1\r\n");
+  // The reset drops the answer and answers the same place.
+  const tbprotocol::SerialOffsets lReset = lOffsets(TB_ACTION_SERIAL_RESET);
+  EXPECT_EQ(lReset.mWrite, lCommand.size());
+  EXPECT_EQ(lReset.mRead, 6u);
+
+  // A port without a camera, and a request without its port.
+  lAsk(TB_ACTION_SERIAL_OFFSETS, {2}, lResult);
+  EXPECT_EQ(lResult, TB_RESULT_NOT_FOUND);
+  lAsk(TB_ACTION_SERIAL_OFFSETS, {}, lResult);
+  EXPECT_EQ(lResult, TB_RESULT_INVALID_ARGUMENT);
 }
 
 }  // namespace
