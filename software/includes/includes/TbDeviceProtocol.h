@@ -24,6 +24,7 @@ inline constexpr USHORT TB_ACTION_SERIAL_LINE = 0x3010;
 inline constexpr USHORT TB_ACTION_SERIAL_WRITE = 0x3011;
 inline constexpr USHORT TB_ACTION_SERIAL_READ = 0x3012;
 inline constexpr USHORT TB_ACTION_SERIAL_RESET = 0x3013;
+inline constexpr USHORT TB_ACTION_SERIAL_OFFSETS = 0x3014;
 inline constexpr USHORT TB_ACTION_I2C_TRANSFER = 0x3020;
 inline constexpr USHORT TB_ACTION_FLASH_SAVE = 0x3030;
 
@@ -389,6 +390,27 @@ inline bool ReadSerialReadAnswer(const UCHAR* aData, ULONG aSize, SerialData& aV
   }
   lValue.mBytes = lIn.Bytes(lValue.mCount);
   if (lValue.mBytes == nullptr && lValue.mCount != 0) return false;
+  aValue = lValue;
+  return true;
+}
+
+// Serial reset and serial offsets answer: where a port's two streams stand on the device.
+struct SerialOffsets {
+  ULONG mRead = 0;   // the next byte to arrive from the camera
+  ULONG mWrite = 0;  // the next byte the device takes from the PC
+};
+
+inline ULONG WriteSerialOffsets(UCHAR* aOut, ULONG aCapacity, const SerialOffsets& aValue) {
+  Writer lOut(aOut, aCapacity);
+  lOut.U32(aValue.mRead);
+  lOut.U32(aValue.mWrite);
+  return lOut.Size();
+}
+
+inline bool ReadSerialOffsets(const UCHAR* aData, ULONG aSize, SerialOffsets& aValue) {
+  Reader lIn(aData, aSize);
+  SerialOffsets lValue;
+  if (!lIn.U32(lValue.mRead) || !lIn.U32(lValue.mWrite)) return false;
   aValue = lValue;
   return true;
 }

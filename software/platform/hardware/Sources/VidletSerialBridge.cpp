@@ -30,7 +30,7 @@ bool VidletSerialBridge::OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAdd
                                   USHORT aSrcPort) {
   VidletAction lAction;
   if (!ReadVidletAction(aData, aSize, aSrcAddr, aSrcPort, TB_ACTION_SERIAL_LINE,
-                        TB_ACTION_SERIAL_RESET, lAction)) {
+                        TB_ACTION_SERIAL_OFFSETS, lAction)) {
     return false;
   }
   std::lock_guard<std::mutex> lGuard(mLock);
@@ -44,8 +44,13 @@ bool VidletSerialBridge::OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAdd
     case TB_ACTION_SERIAL_READ:
       Read(lAction);
       break;
-    default:
+    case TB_ACTION_SERIAL_RESET:
       Reset(lAction);
+      break;
+    default:
+      // Asking changes nothing: a PC that only connects leaves the streams to the one that
+      // talks.
+      if (Port* lPort = NamedPort(lAction)) AnswerOffsets(lAction, *lPort);
       break;
   }
   return true;
@@ -110,18 +115,30 @@ void VidletSerialBridge::Read(const VidletAction& aAction) {
   AnswerVidletAction(mDevice, aAction, TB_RESULT_OK, lPayload, lSize);
 }
 
-ULONG VidletSerialBridge::Reset(const VidletAction& aAction) {
+VidletSerialBridge::Port* VidletSerialBridge::NamedPort(const VidletAction& aAction) {
   tbprotocol::Reader lIn(aAction.mPayload, aAction.mSize);
   UCHAR lNumber = 0;
   Port* lPort = lIn.U8(lNumber) ? PortOf(lNumber) : nullptr;
   if (lPort == nullptr) {
     AnswerVidletAction(mDevice, aAction, lIn.Ok() ? TB_RESULT_NOT_FOUND : TB_RESULT_INVALID_ARGUMENT);
-    return TB_RESULT_OK;
   }
-  UCHAR lPayload[4];
-  TbPutLE32(lPayload, lPort->mLine.Reset());
-  AnswerVidletAction(mDevice, aAction, TB_RESULT_OK, lPayload, sizeof(lPayload));
-  return TB_RESULT_OK;
+  return lPort;
+}
+
+void VidletSerialBridge::Reset(const VidletAction& aAction) {
+  Port* lPort = NamedPort(aAction);
+  if (lPort == nullptr) return;
+  lPort->mLine.Reset();
+  AnswerOffsets(aAction, *lPort);
+}
+
+void VidletSerialBridge::AnswerOffsets(const VidletAction& aAction, Port& aPort) {
+  tbprotocol::SerialOffsets lOffsets;
+  lOffsets.mRead = aPort.mLine.GetBase() + aPort.mLine.CountArrived();
+  lOffsets.mWrite = aPort.mTxNext;
+  UCHAR lPayload[8];
+  const ULONG lSize = tbprotocol::WriteSerialOffsets(lPayload, sizeof(lPayload), lOffsets);
+  AnswerVidletAction(mDevice, aAction, TB_RESULT_OK, lPayload, lSize);
 }
 
 }  // namespace tbhardware

@@ -2,9 +2,10 @@
 //
 // Each direction is a byte stream numbered by a 32-bit offset: repeated write requests send no
 // byte twice, repeated read requests get the same bytes again. The receive side keeps at most
-// 64 KiB per port and drops the oldest bytes beyond that. Each port is a VidletSerialLine: bytes
-// take their wire time, the camera hears only its own line settings, and a reset drops only
-// the bytes that have arrived.
+// 64 KiB per port and drops the oldest bytes beyond that. The streams run on across PC
+// connections: a reset and the offsets request tell a PC where they stand. Each port is a
+// VidletSerialLine: bytes take their wire time, the camera hears only its own line settings,
+// and a reset drops only the bytes that have arrived.
 #pragma once
 
 #include <mutex>
@@ -38,7 +39,11 @@ class VidletSerialBridge : public TbEngineExtension {
   ULONG Line(const VidletAction& aAction);
   ULONG Write(const VidletAction& aAction);
   void Read(const VidletAction& aAction);
-  ULONG Reset(const VidletAction& aAction);
+  // The port a reset or offsets request names; null once the refusal is answered.
+  Port* NamedPort(const VidletAction& aAction);
+  void Reset(const VidletAction& aAction);
+  // Where the port's streams stand: the next byte to arrive and the next the PC sends.
+  void AnswerOffsets(const VidletAction& aAction, Port& aPort);
 
   VidletDevice& mDevice;
   std::mutex mLock;

@@ -159,6 +159,7 @@ ULONG TbDevice::Connect(const TbConfig& aConfig, ULONG aFlags) {
       *this);
   if (lResult == TB_RESULT_OK) lResult = Identify();
   if (lResult == TB_RESULT_OK) lResult = Describe();
+  if (lResult == TB_RESULT_OK) lResult = TakeSerialStreams();
   const ULONG lPacketSize = TbGetParameterValue(*this, ID_PACKET_SIZE);
   if (lResult == TB_RESULT_OK && (aFlags & FLAG_COMMAND_ONLY) == 0 && lPacketSize != 0) {
     mConnected = true;
@@ -171,7 +172,6 @@ ULONG TbDevice::Connect(const TbConfig& aConfig, ULONG aFlags) {
     mExtensions.clear();
     return lResult;
   }
-  for (SerialPort& lPort : mSerial) lPort = SerialPort();
   mI2CRegister.clear();
   mConnected = true;
   return TB_RESULT_OK;

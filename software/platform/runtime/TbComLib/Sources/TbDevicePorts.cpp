@@ -60,17 +60,39 @@ ULONG TbDevice::ResetAnswerQueue(ULONG aPort) {
     return lResult;
   }
   SerialPort* lState = nullptr;
-  ULONG lResult = CheckSerialPort(aPort, lState);
+  const ULONG lResult = CheckSerialPort(aPort, lState);
   if (lResult != TB_RESULT_OK) return lResult;
+  return TakeSerialOffsets(TB_ACTION_SERIAL_RESET, aPort, *lState);
+}
+
+ULONG TbDevice::TakeSerialOffsets(USHORT aAction, ULONG aPort, SerialPort& aState) {
   const UCHAR lPayload[1] = {static_cast<UCHAR>(aPort)};
   std::vector<UCHAR> lAnswer;
-  lResult = Action(TB_ACTION_SERIAL_RESET, lPayload, 1, &lAnswer);
+  const ULONG lResult = Action(aAction, lPayload, 1, &lAnswer);
   if (lResult != TB_RESULT_OK) return lResult;
-  tbprotocol::Reader lIn(lAnswer.data(), static_cast<ULONG>(lAnswer.size()));
-  ULONG lOffset = 0;
-  if (!lIn.U32(lOffset)) return TB_DEVICE_FAIL("Invalid answer from the device", TB_RESULT_DEVICE_ERROR);
-  lState->mRxOffset = lOffset;
-  lState->mQueue.clear();
+  tbprotocol::SerialOffsets lOffsets;
+  if (!tbprotocol::ReadSerialOffsets(lAnswer.data(), static_cast<ULONG>(lAnswer.size()), lOffsets)) {
+    return TB_DEVICE_FAIL("Invalid answer from the device", TB_RESULT_DEVICE_ERROR);
+  }
+  // Our writes go on at the device's next offset, whoever wrote last.
+  aState.mTxOffset = lOffsets.mWrite;
+  aState.mRxOffset = lOffsets.mRead;
+  aState.mQueue.clear();
+  return TB_RESULT_OK;
+}
+
+ULONG TbDevice::TakeSerialStreams() {
+  std::lock_guard<std::recursive_mutex> lGuard(mPortLock);
+  for (ULONG lPort = PORT_SERIAL_1; lPort <= PORT_SERIAL_2; ++lPort) {
+    SerialPort& lState = mSerial[lPort - 1];
+    lState = SerialPort();
+    const ULONG lCapability = lPort == PORT_SERIAL_1 ? TB_CAPABILITY_SERIAL_1 : TB_CAPABILITY_SERIAL_2;
+    if ((mCapabilities & lCapability) == 0) continue;
+    // The device's streams outlive a connection: ours go on where they stand, or the device
+    // would take our first bytes for repeats and our reads would start among old bytes.
+    const ULONG lResult = TakeSerialOffsets(TB_ACTION_SERIAL_OFFSETS, lPort, lState);
+    if (lResult != TB_RESULT_OK) return lResult;
+  }
   return TB_RESULT_OK;
 }
 

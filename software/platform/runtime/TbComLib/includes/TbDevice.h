@@ -14,7 +14,9 @@
 // - Ports: 1 and 2 serial, 3 the I2C bus. ReceiveAnswer waits up to 20 ms for bytes on a
 //   serial port (polling every 5 ms on the clock seam) and keeps collecting while more arrive
 //   within one poll; with aFlag not 0 it waits up to aInfo ms for the byte aFlag instead.
-//   While port 1 is linked to a system serial port, ports 1 commands give 28.
+//   While port 1 is linked to a system serial port, ports 1 commands give 28. Connect asks
+//   where the device's serial streams stand and goes on from there, and ResetAnswerQueue
+//   does so too: a reconnect neither loses its first bytes nor reads what arrived before it.
 // - Device parameters: 1 module, 2 capability bits, 6 to 10 answer, first-packet, packet and
 //   request time-outs and retry count, 11 packet size, 23 transmission mode, 24 multicast
 //   master, 26 channel count, 27 data generator, 32 to 34 the PC's command, interrupt and data
@@ -201,6 +203,10 @@ class TbDevice : public TbParameterRepository {
                std::vector<UCHAR>* aAnswerPayload, ULONG aAttempts = 0);
   ULONG Identify();
   ULONG Describe();
+  // Sets our serial streams to where the device's stand (at connect).
+  ULONG TakeSerialStreams();
+  // Asks with aAction (serial reset or offsets) and goes on from the offsets answered.
+  ULONG TakeSerialOffsets(USHORT aAction, ULONG aPort, SerialPort& aState);
   ULONG FetchSerial(ULONG aPort, SerialPort& aState);
   ULONG SerialWrite(ULONG aPort, const UCHAR* aData, UINT aSize);
   ULONG I2CTransfer(UCHAR aChip, const UCHAR* aWrite, UCHAR aWriteCount, UCHAR* aRead,
