@@ -67,17 +67,6 @@ void GrabNicDevice::AbortUnusedConnections() {
   }
 }
 
-NTSTATUS GrabNicDevice::DeviceControl(IRP* aIrp) {
-  IO_STACK_LOCATION& lStack = aIrp->mStack;
-  ULONG lCode = lStack.Parameters.DeviceIoControl.IoControlCode;
-  if (lCode != IOCTL_CONNECT) return Complete(aIrp, TB_STATUS_NOT_IMPLEMENTED);
-  UCHAR* lBuffer = static_cast<UCHAR*>(aIrp->AssociatedIrp.SystemBuffer);
-  ULONG lBytes = 0;
-  ULONG lStatus = IoctlConnect(lStack.FileObject, lBuffer, lStack.Parameters.DeviceIoControl.InputBufferLength,
-                               lBuffer, lStack.Parameters.DeviceIoControl.OutputBufferLength, &lBytes);
-  return Complete(aIrp, lStatus, lBytes);
-}
-
 ULONG GrabNicDevice::IoctlConnect(FILE_OBJECT* aFile, const UCHAR* aInput, ULONG aInputLength, UCHAR* aOutput,
                                   ULONG aOutputLength, ULONG* aBytes) {
   *aBytes = 0;

@@ -25,11 +25,7 @@ void GrabNicDevice::ControllerCallback(ULONG aCode, IRP* aIrp) {
   switch (aCode) {
     case WORK_POLL: PollWork(); break;
     case WORK_RECEIVE: ReceiveWork(); break;
-    case WORK_START_IRP:
-      // The deferred steps of the control and read requests come with those requests; until
-      // then nothing is queued with this code.
-      (void)aIrp;
-      break;
+    case WORK_START_IRP: StartIrp(aIrp); break;
     case WORK_TRANSMIT: TransmitWork(); break;
     case WORK_RECEIVE_TRANSMIT:
       ReceiveWork();

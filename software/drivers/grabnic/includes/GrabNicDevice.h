@@ -123,6 +123,8 @@ class GrabNicDevice : private GrabNicAdapter,
   NTSTATUS CleanUp(IRP* aIrp);
   NTSTATUS Close(IRP* aIrp);
   NTSTATUS DeviceControl(IRP* aIrp);
+  NTSTATUS Read(IRP* aIrp);
+  NTSTATUS Write(IRP* aIrp);
   // IOCTL_CONNECT: the result status and the bytes of output.
   ULONG IoctlConnect(FILE_OBJECT* aFile, const UCHAR* aInput, ULONG aInputLength, UCHAR* aOutput,
                      ULONG aOutputLength, ULONG* aBytes);
@@ -211,6 +213,51 @@ class GrabNicDevice : private GrabNicAdapter,
   void SendArpAnswer(const ARP& aRequest);
   void SendIcmpEcho(const ICMP& aRequest);
   void SendICMPError(const IP& aPacket);
+
+  // Control requests (passive level, in the caller's thread). Each returns the status to
+  // complete with, or STATUS_PENDING when the request was queued for the controller.
+  struct ControlCall {
+    IRP* mIrp;
+    FILE_OBJECT* mFile;
+    ULONG mCode;
+    UCHAR* mBuffer;  // the input, and the output of buffered requests
+    ULONG mInputLength;
+    ULONG mOutputLength;
+    ULONG mBytes = 0;
+    CCHAR mBoost = 0;
+  };
+  // The shortest input and output of the request's code are there.
+  static bool SizesFit(const ControlCall& aCall);
+  ULONG DispatchControl(ControlCall& aCall);
+  ULONG IoctlPacket(ControlCall& aCall, bool aBroadcast);
+  ULONG IoctlDetect(ControlCall& aCall);
+  ULONG IoctlBootp(ControlCall& aCall);
+  ULONG IoctlPacketIrq(ControlCall& aCall);
+  ULONG IoctlPacketData(ControlCall& aCall);
+  ULONG IoctlSendTo(ControlCall& aCall);
+  ULONG IoctlOpenUdpPort(ControlCall& aCall);
+  ULONG IoctlReceiveFrom(ControlCall& aCall);
+  ULONG IoctlGetIcmpPacket(ControlCall& aCall);
+  ULONG IoctlDeviceInfo(ControlCall& aCall);
+  ULONG IoctlDumpRegisters(ControlCall& aCall);
+  ULONG IoctlSetTimeout(ControlCall& aCall);
+  ULONG IoctlOutputChannel(ControlCall& aCall);
+  ULONG IoctlFastSerialMode(ControlCall& aCall);
+  ULONG IoctlReadData(ControlCall& aCall);
+  ULONG IoctlSetMaxBandwidth(ControlCall& aCall);
+  // The connection of the caller's handle; logs the operation when there is none.
+  ContextPtr FindConnection(FILE_OBJECT* aFile, const char* aOperation);
+  // A UDP datagram from the adapter: host address, fits the transmit buffer, a buffer.
+  ULONG SendDatagram(const Ethernet::EthAddress& aDestinationMac, const IP::IPAddress& aDestinationIp,
+                     USHORT aSourcePort, USHORT aDestinationPort, const UCHAR* aPayload, ULONG aLength);
+  ULONG SendToDevice(Context& aContext, USHORT aSourcePort, USHORT aDestinationPort, const UCHAR* aPayload,
+                     ULONG aLength);
+  // Marks the request pending and queues it for the controller.
+  NTSTATUS Pend(IRP* aIrp);
+  // The deferred step of a pended request (inside the controller).
+  void StartIrp(IRP* aIrp);
+  void StartReceive(IRP* aIrp, ULONG aChannel, UCHAR* aBuffer, ULONG aLength);
+  void CompleteIrp(IRP* aIrp, ULONG aStatus, ULONG aBytes, CCHAR aBoost);
   void SendBootpAnswer(const Bootp& aRequest, const IP::IPAddress& aAddress);
   // A transmit buffer taken without waiting, or with a bounded wait for the IGMP sender.
   void* TakeTxBuffer(bool aWait);

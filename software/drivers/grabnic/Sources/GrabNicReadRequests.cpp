@@ -1,0 +1,123 @@
+// Requests that pend: reads into the caller's memory, receiver aborts and resets. The dispatch
+// routine checks and queues them; their deferred step runs inside the controller, where the
+// receivers take them, and they complete from there.
+#include <cstring>
+
+#include "GrabNicDevice.h"
+#include "TbDriverControl.h"
+#include "TbDriverRecords.h"
+
+namespace {
+
+// The plain receive form keeps the status block in the first bytes of the caller's buffer.
+constexpr ULONG kPlainReadMinimum = DRIVER_SHARED_MEMORY_SIZE;
+
+ULONG ReadLengthStatus(ULONG aLength) {
+  return aLength < kPlainReadMinimum ? TB_STATUS_INVALID_ARGUMENT : TB_STATUS_SUCCESS;
+}
+
+ULONG ConnectedForRead(const Context& aContext) {
+  if (!aContext.IsConnected()) return TB_STATUS_NOT_CONNECTED;
+  if (aContext.IsDeviceReset()) return TB_STATUS_DEVICE_RESET;
+  return TB_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+void GrabNicDevice::CompleteIrp(IRP* aIrp, ULONG aStatus, ULONG aBytes, CCHAR aBoost) {
+  aIrp->IoStatus.Status = static_cast<NTSTATUS>(aStatus);
+  aIrp->IoStatus.Information = aBytes;
+  IoCompleteRequest(aIrp, aBoost);
+}
+
+NTSTATUS GrabNicDevice::Pend(IRP* aIrp) {
+  IoMarkIrpPending(aIrp);
+  CallFromPassive(WORK_START_IRP, aIrp);
+  return STATUS_PENDING;
+}
+
+NTSTATUS GrabNicDevice::Read(IRP* aIrp) {
+  ContextPtr lContext = FindConnection(aIrp->mStack.FileObject, "GrabNicDevice::Read");
+  ULONG lStatus = lContext ? ConnectedForRead(*lContext.Get()) : TB_STATUS_INTERNAL_ERROR;
+  const ULONG lLength = aIrp->mStack.Parameters.Read.Length;
+  if (lStatus == TB_STATUS_SUCCESS && lLength != 0) lStatus = ReadLengthStatus(lLength);
+  if (lStatus != TB_STATUS_SUCCESS || lLength == 0) {
+    CompleteIrp(aIrp, lStatus, 0, IO_NO_INCREMENT);
+    return static_cast<NTSTATUS>(lStatus);
+  }
+  SendPendingMembershipReports(*lContext.Get());
+  return Pend(aIrp);
+}
+
+NTSTATUS GrabNicDevice::Write(IRP* aIrp) {
+  ContextPtr lContext = FindConnection(aIrp->mStack.FileObject, "GrabNicDevice::Write");
+  ULONG lStatus = lContext ? ConnectedForRead(*lContext.Get()) : TB_STATUS_INTERNAL_ERROR;
+  NTSTATUS lResult = static_cast<NTSTATUS>(lStatus);
+  if (lStatus == TB_STATUS_SUCCESS)
+    lResult = aIrp->mStack.Parameters.Write.Length == 0 ? STATUS_SUCCESS
+                                                        : static_cast<NTSTATUS>(TB_STATUS_NOT_IMPLEMENTED);
+  aIrp->IoStatus.Status = lResult;
+  aIrp->IoStatus.Information = 0;
+  IoCompleteRequest(aIrp, IO_NO_INCREMENT);
+  return lResult;
+}
+
+ULONG GrabNicDevice::IoctlReadData(ControlCall& aCall) {
+  if (!SizesFit(aCall)) return TB_STATUS_INVALID_ARGUMENT;
+  ContextPtr lContext = FindConnection(aCall.mFile, "GrabNicDevice::IoctlReadData");
+  if (!lContext) return TB_STATUS_INTERNAL_ERROR;
+  ULONG lStatus = ConnectedForRead(*lContext.Get());
+  if (lStatus != TB_STATUS_SUCCESS || aCall.mOutputLength == 0) return lStatus;
+  // Refused here, before pending: the receiver would take the status block out of fewer bytes.
+  lStatus = ReadLengthStatus(aCall.mOutputLength);
+  if (lStatus != TB_STATUS_SUCCESS) return lStatus;
+  if (aCall.mIrp->UserBuffer == nullptr) return TB_STATUS_INVALID_ARGUMENT;
+  SendPendingMembershipReports(*lContext.Get());
+  return static_cast<ULONG>(Pend(aCall.mIrp));
+}
+
+void GrabNicDevice::StartReceive(IRP* aIrp, ULONG aChannel, UCHAR* aBuffer, ULONG aLength) {
+  ContextPtr lContext = mContexts.FindContext(aIrp->mStack.FileObject);
+  if (!lContext) {
+    CompleteIrp(aIrp, TB_STATUS_INTERNAL_ERROR, 0, IO_NO_INCREMENT);
+    return;
+  }
+  ULONG lResult = lContext->GetChannels().PushRequest(aChannel, aBuffer, aLength, aIrp);
+  if (lResult != ChannelList::RESULT_DONE) {
+    CompleteIrp(aIrp, lResult == ChannelList::RESULT_NO_MEMORY ? TB_STATUS_NOT_ENOUGH_MEMORY : TB_STATUS_INVALID_ARGUMENT,
+                0, IO_NO_INCREMENT);
+    return;
+  }
+  StartRxRequest();
+}
+
+void GrabNicDevice::StartIrp(IRP* aIrp) {
+  IO_STACK_LOCATION& lStack = aIrp->mStack;
+  if (lStack.MajorFunction == IRP_MJ_READ) {
+    StartReceive(aIrp, 0, static_cast<UCHAR*>(aIrp->UserBuffer), lStack.Parameters.Read.Length);
+    return;
+  }
+  const auto* lInput = static_cast<const UCHAR*>(aIrp->AssociatedIrp.SystemBuffer);
+  switch (lStack.Parameters.DeviceIoControl.IoControlCode) {
+    case IOCTL_READ_DATA: {
+      IoctlReadDataInput lRecord;
+      std::memcpy(&lRecord, lInput, sizeof(lRecord));
+      StartReceive(aIrp, lRecord.mChannel, static_cast<UCHAR*>(aIrp->UserBuffer),
+                   lStack.Parameters.DeviceIoControl.OutputBufferLength);
+      return;
+    }
+    case IOCTL_RECEIVER_ABORT: {
+      IoctlChannelInput lRecord;
+      std::memcpy(&lRecord, lInput, sizeof(lRecord));
+      ContextPtr lContext = mContexts.FindContext(lStack.FileObject);
+      ChannelContext* lChannel = lContext ? lContext->GetChannels().Find(lRecord.mChannel) : nullptr;
+      if (lChannel != nullptr) lChannel->AbordPendingRequest();
+      CompleteIrp(aIrp, lChannel != nullptr ? TB_STATUS_SUCCESS : TB_STATUS_INVALID_ARGUMENT, 0, IO_NO_INCREMENT);
+      return;
+    }
+    default:
+      // The resets: nothing is left to do once the queue reaches them.
+      CompleteIrp(aIrp, TB_STATUS_SUCCESS, 0, IO_NO_INCREMENT);
+      return;
+  }
+}

@@ -1,0 +1,291 @@
+// The control, read and write requests of a started GrabNic adapter on the in-process wire:
+// the checks of every code as a table, then what each request sends, waits for and returns.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "GrabNicPeerFixture.h"
+#include "ImageStreamGenerator.h"
+#include "InterPacketDelay.h"
+#include "TbDriverRequests.h"
+#include "TbNic8254xRegisters.h"
+
+namespace {
+
+class GrabNicControlTest : public GrabNicPeerFixture {
+ protected:
+  // Waits give up on virtual time that moves by itself once nothing else happens.
+  GrabNicControlTest() : GrabNicPeerFixture(tbplatform::ClockMode::VirtualAuto) {}
+
+  struct Result {
+    ULONG mStatus;
+    ULONG mBytes;
+  };
+  static Result Control(HANDLE aHandle, ULONG aCode, std::vector<UCHAR> aInput, ULONG aOutputLength,
+                        std::vector<UCHAR>* aOutput = nullptr) {
+    std::vector<UCHAR> lOutput(aOutputLength + 1);
+    DWORD lBytes = 0;
+    BOOL lOk = DeviceIoControl(aHandle, aCode, aInput.empty() ? nullptr : aInput.data(),
+                               static_cast<DWORD>(aInput.size()), aOutputLength == 0 ? nullptr : lOutput.data(),
+                               aOutputLength, &lBytes, nullptr);
+    if (aOutput != nullptr) *aOutput = std::vector<UCHAR>(lOutput.begin(), lOutput.begin() + lBytes);
+    return {lOk ? TB_STATUS_SUCCESS : GetLastError(), lBytes};
+  }
+  template <typename Record>
+  static std::vector<UCHAR> Bytes(const Record& aRecord) {
+    std::vector<UCHAR> lBytes(sizeof(aRecord));
+    std::memcpy(lBytes.data(), &aRecord, sizeof(aRecord));
+    return lBytes;
+  }
+  HANDLE ConnectedHandle(bool aAcknowledged) {
+    HANDLE lHandle = OpenConnected(
+        GrabNicDeviceRig::ConnectRecord(IOCTL_CONNECT_ETH_GIVEN, IOCTL_CONNECT_IP_GIVEN, kDeviceMac, kDeviceIp));
+    if (aAcknowledged) {
+      EXPECT_EQ(Control(lHandle, IOCTL_RESET_ACK, {}, 0).mStatus, TB_STATUS_SUCCESS);
+    }
+    mPeer.Take();
+    return lHandle;
+  }
+  Frame FromDevice(USHORT aSourcePort, USHORT aDestinationPort, std::vector<UCHAR> aPayload) const {
+    return UdpFrame(kDeviceMac, GrabNicDeviceRig::AdapterMac(), kDeviceIp, kAdapterIp, aSourcePort,
+                    aDestinationPort, aPayload);
+  }
+  // The one datagram the adapter sent to aPort, as a view over aKeep.
+  UDP SentTo(USHORT aPort, Frame& aKeep) {
+    std::vector<Frame> lSent = Udp(mPeer.Take(), aPort);
+    EXPECT_EQ(lSent.size(), 1u);
+    if (lSent.empty()) return UDP();
+    aKeep = lSent[0];
+    return UDP(IP(Ethernet(aKeep.data(), static_cast<ULONG>(aKeep.size()), true)));
+  }
+};
+
+enum class Handle { NONE, UNACKNOWLEDGED, CONNECTED };
+
+struct Row {
+  ULONG mCode;
+  Handle mHandle;
+  ULONG mInput;
+  ULONG mOutput;
+  ULONG mStatus;
+  ULONG mBytes;
+};
+
+TEST_F(GrabNicControlTest, EveryRequestChecksItsRecordsAndConnectionAsTheTableSays) {
+  const Row kRows[] = {
+      {IOCTL_PACKET, Handle::NONE, 4, 0, TB_STATUS_NOT_CONNECTED, 0},
+      {IOCTL_PACKET_BROADCAST, Handle::NONE, 4, 0, TB_STATUS_NOT_CONNECTED, 0},
+      {IOCTL_PACKET, Handle::CONNECTED, 4096 - 42 + 1, 0, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_PACKET, Handle::CONNECTED, 4096 - 42, 0, TB_STATUS_SUCCESS, 0},
+      {IOCTL_PACKET_IRQ, Handle::NONE, 4, 0, TB_STATUS_NOT_CONNECTED, 0},
+      {IOCTL_PACKET_DATA, Handle::NONE, 8, 0, TB_STATUS_NOT_CONNECTED, 0},
+      {IOCTL_PACKET_DATA, Handle::CONNECTED, 3, 0, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_PACKET_DATA, Handle::CONNECTED, 8, 4, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_PACKET_DATA, Handle::CONNECTED, 8, 0, TB_STATUS_SUCCESS, 0},
+      {IOCTL_BOOTP, Handle::NONE, 0, 0, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_BOOTP, Handle::NONE, 10, 0, TB_STATUS_SUCCESS, 0},
+      {IOCTL_DETECT, Handle::NONE, 0, 64, TB_STATUS_TIMEOUT, 0},
+      {IOCTL_DETECT_FLUSH, Handle::NONE, 0, 0, TB_STATUS_SUCCESS, 0},
+      {IOCTL_SEND_TO, Handle::NONE, 16, 0, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_OPEN_UDP_PORT, Handle::NONE, 3, 4, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_OPEN_UDP_PORT, Handle::NONE, 4, 3, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_RECEIVE_FROM, Handle::NONE, 1, 64, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_RECEIVE_FROM, Handle::NONE, 2, 16, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_GET_ICMP_PACKET, Handle::NONE, 0, 64, TB_STATUS_TIMEOUT, 0},
+      {IOCTL_DEVICE_INFO, Handle::NONE, 0, 5, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_DEVICE_INFO, Handle::NONE, 0, 6, TB_STATUS_SUCCESS, 6},
+      {IOCTL_DEVICE_INFO, Handle::NONE, 0, 64, TB_STATUS_SUCCESS, 32},
+      {IOCTL_DUMP_REGISTERS, Handle::NONE, 0, 3, TB_STATUS_SUCCESS, 0},
+      {IOCTL_DUMP_REGISTERS, Handle::NONE, 0, 10, TB_STATUS_SUCCESS, 8},
+      {IOCTL_RESET_DRIVER, Handle::NONE, 0, 0, TB_STATUS_SUCCESS, 0},
+      {IOCTL_RESET_RING, Handle::NONE, 0, 0, TB_STATUS_SUCCESS, 0},
+      {IOCTL_READ, Handle::CONNECTED, 0, 0, TB_STATUS_NOT_IMPLEMENTED, 0},
+      {IOCTL_RESET_ACK, Handle::NONE, 0, 0, TB_STATUS_NOT_CONNECTED, 0},
+      {IOCTL_RESET_ACK, Handle::UNACKNOWLEDGED, 0, 0, TB_STATUS_SUCCESS, 0},
+      {IOCTL_SET_TIMEOUT, Handle::NONE, 15, 0, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_OUTPUT_CHANNEL, Handle::NONE, 16, 15, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_OUTPUT_CHANNEL, Handle::NONE, 16, 16, TB_STATUS_SUCCESS, 16},
+      {IOCTL_FAST_SERIAL_MODE, Handle::NONE, 15, 0, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_FAST_SERIAL_MODE, Handle::NONE, 16, 0, TB_STATUS_SUCCESS, 0},
+      {IOCTL_READ_DATA, Handle::CONNECTED, 19, 256, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_READ_DATA, Handle::NONE, 20, 256, TB_STATUS_NOT_CONNECTED, 0},
+      {IOCTL_READ_DATA, Handle::UNACKNOWLEDGED, 20, 256, TB_STATUS_DEVICE_RESET, 0},
+      {IOCTL_READ_DATA, Handle::CONNECTED, 20, 0, TB_STATUS_SUCCESS, 0},
+      // Fewer bytes than the status block the plain form writes first: refused, never pended.
+      {IOCTL_READ_DATA, Handle::CONNECTED, 20, 1, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_READ_DATA, Handle::CONNECTED, 20, 127, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_RECEIVER_ABORT, Handle::CONNECTED, 15, 0, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_RECEIVER_ABORT, Handle::NONE, 16, 0, TB_STATUS_NOT_CONNECTED, 0},
+      {IOCTL_RECEIVER_ABORT, Handle::CONNECTED, 16, 0, TB_STATUS_INVALID_ARGUMENT, 0},  // no such channel
+      {IOCTL_ENGINE_SET_MAX_BANDWIDTH, Handle::NONE, 15, 0, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_ENGINE_SET_MAX_BANDWIDTH, Handle::NONE, 16, 0, TB_STATUS_INVALID_ARGUMENT, 0},  // size 0
+      {TbControlCode(0x8FF), Handle::CONNECTED, 0, 0, TB_STATUS_INVALID_ARGUMENT, 0},
+  };
+  HANDLE lNone = mRig.Open();
+  HANDLE lUnacknowledged = ConnectedHandle(false);
+  for (const Row& lRow : kRows) {
+    SCOPED_TRACE(testing::Message() << std::hex << "code 0x" << lRow.mCode << std::dec << " input " << lRow.mInput
+                                    << " output " << lRow.mOutput);
+    HANDLE lHandle = lRow.mHandle == Handle::NONE ? lNone : lUnacknowledged;
+    if (lRow.mHandle == Handle::CONNECTED) {
+      ASSERT_EQ(Control(lHandle, IOCTL_RESET_ACK, {}, 0).mStatus, TB_STATUS_SUCCESS);
+    }
+    if (lRow.mHandle == Handle::UNACKNOWLEDGED) Device().GetContextList().FindContext(kDeviceMac)->SetDeviceReset(true);
+    std::vector<UCHAR> lInput(lRow.mInput, 0);
+    Result lResult = Control(lHandle, lRow.mCode, lInput, lRow.mOutput);
+    EXPECT_EQ(lResult.mStatus, lRow.mStatus);
+    EXPECT_EQ(lResult.mBytes, lRow.mBytes);
+  }
+}
+
+TEST_F(GrabNicControlTest, ACommandGoesToTheDeviceAndItsAnswerComesBackCutToTheOutput) {
+  HANDLE lHandle = ConnectedHandle(true);
+  Send(FromDevice(20200, 2, std::vector<UCHAR>(100, 0x5A)));
+  std::vector<UCHAR> lAnswer;
+  Result lResult = Control(lHandle, IOCTL_PACKET, {1, 2, 3}, 64, &lAnswer);
+  EXPECT_EQ(lResult.mStatus, TB_STATUS_SUCCESS);
+  EXPECT_EQ(lResult.mBytes, 64u);  // the rest of that answer is lost
+  EXPECT_EQ(lAnswer[63], 0x5A);
+  Frame lKeep;
+  UDP lSent = SentTo(20200, lKeep);
+  EXPECT_EQ(lSent.GetUDPSrcPort(), 2);
+  EXPECT_EQ(lSent.GetEthDstAddress(), kDeviceMac);
+  EXPECT_EQ(lSent.GetUDPDataSize(), 3u);
+
+  // Nothing sent and nothing queued: the answer time-out.
+  EXPECT_EQ(Control(lHandle, IOCTL_PACKET, {}, 64).mStatus, TB_STATUS_TIMEOUT);
+  EXPECT_TRUE(mPeer.Take().empty());
+
+  Control(lHandle, IOCTL_PACKET_BROADCAST, {7}, 0);
+  lSent = SentTo(20200, lKeep);
+  EXPECT_EQ(lSent.GetEthDstAddress(), Ethernet::BROADCAST);
+  EXPECT_EQ(lSent.GetIPDstAddress(), IP::BROADCAST_IP);
+}
+
+TEST_F(GrabNicControlTest, DataPortInterruptAndDetectDatagramsLeaveFromTheirPorts) {
+  HANDLE lHandle = ConnectedHandle(true);
+  std::vector<UCHAR> lData(1000, 0x11);
+  lData[0] = 2;  // channel 2, behind data port base 7
+  lData[1] = 0;
+  ASSERT_EQ(Control(lHandle, IOCTL_PACKET_DATA, lData, 0).mStatus, TB_STATUS_SUCCESS);
+  Frame lKeep;
+  UDP lSent = SentTo(20204, lKeep);
+  EXPECT_EQ(lSent.GetUDPSrcPort(), 9);
+  EXPECT_EQ(lSent.GetUDPDataSize(), 996u);
+
+  // An interrupt request with no interrupt queued still succeeds, with nothing.
+  Result lResult = Control(lHandle, IOCTL_PACKET_IRQ, {4, 4}, 64);
+  EXPECT_EQ(lResult.mStatus, TB_STATUS_SUCCESS);
+  EXPECT_EQ(lResult.mBytes, 0u);
+  lSent = SentTo(20201, lKeep);
+  EXPECT_EQ(lSent.GetUDPSrcPort(), 6);
+  Send(FromDevice(20201, 6, {9, 8, 7}));
+  std::vector<UCHAR> lInterrupt;
+  lResult = Control(lHandle, IOCTL_PACKET_IRQ, {}, 64, &lInterrupt);
+  EXPECT_EQ(lResult.mBytes, 3u);
+  EXPECT_EQ(lInterrupt, (std::vector<UCHAR>{9, 8, 7}));
+
+  // Discovery: a broadcast from port 5, and the answer as the whole frame.
+  std::vector<UCHAR> lIdentity(20, 0xD2);  // long enough to need no Ethernet padding
+  lIdentity[0] = 0xD1;
+  Send(FromDevice(20200, 5, lIdentity));
+  std::vector<UCHAR> lFrame;
+  lResult = Control(lHandle, IOCTL_DETECT, {0x44}, 128, &lFrame);
+  EXPECT_EQ(lResult.mStatus, TB_STATUS_SUCCESS);
+  ASSERT_EQ(lResult.mBytes, 42u + 20u);
+  EXPECT_EQ(lFrame[42], 0xD1);
+  lSent = SentTo(20200, lKeep);
+  EXPECT_EQ(lSent.GetUDPSrcPort(), 5);
+  EXPECT_EQ(lSent.GetEthDstAddress(), Ethernet::BROADCAST);
+}
+
+TEST_F(GrabNicControlTest, AnOpenedPortReceivesDatagramsWithTheirSource) {
+  HANDLE lHandle = mRig.Open();
+  IoctlUDPPortData lAsk{0, 0};
+  std::vector<UCHAR> lOpened;
+  Result lResult = Control(lHandle, IOCTL_OPEN_UDP_PORT, Bytes(lAsk), 4, &lOpened);
+  ASSERT_EQ(lResult.mStatus, TB_STATUS_SUCCESS);
+  IoctlUDPPortData lPort;
+  std::memcpy(&lPort, lOpened.data(), 4);
+  EXPECT_EQ(lPort.mFlag, 1);
+  EXPECT_GE(lPort.mPort, 2048);
+
+  Send(UdpFrame(kHostMac, GrabNicDeviceRig::AdapterMac(), kHostIp, kAdapterIp, 4444, lPort.mPort, {1, 2, 3, 4, 5}));
+  std::vector<UCHAR> lReceived;
+  std::vector<UCHAR> lAskPort(2);
+  std::memcpy(lAskPort.data(), &lPort.mPort, 2);
+  lResult = Control(lHandle, IOCTL_RECEIVE_FROM, lAskPort, 64, &lReceived);
+  ASSERT_EQ(lResult.mStatus, TB_STATUS_SUCCESS);
+  ASSERT_EQ(lResult.mBytes, 16u + 5u);
+  IoctlReceiveFromOutput lHeader;
+  std::memcpy(&lHeader, lReceived.data(), sizeof(lHeader));
+  EXPECT_EQ(lHeader.mSourcePort, 4444);
+  EXPECT_TRUE(std::equal(kHostIp.mBytes, kHostIp.mBytes + 4, lHeader.mSourceIPAddress));
+  EXPECT_EQ(lReceived[20], 5);
+
+  // A datagram larger than the space after the header is lost.
+  Send(UdpFrame(kHostMac, GrabNicDeviceRig::AdapterMac(), kHostIp, kAdapterIp, 4444, lPort.mPort,
+                std::vector<UCHAR>(40, 1)));
+  EXPECT_EQ(Control(lHandle, IOCTL_RECEIVE_FROM, lAskPort, 17 + 16).mStatus, TB_STATUS_BUFFER_TOO_SMALL);
+}
+
+TEST_F(GrabNicControlTest, DeviceInformationOutputChannelAndRegisterDump) {
+  HANDLE lHandle = mRig.Open();
+  std::vector<UCHAR> lInfo;
+  ASSERT_EQ(Control(lHandle, IOCTL_DEVICE_INFO, {}, 32, &lInfo).mBytes, 32u);
+  EXPECT_TRUE(std::equal(GrabNicDeviceRig::kAdapterMac.begin(), GrabNicDeviceRig::kAdapterMac.end(), lInfo.begin()));
+  EXPECT_EQ(lInfo[6], 1);  // link up
+  EXPECT_TRUE(std::equal(kAdapterIp.mBytes, kAdapterIp.mBytes + 4, lInfo.begin() + 7));
+  EXPECT_EQ(lInfo[12], 255);
+
+  IoctlOutputChannelData lSet{5, 1, {}};
+  std::vector<UCHAR> lOut;
+  Control(lHandle, IOCTL_OUTPUT_CHANNEL, Bytes(lSet), 16, &lOut);
+  IoctlOutputChannelData lGet{99, 0, {}};
+  Control(lHandle, IOCTL_OUTPUT_CHANNEL, Bytes(lGet), 16, &lOut);
+  IoctlOutputChannelData lGot;
+  std::memcpy(&lGot, lOut.data(), 16);
+  EXPECT_EQ(lGot.mValue, 5u);
+  EXPECT_EQ(lGot.mSetFlag, 1u);
+  Control(lHandle, IOCTL_OUTPUT_CHANNEL, Bytes(lGet), 16, &lOut);
+  std::memcpy(&lGot, lOut.data(), 16);
+  EXPECT_EQ(lGot.mValue, 5u);  // reading leaves it
+
+  // The dump starts at 0x2000 and stops at the end of the register window.
+  const ULONG lWindowRest = nic8254x::WINDOW_SIZE - 0x2000;
+  std::vector<UCHAR> lDump;
+  Result lResult = Control(lHandle, IOCTL_DUMP_REGISTERS, {}, nic8254x::WINDOW_SIZE, &lDump);
+  EXPECT_EQ(lResult.mStatus, TB_STATUS_SUCCESS);
+  EXPECT_EQ(lResult.mBytes, lWindowRest);
+  ULONG lFirst;
+  std::memcpy(&lFirst, lDump.data(), 4);
+  EXPECT_EQ(lFirst, mRig.mNic.ReadRegister(0x2000));
+}
+
+TEST(InterPacketDelayTest, TheDelayFillsEachPacketsShareOfASecondWithoutOverflowing) {
+  struct Case {
+    ULONG mBandwidth;
+    ULONG mSize;
+    bool mAccepted;
+    ULONG mDelay;
+  };
+  const Case kCases[] = {
+      {100000000, 1000, true, 1290},
+      {120000000, 1000, true, 0},    // more than a second of wire time asked for
+      {1000000000, 32, true, 0},     // packets x wire time passes 2^32
+      {1000000, 1440, true, 1428569},  // 694 packets of 12353 ns
+      {100000000, 0, false, 0},
+      {999, 1000, false, 0},         // not one packet a second
+  };
+  for (const Case& lCase : kCases) {
+    SCOPED_TRACE(testing::Message() << lCase.mBandwidth << " B/s, " << lCase.mSize << " bytes");
+    ULONG lDelay = 0xDEAD;
+    EXPECT_EQ(ComputeInterPacketDelay(lCase.mBandwidth, lCase.mSize, &lDelay), lCase.mAccepted);
+    if (lCase.mAccepted) {
+      EXPECT_EQ(lDelay, lCase.mDelay);
+    }
+  }
+}
+
+}  // namespace
