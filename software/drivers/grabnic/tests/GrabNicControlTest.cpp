@@ -263,6 +263,79 @@ TEST_F(GrabNicControlTest, DeviceInformationOutputChannelAndRegisterDump) {
   EXPECT_EQ(lFirst, mRig.mNic.ReadRegister(0x2000));
 }
 
+TEST_F(GrabNicControlTest, AReadOfTheCallersMemoryTakesAWholeImageWithAResentPacket) {
+  HANDLE lHandle = ConnectedHandle(true);
+  ImageStreamGenerator lImage(5000, 1000, 21);
+  std::vector<UCHAR> lMemory(DRIVER_SHARED_MEMORY_SIZE + 8192, 0);
+  IoctlReadDataInput lRecord{0, 0, 0, 0, 0};
+  OVERLAPPED lOverlapped{};
+  DWORD lBytes = 0;
+  ASSERT_FALSE(DeviceIoControl(lHandle, IOCTL_READ_DATA, &lRecord, sizeof(lRecord), lMemory.data(),
+                               static_cast<DWORD>(lMemory.size()), &lBytes, &lOverlapped));
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+  for (size_t k = 0; k < lImage.mPackets.size(); ++k) {
+    if (k != 2) Send(FromDevice(20202, 7, lImage.mPackets[k]));
+  }
+  // The gap draws a resend request to the device's data port; its answer completes the read.
+  std::vector<Frame> lRequests = Udp(mPeer.Take(), 20202);
+  ASSERT_FALSE(lRequests.empty());
+  EXPECT_FALSE(HasOverlappedIoCompleted(&lOverlapped));
+  Send(FromDevice(20202, 7, lImage.Resent(2)));
+  ASSERT_TRUE(GetOverlappedResult(lHandle, &lOverlapped, &lBytes, FALSE));
+  EXPECT_EQ(lBytes, 5000u);
+  DriverSharedMemory lStatus;
+  std::memcpy(&lStatus, lMemory.data(), sizeof(lStatus));
+  EXPECT_EQ(lStatus.mImageID, 21u);
+  EXPECT_TRUE(std::equal(lImage.mImage.begin(), lImage.mImage.end(), lMemory.begin() + DRIVER_SHARED_MEMORY_SIZE));
+}
+
+TEST_F(GrabNicControlTest, AReceiverAbortEndsThePendingReadOfItsChannel) {
+  HANDLE lHandle = ConnectedHandle(true);
+  std::vector<UCHAR> lMemory(4096);
+  IoctlReadDataInput lRecord{3, 0, 0, 0, 0};
+  OVERLAPPED lOverlapped{};
+  DWORD lBytes = 0;
+  ASSERT_FALSE(DeviceIoControl(lHandle, IOCTL_READ_DATA, &lRecord, sizeof(lRecord), lMemory.data(),
+                               static_cast<DWORD>(lMemory.size()), &lBytes, &lOverlapped));
+  IoctlChannelInput lAbort{3, {}};
+  EXPECT_EQ(Control(lHandle, IOCTL_RECEIVER_ABORT, Bytes(lAbort), 0).mStatus, TB_STATUS_SUCCESS);
+  EXPECT_FALSE(GetOverlappedResult(lHandle, &lOverlapped, &lBytes, FALSE));
+  EXPECT_EQ(GetLastError(), TB_STATUS_ABORTED);
+}
+
+TEST_F(GrabNicControlTest, ReadAndWriteRequestsOfTheHandle) {
+  HANDLE lHandle = ConnectedHandle(false);
+  FILE_OBJECT* lFile = gCreated.back();
+  struct Case {
+    UCHAR mMajor;
+    ULONG mLength;
+    bool mAcknowledged;
+    ULONG mStatus;
+  };
+  const Case kCases[] = {
+      {IRP_MJ_READ, 0, false, TB_STATUS_DEVICE_RESET},
+      {IRP_MJ_READ, 0, true, TB_STATUS_SUCCESS},
+      {IRP_MJ_READ, 100, true, TB_STATUS_INVALID_ARGUMENT},
+      {IRP_MJ_WRITE, 0, false, TB_STATUS_DEVICE_RESET},
+      {IRP_MJ_WRITE, 0, true, static_cast<ULONG>(STATUS_SUCCESS)},
+      {IRP_MJ_WRITE, 10, true, TB_STATUS_NOT_IMPLEMENTED},
+  };
+  std::vector<UCHAR> lMemory(256);
+  for (const Case& lCase : kCases) {
+    SCOPED_TRACE(testing::Message() << "major " << int{lCase.mMajor} << " length " << lCase.mLength);
+    Device().GetContextList().FindContext(kDeviceMac)->SetDeviceReset(!lCase.mAcknowledged);
+    TestIrp lIrp;
+    lIrp.mIrp.mStack.MajorFunction = lCase.mMajor;
+    lIrp.mIrp.mStack.FileObject = lFile;
+    lIrp.mIrp.mStack.Parameters.Read.Length = lCase.mLength;
+    lIrp.mIrp.UserBuffer = lMemory.data();
+    mRig.mDriverObject.MajorFunction[lCase.mMajor](Device().GetDeviceObject(), &lIrp.mIrp);
+    ASSERT_TRUE(lIrp.mDone);
+    EXPECT_EQ(lIrp.mStatus, lCase.mStatus);
+  }
+  (void)lHandle;
+}
+
 TEST(InterPacketDelayTest, TheDelayFillsEachPacketsShareOfASecondWithoutOverflowing) {
   struct Case {
     ULONG mBandwidth;
