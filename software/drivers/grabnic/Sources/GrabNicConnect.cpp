@@ -50,12 +50,15 @@ NTSTATUS GrabNicDevice::Close(IRP* aIrp) {
     return Complete(aIrp, TB_STATUS_INTERNAL_ERROR);
   }
   mUdp.Close(OwnerOf(lFile));
+  mEngines.Close(lFile);
   lContext->Disconnect(lFile);
   // The last handle of a connection ends its pending receives before the connection goes,
   // inside the device's work so that no receive pass is using them.
-  if (!lContext->HasHandles()) CallFromPassive(WORK_ABORT_UNUSED, nullptr);
+  // An engine's sends end the same way.
+  CallFromPassive(WORK_ABORT_UNUSED, nullptr);
   lContext.Reset();
   mContexts.Clean();
+  mEngines.Clean();
   return Complete(aIrp, STATUS_SUCCESS);
 }
 
@@ -65,6 +68,7 @@ void GrabNicDevice::AbortUnusedConnections() {
     if (!lContext) break;
     if (!lContext->HasHandles()) lContext->GetChannels().AbordPendingRequest();
   }
+  EngineWork(SendOperation::REASON_POLL);
 }
 
 ULONG GrabNicDevice::IoctlConnect(FILE_OBJECT* aFile, const UCHAR* aInput, ULONG aInputLength, UCHAR* aOutput,

@@ -110,15 +110,15 @@ ULONG GrabNicDevice::DispatchControl(ControlCall& aCall) {
       return static_cast<ULONG>(Pend(aCall.mIrp));
     }
     case IOCTL_ENGINE_SET_MAX_BANDWIDTH: return IoctlSetMaxBandwidth(aCall);
+    case IOCTL_ENGINE_CONNECT: return IoctlEngineConnect(aCall);
+    case IOCTL_ENGINE_PACKET_RECEIVE: return IoctlEnginePacketReceive(aCall);
+    case IOCTL_ENGINE_PACKET_SEND: return IoctlEnginePacketSend(aCall);
+    case IOCTL_ENGINE_SEND_DATA: return IoctlEngineSendData(aCall);
+    case IOCTL_ENGINE_ABORT: return IoctlEngineAbort(aCall);
     case IOCTL_READ_DATA2:
     case IOCTL_READ_DATA3:
     case IOCTL_READ_TO_HIGH_MEM:
-    case IOCTL_ENGINE_CONNECT:
-    case IOCTL_ENGINE_PACKET_RECEIVE:
-    case IOCTL_ENGINE_PACKET_SEND:
-    case IOCTL_ENGINE_SEND_DATA:
-    case IOCTL_ENGINE_ABORT:
-      // Locked user memory, high memory and the engine's sender are not served yet.
+      // Locked user buffers for the receivers and high memory are not served yet.
       return TB_STATUS_NOT_IMPLEMENTED;
     default: return TB_STATUS_INVALID_ARGUMENT;
   }

@@ -41,6 +41,7 @@ void GrabNicDevice::ReceiveWork() {
   mRing.GetTxRing().Clean();
   ProcessRxRing();
   if ((lCauses & CAUSE_TXQE) != 0) SendPendingResends();
+  EngineWork(SendOperation::REASON_RECEIVE);
   VerifyRxRequest();
   RestartTimer();
 }
@@ -59,6 +60,7 @@ void GrabNicDevice::PollWork() {
   mRing.GetTxRing().Clean();
   if (IsRxRequestPending() || HasReceiveCause(lCauses)) ProcessRxRing();
   if ((lCauses & CAUSE_TXQE) != 0) SendPendingResends();
+  EngineWork(SendOperation::REASON_POLL);
   VerifyRxRequest();
   RestartTimer();
 }
@@ -68,6 +70,7 @@ void GrabNicDevice::TransmitWork() {
   mRing.GetTxRing().Clean();
   if (HasReceiveCause(lCauses)) ProcessRxRing();
   SendPendingResends();
+  EngineWork(SendOperation::REASON_TRANSMIT);
   VerifyRxRequest();
   RestartTimer();
 }

@@ -47,6 +47,8 @@ class DataSender {
   bool ProcessPacket(const ICMP& aMessage);
   bool SendDataPacket(ULONG aBlockId, USHORT aPacketId);
 
+  // Nothing waits or runs: the sender may go.
+  bool IsIdle() const { return mRunningCount == 0 && mWaitingCount == 0; }
   ULONG GetRunningCount() const { return mRunningCount; }
   ULONG GetWaitingCount() const { return mWaitingCount; }
   const SendOperation* GetRunning(ULONG aIndex) const { return aIndex < mRunningCount ? mRunning[aIndex] : nullptr; }

@@ -27,6 +27,7 @@
 #include "MulticastFilter.h"
 #include "NameServer.h"
 #include "RequestManager.h"
+#include "SenderContext.h"
 #include "TbDriverRecords.h"
 #include "FastStats.h"
 #include "SerialTracer.h"
@@ -245,6 +246,15 @@ class GrabNicDevice : private GrabNicAdapter,
   ULONG IoctlFastSerialMode(ControlCall& aCall);
   ULONG IoctlReadData(ControlCall& aCall);
   ULONG IoctlSetMaxBandwidth(ControlCall& aCall);
+  ULONG IoctlEngineConnect(ControlCall& aCall);
+  ULONG IoctlEnginePacketReceive(ControlCall& aCall);
+  ULONG IoctlEnginePacketSend(ControlCall& aCall);
+  ULONG IoctlEngineSendData(ControlCall& aCall);
+  ULONG IoctlEngineAbort(ControlCall& aCall);
+  // The engines' senders in a work pass (inside the controller); closed ones end their sends.
+  void EngineWork(ULONG aReason);
+  bool OfferToEngines(const UDP& aDatagram);
+  bool OfferToEngines(const ICMP& aMessage);
   // The connection of the caller's handle; logs the operation when there is none.
   ContextPtr FindConnection(FILE_OBJECT* aFile, const char* aOperation);
   // A UDP datagram from the adapter: host address, fits the transmit buffer, a buffer.
@@ -282,6 +292,13 @@ class GrabNicDevice : private GrabNicAdapter,
   FastStats mReceiverStatistics;
   FastStats mRequestStatistics;
   Fifo mDetectQueue;
+  // The caller's memory as the engines' requests name it.
+  class UserEngineMemory : public EngineMemory {
+   public:
+    bool Lock(ULONG aAddress, ULONG aLength, bool aWrite, KMemory& aMemory) override;
+    void Unlock(const KMemory&) override {}
+  } mEngineMemory;
+  SenderContextList mEngines;
   KTIMER mPollTimer;
   KDPC mPollDpc;
   GrabNicResources mResources;

@@ -2,7 +2,10 @@
 // the checks of every code as a table, then what each request sends, waits for and returns.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "GrabNicPeerFixture.h"
@@ -334,6 +337,90 @@ TEST_F(GrabNicControlTest, ReadAndWriteRequestsOfTheHandle) {
     EXPECT_EQ(lIrp.mStatus, lCase.mStatus);
   }
   (void)lHandle;
+}
+
+// Memory whose addresses fit the requests' 32-bit fields.
+class LowMemory {
+ public:
+  explicit LowMemory(size_t aSize) : mSize(aSize) {
+    mBytes = static_cast<UCHAR*>(
+        mmap(nullptr, aSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0));
+  }
+  ~LowMemory() { munmap(mBytes, mSize); }
+  LowMemory(const LowMemory&) = delete;
+  LowMemory& operator=(const LowMemory&) = delete;
+  ULONG Address(size_t aOffset = 0) const {
+    return static_cast<ULONG>(reinterpret_cast<std::uintptr_t>(mBytes + aOffset));
+  }
+  UCHAR* mBytes;
+  size_t mSize;
+};
+
+TEST_F(GrabNicControlTest, AnEngineHandleReceivesOnItsPortsAndSendsAnImageFromItsMemory) {
+  HANDLE lEngine = mRig.Open();
+  IoctlEnginePacketInput lReceive{};
+  EXPECT_EQ(Control(lEngine, IOCTL_ENGINE_PACKET_RECEIVE, Bytes(lReceive), 32).mStatus, TB_STATUS_NOT_CONNECTED);
+  EXPECT_EQ(Control(lEngine, IOCTL_ENGINE_SEND_DATA, std::vector<UCHAR>(92), 0).mStatus, TB_STATUS_NOT_CONNECTED);
+  IoctlEngineConnectInput lPorts{20200, 20202, 20201, {}};
+  EXPECT_EQ(Control(lEngine, IOCTL_ENGINE_CONNECT, std::vector<UCHAR>(31), 0).mStatus, TB_STATUS_INVALID_ARGUMENT);
+  ASSERT_EQ(Control(lEngine, IOCTL_ENGINE_CONNECT, Bytes(lPorts), 0).mStatus, TB_STATUS_SUCCESS);
+  EXPECT_EQ(Control(lEngine, IOCTL_ENGINE_CONNECT, Bytes(lPorts), 0).mStatus, TB_STATUS_ALREADY_IN_USE);
+
+  // A host's command to the engine's command port waits for it.
+  LowMemory lMemory(1 << 16);
+  Send(UdpFrame(kHostMac, GrabNicDeviceRig::AdapterMac(), kHostIp, kAdapterIp, 3956, 20200, {0x42, 0x43, 0x44}));
+  lReceive.mBuffer = lMemory.Address();
+  lReceive.mBufferSize = 2;
+  lReceive.mWaitTime = 100;
+  std::vector<UCHAR> lOut;
+  Result lResult = Control(lEngine, IOCTL_ENGINE_PACKET_RECEIVE, Bytes(lReceive), 32, &lOut);
+  ASSERT_EQ(lResult.mStatus, TB_STATUS_SUCCESS);
+  IoctlEnginePacketOutput lGot;
+  std::memcpy(&lGot, lOut.data(), sizeof(lGot));
+  EXPECT_EQ(lGot.mPayloadSize, 3u);  // the whole size, though 2 bytes were taken
+  EXPECT_EQ(lGot.mSourcePort, 3956);
+  EXPECT_EQ(lGot.mDestinationPort, 20200);
+  EXPECT_EQ(lMemory.mBytes[1], 0x43);
+  EXPECT_EQ(lMemory.mBytes[2], 0);
+  lReceive.mBuffer = 0x1000;  // not the caller's memory
+  EXPECT_EQ(Control(lEngine, IOCTL_ENGINE_PACKET_RECEIVE, Bytes(lReceive), 32).mStatus, TB_STATUS_INVALID_ARGUMENT);
+  IoctlEnginePacketInput lTooLarge{lMemory.Address(), 4096, {}, 1, 2, {}};
+  EXPECT_EQ(Control(lEngine, IOCTL_ENGINE_PACKET_SEND, Bytes(lTooLarge), 0).mStatus, TB_STATUS_INVALID_ARGUMENT);
+
+  // An image to a group: five packets from port 20202, then the request completes.
+  const ULONG lImageSize = 5000;
+  for (ULONG i = 0; i < lImageSize; ++i) lMemory.mBytes[1024 + i] = static_cast<UCHAR>(i * 3);
+  IoctlEngineSendDataInput lSend{};
+  lSend.mImageBuffer = lMemory.Address(1024);
+  lSend.mImageSize = lImageSize;
+  lSend.mStatusBlock = lMemory.Address(0);
+  const UCHAR lGroup[4] = {224, 64, 1, 2};
+  std::memcpy(lSend.mDestinationIPAddress, lGroup, 4);
+  lSend.mBlockID = 3;
+  lSend.mDestinationPort = 7;
+  lSend.mPacketSize = 1024;
+  OVERLAPPED lOverlapped{};
+  DWORD lBytes = 0;
+  BOOL lOk = DeviceIoControl(lEngine, IOCTL_ENGINE_SEND_DATA, &lSend, sizeof(lSend), nullptr, 0, &lBytes, &lOverlapped);
+  if (!lOk) {
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+  }
+  ASSERT_TRUE(GetOverlappedResult(lEngine, &lOverlapped, &lBytes, TRUE));
+  std::vector<Frame> lPackets = Udp(mPeer.Take(), 7);
+  ASSERT_EQ(lPackets.size(), 5u);
+  UDP lFirst(IP(Ethernet(lPackets[0].data(), static_cast<ULONG>(lPackets[0].size()), true)));
+  EXPECT_EQ(lFirst.GetUDPSrcPort(), 20202);
+  EXPECT_EQ(lFirst.GetUDPDataSize(), 10u + 1024);
+  EXPECT_TRUE(std::equal(lMemory.mBytes + 1024, lMemory.mBytes + 2048, lFirst.GetUDPData() + 10));
+  EngineSendStatus lStatus;
+  std::memcpy(&lStatus, lMemory.mBytes, sizeof(lStatus));
+  EXPECT_EQ(lStatus.mResult, 0u);
+  EXPECT_EQ(lStatus.mPacketsSent, 5u);
+
+  // A refused image completes at once with its result.
+  lSend.mPacketSize = 48;
+  EXPECT_FALSE(DeviceIoControl(lEngine, IOCTL_ENGINE_SEND_DATA, &lSend, sizeof(lSend), nullptr, 0, &lBytes, nullptr));
+  EXPECT_EQ(GetLastError(), TB_STATUS_UNEXPECTED_ERROR);  // result 18 has no status of its own
 }
 
 TEST(InterPacketDelayTest, TheDelayFillsEachPacketsShareOfASecondWithoutOverflowing) {
