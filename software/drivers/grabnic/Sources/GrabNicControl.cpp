@@ -116,9 +116,9 @@ ULONG GrabNicDevice::DispatchControl(ControlCall& aCall) {
     case IOCTL_ENGINE_SEND_DATA: return IoctlEngineSendData(aCall);
     case IOCTL_ENGINE_ABORT: return IoctlEngineAbort(aCall);
     case IOCTL_READ_DATA2:
-    case IOCTL_READ_DATA3:
+    case IOCTL_READ_DATA3: return IoctlReadDataLocked(aCall);
     case IOCTL_READ_TO_HIGH_MEM:
-      // Locked user buffers for the receivers and high memory are not served yet.
+      // High memory is not served yet.
       return TB_STATUS_NOT_IMPLEMENTED;
     default: return TB_STATUS_INVALID_ARGUMENT;
   }

@@ -1,9 +1,12 @@
 // Requests that pend: reads into the caller's memory, receiver aborts and resets. The dispatch
 // routine checks and queues them; their deferred step runs inside the controller, where the
 // receivers take them, and they complete from there.
+#include <cstdint>
 #include <cstring>
 
 #include "GrabNicDevice.h"
+#include "KUserMemory.h"
+#include "TbStreamRecords.h"
 #include "TbDriverControl.h"
 #include "TbDriverRecords.h"
 
@@ -76,6 +79,25 @@ ULONG GrabNicDevice::IoctlReadData(ControlCall& aCall) {
   return static_cast<ULONG>(Pend(aCall.mIrp));
 }
 
+ULONG GrabNicDevice::IoctlReadDataLocked(ControlCall& aCall) {
+  if (!SizesFit(aCall)) return TB_STATUS_INVALID_ARGUMENT;
+  ContextPtr lContext = FindConnection(aCall.mFile, "GrabNicDevice::IoctlReadData2");
+  if (!lContext) return TB_STATUS_INTERNAL_ERROR;
+  ULONG lStatus = ConnectedForRead(*lContext.Get());
+  if (lStatus != TB_STATUS_SUCCESS) return lStatus;
+  // Both forms begin with channel, status block, image memory and its size. The addresses
+  // come from user mode: they are probed as the caller's writable memory before anything pends.
+  IoctlReadDataInput lRecord;
+  std::memcpy(&lRecord, aCall.mBuffer, sizeof(lRecord));
+  if (lRecord.mStatusBlock != 0 &&
+      !tbkernel::ProbeAndLockUserAddress(lRecord.mStatusBlock, DRIVER_SHARED_MEMORY_SIZE, true).IsValid())
+    return TB_STATUS_INVALID_ARGUMENT;
+  if (!tbkernel::ProbeAndLockUserAddress(lRecord.mBuffer, lRecord.mBufferSize, true).IsValid())
+    return TB_STATUS_INVALID_ARGUMENT;
+  SendPendingMembershipReports(*lContext.Get());
+  return static_cast<ULONG>(Pend(aCall.mIrp));
+}
+
 void GrabNicDevice::StartReceive(IRP* aIrp, ULONG aChannel, UCHAR* aBuffer, ULONG aLength) {
   ContextPtr lContext = mContexts.FindContext(aIrp->mStack.FileObject);
   if (!lContext) {
@@ -83,6 +105,31 @@ void GrabNicDevice::StartReceive(IRP* aIrp, ULONG aChannel, UCHAR* aBuffer, ULON
     return;
   }
   ULONG lResult = lContext->GetChannels().PushRequest(aChannel, aBuffer, aLength, aIrp);
+  if (lResult != ChannelList::RESULT_DONE) {
+    CompleteIrp(aIrp, lResult == ChannelList::RESULT_NO_MEMORY ? TB_STATUS_NOT_ENOUGH_MEMORY : TB_STATUS_INVALID_ARGUMENT,
+                0, IO_NO_INCREMENT);
+    return;
+  }
+  StartRxRequest();
+}
+
+void GrabNicDevice::StartLockedReceive(IRP* aIrp, const IoctlReadData3Input& aRecord, bool aWithSetting) {
+  ContextPtr lContext = mContexts.FindContext(aIrp->mStack.FileObject);
+  if (!lContext) {
+    CompleteIrp(aIrp, TB_STATUS_INTERNAL_ERROR, 0, IO_NO_INCREMENT);
+    return;
+  }
+  auto* lStatus = reinterpret_cast<DriverSharedMemory*>(static_cast<std::uintptr_t>(aRecord.mStatusBlock));
+  auto* lImage = reinterpret_cast<UCHAR*>(static_cast<std::uintptr_t>(aRecord.mBuffer));
+  ChannelList& lChannels = lContext->GetChannels();
+  ULONG lResult;
+  if (aWithSetting) {
+    lResult = lChannels.PushRequest(aRecord.mChannel, lStatus, lImage, aRecord.mBufferSize, aIrp, aRecord.mSetting);
+  } else {
+    IoctlReadDataInput lPlain;
+    std::memcpy(&lPlain, &aRecord, sizeof(lPlain));
+    lResult = lChannels.PushRequest(aRecord.mChannel, lStatus, lImage, aRecord.mBufferSize, aIrp, lPlain.mFlags != 0);
+  }
   if (lResult != ChannelList::RESULT_DONE) {
     CompleteIrp(aIrp, lResult == ChannelList::RESULT_NO_MEMORY ? TB_STATUS_NOT_ENOUGH_MEMORY : TB_STATUS_INVALID_ARGUMENT,
                 0, IO_NO_INCREMENT);
@@ -104,6 +151,15 @@ void GrabNicDevice::StartIrp(IRP* aIrp) {
       std::memcpy(&lRecord, lInput, sizeof(lRecord));
       StartReceive(aIrp, lRecord.mChannel, static_cast<UCHAR*>(aIrp->UserBuffer),
                    lStack.Parameters.DeviceIoControl.OutputBufferLength);
+      return;
+    }
+    case IOCTL_READ_DATA2:
+    case IOCTL_READ_DATA3: {
+      IoctlReadData3Input lRecord{};
+      std::memcpy(&lRecord, lInput,
+                  lStack.Parameters.DeviceIoControl.IoControlCode == IOCTL_READ_DATA3 ? sizeof(IoctlReadData3Input)
+                                                                                      : sizeof(IoctlReadDataInput));
+      StartLockedReceive(aIrp, lRecord, lStack.Parameters.DeviceIoControl.IoControlCode == IOCTL_READ_DATA3);
       return;
     }
     case IOCTL_RECEIVER_ABORT: {

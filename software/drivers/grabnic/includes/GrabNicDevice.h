@@ -29,6 +29,7 @@
 #include "RequestManager.h"
 #include "SenderContext.h"
 #include "TbDriverRecords.h"
+#include "TbStreamRecords.h"
 #include "FastStats.h"
 #include "SerialTracer.h"
 #include "Timeout.h"
@@ -245,6 +246,9 @@ class GrabNicDevice : private GrabNicAdapter,
   ULONG IoctlOutputChannel(ControlCall& aCall);
   ULONG IoctlFastSerialMode(ControlCall& aCall);
   ULONG IoctlReadData(ControlCall& aCall);
+  // IOCTL_READ_DATA2 and IOCTL_READ_DATA3: status block and image in the caller's memory.
+  ULONG IoctlReadDataLocked(ControlCall& aCall);
+  void StartLockedReceive(IRP* aIrp, const IoctlReadData3Input& aRecord, bool aWithSetting);
   ULONG IoctlSetMaxBandwidth(ControlCall& aCall);
   ULONG IoctlEngineConnect(ControlCall& aCall);
   ULONG IoctlEnginePacketReceive(ControlCall& aCall);

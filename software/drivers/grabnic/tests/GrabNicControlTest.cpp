@@ -423,6 +423,46 @@ TEST_F(GrabNicControlTest, AnEngineHandleReceivesOnItsPortsAndSendsAnImageFromIt
   EXPECT_EQ(GetLastError(), TB_STATUS_UNEXPECTED_ERROR);  // result 18 has no status of its own
 }
 
+TEST_F(GrabNicControlTest, ReadsIntoProbedCallerMemoryWithAndWithoutAStatusBlock) {
+  HANDLE lHandle = ConnectedHandle(true);
+  LowMemory lMemory(3 * 4096);
+  ASSERT_EQ(mprotect(lMemory.mBytes + 2 * 4096, 4096, PROT_READ), 0);
+  struct Case {
+    ULONG mStatusBlock;
+    ULONG mBuffer;
+    ULONG mSize;
+  };
+  // Not the caller's writable memory: refused before anything pends.
+  const Case kRefused[] = {
+      {0, 0x1000, 4096},
+      {0, lMemory.Address(4096), 8192},    // into the read-only page
+      {0x1000, lMemory.Address(0), 4096},  // the status block is not memory
+      {0, lMemory.Address(0), 0},
+  };
+  for (const Case& lCase : kRefused) {
+    IoctlReadDataInput lRecord{0, lCase.mStatusBlock, lCase.mBuffer, lCase.mSize, 0};
+    EXPECT_EQ(Control(lHandle, IOCTL_READ_DATA2, Bytes(lRecord), 0).mStatus, TB_STATUS_INVALID_ARGUMENT);
+  }
+
+  ImageStreamGenerator lImage(3000, 1000, 31), lNext(3000, 1000, 32);
+  for (bool lWithStatus : {true, false}) {
+    SCOPED_TRACE(lWithStatus ? "with status block" : "without");
+    std::memset(lMemory.mBytes, 0, 2 * 4096);
+    IoctlReadDataInput lRecord{0, lWithStatus ? lMemory.Address(0) : 0, lMemory.Address(4096), 4096, 0};
+    OVERLAPPED lOverlapped{};
+    DWORD lBytes = 0;
+    ASSERT_FALSE(DeviceIoControl(lHandle, IOCTL_READ_DATA2, &lRecord, sizeof(lRecord), nullptr, 0, &lBytes, &lOverlapped));
+    const ImageStreamGenerator& lStream = lWithStatus ? lImage : lNext;
+    for (const auto& lPacket : lStream.mPackets) Send(FromDevice(20202, 7, lPacket));
+    ASSERT_TRUE(GetOverlappedResult(lHandle, &lOverlapped, &lBytes, FALSE));
+    EXPECT_EQ(lBytes, 3000u);
+    EXPECT_TRUE(std::equal(lStream.mImage.begin(), lStream.mImage.end(), lMemory.mBytes + 4096));
+    DriverSharedMemory lStatus;
+    std::memcpy(&lStatus, lMemory.mBytes, sizeof(lStatus));
+    EXPECT_EQ(lStatus.mImageID, lWithStatus ? 31u : 0u);
+  }
+}
+
 TEST(InterPacketDelayTest, TheDelayFillsEachPacketsShareOfASecondWithoutOverflowing) {
   struct Case {
     ULONG mBandwidth;
