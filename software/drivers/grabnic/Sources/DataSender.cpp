@@ -19,6 +19,12 @@ constexpr ULONG kResendBlockOffset = 10;
 
 DataSender::~DataSender() {
   AbortRequests();
+  // Still held by packets in flight: the sender goes with the device, after its ring.
+  for (ULONG i = 0; i < mRunningCount; ++i) {
+    mManager->CompleteRequest(mRunning[i]->GetRequest(), TB_RESULT_ABORTED, 0);
+    Delete(mRunning[i]);
+  }
+  mRunningCount = 0;
   for (ULONG i = 0; i < mWaitingCount; ++i) {
     mManager->CompleteRequest(mWaiting[i]->GetRequest(), TB_RESULT_ABORTED, 0);
     Delete(mWaiting[i]);

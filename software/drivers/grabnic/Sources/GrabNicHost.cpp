@@ -41,15 +41,21 @@ ULONG GrabNicHost::Open(const std::string& aInterface, std::string& aMessage) {
     aMessage = "GrabNic cannot open \"" + aInterface + "\": " + std::strerror(lError);
     return static_cast<ULONG>(STATUS_NO_SUCH_DEVICE);
   }
-  mNic = std::make_unique<TbNic8254x>(mMemory, kModelDeviceId, lMac);
-  mNic->AttachPort(&mPort);
+  ULONG lStatus = Attach(&mPort, lMac, aMessage);
+  if (lStatus != TB_STATUS_SUCCESS) aMessage += " on \"" + aInterface + "\"";
+  return lStatus;
+}
+
+ULONG GrabNicHost::Attach(TbWirePort* aPort, const std::array<UCHAR, 6>& aMac, std::string& aMessage) {
+  mNic = std::make_unique<TbNic8254x>(mMemory, kModelDeviceId, aMac);
+  mNic->AttachPort(aPort);
   mResources.mFunction = mNic.get();
   mResources.mMemory = &mMemory;
   NTSTATUS lStatus = mDriver.DriverEntry(&mDriverObject);
   if (NT_SUCCESS(lStatus)) lStatus = mDriver.AddDevice(&mLower, mResources, &mDevice);
   if (NT_SUCCESS(lStatus)) lStatus = Pnp(IRP_MN_START_DEVICE);
   if (!NT_SUCCESS(lStatus)) {
-    aMessage = "GrabNic did not start on \"" + aInterface + "\"";
+    aMessage = "GrabNic did not start";
     Close();
     return static_cast<ULONG>(lStatus);
   }

@@ -20,6 +20,8 @@ class GrabNicHost {
   // TB_STATUS_SUCCESS, or the failure with aMessage saying why; a failed open leaves nothing
   // started. Raw packet access (CAP_NET_RAW) is needed: without it STATUS_ACCESS_DENIED.
   ULONG Open(const std::string& aInterface, std::string& aMessage);
+  // The same on any wire port (the in-process segment), with the adapter's MAC given.
+  ULONG Attach(TbWirePort* aPort, const std::array<UCHAR, 6>& aMac, std::string& aMessage);
   void Close();
   GrabNicDevice* GetDevice() const { return mDevice; }
 

@@ -53,6 +53,13 @@ class RecordingEngine : public ITxPacketEngine {
     UCHAR mStore[2048];
   };
 
+  RecordingEngine() = default;
+  RecordingEngine(const RecordingEngine&) = delete;
+  RecordingEngine& operator=(const RecordingEngine&) = delete;
+  // Packets still in flight when the test ends are dropped with the engine.
+  ~RecordingEngine() override {
+    for (Packet* lPacket : mInFlight) delete lPacket;
+  }
   TxPacket* AllocateTxPacket() override {
     ++mAllocated;
     return new Packet(*this);
