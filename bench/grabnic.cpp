@@ -6,14 +6,18 @@
 // gap, 24 bytes more than the frame); one image is in flight at a time, so a frame lost on the
 // wire is always resent.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "GrabNicHost.h"
+#include "GrabNicParameters.h"
+#include "KRegistryKey.h"
 #include "ImageStreamGenerator.h"
 #include "TbByteOrder.h"
 #include "TbDriverControl.h"
@@ -66,7 +70,10 @@ struct ImageFrames {
   std::vector<std::vector<UCHAR>> mFrames;
 };
 
-void Measure(ULONG aPacketSize, double aLoss) {
+void Measure(ULONG aPacketSize, double aLoss, ULONG aRxBuffers) {
+  Ethernet::EthAddress lAdapterMac;
+  std::memcpy(lAdapterMac.mBytes, kAdapterMac.data(), 6);
+  KRegistryKey(GrabNicParameterKey(lAdapterMac), true).WriteValue("RxBufferQty", aRxBuffers);
   TbEthernetSegment lSegment;
   TbWireImpairment lImpairment;
   lImpairment.mLoss = aLoss;
@@ -136,8 +143,8 @@ void Measure(ULONG aPacketSize, double aLoss) {
   const double lSeconds = static_cast<double>(tbplatform::Clock::Now() - lStart) / 1e9;
   const double lCpu = CpuSeconds() - lCpuStart;
   const double lGigabytes = static_cast<double>(lGood) * kImageSize / 1e9;
-  std::printf("in-process  packet %5lu  loss %2.0f %%  %7.1f frames/s  %7.1f MB/s  cpu %5.2f s/GB  lost frames %lu  resent %lu\n",
-              static_cast<unsigned long>(aPacketSize), aLoss * 100, lGood / lSeconds,
+  std::printf("in-process  rx ring %4lu  packet %5lu  loss %2.0f %%  %7.1f frames/s  %7.1f MB/s  cpu %5.2f s/GB  lost frames %lu  resent %lu\n",
+              static_cast<unsigned long>(aRxBuffers), static_cast<unsigned long>(aPacketSize), aLoss * 100, lGood / lSeconds,
               lGood * static_cast<double>(kImageSize) / 1e6 / lSeconds, lGigabytes > 0 ? lCpu / lGigabytes : 0.0,
               static_cast<unsigned long>(lFailed), static_cast<unsigned long>(lResent.load()));
   CloseHandle(lHandle);
@@ -146,9 +153,15 @@ void Measure(ULONG aPacketSize, double aLoss) {
 }  // namespace
 
 int main() {
-  for (ULONG lPacket : {1440u, 8128u}) {
-    for (double lLoss : {0.0, 0.01}) Measure(lPacket, lLoss);
+  const std::string lRegistry = "/tmp/grabnic-bench-" + std::to_string(getpid()) + ".reg";
+  tbkernel::SetRegistryLocation(lRegistry);
+  for (ULONG lRing : {256u, 1024u}) {
+    for (ULONG lPacket : {1440u, 8128u}) {
+      for (double lLoss : {0.0, 0.01}) Measure(lPacket, lLoss, lRing);
+    }
   }
+  tbkernel::SetRegistryLocation("");
+  std::remove(lRegistry.c_str());
   std::printf("af_packet and the UDP link: not measured by this program yet\n");
   return 0;
 }
