@@ -2,7 +2,8 @@
 // on the in-process wire plays the device (image stream on channel 0, resend requests
 // answered), the controller model takes the frames and the driver's receivers place them in
 // the buffers of IOCTL_READ_DATA requests, at 1440 and 8128-byte packets with 0 % and 1 %
-// loss. The device sends at Gigabit line rate (each frame's wire time with preamble, FCS and
+// loss (of the device's first sends), on the in-process wire and (as root) over AF_PACKET on
+// a veth pair. The CPU figure is the whole process's, the device's pacing loop included. The device sends at Gigabit line rate (each frame's wire time with preamble, FCS and
 // gap, 24 bytes more than the frame); one image is in flight at a time, so a frame lost on the
 // wire is always resent.
 #include <sys/resource.h>
@@ -23,6 +24,8 @@
 #include "TbDriverControl.h"
 #include "TbDriverRecords.h"
 #include "TbEthernetSegment.h"
+#include "TbPacketSocketPort.h"
+#include "TbVethNamespace.h"
 #include "TbStreamRecords.h"
 #include "UDP.h"
 #include "Win32Clock.h"
@@ -70,26 +73,20 @@ struct ImageFrames {
   std::vector<std::vector<UCHAR>> mFrames;
 };
 
-void Measure(ULONG aPacketSize, double aLoss, ULONG aRxBuffers) {
+void Measure(const char* aWire, TbWirePort& aAdapterPort, TbWirePort& aDevicePort, ULONG aPacketSize, double aLoss,
+             ULONG aRxBuffers) {
   Ethernet::EthAddress lAdapterMac;
   std::memcpy(lAdapterMac.mBytes, kAdapterMac.data(), 6);
   KRegistryKey(GrabNicParameterKey(lAdapterMac), true).WriteValue("RxBufferQty", aRxBuffers);
-  TbEthernetSegment lSegment;
-  TbWireImpairment lImpairment;
-  lImpairment.mLoss = aLoss;
-  lImpairment.mSeed = 7;
-  lSegment.SetImpairment(lImpairment);
-  auto lAdapterPort = lSegment.CreatePort();
-  auto lDevicePort = lSegment.CreatePort();
   GrabNicHost lHost;
   std::string lMessage;
-  if (lHost.Attach(lAdapterPort.get(), kAdapterMac, lMessage) != TB_STATUS_SUCCESS) {
+  if (lHost.Attach(&aAdapterPort, kAdapterMac, lMessage) != TB_STATUS_SUCCESS) {
     std::printf("grabnic: %s\n", lMessage.c_str());
     return;
   }
   ImageFrames lImage(aPacketSize);
   std::atomic<ULONG> lResent{0};
-  TbEthernetSegment::Port* lDevice = lDevicePort.get();
+  TbWirePort* lDevice = &aDevicePort;
   lDevice->SetReceiver([&](const std::uint8_t* aFrame, std::size_t aLength) {
     UDP lView(IP(Ethernet(const_cast<UCHAR*>(aFrame), static_cast<ULONG>(aLength), true)));
     ResendRequest lRequest{};
@@ -122,6 +119,7 @@ void Measure(ULONG aPacketSize, double aLoss, ULONG aRxBuffers) {
   const double lCpuStart = CpuSeconds();
   const tbplatform::Nanoseconds lStart = tbplatform::Clock::Now();
   tbplatform::Nanoseconds lNextSend = lStart;
+  std::uint32_t lRandom = 7;
   for (ULONG lFrame = 0; lFrame < kFrames; ++lFrame) {
     OVERLAPPED lOverlapped{};
     DeviceIoControl(lHandle, IOCTL_READ_DATA, &lRead, sizeof(lRead), lMemory.data(),
@@ -130,7 +128,9 @@ void Measure(ULONG aPacketSize, double aLoss, ULONG aRxBuffers) {
     for (const auto& lPacket : lImage.mFrames) {
       while (tbplatform::Clock::Now() < lNextSend) {
       }
-      lDevice->Transmit(lPacket.data(), lPacket.size());
+      // Seeded loss of the device's first sends; resent packets always arrive.
+      lRandom = lRandom * 1103515245u + 12345u;
+      if (static_cast<double>((lRandom >> 8) & 0xFFFF) >= aLoss * 65536.0) lDevice->Transmit(lPacket.data(), lPacket.size());
       lNextSend = std::max(lNextSend, tbplatform::Clock::Now() - kSlack) +
                   static_cast<tbplatform::Nanoseconds>(lPacket.size() + kWireOverhead) * kNsPerByte;
     }
@@ -143,11 +143,20 @@ void Measure(ULONG aPacketSize, double aLoss, ULONG aRxBuffers) {
   const double lSeconds = static_cast<double>(tbplatform::Clock::Now() - lStart) / 1e9;
   const double lCpu = CpuSeconds() - lCpuStart;
   const double lGigabytes = static_cast<double>(lGood) * kImageSize / 1e9;
-  std::printf("in-process  rx ring %4lu  packet %5lu  loss %2.0f %%  %7.1f frames/s  %7.1f MB/s  cpu %5.2f s/GB  lost frames %lu  resent %lu\n",
-              static_cast<unsigned long>(aRxBuffers), static_cast<unsigned long>(aPacketSize), aLoss * 100, lGood / lSeconds,
+  std::printf("%-10s  rx ring %4lu  packet %5lu  loss %2.0f %%  %7.1f frames/s  %7.1f MB/s  cpu %5.2f s/GB  lost frames %lu  resent %lu\n",
+              aWire, static_cast<unsigned long>(aRxBuffers), static_cast<unsigned long>(aPacketSize), aLoss * 100, lGood / lSeconds,
               lGood * static_cast<double>(kImageSize) / 1e6 / lSeconds, lGigabytes > 0 ? lCpu / lGigabytes : 0.0,
               static_cast<unsigned long>(lFailed), static_cast<unsigned long>(lResent.load()));
   CloseHandle(lHandle);
+  lDevice->SetReceiver(nullptr);
+}
+
+void MeasureAll(const char* aWire, TbWirePort& aAdapterPort, TbWirePort& aDevicePort) {
+  for (ULONG lRing : {256u, 1024u}) {
+    for (ULONG lPacket : {1440u, 8128u}) {
+      for (double lLoss : {0.0, 0.01}) Measure(aWire, aAdapterPort, aDevicePort, lPacket, lLoss, lRing);
+    }
+  }
 }
 
 }  // namespace
@@ -155,13 +164,37 @@ void Measure(ULONG aPacketSize, double aLoss, ULONG aRxBuffers) {
 int main() {
   const std::string lRegistry = "/tmp/grabnic-bench-" + std::to_string(getpid()) + ".reg";
   tbkernel::SetRegistryLocation(lRegistry);
-  for (ULONG lRing : {256u, 1024u}) {
-    for (ULONG lPacket : {1440u, 8128u}) {
-      for (double lLoss : {0.0, 0.01}) Measure(lPacket, lLoss, lRing);
+  {
+    TbEthernetSegment lSegment;
+    auto lAdapterPort = lSegment.CreatePort();
+    auto lDevicePort = lSegment.CreatePort();
+    MeasureAll("in-process", *lAdapterPort, *lDevicePort);
+  }
+  if (TbVethNamespace::CanCreate()) {
+    const std::string lTag = std::to_string(getpid() % 100000);
+    const std::string lOne = "tbga" + lTag, lTwo = "tbgb" + lTag;
+    bool lMade = TbVethNamespace::Run({"ip", "link", "add", lOne, "mtu", "9000", "type", "veth", "peer", "name", lTwo,
+                                       "mtu", "9000"}) == 0;
+    for (const std::string& lEnd : {lOne, lTwo}) {
+      lMade = lMade && TbVethNamespace::Run({"sysctl", "-q", "-w", "net.ipv6.conf." + lEnd + ".disable_ipv6=1"}) == 0 &&
+              TbVethNamespace::Run({"ip", "link", "set", lEnd, "up"}) == 0;
     }
+    TbPacketSocketPort lAdapterPort, lDevicePort;
+    if (lMade && lAdapterPort.Open(lOne) && lDevicePort.Open(lTwo)) {
+      for (int i = 0; i < 200 && !(lAdapterPort.IsLinkUp() && lDevicePort.IsLinkUp()); ++i)
+        tbplatform::Clock::SleepFor(10 * tbplatform::kMillisecond);
+      MeasureAll("af_packet", lAdapterPort, lDevicePort);
+    } else {
+      std::printf("af_packet   skipped: the veth pair could not be set up\n");
+    }
+    lAdapterPort.Close();
+    lDevicePort.Close();
+    TbVethNamespace::Run({"ip", "link", "del", lOne});
+  } else {
+    std::printf("af_packet   skipped: needs root to create a veth pair\n");
   }
   tbkernel::SetRegistryLocation("");
   std::remove(lRegistry.c_str());
-  std::printf("af_packet and the UDP link: not measured by this program yet\n");
+  std::printf("the UDP link beside it: not measured by this program yet (bench/stream measures it alone)\n");
   return 0;
 }
