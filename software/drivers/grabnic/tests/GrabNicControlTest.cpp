@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 #include "GrabNicPeerFixture.h"
 #include "ImageStreamGenerator.h"
@@ -19,7 +20,8 @@ namespace {
 class GrabNicControlTest : public GrabNicPeerFixture {
  protected:
   // Waits give up on virtual time that moves by itself once nothing else happens.
-  GrabNicControlTest() : GrabNicPeerFixture(tbplatform::ClockMode::VirtualAuto) {}
+  explicit GrabNicControlTest(tbplatform::ClockMode aMode = tbplatform::ClockMode::VirtualAuto)
+      : GrabNicPeerFixture(aMode) {}
 
   struct Result {
     ULONG mStatus;
@@ -461,6 +463,23 @@ TEST_F(GrabNicControlTest, ReadsIntoProbedCallerMemoryWithAndWithoutAStatusBlock
     std::memcpy(&lStatus, lMemory.mBytes, sizeof(lStatus));
     EXPECT_EQ(lStatus.mImageID, lWithStatus ? 31u : 0u);
   }
+}
+
+// Virtual time that moves only when told: a waiting reader never times out by itself.
+class GrabNicResetTest : public GrabNicControlTest {
+ protected:
+  GrabNicResetTest() : GrabNicControlTest(tbplatform::ClockMode::Virtual) {}
+};
+
+TEST_F(GrabNicResetTest, AResetOfTheDriverEndsAWaitingAnswerReadWithDeviceReset) {
+  HANDLE lHandle = ConnectedHandle(true);
+  ContextPtr lContext = DeviceContext();
+  ULONG lStatus = 0;
+  std::thread lReader([&] { lStatus = Control(lHandle, IOCTL_PACKET, {}, 64).mStatus; });
+  while (lContext->GetAnswerFifo().GetWaitingReaders() == 0) std::this_thread::yield();
+  EXPECT_EQ(Control(lHandle, IOCTL_RESET_DRIVER, {}, 0).mStatus, TB_STATUS_SUCCESS);
+  lReader.join();
+  EXPECT_EQ(lStatus, TB_STATUS_DEVICE_RESET);
 }
 
 TEST(InterPacketDelayTest, TheDelayFillsEachPacketsShareOfASecondWithoutOverflowing) {
