@@ -103,6 +103,8 @@ void GrabNicDevice::EngineWork(ULONG aReason) {
     if (lContext->IsClosed()) lContext->GetSender().AbortRequests();
     lContext->GetSender().Work(aReason);
   }
+  // A closed engine whose last packets have now been sent frees its slot.
+  mEngines.Clean();
 }
 
 bool GrabNicDevice::OfferToEngines(const UDP& aDatagram) {

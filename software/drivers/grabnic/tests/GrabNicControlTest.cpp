@@ -423,6 +423,14 @@ TEST_F(GrabNicControlTest, AnEngineHandleReceivesOnItsPortsAndSendsAnImageFromIt
   lSend.mPacketSize = 48;
   EXPECT_FALSE(DeviceIoControl(lEngine, IOCTL_ENGINE_SEND_DATA, &lSend, sizeof(lSend), nullptr, 0, &lBytes, nullptr));
   EXPECT_EQ(GetLastError(), TB_STATUS_UNEXPECTED_ERROR);  // result 18 has no status of its own
+
+  // A closed engine gives its slot back: sixteen more can connect.
+  mRig.CloseHandleOf(lEngine);
+  for (int i = 0; i < 16; ++i) {
+    HANDLE lNext = mRig.Open();
+    ASSERT_EQ(Control(lNext, IOCTL_ENGINE_CONNECT, Bytes(lPorts), 0).mStatus, TB_STATUS_SUCCESS) << i;
+  }
+  EXPECT_EQ(Control(mRig.Open(), IOCTL_ENGINE_CONNECT, Bytes(lPorts), 0).mStatus, TB_STATUS_NO_MORE_CONTEXT);
 }
 
 TEST_F(GrabNicControlTest, ReadsIntoProbedCallerMemoryWithAndWithoutAStatusBlock) {
