@@ -117,9 +117,7 @@ ULONG GrabNicDevice::DispatchControl(ControlCall& aCall) {
     case IOCTL_ENGINE_ABORT: return IoctlEngineAbort(aCall);
     case IOCTL_READ_DATA2:
     case IOCTL_READ_DATA3: return IoctlReadDataLocked(aCall);
-    case IOCTL_READ_TO_HIGH_MEM:
-      // High memory is not served yet.
-      return TB_STATUS_NOT_IMPLEMENTED;
+    case IOCTL_READ_TO_HIGH_MEM: return IoctlReadToHighMem(aCall);
     default: return TB_STATUS_INVALID_ARGUMENT;
   }
 }

@@ -66,10 +66,8 @@ NTSTATUS GrabNicDevice::Write(IRP* aIrp) {
 }
 
 ULONG GrabNicDevice::IoctlReadData(ControlCall& aCall) {
-  if (!SizesFit(aCall)) return TB_STATUS_INVALID_ARGUMENT;
-  ContextPtr lContext = FindConnection(aCall.mFile, "GrabNicDevice::IoctlReadData");
-  if (!lContext) return TB_STATUS_INTERNAL_ERROR;
-  ULONG lStatus = ConnectedForRead(*lContext.Get());
+  ContextPtr lContext;
+  ULONG lStatus = ReadConnection(aCall, "GrabNicDevice::IoctlReadData", lContext);
   if (lStatus != TB_STATUS_SUCCESS || aCall.mOutputLength == 0) return lStatus;
   // Refused here, before pending: the receiver would take the status block out of fewer bytes.
   lStatus = ReadLengthStatus(aCall.mOutputLength);
@@ -79,11 +77,16 @@ ULONG GrabNicDevice::IoctlReadData(ControlCall& aCall) {
   return static_cast<ULONG>(Pend(aCall.mIrp));
 }
 
-ULONG GrabNicDevice::IoctlReadDataLocked(ControlCall& aCall) {
+ULONG GrabNicDevice::ReadConnection(ControlCall& aCall, const char* aOperation, ContextPtr& aContext) {
   if (!SizesFit(aCall)) return TB_STATUS_INVALID_ARGUMENT;
-  ContextPtr lContext = FindConnection(aCall.mFile, "GrabNicDevice::IoctlReadData2");
-  if (!lContext) return TB_STATUS_INTERNAL_ERROR;
-  ULONG lStatus = ConnectedForRead(*lContext.Get());
+  aContext = FindConnection(aCall.mFile, aOperation);
+  if (!aContext) return TB_STATUS_INTERNAL_ERROR;
+  return ConnectedForRead(*aContext.Get());
+}
+
+ULONG GrabNicDevice::IoctlReadDataLocked(ControlCall& aCall) {
+  ContextPtr lContext;
+  ULONG lStatus = ReadConnection(aCall, "GrabNicDevice::IoctlReadData2", lContext);
   if (lStatus != TB_STATUS_SUCCESS) return lStatus;
   // Both forms begin with channel, status block, image memory and its size. The addresses
   // come from user mode: they are probed as the caller's writable memory before anything pends.
@@ -96,6 +99,38 @@ ULONG GrabNicDevice::IoctlReadDataLocked(ControlCall& aCall) {
     return TB_STATUS_INVALID_ARGUMENT;
   SendPendingMembershipReports(*lContext.Get());
   return static_cast<ULONG>(Pend(aCall.mIrp));
+}
+
+ULONG GrabNicDevice::IoctlReadToHighMem(ControlCall& aCall) {
+  if (!SizesFit(aCall)) return TB_STATUS_INVALID_ARGUMENT;
+  if (!mParameters.mGeneral.mHighMemoryEnabled) return TB_STATUS_NOT_CONNECTED;
+  ContextPtr lContext;
+  ULONG lStatus = ReadConnection(aCall, "GrabNicDevice::IoctlReadToHighMem", lContext);
+  if (lStatus != TB_STATUS_SUCCESS) return lStatus;
+  IoctlReadToHighMemInput lRecord;
+  std::memcpy(&lRecord, aCall.mBuffer, sizeof(lRecord));
+  lStatus = mHighMemory.StartRequest(lRecord.mBufferSize, lRecord.mFirstBuffer, lRecord.mLastBuffer);
+  if (lStatus != TB_STATUS_SUCCESS) return lStatus;
+  SendPendingMembershipReports(*lContext.Get());
+  return static_cast<ULONG>(Pend(aCall.mIrp));
+}
+
+ULONG GrabNicDevice::HandHighMemoryBuffer(IRP* aIrp) {
+  ULONG lStatus = mHighMemory.LockCurrentBuffer();
+  if (lStatus != TB_STATUS_SUCCESS) return lStatus;
+  ContextPtr lContext = mContexts.FindContext(aIrp->mStack.FileObject);
+  ULONG lResult = ChannelList::RESULT_NO_MEMORY;
+  if (lContext) {
+    IoctlReadToHighMemInput lRecord;
+    std::memcpy(&lRecord, aIrp->AssociatedIrp.SystemBuffer, sizeof(lRecord));
+    lResult = lContext->GetChannels().PushRequest(lRecord.mChannel, mHighMemory.GetBufferSharedMemory(),
+                                                  mHighMemory.GetBufferSystemAddress(), mHighMemory.GetBufferSize(),
+                                                  aIrp, true);
+  }
+  if (lResult == ChannelList::RESULT_DONE) return TB_STATUS_SUCCESS;
+  mHighMemory.StopRequest();
+  if (!lContext) return TB_STATUS_INTERNAL_ERROR;
+  return lResult == ChannelList::RESULT_NO_MEMORY ? TB_STATUS_NOT_ENOUGH_MEMORY : TB_STATUS_INVALID_ARGUMENT;
 }
 
 void GrabNicDevice::StartReceive(IRP* aIrp, ULONG aChannel, UCHAR* aBuffer, ULONG aLength) {
@@ -160,6 +195,15 @@ void GrabNicDevice::StartIrp(IRP* aIrp) {
                   lStack.Parameters.DeviceIoControl.IoControlCode == IOCTL_READ_DATA3 ? sizeof(IoctlReadData3Input)
                                                                                       : sizeof(IoctlReadDataInput));
       StartLockedReceive(aIrp, lRecord, lStack.Parameters.DeviceIoControl.IoControlCode == IOCTL_READ_DATA3);
+      return;
+    }
+    case IOCTL_READ_TO_HIGH_MEM: {
+      ULONG lStatus = HandHighMemoryBuffer(aIrp);
+      if (lStatus == TB_STATUS_SUCCESS) {
+        StartRxRequest();
+      } else {
+        CompleteIrp(aIrp, lStatus, 0, IO_NO_INCREMENT);
+      }
       return;
     }
     case IOCTL_RECEIVER_ABORT: {

@@ -17,6 +17,7 @@
 #include "Fifo.h"
 #include "GrabNicParameters.h"
 #include "GrabNicRing.h"
+#include "HighMemoryManager.h"
 #include "ICMP.h"
 #include "KDmaAdapter.h"
 #include "KMemoryRange.h"
@@ -170,6 +171,7 @@ class GrabNicDevice : private GrabNicAdapter,
   ARPManager& GetArpManager() { return mArp; }
   Fifo& GetIcmpQueue() { return mIcmpQueue; }
   Fifo& GetDetectQueue() { return mDetectQueue; }
+  HighMemoryManager& GetHighMemory() { return mHighMemory; }
   const KMemoryRange& GetRegisterWindow() const { return mRegisters; }
   const FastStats& GetReceiverStatistics() const { return mReceiverStatistics; }
   ULONG GetFramesReceived() const { return mFramesReceived; }
@@ -246,9 +248,15 @@ class GrabNicDevice : private GrabNicAdapter,
   ULONG IoctlOutputChannel(ControlCall& aCall);
   ULONG IoctlFastSerialMode(ControlCall& aCall);
   ULONG IoctlReadData(ControlCall& aCall);
+  // The read requests' first checks: sizes, the handle's connection, connected and not reset.
+  ULONG ReadConnection(ControlCall& aCall, const char* aOperation, ContextPtr& aContext);
   // IOCTL_READ_DATA2 and IOCTL_READ_DATA3: status block and image in the caller's memory.
   ULONG IoctlReadDataLocked(ControlCall& aCall);
   void StartLockedReceive(IRP* aIrp, const IoctlReadData3Input& aRecord, bool aWithSetting);
+  ULONG IoctlReadToHighMem(ControlCall& aCall);
+  // Locks the current high-memory buffer and hands it with the request to its channel; on
+  // failure the sequence has ended and the request is the caller's to complete.
+  ULONG HandHighMemoryBuffer(IRP* aIrp);
   ULONG IoctlSetMaxBandwidth(ControlCall& aCall);
   ULONG IoctlEngineConnect(ControlCall& aCall);
   ULONG IoctlEnginePacketReceive(ControlCall& aCall);
@@ -303,6 +311,7 @@ class GrabNicDevice : private GrabNicAdapter,
     void Unlock(const KMemory&) override {}
   } mEngineMemory;
   SenderContextList mEngines;
+  HighMemoryManager mHighMemory;
   KTIMER mPollTimer;
   KDPC mPollDpc;
   GrabNicResources mResources;

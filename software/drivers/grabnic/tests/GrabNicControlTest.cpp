@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <thread>
 
 #include "GrabNicPeerFixture.h"
 #include "ImageStreamGenerator.h"
 #include "InterPacketDelay.h"
+#include "KHighMemoryDriver.h"
+#include "KernelObjectManager.h"
 #include "TbDriverRequests.h"
 #include "TbNic8254xRegisters.h"
 
@@ -55,6 +58,14 @@ class GrabNicControlTest : public GrabNicPeerFixture {
   Frame FromDevice(USHORT aSourcePort, USHORT aDestinationPort, std::vector<UCHAR> aPayload) const {
     return UdpFrame(kDeviceMac, GrabNicDeviceRig::AdapterMac(), kDeviceIp, kAdapterIp, aSourcePort,
                     aDestinationPort, aPayload);
+  }
+  // A receiver abort of aChannel ends the pending request of aOverlapped with its status.
+  static void ExpectAborted(HANDLE aHandle, ULONG aChannel, OVERLAPPED& aOverlapped) {
+    IoctlChannelInput lAbort{aChannel, {}};
+    EXPECT_EQ(Control(aHandle, IOCTL_RECEIVER_ABORT, Bytes(lAbort), 0).mStatus, TB_STATUS_SUCCESS);
+    DWORD lBytes = 0;
+    EXPECT_FALSE(GetOverlappedResult(aHandle, &aOverlapped, &lBytes, FALSE));
+    EXPECT_EQ(GetLastError(), TB_STATUS_ABORTED);
   }
   // The one datagram the adapter sent to aPort, as a view over aKeep.
   UDP SentTo(USHORT aPort, Frame& aKeep) {
@@ -123,6 +134,7 @@ TEST_F(GrabNicControlTest, EveryRequestChecksItsRecordsAndConnectionAsTheTableSa
       {IOCTL_RECEIVER_ABORT, Handle::CONNECTED, 15, 0, TB_STATUS_INVALID_ARGUMENT, 0},
       {IOCTL_RECEIVER_ABORT, Handle::NONE, 16, 0, TB_STATUS_NOT_CONNECTED, 0},
       {IOCTL_RECEIVER_ABORT, Handle::CONNECTED, 16, 0, TB_STATUS_INVALID_ARGUMENT, 0},  // no such channel
+      {IOCTL_READ_TO_HIGH_MEM, Handle::CONNECTED, 16, 0, TB_STATUS_NOT_CONNECTED, 0},  // high memory off
       {IOCTL_ENGINE_SET_MAX_BANDWIDTH, Handle::NONE, 15, 0, TB_STATUS_INVALID_ARGUMENT, 0},
       {IOCTL_ENGINE_SET_MAX_BANDWIDTH, Handle::NONE, 16, 0, TB_STATUS_INVALID_ARGUMENT, 0},  // size 0
       {TbControlCode(0x8FF), Handle::CONNECTED, 0, 0, TB_STATUS_INVALID_ARGUMENT, 0},
@@ -302,10 +314,7 @@ TEST_F(GrabNicControlTest, AReceiverAbortEndsThePendingReadOfItsChannel) {
   DWORD lBytes = 0;
   ASSERT_FALSE(DeviceIoControl(lHandle, IOCTL_READ_DATA, &lRecord, sizeof(lRecord), lMemory.data(),
                                static_cast<DWORD>(lMemory.size()), &lBytes, &lOverlapped));
-  IoctlChannelInput lAbort{3, {}};
-  EXPECT_EQ(Control(lHandle, IOCTL_RECEIVER_ABORT, Bytes(lAbort), 0).mStatus, TB_STATUS_SUCCESS);
-  EXPECT_FALSE(GetOverlappedResult(lHandle, &lOverlapped, &lBytes, FALSE));
-  EXPECT_EQ(GetLastError(), TB_STATUS_ABORTED);
+  ExpectAborted(lHandle, 3, lOverlapped);
 }
 
 TEST_F(GrabNicControlTest, ReadAndWriteRequestsOfTheHandle) {
@@ -488,6 +497,73 @@ TEST_F(GrabNicResetTest, AResetOfTheDriverEndsAWaitingAnswerReadWithDeviceReset)
   EXPECT_EQ(Control(lHandle, IOCTL_RESET_DRIVER, {}, 0).mStatus, TB_STATUS_SUCCESS);
   lReader.join();
   EXPECT_EQ(lStatus, TB_STATUS_DEVICE_RESET);
+}
+
+class GrabNicHighMemoryTest : public GrabNicControlTest {
+ protected:
+  void SetUp() override {
+    TestRegistry::Set(GrabNicDeviceRig::AdapterMac(), "HighMemoryEnabled", 1);
+    GrabNicControlTest::SetUp();
+  }
+  static std::vector<UCHAR> Sequence(ULONG aFirst, ULONG aLast) {
+    IoctlReadToHighMemInput lRecord{0, 4096, aFirst, aLast};
+    return Bytes(lRecord);
+  }
+  KHighMemoryDriver mHighMemory;
+};
+
+TEST_F(GrabNicHighMemoryTest, ARequestFillsItsBuffersInTurnAndCompletesOnceAfterTheLast) {
+  ASSERT_EQ(mHighMemory.Load(), STATUS_SUCCESS);
+  HANDLE lHandle = ConnectedHandle(true);
+  // Last below first: refused, and the sequence lock stays free for the next request.
+  EXPECT_EQ(Control(lHandle, IOCTL_READ_TO_HIGH_MEM, Sequence(5, 3), 0).mStatus, TB_STATUS_INVALID_ARGUMENT);
+  std::vector<UCHAR> lRecord = Sequence(3, 5);
+  OVERLAPPED lOverlapped{};
+  DWORD lBytes = 0;
+  ASSERT_FALSE(DeviceIoControl(lHandle, IOCTL_READ_TO_HIGH_MEM, lRecord.data(), 16, nullptr, 0, &lBytes, &lOverlapped));
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+  EXPECT_EQ(mHighMemory.GetBufferCount(), 3u);
+  std::vector<ImageStreamGenerator> lImages;
+  for (ULONG i = 0; i < 3; ++i) lImages.emplace_back(3000, 1000, 40 + i);
+  for (ULONG i = 0; i < 3; ++i) {
+    EXPECT_FALSE(HasOverlappedIoCompleted(&lOverlapped));
+    for (const auto& lPacket : lImages[i].mPackets) Send(FromDevice(20202, 7, lPacket));
+  }
+  ASSERT_TRUE(GetOverlappedResult(lHandle, &lOverlapped, &lBytes, FALSE));
+  EXPECT_EQ(lBytes, 3000u);
+  std::map<ULONG, KHighMemoryDriver::Unlocked> lUnlocks = mHighMemory.GetUnlocks();
+  ASSERT_EQ(lUnlocks.size(), 3u);
+  for (ULONG i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lUnlocks[3 + i].mFlags, 1u);
+    EXPECT_EQ(lUnlocks[3 + i].mResult, 0u);
+    EXPECT_EQ(lUnlocks[3 + i].mBytes, 3000u);
+    std::vector<UCHAR> lBuffer = mHighMemory.GetBuffer(3 + i);
+    EXPECT_TRUE(std::equal(lImages[i].mImage.begin(), lImages[i].mImage.end(), lBuffer.begin()));
+  }
+  // The sequence has ended: another can start at once.
+  OVERLAPPED lNext{};
+  std::vector<UCHAR> lOne = Sequence(1, 1);
+  ASSERT_FALSE(DeviceIoControl(lHandle, IOCTL_READ_TO_HIGH_MEM, lOne.data(), 16, nullptr, 0, &lBytes, &lNext));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+  ExpectAborted(lHandle, 0, lNext);
+}
+
+TEST_F(GrabNicHighMemoryTest, WithoutTheHighMemoryDriverTheRequestFailsAndTheNextOneConnectsAgain) {
+  HANDLE lHandle = ConnectedHandle(true);
+  EXPECT_EQ(Control(lHandle, IOCTL_READ_TO_HIGH_MEM, Sequence(0, 1), 0).mStatus,
+            tbkernel::StatusToWin32Error(STATUS_OBJECT_NAME_NOT_FOUND));
+  EXPECT_FALSE(Device().GetHighMemory().IsConnected());
+  ASSERT_EQ(mHighMemory.Load(), STATUS_SUCCESS);
+  OVERLAPPED lOverlapped{};
+  DWORD lBytes = 0;
+  std::vector<UCHAR> lRecord = Sequence(0, 1);
+  ASSERT_FALSE(DeviceIoControl(lHandle, IOCTL_READ_TO_HIGH_MEM, lRecord.data(), 16, nullptr, 0, &lBytes, &lOverlapped));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+  EXPECT_TRUE(Device().GetHighMemory().IsConnected());
+  // An abort ends the whole sequence, not only its first buffer.
+  ExpectAborted(lHandle, 0, lOverlapped);
+  EXPECT_EQ(mHighMemory.GetUnlocks().size(), 1u);
 }
 
 TEST(InterPacketDelayTest, TheDelayFillsEachPacketsShareOfASecondWithoutOverflowing) {
