@@ -45,6 +45,8 @@ inline constexpr ULONG IOCTL_ENGINE_ABORT = TbControlCode(0x81E);
 inline constexpr ULONG IOCTL_RECEIVER_ABORT = TbControlCode(0x81F);
 inline constexpr ULONG IOCTL_FAST_SERIAL_MODE = TbControlCode(0x820);
 inline constexpr ULONG IOCTL_ENGINE_SET_MAX_BANDWIDTH = TbControlCode(0x821);
+// Reads consecutive adapter registers from 0x2000 up to the end of the register window; the
+// statistics registers in that range clear when read, so a dump resets their counts.
 inline constexpr ULONG IOCTL_DUMP_REGISTERS = TbControlCode(0x822);
 inline constexpr ULONG IOCTL_PACKET_BROADCAST = TbControlCode(0x825);
 

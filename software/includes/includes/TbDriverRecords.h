@@ -189,3 +189,47 @@ struct IoctlFastSerialModeInput {
   UCHAR mUnused[12];
 };
 static_assert(sizeof(IoctlFastSerialModeInput) == 16);
+
+// The engine's request to send one image in the image stream format. Addresses are the
+// caller's user memory.
+struct IoctlEngineSendDataInput {
+  ULONG mImageBuffer;
+  ULONG mImageSize;
+  ULONG mStatusBlock;  // 64 bytes, EngineSendStatus
+  UCHAR mUnused1[8];
+  UCHAR mDestinationIPAddress[4];
+  ULONG mImageStatus;  // trailer word 0
+  ULONG mBlockID;
+  UCHAR mUnused2[4];
+  ULONG mTimestamp;    // trailer
+  USHORT mDestinationPort;
+  USHORT mPacketSize;  // image bytes per packet, a multiple of 32
+  UCHAR mSubChannelID;
+  UCHAR mConcurrent;   // send only what mConcurrentSize of the status block allows
+  UCHAR mUnused3[46];
+};
+static_assert(sizeof(IoctlEngineSendDataInput) == IOCTL_ENGINE_SEND_DATA_INPUT_SIZE);
+static_assert(offsetof(IoctlEngineSendDataInput, mDestinationIPAddress) == 20);
+static_assert(offsetof(IoctlEngineSendDataInput, mBlockID) == 28);
+static_assert(offsetof(IoctlEngineSendDataInput, mTimestamp) == 36);
+static_assert(offsetof(IoctlEngineSendDataInput, mDestinationPort) == 40);
+static_assert(offsetof(IoctlEngineSendDataInput, mPacketSize) == 42);
+static_assert(offsetof(IoctlEngineSendDataInput, mConcurrent) == 45);
+
+// The status block of one send, shared with the engine: the driver writes every field but
+// mConcurrentSize, which only the engine writes.
+struct EngineSendStatus {
+  ULONG mZero;
+  ULONG mResult;  // 17 while running, then the result code
+  USHORT mImageID;
+  USHORT mPacketsSent;
+  USHORT mPacketCount;
+  USHORT mState;
+  ULONG mConcurrentSize;
+  ULONG mResendRequests;
+  ULONG mResendOverflows;
+  UCHAR mUnused[36];
+};
+static_assert(sizeof(EngineSendStatus) == 64);
+static_assert(offsetof(EngineSendStatus, mConcurrentSize) == 16);
+static_assert(offsetof(EngineSendStatus, mResendOverflows) == 24);

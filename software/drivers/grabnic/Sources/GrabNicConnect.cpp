@@ -50,12 +50,15 @@ NTSTATUS GrabNicDevice::Close(IRP* aIrp) {
     return Complete(aIrp, TB_STATUS_INTERNAL_ERROR);
   }
   mUdp.Close(OwnerOf(lFile));
+  mEngines.Close(lFile);
   lContext->Disconnect(lFile);
   // The last handle of a connection ends its pending receives before the connection goes,
   // inside the device's work so that no receive pass is using them.
-  if (!lContext->HasHandles()) CallFromPassive(WORK_ABORT_UNUSED, nullptr);
+  // An engine's sends end the same way.
+  CallFromPassive(WORK_ABORT_UNUSED, nullptr);
   lContext.Reset();
   mContexts.Clean();
+  mEngines.Clean();
   return Complete(aIrp, STATUS_SUCCESS);
 }
 
@@ -65,17 +68,7 @@ void GrabNicDevice::AbortUnusedConnections() {
     if (!lContext) break;
     if (!lContext->HasHandles()) lContext->GetChannels().AbordPendingRequest();
   }
-}
-
-NTSTATUS GrabNicDevice::DeviceControl(IRP* aIrp) {
-  IO_STACK_LOCATION& lStack = aIrp->mStack;
-  ULONG lCode = lStack.Parameters.DeviceIoControl.IoControlCode;
-  if (lCode != IOCTL_CONNECT) return Complete(aIrp, TB_STATUS_NOT_IMPLEMENTED);
-  UCHAR* lBuffer = static_cast<UCHAR*>(aIrp->AssociatedIrp.SystemBuffer);
-  ULONG lBytes = 0;
-  ULONG lStatus = IoctlConnect(lStack.FileObject, lBuffer, lStack.Parameters.DeviceIoControl.InputBufferLength,
-                               lBuffer, lStack.Parameters.DeviceIoControl.OutputBufferLength, &lBytes);
-  return Complete(aIrp, lStatus, lBytes);
+  EngineWork(SendOperation::REASON_POLL);
 }
 
 ULONG GrabNicDevice::IoctlConnect(FILE_OBJECT* aFile, const UCHAR* aInput, ULONG aInputLength, UCHAR* aOutput,

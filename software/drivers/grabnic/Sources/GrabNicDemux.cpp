@@ -81,7 +81,7 @@ void GrabNicDevice::ProcessICMP(const IP& aPacket) {
     if (lMessage.GetICMPCode() == 0) SendIcmpEcho(lMessage);
     return;
   }
-  // No software engine here takes ICMP messages: they wait for IOCTL_GET_ICMP_PACKET.
+  if (OfferToEngines(lMessage)) return;
   mIcmpQueue.Push(lMessage.GetIPData(), lMessage.GetIPDataSize());
 }
 
@@ -118,6 +118,7 @@ bool GrabNicDevice::ProcessUDP(const IP& aPacket, const ContextPtr& aContext) {
   const USHORT lPort = lDatagram.GetUDPDstPort();
   const UCHAR* lPayload = lDatagram.GetUDPData();
   const ULONG lLength = lDatagram.GetUDPDataSize();
+  if (OfferToEngines(lDatagram)) return false;
 
   if (aContext) {
     Context& lContext = *aContext.Get();

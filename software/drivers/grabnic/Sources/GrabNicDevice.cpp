@@ -191,6 +191,17 @@ void GrabNicDevice::OnAddrChange() {
 
 void GrabNicDevice::CompleteRequest(PVOID aRequestToken, ULONG aResult, ULONG aByteCount) {
   IRP* lIrp = static_cast<IRP*>(aRequestToken);
+  if (lIrp->mStack.MajorFunction == IRP_MJ_DEVICE_CONTROL &&
+      lIrp->mStack.Parameters.DeviceIoControl.IoControlCode == IOCTL_READ_TO_HIGH_MEM) {
+    // The same request goes on with the next buffer of its sequence while there is one.
+    // A buffer that cannot be had ends the request with the last receive's result; so does an
+    // abort, which would otherwise only move the request on to the next buffer.
+    const bool lUnlocked = mHighMemory.UnlockCurrentBuffer(aResult, aByteCount) == TB_STATUS_SUCCESS;
+    if (lUnlocked && aResult == TB_RESULT_ABORTED) mHighMemory.StopRequest();
+    if (lUnlocked && aResult != TB_RESULT_ABORTED && mHighMemory.GoToNextBuffer() &&
+        HandHighMemoryBuffer(lIrp) == TB_STATUS_SUCCESS)
+      return;
+  }
   ULONG lStatus = TB_STATUS_UNEXPECTED_ERROR;
   bool lKeepBytes = false;
   switch (aResult) {

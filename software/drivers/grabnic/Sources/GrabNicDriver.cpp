@@ -72,11 +72,12 @@ NTSTATUS GrabNicDriver::Dispatch(DEVICE_OBJECT* aDevice, IRP* aIrp) {
     case IRP_MJ_CLEANUP: return lDevice->CleanUp(aIrp);
     case IRP_MJ_CLOSE: return lDevice->Close(aIrp);
     case IRP_MJ_DEVICE_CONTROL: return lDevice->DeviceControl(aIrp);
+    case IRP_MJ_READ: return lDevice->Read(aIrp);
+    case IRP_MJ_WRITE: return lDevice->Write(aIrp);
     case IRP_MJ_POWER: return lDevice->Power(aIrp);
     case IRP_MJ_SYSTEM_CONTROL: return lDevice->SystemControl(aIrp);
     case IRP_MJ_PNP: return lDevice->Pnp(aIrp);
     default:
-      // Reads and writes come with the control requests.
       aIrp->IoStatus.Status = static_cast<NTSTATUS>(TB_STATUS_NOT_IMPLEMENTED);
       IoCompleteRequest(aIrp, IO_NO_INCREMENT);
       return static_cast<NTSTATUS>(TB_STATUS_NOT_IMPLEMENTED);

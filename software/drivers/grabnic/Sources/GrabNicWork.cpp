@@ -25,11 +25,7 @@ void GrabNicDevice::ControllerCallback(ULONG aCode, IRP* aIrp) {
   switch (aCode) {
     case WORK_POLL: PollWork(); break;
     case WORK_RECEIVE: ReceiveWork(); break;
-    case WORK_START_IRP:
-      // The deferred steps of the control and read requests come with those requests; until
-      // then nothing is queued with this code.
-      (void)aIrp;
-      break;
+    case WORK_START_IRP: StartIrp(aIrp); break;
     case WORK_TRANSMIT: TransmitWork(); break;
     case WORK_RECEIVE_TRANSMIT:
       ReceiveWork();
@@ -45,6 +41,7 @@ void GrabNicDevice::ReceiveWork() {
   mRing.GetTxRing().Clean();
   ProcessRxRing();
   if ((lCauses & CAUSE_TXQE) != 0) SendPendingResends();
+  EngineWork(SendOperation::REASON_RECEIVE);
   VerifyRxRequest();
   RestartTimer();
 }
@@ -63,6 +60,7 @@ void GrabNicDevice::PollWork() {
   mRing.GetTxRing().Clean();
   if (IsRxRequestPending() || HasReceiveCause(lCauses)) ProcessRxRing();
   if ((lCauses & CAUSE_TXQE) != 0) SendPendingResends();
+  EngineWork(SendOperation::REASON_POLL);
   VerifyRxRequest();
   RestartTimer();
 }
@@ -72,6 +70,7 @@ void GrabNicDevice::TransmitWork() {
   mRing.GetTxRing().Clean();
   if (HasReceiveCause(lCauses)) ProcessRxRing();
   SendPendingResends();
+  EngineWork(SendOperation::REASON_TRANSMIT);
   VerifyRxRequest();
   RestartTimer();
 }

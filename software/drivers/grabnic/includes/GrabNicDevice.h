@@ -18,6 +18,7 @@
 #include "Fifo.h"
 #include "GrabNicParameters.h"
 #include "GrabNicRing.h"
+#include "HighMemoryManager.h"
 #include "ICMP.h"
 #include "KDmaAdapter.h"
 #include "KMemoryRange.h"
@@ -28,7 +29,9 @@
 #include "MulticastFilter.h"
 #include "NameServer.h"
 #include "RequestManager.h"
+#include "SenderContext.h"
 #include "TbDriverRecords.h"
+#include "TbStreamRecords.h"
 #include "FastStats.h"
 #include "SerialTracer.h"
 #include "Timeout.h"
@@ -124,6 +127,8 @@ class GrabNicDevice : private GrabNicAdapter,
   NTSTATUS CleanUp(IRP* aIrp);
   NTSTATUS Close(IRP* aIrp);
   NTSTATUS DeviceControl(IRP* aIrp);
+  NTSTATUS Read(IRP* aIrp);
+  NTSTATUS Write(IRP* aIrp);
   // IOCTL_CONNECT: the result status and the bytes of output.
   ULONG IoctlConnect(FILE_OBJECT* aFile, const UCHAR* aInput, ULONG aInputLength, UCHAR* aOutput,
                      ULONG aOutputLength, ULONG* aBytes);
@@ -167,6 +172,7 @@ class GrabNicDevice : private GrabNicAdapter,
   ARPManager& GetArpManager() { return mArp; }
   Fifo& GetIcmpQueue() { return mIcmpQueue; }
   Fifo& GetDetectQueue() { return mDetectQueue; }
+  HighMemoryManager& GetHighMemory() { return mHighMemory; }
   const KMemoryRange& GetRegisterWindow() const { return mRegisters; }
   const FastStats& GetReceiverStatistics() const { return mReceiverStatistics; }
   ULONG GetFramesReceived() const { return mFramesReceived.load(std::memory_order_relaxed); }
@@ -212,6 +218,69 @@ class GrabNicDevice : private GrabNicAdapter,
   void SendArpAnswer(const ARP& aRequest);
   void SendIcmpEcho(const ICMP& aRequest);
   void SendICMPError(const IP& aPacket);
+
+  // Control requests (passive level, in the caller's thread). Each returns the status to
+  // complete with, or STATUS_PENDING when the request was queued for the controller.
+  struct ControlCall {
+    IRP* mIrp;
+    FILE_OBJECT* mFile;
+    ULONG mCode;
+    UCHAR* mBuffer;  // the input, and the output of buffered requests
+    ULONG mInputLength;
+    ULONG mOutputLength;
+    ULONG mBytes = 0;
+    CCHAR mBoost = 0;
+  };
+  // The shortest input and output of the request's code are there.
+  static bool SizesFit(const ControlCall& aCall);
+  ULONG DispatchControl(ControlCall& aCall);
+  ULONG IoctlPacket(ControlCall& aCall, bool aBroadcast);
+  ULONG IoctlDetect(ControlCall& aCall);
+  ULONG IoctlBootp(ControlCall& aCall);
+  ULONG IoctlPacketIrq(ControlCall& aCall);
+  ULONG IoctlPacketData(ControlCall& aCall);
+  ULONG IoctlSendTo(ControlCall& aCall);
+  ULONG IoctlOpenUdpPort(ControlCall& aCall);
+  ULONG IoctlReceiveFrom(ControlCall& aCall);
+  ULONG IoctlGetIcmpPacket(ControlCall& aCall);
+  ULONG IoctlDeviceInfo(ControlCall& aCall);
+  ULONG IoctlDumpRegisters(ControlCall& aCall);
+  ULONG IoctlSetTimeout(ControlCall& aCall);
+  ULONG IoctlOutputChannel(ControlCall& aCall);
+  ULONG IoctlFastSerialMode(ControlCall& aCall);
+  ULONG IoctlReadData(ControlCall& aCall);
+  // The read requests' first checks: sizes, the handle's connection, connected and not reset.
+  ULONG ReadConnection(ControlCall& aCall, const char* aOperation, ContextPtr& aContext);
+  // IOCTL_READ_DATA2 and IOCTL_READ_DATA3: status block and image in the caller's memory.
+  ULONG IoctlReadDataLocked(ControlCall& aCall);
+  void StartLockedReceive(IRP* aIrp, const IoctlReadData3Input& aRecord, bool aWithSetting);
+  ULONG IoctlReadToHighMem(ControlCall& aCall);
+  // Locks the current high-memory buffer and hands it with the request to its channel; on
+  // failure the sequence has ended and the request is the caller's to complete.
+  ULONG HandHighMemoryBuffer(IRP* aIrp);
+  ULONG IoctlSetMaxBandwidth(ControlCall& aCall);
+  ULONG IoctlEngineConnect(ControlCall& aCall);
+  ULONG IoctlEnginePacketReceive(ControlCall& aCall);
+  ULONG IoctlEnginePacketSend(ControlCall& aCall);
+  ULONG IoctlEngineSendData(ControlCall& aCall);
+  ULONG IoctlEngineAbort(ControlCall& aCall);
+  // The engines' senders in a work pass (inside the controller); closed ones end their sends.
+  void EngineWork(ULONG aReason);
+  bool OfferToEngines(const UDP& aDatagram);
+  bool OfferToEngines(const ICMP& aMessage);
+  // The connection of the caller's handle; logs the operation when there is none.
+  ContextPtr FindConnection(FILE_OBJECT* aFile, const char* aOperation);
+  // A UDP datagram from the adapter: host address, fits the transmit buffer, a buffer.
+  ULONG SendDatagram(const Ethernet::EthAddress& aDestinationMac, const IP::IPAddress& aDestinationIp,
+                     USHORT aSourcePort, USHORT aDestinationPort, const UCHAR* aPayload, ULONG aLength);
+  ULONG SendToDevice(Context& aContext, USHORT aSourcePort, USHORT aDestinationPort, const UCHAR* aPayload,
+                     ULONG aLength);
+  // Marks the request pending and queues it for the controller.
+  NTSTATUS Pend(IRP* aIrp);
+  // The deferred step of a pended request (inside the controller).
+  void StartIrp(IRP* aIrp);
+  void StartReceive(IRP* aIrp, ULONG aChannel, UCHAR* aBuffer, ULONG aLength);
+  void CompleteIrp(IRP* aIrp, ULONG aStatus, ULONG aBytes, CCHAR aBoost);
   void SendBootpAnswer(const Bootp& aRequest, const IP::IPAddress& aAddress);
   // A transmit buffer taken without waiting, or with a bounded wait for the IGMP sender.
   void* TakeTxBuffer(bool aWait);
@@ -236,6 +305,14 @@ class GrabNicDevice : private GrabNicAdapter,
   FastStats mReceiverStatistics;
   FastStats mRequestStatistics;
   Fifo mDetectQueue;
+  // The caller's memory as the engines' requests name it.
+  class UserEngineMemory : public EngineMemory {
+   public:
+    bool Lock(ULONG aAddress, ULONG aLength, bool aWrite, KMemory& aMemory) override;
+    void Unlock(const KMemory&) override {}
+  } mEngineMemory;
+  SenderContextList mEngines;
+  HighMemoryManager mHighMemory;
   KTIMER mPollTimer;
   KDPC mPollDpc;
   GrabNicResources mResources;

@@ -7,7 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "GrabNicDeviceRig.h"
+#include "GrabNicPeerFixture.h"
 #include "ImageStreamGenerator.h"
 #include "SyncContext.h"
 #include "TbEthernetSegment.h"
@@ -18,80 +18,7 @@
 namespace {
 
 using namespace nic8254x;
-
-const Ethernet::EthAddress kHostMac{{0x02, 0x00, 0x00, 0x00, 0x00, 0x09}};
-const IP::IPAddress kHostIp{{192, 168, 2, 100}};
-const Ethernet::EthAddress kDeviceMac{{0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E}};
-const IP::IPAddress kDeviceIp{{192, 168, 2, 20}};
-const IP::IPAddress kAdapterIp{{192, 168, 2, 1}};
-
-// The file objects the driver saw created, in order (the test's way to name a handle's user).
-std::vector<FILE_OBJECT*> gCreated;
-PDRIVER_DISPATCH gDriverDispatch = nullptr;
-NTSTATUS RecordingCreate(DEVICE_OBJECT* aDevice, IRP* aIrp) {
-  gCreated.push_back(aIrp->mStack.FileObject);
-  return gDriverDispatch(aDevice, aIrp);
-}
-
-// A request the receivers complete, as the driver completes it.
-struct TestIrp {
-  TestIrp() {
-    mIrp.mOnComplete = [this](IRP* aIrp) {
-      mDone = true;
-      mStatus = static_cast<ULONG>(aIrp->IoStatus.Status);
-      mBytes = static_cast<ULONG>(aIrp->IoStatus.Information);
-    };
-  }
-  IRP mIrp;
-  bool mDone = false;
-  ULONG mStatus = 0;
-  ULONG mBytes = 0;
-};
-
-class GrabNicNetworkTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SyncGroup::ResetAll();
-    gCreated.clear();
-    mRig.Start();
-    ASSERT_NE(mRig.mDevice, nullptr);
-    gDriverDispatch = mRig.mDriverObject.MajorFunction[IRP_MJ_CREATE];
-    mRig.mDriverObject.MajorFunction[IRP_MJ_CREATE] = RecordingCreate;
-    Settle();
-    mPeer.Take();
-  }
-  void TearDown() override { SyncGroup::ResetAll(); }
-
-  GrabNicDevice& Device() { return *mRig.mDevice; }
-  void Send(const Frame& aFrame) {
-    mPeer.Send(aFrame);
-    Settle();
-  }
-  static void Settle() { GrabNicDeviceRig::Settle(); }
-  HANDLE OpenConnected(const IoctlConnectInput& aInput, ULONG* aShared = nullptr) {
-    HANDLE lHandle = mRig.Open();
-    EXPECT_NE(lHandle, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(mRig.Connect(lHandle, aInput, aShared), TB_STATUS_SUCCESS);
-    return lHandle;
-  }
-  ContextPtr DeviceContext() { return Device().GetContextList().FindContext(kDeviceMac); }
-  // The UDP datagrams among aFrames, parsed.
-  static std::vector<Frame> Udp(const std::vector<Frame>& aFrames, USHORT aDestinationPort) {
-    std::vector<Frame> lFound;
-    for (Frame lFrame : aFrames) {
-      UDP lView(IP(Ethernet(lFrame.data(), static_cast<ULONG>(lFrame.size()), true)));
-      if (lView.IsValid() && lView.GetUDPDstPort() == aDestinationPort) lFound.push_back(lFrame);
-    }
-    return lFound;
-  }
-
-  tbplatform::VirtualClockScope mClock{tbplatform::ClockMode::Virtual};
-  TestRegistry mRegistry;
-  TbEthernetSegment mSegment;
-  std::unique_ptr<TbEthernetSegment::Port> mAdapterPort = mSegment.CreatePort();
-  PeerPort mPeer{mSegment};
-  GrabNicDeviceRig mRig{mAdapterPort.get()};
-};
+using GrabNicNetworkTest = GrabNicPeerFixture;
 
 TEST_F(GrabNicNetworkTest, ArpRequestsForTheHostAddressAreAnsweredAndOthersAreNot) {
   Send(ArpRequest(kHostMac, kHostIp, kAdapterIp));

@@ -51,6 +51,10 @@ class PacketWait {
     mCondition.wait(lHold, [this] { return mDone; });
     return mStatus;
   }
+  ULONG_PTR Information() {
+    std::lock_guard<std::mutex> lHold(mLock);
+    return mInformation;
+  }
 
  private:
   std::mutex mLock;
@@ -283,6 +287,41 @@ class ObjectManager : public tbplatform::DeviceNamespace {
     return lName;
   }
 
+ public:
+  // A driver opens another by its device name; the file keeps the device until closed.
+  NTSTATUS OpenByName(const char* aName, FILE_OBJECT** aFile, DEVICE_OBJECT** aDevice) {
+    std::shared_ptr<DeviceRecord> lRecord;
+    {
+      std::lock_guard<std::mutex> lHold(mLock);
+      auto lFound = mDevices.find(aName != nullptr ? aName : "");
+      if (lFound == mDevices.end()) return STATUS_OBJECT_NAME_NOT_FOUND;
+      lRecord = lFound->second;
+    }
+    auto lFile = std::make_unique<FILE_OBJECT>();
+    lFile->DeviceObject = &lRecord->mObject;
+    NTSTATUS lStatus = SendSimple(lRecord, lFile.get(), IRP_MJ_CREATE);
+    if (!NT_SUCCESS(lStatus)) return lStatus;
+    *aDevice = &lRecord->mObject;
+    *aFile = lFile.get();
+    std::lock_guard<std::mutex> lHold(mLock);
+    mKernelFiles[lFile.get()] = {lRecord, std::move(lFile)};
+    return STATUS_SUCCESS;
+  }
+  void CloseKernelFile(FILE_OBJECT* aFile) {
+    KernelOpen lOpen;
+    {
+      std::lock_guard<std::mutex> lHold(mLock);
+      auto lFound = mKernelFiles.find(aFile);
+      if (lFound == mKernelFiles.end()) return;
+      lOpen = std::move(lFound->second);
+      mKernelFiles.erase(lFound);
+    }
+    SendSimple(lOpen.mDevice, aFile, IRP_MJ_CLEANUP);
+    SendSimple(lOpen.mDevice, aFile, IRP_MJ_CLOSE);
+  }
+
+ private:
+
   std::shared_ptr<DeviceRecord> FindLocked(DEVICE_OBJECT* aDevice) {
     for (auto& [lName, lRecord] : mDevices) {
       if (&lRecord->mObject == aDevice) return lRecord;
@@ -301,6 +340,11 @@ class ObjectManager : public tbplatform::DeviceNamespace {
 
   std::mutex mLock;
   std::map<std::string, std::shared_ptr<DeviceRecord>> mDevices;
+  struct KernelOpen {
+    std::shared_ptr<DeviceRecord> mDevice;
+    std::unique_ptr<FILE_OBJECT> mFile;
+  };
+  std::map<FILE_OBJECT*, KernelOpen> mKernelFiles;
   std::map<std::string, std::string> mLinks;  // "\??\name" -> device name
   std::vector<InterfaceRecord> mInterfaces;   // in registration order
   ULONG mNextInterface = 0;
@@ -364,3 +408,27 @@ DWORD StatusToWin32Error(NTSTATUS aStatus) {
 }
 
 }  // namespace tbkernel
+
+NTSTATUS IoGetDeviceObjectPointer(const char* aName, FILE_OBJECT** aFile, DEVICE_OBJECT** aDevice) {
+  return ObjectManager::Instance().OpenByName(aName, aFile, aDevice);
+}
+
+void ObDereferenceObject(FILE_OBJECT* aFile) { ObjectManager::Instance().CloseKernelFile(aFile); }
+
+NTSTATUS IoCallInternalDeviceControl(DEVICE_OBJECT* aDevice, FILE_OBJECT* aFile, ULONG aCode,
+                                     ULONG_PTR* aInformation) {
+  auto* lIrp = new IRP;
+  lIrp->mStack.MajorFunction = IRP_MJ_INTERNAL_DEVICE_CONTROL;
+  lIrp->mStack.DeviceObject = aDevice;
+  lIrp->mStack.FileObject = aFile;
+  lIrp->mStack.Parameters.DeviceIoControl.IoControlCode = aCode;
+  auto lWait = std::make_shared<PacketWait>();
+  lIrp->mOnComplete = [lWait](IRP* aIrp) {
+    lWait->Done(aIrp->IoStatus.Status, aIrp->IoStatus.Information);
+    delete aIrp;
+  };
+  Dispatch(aDevice, lIrp);
+  NTSTATUS lStatus = lWait->Wait();
+  if (aInformation != nullptr) *aInformation = lWait->Information();
+  return lStatus;
+}

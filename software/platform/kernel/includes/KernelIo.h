@@ -35,6 +35,7 @@ inline constexpr UCHAR IRP_MJ_CLOSE = 0x02;
 inline constexpr UCHAR IRP_MJ_READ = 0x03;
 inline constexpr UCHAR IRP_MJ_WRITE = 0x04;
 inline constexpr UCHAR IRP_MJ_DEVICE_CONTROL = 0x0E;
+inline constexpr UCHAR IRP_MJ_INTERNAL_DEVICE_CONTROL = 0x0F;
 inline constexpr UCHAR IRP_MJ_CLEANUP = 0x12;
 inline constexpr UCHAR IRP_MJ_MAXIMUM_FUNCTION = 0x1B;
 

@@ -27,6 +27,13 @@ NTSTATUS IoDeleteSymbolicLink(const char* aLinkName);
 NTSTATUS IoRegisterDeviceInterface(DEVICE_OBJECT* aDevice, const GUID* aClass,
                                    const char* aReference, std::string* aLinkName);
 NTSTATUS IoSetDeviceInterfaceState(const std::string& aLinkName, BOOLEAN aEnable);
+// A driver opens another driver's device by name (its create request sent and completed);
+// STATUS_OBJECT_NAME_NOT_FOUND when there is none. ObDereferenceObject closes it again.
+NTSTATUS IoGetDeviceObjectPointer(const char* aName, FILE_OBJECT** aFile, DEVICE_OBJECT** aDevice);
+void ObDereferenceObject(FILE_OBJECT* aFile);
+// An internal control request without buffers, waited for: its status and information.
+NTSTATUS IoCallInternalDeviceControl(DEVICE_OBJECT* aDevice, FILE_OBJECT* aFile, ULONG aCode,
+                                     ULONG_PTR* aInformation);
 
 namespace tbkernel {
 

@@ -1,0 +1,594 @@
+// The control, read and write requests of a started GrabNic adapter on the in-process wire:
+// the checks of every code as a table, then what each request sends, waits for and returns.
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <thread>
+
+#include "GrabNicPeerFixture.h"
+#include "ImageStreamGenerator.h"
+#include "InterPacketDelay.h"
+#include "KHighMemoryDriver.h"
+#include "KernelObjectManager.h"
+#include "TbDriverRequests.h"
+#include "TbNic8254xRegisters.h"
+
+namespace {
+
+class GrabNicControlTest : public GrabNicPeerFixture {
+ protected:
+  // Waits give up on virtual time that moves by itself once nothing else happens.
+  explicit GrabNicControlTest(tbplatform::ClockMode aMode = tbplatform::ClockMode::VirtualAuto)
+      : GrabNicPeerFixture(aMode) {}
+
+  struct Result {
+    ULONG mStatus;
+    ULONG mBytes;
+  };
+  static Result Control(HANDLE aHandle, ULONG aCode, std::vector<UCHAR> aInput, ULONG aOutputLength,
+                        std::vector<UCHAR>* aOutput = nullptr) {
+    std::vector<UCHAR> lOutput(aOutputLength + 1);
+    DWORD lBytes = 0;
+    BOOL lOk = DeviceIoControl(aHandle, aCode, aInput.empty() ? nullptr : aInput.data(),
+                               static_cast<DWORD>(aInput.size()), aOutputLength == 0 ? nullptr : lOutput.data(),
+                               aOutputLength, &lBytes, nullptr);
+    if (aOutput != nullptr) *aOutput = std::vector<UCHAR>(lOutput.begin(), lOutput.begin() + lBytes);
+    return {lOk ? TB_STATUS_SUCCESS : GetLastError(), lBytes};
+  }
+  template <typename Record>
+  static std::vector<UCHAR> Bytes(const Record& aRecord) {
+    std::vector<UCHAR> lBytes(sizeof(aRecord));
+    std::memcpy(lBytes.data(), &aRecord, sizeof(aRecord));
+    return lBytes;
+  }
+  HANDLE ConnectedHandle(bool aAcknowledged) {
+    HANDLE lHandle = OpenConnected(
+        GrabNicDeviceRig::ConnectRecord(IOCTL_CONNECT_ETH_GIVEN, IOCTL_CONNECT_IP_GIVEN, kDeviceMac, kDeviceIp));
+    if (aAcknowledged) {
+      EXPECT_EQ(Control(lHandle, IOCTL_RESET_ACK, {}, 0).mStatus, TB_STATUS_SUCCESS);
+    }
+    mPeer.Take();
+    return lHandle;
+  }
+  Frame FromDevice(USHORT aSourcePort, USHORT aDestinationPort, std::vector<UCHAR> aPayload) const {
+    return UdpFrame(kDeviceMac, GrabNicDeviceRig::AdapterMac(), kDeviceIp, kAdapterIp, aSourcePort,
+                    aDestinationPort, aPayload);
+  }
+  // A receiver abort of aChannel ends the pending request of aOverlapped with its status.
+  static void ExpectAborted(HANDLE aHandle, ULONG aChannel, OVERLAPPED& aOverlapped) {
+    IoctlChannelInput lAbort{aChannel, {}};
+    EXPECT_EQ(Control(aHandle, IOCTL_RECEIVER_ABORT, Bytes(lAbort), 0).mStatus, TB_STATUS_SUCCESS);
+    DWORD lBytes = 0;
+    EXPECT_FALSE(GetOverlappedResult(aHandle, &aOverlapped, &lBytes, FALSE));
+    EXPECT_EQ(GetLastError(), TB_STATUS_ABORTED);
+  }
+  // The one datagram the adapter sent to aPort, as a view over aKeep.
+  UDP SentTo(USHORT aPort, Frame& aKeep) {
+    std::vector<Frame> lSent = Udp(mPeer.Take(), aPort);
+    EXPECT_EQ(lSent.size(), 1u);
+    if (lSent.empty()) return UDP();
+    aKeep = lSent[0];
+    return UDP(IP(Ethernet(aKeep.data(), static_cast<ULONG>(aKeep.size()), true)));
+  }
+};
+
+enum class Handle { NONE, UNACKNOWLEDGED, CONNECTED };
+
+struct Row {
+  ULONG mCode;
+  Handle mHandle;
+  ULONG mInput;
+  ULONG mOutput;
+  ULONG mStatus;
+  ULONG mBytes;
+};
+
+TEST_F(GrabNicControlTest, EveryRequestChecksItsRecordsAndConnectionAsTheTableSays) {
+  const Row kRows[] = {
+      {IOCTL_PACKET, Handle::NONE, 4, 0, TB_STATUS_NOT_CONNECTED, 0},
+      {IOCTL_PACKET_BROADCAST, Handle::NONE, 4, 0, TB_STATUS_NOT_CONNECTED, 0},
+      {IOCTL_PACKET, Handle::CONNECTED, 4096 - 42 + 1, 0, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_PACKET, Handle::CONNECTED, 4096 - 42, 0, TB_STATUS_SUCCESS, 0},
+      {IOCTL_PACKET_IRQ, Handle::NONE, 4, 0, TB_STATUS_NOT_CONNECTED, 0},
+      {IOCTL_PACKET_DATA, Handle::NONE, 8, 0, TB_STATUS_NOT_CONNECTED, 0},
+      {IOCTL_PACKET_DATA, Handle::CONNECTED, 3, 0, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_PACKET_DATA, Handle::CONNECTED, 8, 4, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_PACKET_DATA, Handle::CONNECTED, 8, 0, TB_STATUS_SUCCESS, 0},
+      {IOCTL_BOOTP, Handle::NONE, 0, 0, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_BOOTP, Handle::NONE, 10, 0, TB_STATUS_SUCCESS, 0},
+      {IOCTL_DETECT, Handle::NONE, 0, 64, TB_STATUS_TIMEOUT, 0},
+      {IOCTL_DETECT_FLUSH, Handle::NONE, 0, 0, TB_STATUS_SUCCESS, 0},
+      {IOCTL_SEND_TO, Handle::NONE, 16, 0, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_OPEN_UDP_PORT, Handle::NONE, 3, 4, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_OPEN_UDP_PORT, Handle::NONE, 4, 3, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_RECEIVE_FROM, Handle::NONE, 1, 64, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_RECEIVE_FROM, Handle::NONE, 2, 16, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_GET_ICMP_PACKET, Handle::NONE, 0, 64, TB_STATUS_TIMEOUT, 0},
+      {IOCTL_DEVICE_INFO, Handle::NONE, 0, 5, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_DEVICE_INFO, Handle::NONE, 0, 6, TB_STATUS_SUCCESS, 6},
+      {IOCTL_DEVICE_INFO, Handle::NONE, 0, 64, TB_STATUS_SUCCESS, 32},
+      {IOCTL_DUMP_REGISTERS, Handle::NONE, 0, 3, TB_STATUS_SUCCESS, 0},
+      {IOCTL_DUMP_REGISTERS, Handle::NONE, 0, 10, TB_STATUS_SUCCESS, 8},
+      {IOCTL_RESET_DRIVER, Handle::NONE, 0, 0, TB_STATUS_SUCCESS, 0},
+      {IOCTL_RESET_RING, Handle::NONE, 0, 0, TB_STATUS_SUCCESS, 0},
+      {IOCTL_READ, Handle::CONNECTED, 0, 0, TB_STATUS_NOT_IMPLEMENTED, 0},
+      {IOCTL_RESET_ACK, Handle::NONE, 0, 0, TB_STATUS_NOT_CONNECTED, 0},
+      {IOCTL_RESET_ACK, Handle::UNACKNOWLEDGED, 0, 0, TB_STATUS_SUCCESS, 0},
+      {IOCTL_SET_TIMEOUT, Handle::NONE, 15, 0, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_OUTPUT_CHANNEL, Handle::NONE, 16, 15, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_OUTPUT_CHANNEL, Handle::NONE, 16, 16, TB_STATUS_SUCCESS, 16},
+      {IOCTL_FAST_SERIAL_MODE, Handle::NONE, 15, 0, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_FAST_SERIAL_MODE, Handle::NONE, 16, 0, TB_STATUS_SUCCESS, 0},
+      {IOCTL_READ_DATA, Handle::CONNECTED, 19, 256, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_READ_DATA, Handle::NONE, 20, 256, TB_STATUS_NOT_CONNECTED, 0},
+      {IOCTL_READ_DATA, Handle::UNACKNOWLEDGED, 20, 256, TB_STATUS_DEVICE_RESET, 0},
+      {IOCTL_READ_DATA, Handle::CONNECTED, 20, 0, TB_STATUS_SUCCESS, 0},
+      // Fewer bytes than the status block the plain form writes first: refused, never pended.
+      {IOCTL_READ_DATA, Handle::CONNECTED, 20, 1, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_READ_DATA, Handle::CONNECTED, 20, 127, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_RECEIVER_ABORT, Handle::CONNECTED, 15, 0, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_RECEIVER_ABORT, Handle::NONE, 16, 0, TB_STATUS_NOT_CONNECTED, 0},
+      {IOCTL_RECEIVER_ABORT, Handle::CONNECTED, 16, 0, TB_STATUS_INVALID_ARGUMENT, 0},  // no such channel
+      {IOCTL_READ_TO_HIGH_MEM, Handle::CONNECTED, 16, 0, TB_STATUS_NOT_CONNECTED, 0},  // high memory off
+      {IOCTL_ENGINE_SET_MAX_BANDWIDTH, Handle::NONE, 15, 0, TB_STATUS_INVALID_ARGUMENT, 0},
+      {IOCTL_ENGINE_SET_MAX_BANDWIDTH, Handle::NONE, 16, 0, TB_STATUS_INVALID_ARGUMENT, 0},  // size 0
+      {TbControlCode(0x8FF), Handle::CONNECTED, 0, 0, TB_STATUS_INVALID_ARGUMENT, 0},
+  };
+  HANDLE lNone = mRig.Open();
+  HANDLE lUnacknowledged = ConnectedHandle(false);
+  for (const Row& lRow : kRows) {
+    SCOPED_TRACE(testing::Message() << std::hex << "code 0x" << lRow.mCode << std::dec << " input " << lRow.mInput
+                                    << " output " << lRow.mOutput);
+    HANDLE lHandle = lRow.mHandle == Handle::NONE ? lNone : lUnacknowledged;
+    if (lRow.mHandle == Handle::CONNECTED) {
+      ASSERT_EQ(Control(lHandle, IOCTL_RESET_ACK, {}, 0).mStatus, TB_STATUS_SUCCESS);
+    }
+    if (lRow.mHandle == Handle::UNACKNOWLEDGED) Device().GetContextList().FindContext(kDeviceMac)->SetDeviceReset(true);
+    std::vector<UCHAR> lInput(lRow.mInput, 0);
+    Result lResult = Control(lHandle, lRow.mCode, lInput, lRow.mOutput);
+    EXPECT_EQ(lResult.mStatus, lRow.mStatus);
+    EXPECT_EQ(lResult.mBytes, lRow.mBytes);
+  }
+}
+
+TEST_F(GrabNicControlTest, ACommandGoesToTheDeviceAndItsAnswerComesBackCutToTheOutput) {
+  HANDLE lHandle = ConnectedHandle(true);
+  Send(FromDevice(20200, 2, std::vector<UCHAR>(100, 0x5A)));
+  std::vector<UCHAR> lAnswer;
+  Result lResult = Control(lHandle, IOCTL_PACKET, {1, 2, 3}, 64, &lAnswer);
+  EXPECT_EQ(lResult.mStatus, TB_STATUS_SUCCESS);
+  EXPECT_EQ(lResult.mBytes, 64u);  // the rest of that answer is lost
+  EXPECT_EQ(lAnswer[63], 0x5A);
+  Frame lKeep;
+  UDP lSent = SentTo(20200, lKeep);
+  EXPECT_EQ(lSent.GetUDPSrcPort(), 2);
+  EXPECT_EQ(lSent.GetEthDstAddress(), kDeviceMac);
+  EXPECT_EQ(lSent.GetUDPDataSize(), 3u);
+
+  // Nothing sent and nothing queued: the answer time-out.
+  EXPECT_EQ(Control(lHandle, IOCTL_PACKET, {}, 64).mStatus, TB_STATUS_TIMEOUT);
+  EXPECT_TRUE(mPeer.Take().empty());
+
+  Control(lHandle, IOCTL_PACKET_BROADCAST, {7}, 0);
+  lSent = SentTo(20200, lKeep);
+  EXPECT_EQ(lSent.GetEthDstAddress(), Ethernet::BROADCAST);
+  EXPECT_EQ(lSent.GetIPDstAddress(), IP::BROADCAST_IP);
+}
+
+TEST_F(GrabNicControlTest, DataPortInterruptAndDetectDatagramsLeaveFromTheirPorts) {
+  HANDLE lHandle = ConnectedHandle(true);
+  std::vector<UCHAR> lData(1000, 0x11);
+  lData[0] = 2;  // channel 2, behind data port base 7
+  lData[1] = 0;
+  ASSERT_EQ(Control(lHandle, IOCTL_PACKET_DATA, lData, 0).mStatus, TB_STATUS_SUCCESS);
+  Frame lKeep;
+  UDP lSent = SentTo(20204, lKeep);
+  EXPECT_EQ(lSent.GetUDPSrcPort(), 9);
+  EXPECT_EQ(lSent.GetUDPDataSize(), 996u);
+
+  // An interrupt request with no interrupt queued still succeeds, with nothing.
+  Result lResult = Control(lHandle, IOCTL_PACKET_IRQ, {4, 4}, 64);
+  EXPECT_EQ(lResult.mStatus, TB_STATUS_SUCCESS);
+  EXPECT_EQ(lResult.mBytes, 0u);
+  lSent = SentTo(20201, lKeep);
+  EXPECT_EQ(lSent.GetUDPSrcPort(), 6);
+  Send(FromDevice(20201, 6, {9, 8, 7}));
+  std::vector<UCHAR> lInterrupt;
+  lResult = Control(lHandle, IOCTL_PACKET_IRQ, {}, 64, &lInterrupt);
+  EXPECT_EQ(lResult.mBytes, 3u);
+  EXPECT_EQ(lInterrupt, (std::vector<UCHAR>{9, 8, 7}));
+
+  // Discovery: a broadcast from port 5, and the answer as the whole frame.
+  std::vector<UCHAR> lIdentity(20, 0xD2);  // long enough to need no Ethernet padding
+  lIdentity[0] = 0xD1;
+  Send(FromDevice(20200, 5, lIdentity));
+  std::vector<UCHAR> lFrame;
+  lResult = Control(lHandle, IOCTL_DETECT, {0x44}, 128, &lFrame);
+  EXPECT_EQ(lResult.mStatus, TB_STATUS_SUCCESS);
+  ASSERT_EQ(lResult.mBytes, 42u + 20u);
+  EXPECT_EQ(lFrame[42], 0xD1);
+  lSent = SentTo(20200, lKeep);
+  EXPECT_EQ(lSent.GetUDPSrcPort(), 5);
+  EXPECT_EQ(lSent.GetEthDstAddress(), Ethernet::BROADCAST);
+}
+
+TEST_F(GrabNicControlTest, AnOpenedPortReceivesDatagramsWithTheirSource) {
+  HANDLE lHandle = mRig.Open();
+  IoctlUDPPortData lAsk{0, 0};
+  std::vector<UCHAR> lOpened;
+  Result lResult = Control(lHandle, IOCTL_OPEN_UDP_PORT, Bytes(lAsk), 4, &lOpened);
+  ASSERT_EQ(lResult.mStatus, TB_STATUS_SUCCESS);
+  IoctlUDPPortData lPort;
+  std::memcpy(&lPort, lOpened.data(), 4);
+  EXPECT_EQ(lPort.mFlag, 1);
+  EXPECT_GE(lPort.mPort, 2048);
+
+  Send(UdpFrame(kHostMac, GrabNicDeviceRig::AdapterMac(), kHostIp, kAdapterIp, 4444, lPort.mPort, {1, 2, 3, 4, 5}));
+  std::vector<UCHAR> lReceived;
+  std::vector<UCHAR> lAskPort(2);
+  std::memcpy(lAskPort.data(), &lPort.mPort, 2);
+  lResult = Control(lHandle, IOCTL_RECEIVE_FROM, lAskPort, 64, &lReceived);
+  ASSERT_EQ(lResult.mStatus, TB_STATUS_SUCCESS);
+  ASSERT_EQ(lResult.mBytes, 16u + 5u);
+  IoctlReceiveFromOutput lHeader;
+  std::memcpy(&lHeader, lReceived.data(), sizeof(lHeader));
+  EXPECT_EQ(lHeader.mSourcePort, 4444);
+  EXPECT_TRUE(std::equal(kHostIp.mBytes, kHostIp.mBytes + 4, lHeader.mSourceIPAddress));
+  EXPECT_EQ(lReceived[20], 5);
+
+  // A datagram larger than the space after the header is lost.
+  Send(UdpFrame(kHostMac, GrabNicDeviceRig::AdapterMac(), kHostIp, kAdapterIp, 4444, lPort.mPort,
+                std::vector<UCHAR>(40, 1)));
+  EXPECT_EQ(Control(lHandle, IOCTL_RECEIVE_FROM, lAskPort, 17 + 16).mStatus, TB_STATUS_BUFFER_TOO_SMALL);
+}
+
+TEST_F(GrabNicControlTest, DeviceInformationOutputChannelAndRegisterDump) {
+  HANDLE lHandle = mRig.Open();
+  std::vector<UCHAR> lInfo;
+  ASSERT_EQ(Control(lHandle, IOCTL_DEVICE_INFO, {}, 32, &lInfo).mBytes, 32u);
+  EXPECT_TRUE(std::equal(GrabNicDeviceRig::kAdapterMac.begin(), GrabNicDeviceRig::kAdapterMac.end(), lInfo.begin()));
+  EXPECT_EQ(lInfo[6], 1);  // link up
+  EXPECT_TRUE(std::equal(kAdapterIp.mBytes, kAdapterIp.mBytes + 4, lInfo.begin() + 7));
+  EXPECT_EQ(lInfo[12], 255);
+
+  IoctlOutputChannelData lSet{5, 1, {}};
+  std::vector<UCHAR> lOut;
+  Control(lHandle, IOCTL_OUTPUT_CHANNEL, Bytes(lSet), 16, &lOut);
+  IoctlOutputChannelData lGet{99, 0, {}};
+  Control(lHandle, IOCTL_OUTPUT_CHANNEL, Bytes(lGet), 16, &lOut);
+  IoctlOutputChannelData lGot;
+  std::memcpy(&lGot, lOut.data(), 16);
+  EXPECT_EQ(lGot.mValue, 5u);
+  EXPECT_EQ(lGot.mSetFlag, 1u);
+  Control(lHandle, IOCTL_OUTPUT_CHANNEL, Bytes(lGet), 16, &lOut);
+  std::memcpy(&lGot, lOut.data(), 16);
+  EXPECT_EQ(lGot.mValue, 5u);  // reading leaves it
+
+  // The dump starts at 0x2000 and stops at the end of the register window.
+  const ULONG lWindowRest = nic8254x::WINDOW_SIZE - 0x2000;
+  std::vector<UCHAR> lDump;
+  Result lResult = Control(lHandle, IOCTL_DUMP_REGISTERS, {}, nic8254x::WINDOW_SIZE, &lDump);
+  EXPECT_EQ(lResult.mStatus, TB_STATUS_SUCCESS);
+  EXPECT_EQ(lResult.mBytes, lWindowRest);
+  ULONG lFirst;
+  std::memcpy(&lFirst, lDump.data(), 4);
+  EXPECT_EQ(lFirst, mRig.mNic.ReadRegister(0x2000));
+}
+
+TEST_F(GrabNicControlTest, AReadOfTheCallersMemoryTakesAWholeImageWithAResentPacket) {
+  HANDLE lHandle = ConnectedHandle(true);
+  ImageStreamGenerator lImage(5000, 1000, 21);
+  std::vector<UCHAR> lMemory(DRIVER_SHARED_MEMORY_SIZE + 8192, 0);
+  IoctlReadDataInput lRecord{0, 0, 0, 0, 0};
+  OVERLAPPED lOverlapped{};
+  DWORD lBytes = 0;
+  ASSERT_FALSE(DeviceIoControl(lHandle, IOCTL_READ_DATA, &lRecord, sizeof(lRecord), lMemory.data(),
+                               static_cast<DWORD>(lMemory.size()), &lBytes, &lOverlapped));
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+  for (size_t k = 0; k < lImage.mPackets.size(); ++k) {
+    if (k != 2) Send(FromDevice(20202, 7, lImage.mPackets[k]));
+  }
+  // The gap draws a resend request to the device's data port; its answer completes the read.
+  std::vector<Frame> lRequests = Udp(mPeer.Take(), 20202);
+  ASSERT_FALSE(lRequests.empty());
+  EXPECT_FALSE(HasOverlappedIoCompleted(&lOverlapped));
+  Send(FromDevice(20202, 7, lImage.Resent(2)));
+  ASSERT_TRUE(GetOverlappedResult(lHandle, &lOverlapped, &lBytes, FALSE));
+  EXPECT_EQ(lBytes, 5000u);
+  DriverSharedMemory lStatus;
+  std::memcpy(&lStatus, lMemory.data(), sizeof(lStatus));
+  EXPECT_EQ(lStatus.mImageID, 21u);
+  EXPECT_TRUE(std::equal(lImage.mImage.begin(), lImage.mImage.end(), lMemory.begin() + DRIVER_SHARED_MEMORY_SIZE));
+}
+
+TEST_F(GrabNicControlTest, AReceiverAbortEndsThePendingReadOfItsChannel) {
+  HANDLE lHandle = ConnectedHandle(true);
+  std::vector<UCHAR> lMemory(4096);
+  IoctlReadDataInput lRecord{3, 0, 0, 0, 0};
+  OVERLAPPED lOverlapped{};
+  DWORD lBytes = 0;
+  ASSERT_FALSE(DeviceIoControl(lHandle, IOCTL_READ_DATA, &lRecord, sizeof(lRecord), lMemory.data(),
+                               static_cast<DWORD>(lMemory.size()), &lBytes, &lOverlapped));
+  ExpectAborted(lHandle, 3, lOverlapped);
+}
+
+TEST_F(GrabNicControlTest, ReadAndWriteRequestsOfTheHandle) {
+  HANDLE lHandle = ConnectedHandle(false);
+  FILE_OBJECT* lFile = gCreated.back();
+  struct Case {
+    UCHAR mMajor;
+    ULONG mLength;
+    bool mAcknowledged;
+    ULONG mStatus;
+  };
+  const Case kCases[] = {
+      {IRP_MJ_READ, 0, false, TB_STATUS_DEVICE_RESET},
+      {IRP_MJ_READ, 0, true, TB_STATUS_SUCCESS},
+      {IRP_MJ_READ, 100, true, TB_STATUS_INVALID_ARGUMENT},
+      {IRP_MJ_WRITE, 0, false, TB_STATUS_DEVICE_RESET},
+      {IRP_MJ_WRITE, 0, true, static_cast<ULONG>(STATUS_SUCCESS)},
+      {IRP_MJ_WRITE, 10, true, TB_STATUS_NOT_IMPLEMENTED},
+  };
+  std::vector<UCHAR> lMemory(256);
+  for (const Case& lCase : kCases) {
+    SCOPED_TRACE(testing::Message() << "major " << int{lCase.mMajor} << " length " << lCase.mLength);
+    Device().GetContextList().FindContext(kDeviceMac)->SetDeviceReset(!lCase.mAcknowledged);
+    TestIrp lIrp;
+    lIrp.mIrp.mStack.MajorFunction = lCase.mMajor;
+    lIrp.mIrp.mStack.FileObject = lFile;
+    lIrp.mIrp.mStack.Parameters.Read.Length = lCase.mLength;
+    lIrp.mIrp.UserBuffer = lMemory.data();
+    mRig.mDriverObject.MajorFunction[lCase.mMajor](Device().GetDeviceObject(), &lIrp.mIrp);
+    ASSERT_TRUE(lIrp.mDone);
+    EXPECT_EQ(lIrp.mStatus, lCase.mStatus);
+  }
+  (void)lHandle;
+}
+
+// Memory whose addresses fit the requests' 32-bit fields.
+class LowMemory {
+ public:
+  explicit LowMemory(size_t aSize) : mSize(aSize) {
+    mBytes = static_cast<UCHAR*>(
+        mmap(nullptr, aSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0));
+  }
+  ~LowMemory() { munmap(mBytes, mSize); }
+  LowMemory(const LowMemory&) = delete;
+  LowMemory& operator=(const LowMemory&) = delete;
+  ULONG Address(size_t aOffset = 0) const {
+    return static_cast<ULONG>(reinterpret_cast<std::uintptr_t>(mBytes + aOffset));
+  }
+  UCHAR* mBytes;
+  size_t mSize;
+};
+
+TEST_F(GrabNicControlTest, AnEngineHandleReceivesOnItsPortsAndSendsAnImageFromItsMemory) {
+  HANDLE lEngine = mRig.Open();
+  IoctlEnginePacketInput lReceive{};
+  EXPECT_EQ(Control(lEngine, IOCTL_ENGINE_PACKET_RECEIVE, Bytes(lReceive), 32).mStatus, TB_STATUS_NOT_CONNECTED);
+  EXPECT_EQ(Control(lEngine, IOCTL_ENGINE_SEND_DATA, std::vector<UCHAR>(92), 0).mStatus, TB_STATUS_NOT_CONNECTED);
+  IoctlEngineConnectInput lPorts{20200, 20202, 20201, {}};
+  EXPECT_EQ(Control(lEngine, IOCTL_ENGINE_CONNECT, std::vector<UCHAR>(31), 0).mStatus, TB_STATUS_INVALID_ARGUMENT);
+  ASSERT_EQ(Control(lEngine, IOCTL_ENGINE_CONNECT, Bytes(lPorts), 0).mStatus, TB_STATUS_SUCCESS);
+  EXPECT_EQ(Control(lEngine, IOCTL_ENGINE_CONNECT, Bytes(lPorts), 0).mStatus, TB_STATUS_ALREADY_IN_USE);
+
+  // A host's command to the engine's command port waits for it.
+  LowMemory lMemory(1 << 16);
+  Send(UdpFrame(kHostMac, GrabNicDeviceRig::AdapterMac(), kHostIp, kAdapterIp, 3956, 20200, {0x42, 0x43, 0x44}));
+  lReceive.mBuffer = lMemory.Address();
+  lReceive.mBufferSize = 2;
+  lReceive.mWaitTime = 100;
+  std::vector<UCHAR> lOut;
+  Result lResult = Control(lEngine, IOCTL_ENGINE_PACKET_RECEIVE, Bytes(lReceive), 32, &lOut);
+  ASSERT_EQ(lResult.mStatus, TB_STATUS_SUCCESS);
+  IoctlEnginePacketOutput lGot;
+  std::memcpy(&lGot, lOut.data(), sizeof(lGot));
+  EXPECT_EQ(lGot.mPayloadSize, 3u);  // the whole size, though 2 bytes were taken
+  EXPECT_EQ(lGot.mSourcePort, 3956);
+  EXPECT_EQ(lGot.mDestinationPort, 20200);
+  EXPECT_EQ(lMemory.mBytes[1], 0x43);
+  EXPECT_EQ(lMemory.mBytes[2], 0);
+  lReceive.mBuffer = 0x1000;  // not the caller's memory
+  EXPECT_EQ(Control(lEngine, IOCTL_ENGINE_PACKET_RECEIVE, Bytes(lReceive), 32).mStatus, TB_STATUS_INVALID_ARGUMENT);
+  IoctlEnginePacketInput lTooLarge{lMemory.Address(), 4096, {}, 1, 2, {}};
+  EXPECT_EQ(Control(lEngine, IOCTL_ENGINE_PACKET_SEND, Bytes(lTooLarge), 0).mStatus, TB_STATUS_INVALID_ARGUMENT);
+
+  // An image to a group: five packets from port 20202, then the request completes.
+  const ULONG lImageSize = 5000;
+  for (ULONG i = 0; i < lImageSize; ++i) lMemory.mBytes[1024 + i] = static_cast<UCHAR>(i * 3);
+  IoctlEngineSendDataInput lSend{};
+  lSend.mImageBuffer = lMemory.Address(1024);
+  lSend.mImageSize = lImageSize;
+  lSend.mStatusBlock = lMemory.Address(0);
+  const UCHAR lGroup[4] = {224, 64, 1, 2};
+  std::memcpy(lSend.mDestinationIPAddress, lGroup, 4);
+  lSend.mBlockID = 3;
+  lSend.mDestinationPort = 7;
+  lSend.mPacketSize = 1024;
+  OVERLAPPED lOverlapped{};
+  DWORD lBytes = 0;
+  BOOL lOk = DeviceIoControl(lEngine, IOCTL_ENGINE_SEND_DATA, &lSend, sizeof(lSend), nullptr, 0, &lBytes, &lOverlapped);
+  if (!lOk) {
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+  }
+  ASSERT_TRUE(GetOverlappedResult(lEngine, &lOverlapped, &lBytes, TRUE));
+  std::vector<Frame> lPackets = Udp(mPeer.Take(), 7);
+  ASSERT_EQ(lPackets.size(), 5u);
+  UDP lFirst(IP(Ethernet(lPackets[0].data(), static_cast<ULONG>(lPackets[0].size()), true)));
+  EXPECT_EQ(lFirst.GetUDPSrcPort(), 20202);
+  EXPECT_EQ(lFirst.GetUDPDataSize(), 10u + 1024);
+  EXPECT_TRUE(std::equal(lMemory.mBytes + 1024, lMemory.mBytes + 2048, lFirst.GetUDPData() + 10));
+  EngineSendStatus lStatus;
+  std::memcpy(&lStatus, lMemory.mBytes, sizeof(lStatus));
+  EXPECT_EQ(lStatus.mResult, 0u);
+  EXPECT_EQ(lStatus.mPacketsSent, 5u);
+
+  // A refused image completes at once with its result.
+  lSend.mPacketSize = 48;
+  EXPECT_FALSE(DeviceIoControl(lEngine, IOCTL_ENGINE_SEND_DATA, &lSend, sizeof(lSend), nullptr, 0, &lBytes, nullptr));
+  EXPECT_EQ(GetLastError(), TB_STATUS_UNEXPECTED_ERROR);  // result 18 has no status of its own
+
+  // A closed engine gives its slot back: sixteen more can connect.
+  mRig.CloseHandleOf(lEngine);
+  for (int i = 0; i < 16; ++i) {
+    HANDLE lNext = mRig.Open();
+    ASSERT_EQ(Control(lNext, IOCTL_ENGINE_CONNECT, Bytes(lPorts), 0).mStatus, TB_STATUS_SUCCESS) << i;
+  }
+  EXPECT_EQ(Control(mRig.Open(), IOCTL_ENGINE_CONNECT, Bytes(lPorts), 0).mStatus, TB_STATUS_NO_MORE_CONTEXT);
+}
+
+TEST_F(GrabNicControlTest, ReadsIntoProbedCallerMemoryWithAndWithoutAStatusBlock) {
+  HANDLE lHandle = ConnectedHandle(true);
+  LowMemory lMemory(3 * 4096);
+  ASSERT_EQ(mprotect(lMemory.mBytes + 2 * 4096, 4096, PROT_READ), 0);
+  struct Case {
+    ULONG mStatusBlock;
+    ULONG mBuffer;
+    ULONG mSize;
+  };
+  // Not the caller's writable memory: refused before anything pends.
+  const Case kRefused[] = {
+      {0, 0x1000, 4096},
+      {0, lMemory.Address(4096), 8192},    // into the read-only page
+      {0x1000, lMemory.Address(0), 4096},  // the status block is not memory
+      {0, lMemory.Address(0), 0},
+  };
+  for (const Case& lCase : kRefused) {
+    IoctlReadDataInput lRecord{0, lCase.mStatusBlock, lCase.mBuffer, lCase.mSize, 0};
+    EXPECT_EQ(Control(lHandle, IOCTL_READ_DATA2, Bytes(lRecord), 0).mStatus, TB_STATUS_INVALID_ARGUMENT);
+  }
+
+  ImageStreamGenerator lImage(3000, 1000, 31), lNext(3000, 1000, 32);
+  for (bool lWithStatus : {true, false}) {
+    SCOPED_TRACE(lWithStatus ? "with status block" : "without");
+    std::memset(lMemory.mBytes, 0, 2 * 4096);
+    IoctlReadDataInput lRecord{0, lWithStatus ? lMemory.Address(0) : 0, lMemory.Address(4096), 4096, 0};
+    OVERLAPPED lOverlapped{};
+    DWORD lBytes = 0;
+    ASSERT_FALSE(DeviceIoControl(lHandle, IOCTL_READ_DATA2, &lRecord, sizeof(lRecord), nullptr, 0, &lBytes, &lOverlapped));
+    const ImageStreamGenerator& lStream = lWithStatus ? lImage : lNext;
+    for (const auto& lPacket : lStream.mPackets) Send(FromDevice(20202, 7, lPacket));
+    ASSERT_TRUE(GetOverlappedResult(lHandle, &lOverlapped, &lBytes, FALSE));
+    EXPECT_EQ(lBytes, 3000u);
+    EXPECT_TRUE(std::equal(lStream.mImage.begin(), lStream.mImage.end(), lMemory.mBytes + 4096));
+    DriverSharedMemory lStatus;
+    std::memcpy(&lStatus, lMemory.mBytes, sizeof(lStatus));
+    EXPECT_EQ(lStatus.mImageID, lWithStatus ? 31u : 0u);
+  }
+}
+
+// Virtual time that moves only when told: a waiting reader never times out by itself.
+class GrabNicResetTest : public GrabNicControlTest {
+ protected:
+  GrabNicResetTest() : GrabNicControlTest(tbplatform::ClockMode::Virtual) {}
+};
+
+TEST_F(GrabNicResetTest, AResetOfTheDriverEndsAWaitingAnswerReadWithDeviceReset) {
+  HANDLE lHandle = ConnectedHandle(true);
+  ContextPtr lContext = DeviceContext();
+  ULONG lStatus = 0;
+  std::thread lReader([&] { lStatus = Control(lHandle, IOCTL_PACKET, {}, 64).mStatus; });
+  while (lContext->GetAnswerFifo().GetWaitingReaders() == 0) std::this_thread::yield();
+  EXPECT_EQ(Control(lHandle, IOCTL_RESET_DRIVER, {}, 0).mStatus, TB_STATUS_SUCCESS);
+  lReader.join();
+  EXPECT_EQ(lStatus, TB_STATUS_DEVICE_RESET);
+}
+
+class GrabNicHighMemoryTest : public GrabNicControlTest {
+ protected:
+  void SetUp() override {
+    TestRegistry::Set(GrabNicDeviceRig::AdapterMac(), "HighMemoryEnabled", 1);
+    GrabNicControlTest::SetUp();
+  }
+  static std::vector<UCHAR> Sequence(ULONG aFirst, ULONG aLast) {
+    IoctlReadToHighMemInput lRecord{0, 4096, aFirst, aLast};
+    return Bytes(lRecord);
+  }
+  KHighMemoryDriver mHighMemory;
+};
+
+TEST_F(GrabNicHighMemoryTest, ARequestFillsItsBuffersInTurnAndCompletesOnceAfterTheLast) {
+  ASSERT_EQ(mHighMemory.Load(), STATUS_SUCCESS);
+  HANDLE lHandle = ConnectedHandle(true);
+  // Last below first: refused, and the sequence lock stays free for the next request.
+  EXPECT_EQ(Control(lHandle, IOCTL_READ_TO_HIGH_MEM, Sequence(5, 3), 0).mStatus, TB_STATUS_INVALID_ARGUMENT);
+  std::vector<UCHAR> lRecord = Sequence(3, 5);
+  OVERLAPPED lOverlapped{};
+  DWORD lBytes = 0;
+  ASSERT_FALSE(DeviceIoControl(lHandle, IOCTL_READ_TO_HIGH_MEM, lRecord.data(), 16, nullptr, 0, &lBytes, &lOverlapped));
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+  EXPECT_EQ(mHighMemory.GetBufferCount(), 3u);
+  std::vector<ImageStreamGenerator> lImages;
+  for (ULONG i = 0; i < 3; ++i) lImages.emplace_back(3000, 1000, 40 + i);
+  for (ULONG i = 0; i < 3; ++i) {
+    EXPECT_FALSE(HasOverlappedIoCompleted(&lOverlapped));
+    for (const auto& lPacket : lImages[i].mPackets) Send(FromDevice(20202, 7, lPacket));
+  }
+  ASSERT_TRUE(GetOverlappedResult(lHandle, &lOverlapped, &lBytes, FALSE));
+  EXPECT_EQ(lBytes, 3000u);
+  std::map<ULONG, KHighMemoryDriver::Unlocked> lUnlocks = mHighMemory.GetUnlocks();
+  ASSERT_EQ(lUnlocks.size(), 3u);
+  for (ULONG i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lUnlocks[3 + i].mFlags, 1u);
+    EXPECT_EQ(lUnlocks[3 + i].mResult, 0u);
+    EXPECT_EQ(lUnlocks[3 + i].mBytes, 3000u);
+    std::vector<UCHAR> lBuffer = mHighMemory.GetBuffer(3 + i);
+    EXPECT_TRUE(std::equal(lImages[i].mImage.begin(), lImages[i].mImage.end(), lBuffer.begin()));
+  }
+  // The sequence has ended: another can start at once.
+  OVERLAPPED lNext{};
+  std::vector<UCHAR> lOne = Sequence(1, 1);
+  ASSERT_FALSE(DeviceIoControl(lHandle, IOCTL_READ_TO_HIGH_MEM, lOne.data(), 16, nullptr, 0, &lBytes, &lNext));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+  ExpectAborted(lHandle, 0, lNext);
+}
+
+TEST_F(GrabNicHighMemoryTest, WithoutTheHighMemoryDriverTheRequestFailsAndTheNextOneConnectsAgain) {
+  HANDLE lHandle = ConnectedHandle(true);
+  EXPECT_EQ(Control(lHandle, IOCTL_READ_TO_HIGH_MEM, Sequence(0, 1), 0).mStatus,
+            tbkernel::StatusToWin32Error(STATUS_OBJECT_NAME_NOT_FOUND));
+  EXPECT_FALSE(Device().GetHighMemory().IsConnected());
+  ASSERT_EQ(mHighMemory.Load(), STATUS_SUCCESS);
+  OVERLAPPED lOverlapped{};
+  DWORD lBytes = 0;
+  std::vector<UCHAR> lRecord = Sequence(0, 1);
+  ASSERT_FALSE(DeviceIoControl(lHandle, IOCTL_READ_TO_HIGH_MEM, lRecord.data(), 16, nullptr, 0, &lBytes, &lOverlapped));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+  EXPECT_TRUE(Device().GetHighMemory().IsConnected());
+  // An abort ends the whole sequence, not only its first buffer.
+  ExpectAborted(lHandle, 0, lOverlapped);
+  EXPECT_EQ(mHighMemory.GetUnlocks().size(), 1u);
+}
+
+TEST(InterPacketDelayTest, TheDelayFillsEachPacketsShareOfASecondWithoutOverflowing) {
+  struct Case {
+    ULONG mBandwidth;
+    ULONG mSize;
+    bool mAccepted;
+    ULONG mDelay;
+  };
+  const Case kCases[] = {
+      {100000000, 1000, true, 1290},
+      {120000000, 1000, true, 0},    // more than a second of wire time asked for
+      {1000000000, 32, true, 0},     // packets x wire time passes 2^32
+      {1000000, 1440, true, 1428569},  // 694 packets of 12353 ns
+      {100000000, 0, false, 0},
+      {999, 1000, false, 0},         // not one packet a second
+  };
+  for (const Case& lCase : kCases) {
+    SCOPED_TRACE(testing::Message() << lCase.mBandwidth << " B/s, " << lCase.mSize << " bytes");
+    ULONG lDelay = 0xDEAD;
+    EXPECT_EQ(ComputeInterPacketDelay(lCase.mBandwidth, lCase.mSize, &lDelay), lCase.mAccepted);
+    if (lCase.mAccepted) {
+      EXPECT_EQ(lDelay, lCase.mDelay);
+    }
+  }
+}
+
+}  // namespace
