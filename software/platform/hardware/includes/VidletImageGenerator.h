@@ -9,6 +9,8 @@
 // (0 top and bottom halves, 1 left and right half of every line, 2 even and odd lines, the
 // numbers of the medium grabber's "Medium Mode"); the block ID stands in the whole image's
 // first four bytes, which the first half carries. The merged halves are then one frame.
+// A frame is made before its trigger comes, so a change of these registers or of the geometry
+// shows from the frame after the one in the making.
 #pragma once
 
 #include <atomic>
