@@ -15,12 +15,16 @@
 
 #define TB_MEDIUM_FAIL(aText, aCode) SetErrorInfo(aText, aCode, __FILE__, __LINE__, 0)
 
-TbGrabberMediumData::TbGrabberMediumData(TbGrabberMedium& aGrabber) : mGrabber(aGrabber) {
-  mWorker.StartThread();  // a worker that cannot start is not reported
+TbGrabberMediumData::TbGrabberMediumData(TbGrabberMedium& aGrabber) : mGrabber(aGrabber) {}
+
+// The worker starts with the first grab: a start waits a moment on the clock seam, which a
+// program holding a stopped virtual clock (the tests of whole programs) would never pass.
+void TbGrabberMediumData::StartWorker() {
+  std::call_once(mWorkerStart, [this] { mWorker.StartThread(); });  // a failure is not reported
 }
 
 TbGrabberMediumData::~TbGrabberMediumData() {
-  if (mWorker.StopThread() == TB_RESULT_OK) mWorker.WaitUntilSignaled(INFINITE);
+  if (mWorker.IsRunning() && mWorker.StopThread() == TB_RESULT_OK) mWorker.WaitUntilSignaled(INFINITE);
   assert(!mGrabber.IsConnected());
   assert(!mGrabbers[0].IsConnected());
   assert(!mGrabbers[1].IsConnected());

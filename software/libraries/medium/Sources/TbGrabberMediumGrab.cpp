@@ -42,6 +42,7 @@ ULONG TbGrabberMedium::Grab(const TbChannel& aChannel, UCHAR* aBuffer, ULONG aSi
     }
     aShared = &lOwnShared;
   }
+  mMediumData->StartWorker();
   MediumWorkerThread& lWorker = mMediumData->mWorker;
   MediumWorkItem* lItem = lWorker.GetFreeWorkItem();
   if (lItem == nullptr) return SetErrorInfo("Not enough memory", TB_RESULT_NOT_ENOUGH_MEMORY, __FILE__, __LINE__, 0);
