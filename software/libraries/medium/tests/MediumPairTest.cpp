@@ -362,7 +362,9 @@ TEST_F(MediumPairTest, SheetShowsTheFeaturePagesOfBothGrabbersAndDevices) {
   for (int i = 0; i < lSheet.GetPageCount(); ++i) lTitles.push_back(lSheet.GetPage(i)->GetTitle());
   EXPECT_EQ(lTitles, (std::vector<std::string>{"Grabber", "Grabber #1 Features", "Grabber #2 Features",
                                                "Device #1 Features", "Device #2 Features"}));
-  for (int i = 0; i < lSheet.GetPageCount(); ++i) delete lSheet.GetPage(i);
+  std::vector<CPropertyPage*> lPages;
+  for (int i = 0; i < lSheet.GetPageCount(); ++i) lPages.push_back(lSheet.GetPage(i));
+  for (CPropertyPage* lPage : lPages) delete lPage;
 }
 
 }  // namespace
