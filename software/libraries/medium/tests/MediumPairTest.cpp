@@ -283,6 +283,26 @@ TEST_F(MediumPairTest, DeviceVanishingEndsTheGrabWithAnError) {
   EXPECT_TRUE(lEvent.IsSignaled());
 }
 
+// Grabber 0 cannot start its half after grabber 1 has: grabber 1's half is ended before the
+// work item goes back to the pool, and the next grabs reuse it safely.
+TEST_F(MediumPairTest, HalfStartedAloneIsEndedBeforeItsItemIsReused) {
+  Connect();
+  UseLayout(TbGrabberMedium::MODE_HALF_FRAME, 128, 32);
+  ASSERT_EQ(mGrabber->GetGrabber(0).Disconnect(), 0u);
+  std::vector<UCHAR> lImage(128 * 32);
+  TbResultEvent lEvent(true, false);
+  DriverSharedMemory lStatus{};
+  EXPECT_EQ(mGrabber->Grab(mChannel, lImage.data(), 128 * 32, &lEvent, &lStatus, 0, nullptr), TB_RESULT_NOT_CONNECTED);
+  EXPECT_FALSE(lEvent.IsSignaled()) << "a grab that did not start signals nothing";
+  EXPECT_FALSE(mGrabber->IsConnected());
+  // The item goes round again; a half still pending would write into it meanwhile.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(mGrabber->Grab(mChannel, lImage.data(), 128 * 32, &lEvent, &lStatus, 0, nullptr), TB_RESULT_NOT_CONNECTED);
+  }
+  EXPECT_FALSE(lEvent.IsSignaled());
+  ASSERT_EQ(mGrabber->GetGrabber(1).Disconnect(), 0u);
+}
+
 // The transfer divides and combines as the layout says; the halves add up again.
 TEST_F(MediumPairTest, ConfigurationTravelsToBothGrabbersAndBack) {
   Connect();
