@@ -6,6 +6,7 @@
 #include "TbCameraInterface.h"
 #include "TbChannel.h"
 #include "TbGrabber.h"
+#include "TbGrabberMedium.h"
 #include "TbImageBuffer.h"
 #include "TbMemoryManager.h"
 #include "TbParameterAccess.h"
@@ -94,10 +95,9 @@ TbDevice& TbApp::GetDevice() const {
   return mGrabber->GetDevice();
 }
 
-TbGrabber* TbApp::CreateGrabber(bool) {
-  // The medium-mode grabber library is not part of this tree yet: both modes run a plain
-  // grabber, and the caption still names the mode chosen.
-  return new TbGrabber(true, 0);
+TbGrabber* TbApp::CreateGrabber(bool aMediumMode) {
+  if (aMediumMode) return new (__FILE__, __LINE__) TbGrabberMedium;
+  return new (__FILE__, __LINE__) TbGrabber(true, 0);
 }
 
 TbDeviceDlg* TbApp::GetDevicePage() const { return mDevicePage; }

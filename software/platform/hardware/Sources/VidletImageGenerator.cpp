@@ -2,6 +2,7 @@
 
 #include "TbByteOrder.h"
 #include "TbEngine.h"
+#include "TbGrabberRegisters.h"
 #include "TbResultEvent.h"
 
 namespace tbhardware {
@@ -43,17 +44,45 @@ bool VidletImageGenerator::CheckFrame(const UCHAR* aImage, ULONG aSize, ULONG aB
   return true;
 }
 
-bool VidletImageGenerator::Fill(ULONG aSize) {
-  if (mFrame.size() == aSize) return true;
+ULONG VidletImageGenerator::WholeOffset(const Shape& aShape, ULONG aOffset) {
+  const bool lSecond = aShape.mRole == ROLE_SECOND;
+  if ((aShape.mRole != ROLE_FIRST && !lSecond) || aShape.mLineSize == 0) return aOffset;
+  const ULONG lLine = aOffset / aShape.mLineSize;
+  const ULONG lColumn = aOffset % aShape.mLineSize;
+  switch (aShape.mLayout) {
+    case LAYOUT_HALF_FRAME: return lSecond ? aShape.mSize + aOffset : aOffset;
+    case LAYOUT_HALF_LINE: return lLine * 2 * aShape.mLineSize + (lSecond ? aShape.mLineSize : 0) + lColumn;
+    case LAYOUT_INTERLACED: return (2 * lLine + (lSecond ? 1 : 0)) * aShape.mLineSize + lColumn;
+    default: return aOffset;
+  }
+}
+
+VidletImageGenerator::Shape VidletImageGenerator::CurrentShape() const {
+  Shape lShape;
+  lShape.mSize = mGrabber.GetImageSize();
+  ULONG lWidth = 0;
+  ULONG lDepth = 0;
+  mEngine.ReadRegister(REGISTER_MEDIUM_ROLE, &lShape.mRole);
+  mEngine.ReadRegister(REGISTER_MEDIUM_LAYOUT, &lShape.mLayout);
+  mEngine.ReadRegister(TB_REGISTER_WIDTH, &lWidth);
+  mEngine.ReadRegister(TB_REGISTER_DEPTH, &lDepth);
+  lShape.mLineSize = (lWidth & 0xFFFF) * TbBytesOfDepthCode(lDepth);
+  return lShape;
+}
+
+bool VidletImageGenerator::Fill(const Shape& aShape) {
+  if (mShape == aShape && mFrame.size() == aShape.mSize) return true;
+  const ULONG lSize = aShape.mSize;
   mFrame.clear();
-  mFrame.resize(aSize);
-  for (ULONG lAt = 0; lAt < aSize; lAt += kFillStep) {
+  mFrame.resize(lSize);
+  mShape = aShape;
+  for (ULONG lAt = 0; lAt < lSize; lAt += kFillStep) {
     if (mStopping) {
       mFrame.clear();
       return false;
     }
-    const ULONG lEnd = aSize - lAt < kFillStep ? aSize : lAt + kFillStep;
-    for (ULONG i = lAt; i < lEnd; ++i) mFrame[i] = PatternByte(i);
+    const ULONG lEnd = lSize - lAt < kFillStep ? lSize : lAt + kFillStep;
+    for (ULONG i = lAt; i < lEnd; ++i) mFrame[i] = PatternByte(WholeOffset(aShape, i));
   }
   return true;
 }
@@ -62,9 +91,9 @@ void VidletImageGenerator::Run() {
   TbResultEvent lDone(true, false);
   ULONG lFrames = 0;
   while (!mStopping) {
-    if (!Fill(mGrabber.GetImageSize())) break;
+    if (!Fill(CurrentShape())) break;
     const ULONG lSize = static_cast<ULONG>(mFrame.size());
-    if (lSize >= 4) TbPutLE32(mFrame.data(), mEngine.GetBlockID());
+    if (lSize >= 4 && mShape.mRole != ROLE_SECOND) TbPutLE32(mFrame.data(), mEngine.GetBlockID());
     lDone.Reset();
     // A size changed since the frame was made is refused and the trigger kept: the next
     // turn makes the frame again.
