@@ -214,11 +214,15 @@ bool DataReceiver::ProcessPacket(const Packet& aPacket) {
 bool DataReceiver::ProcessPacket_INIT(DataReceiverRequest& aRequest, ULONG k, const Packet& aPacket, bool* aDone) {
   Count(STAT_PACKET_INIT);
   // A packet without payload teaches no packet size, nor does a block's last packet: its
-  // payload is the image's rest. Without a size known the request waits for the next block.
+  // payload is the image's rest. Without a size known the request waits for the next block,
+  // unless the last packet is the block's first: then it holds the whole image, which is its
+  // own packet size for this request (and teaches nothing for the blocks after it).
   if (aPacket.mPayloadLength == 0) return false;
   const bool lLast = (aPacket.mHeader.mFlags & FLAG_DATA_LAST) != 0;
-  if (lLast && mPacketSize == 0) return false;
-  const ULONG lPacketSize = lLast ? mPacketSize : aPacket.mPayloadLength;
+  const bool lWholeImage = lLast && aPacket.mHeader.mPacketID == 0;
+  if (lLast && mPacketSize == 0 && !lWholeImage) return false;
+  const ULONG lPacketSize = !lLast ? aPacket.mPayloadLength
+                            : mPacketSize != 0 ? mPacketSize : aPacket.mPayloadLength;
   DataCopier& lCopier = aRequest.Copier();
   lCopier.SetPacketSize(lPacketSize);
   USHORT lId = aPacket.mHeader.mPacketID;

@@ -360,6 +360,16 @@ TEST_F(ReceiverStreamTest, ARequestStartingOnALastPacketLearnsNoPacketSizeFromIt
   ExpectImage(lBuffer, lNext);
 }
 
+TEST_F(ReceiverStreamTest, AnImageOfOnePacketArrivesBeforeAnyPacketSizeIsKnown) {
+  ImageStreamGenerator lStream(1000, 1440, 72);
+  ASSERT_EQ(lStream.mPackets.size(), 1u);
+  UserBuffer lBuffer(1000);
+  Push(lBuffer, 1);
+  DeliverAll(lStream);
+  ASSERT_EQ(mManager.mCompletions.size(), 1u);
+  ExpectImage(lBuffer, lStream);
+}
+
 TEST_F(ReceiverStreamTest, AResendTheTransmitPathDroppedGoesOutOnTheNextRound) {
   ImageStreamGenerator lStream(10000, 1000, 63);
   mLink.mStreams[63] = &lStream;
