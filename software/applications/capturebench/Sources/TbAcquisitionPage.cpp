@@ -10,6 +10,7 @@
 #include "TbCameraParameters.h"
 #include "TbChannel.h"
 #include "TbConfig.h"
+#include "TbDevice.h"
 #include "TbDisplayEx.h"
 #include "TbErrorInfo.h"
 #include "TbGrabber.h"
@@ -17,6 +18,7 @@
 #include "TbParameterAccess.h"
 #include "TbPerfMonitor.h"
 #include "TbSavingThread.h"
+#include "TbSignalDialog.h"
 #include "TbVideoCompressor.h"
 #include "TrabonResources.h"
 #include "TrabonStatusMessage.h"
@@ -123,6 +125,8 @@ BEGIN_MESSAGE_MAP(TbAcquisitionPage, CPropertyPage)
   ON_BN_CLICKED(IDC_ACQ_MOVIE_PROPERTIES, OnMovieProperties)
   ON_BN_CLICKED(IDC_ACQ_FORMAT_MOVIE, OnMovie)
   ON_BN_CLICKED(IDC_ACQ_INFINITE, OnInfinite)
+  ON_BN_CLICKED(IDC_ACQ_SIGNALS, OnSignals)
+  ON_COMMAND(IDC_ACQ_SIGNALS_CLOSED, OnSignalsClosed)
   ON_MESSAGE(WM_TB_SAVE_PROGRESS, OnSaveProgress)
   ON_MESSAGE(WM_TB_SAVE_DONE, OnSaveDone)
 END_MESSAGE_MAP()
@@ -193,6 +197,7 @@ BOOL TbAcquisitionPage::OnSetActive() {
   CheckDlgButton(IDC_ACQ_IGNORE_MISSING, TbGetParameterValue(lGrabber, TB_GRABBER_IGNORE_MISSING_PACKETS) != 0 ? 1 : 0);
   SetTimer(TIMER_STATUS, kTimerPeriod);
   UpdateControls(SelectedChannelGrabs());
+  EnableSignals();
   return CPropertyPage::OnSetActive();
 }
 
@@ -463,7 +468,37 @@ void TbAcquisitionPage::OnDestroy() {
     OnCancelSave();
     FinishSave();
   }
+  if (mSignalGenerator != nullptr) OnSignalsClosed();
   if (lApp.GetDisplay().IsOpened()) lApp.GetDisplay().Close();
   if (lApp.HasCamera() && SelectedChannelGrabs()) lApp.GetCamera()->StopGrabbing(SelectedChannel(false));
   CPropertyPage::OnDestroy();
+}
+
+void TbAcquisitionPage::EnableSignals() {
+  TbGrabber* lGrabber = TbGetApp().GetGrabber();
+  const bool lGenerators =
+      lGrabber != nullptr && lGrabber->IsConnected() &&
+      lGrabber->GetDevice().GetExtensionCountByType(TbDeviceExtension::TYPE_PULSE_GENERATOR) > 0;
+  GetDlgItem(IDC_ACQ_SIGNALS)->EnableWindow(lGenerators && mSignalGenerator == nullptr);
+}
+
+void TbAcquisitionPage::OnSignals() {
+  assert(mSignalGenerator == nullptr && "mSignalGenerator == 0");
+  if (mSignalGenerator != nullptr) return;
+  mSignalGenerator = new TbSignalDialog(CWnd::GetDesktopWindow(), this);
+  if (!mSignalGenerator->Open()) {
+    delete mSignalGenerator;
+    mSignalGenerator = nullptr;
+    return;
+  }
+  GetDlgItem(IDC_ACQ_SIGNALS)->EnableWindow(FALSE);
+}
+
+void TbAcquisitionPage::OnSignalsClosed() {
+  assert(mSignalGenerator != nullptr && "mSignalGenerator != 0");
+  if (mSignalGenerator == nullptr) return;
+  mSignalGenerator->DestroyWindow();
+  delete mSignalGenerator;
+  mSignalGenerator = nullptr;
+  EnableSignals();
 }
