@@ -53,9 +53,11 @@ std::vector<TbControlTemplate> AcquisitionControls() {
       RadioButton(IDC_ACQ_FORMAT_RAW, "Raw data file"),
       RadioButton(IDC_ACQ_FORMAT_BITMAP, "Windows Bitmap"),
       RadioButton(IDC_ACQ_FORMAT_MOVIE, "Movie"),
+      // While a save runs its progress shows in place of the formats and Cancel in place of
+      // Properties.
+      Without(Stacked(Progress(IDC_ACQ_PROGRESS)), WS_VISIBLE),
       With(PushButton(IDC_ACQ_MOVIE_PROPERTIES, "Properties..."), WS_GROUP),
-      Progress(IDC_ACQ_PROGRESS),
-      PushButton(IDC_ACQ_CANCEL_SAVE, "Cancel"),
+      Without(Stacked(PushButton(IDC_ACQ_CANCEL_SAVE, "Cancel")), WS_VISIBLE),
       GroupBox("Display"),
       RadioButton(IDC_ACQ_DISPLAY_NORMAL, "Normal", true),
       RadioButton(IDC_ACQ_DISPLAY_NONE, "None"),

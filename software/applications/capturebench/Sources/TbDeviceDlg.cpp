@@ -38,14 +38,15 @@ std::vector<TbControlTemplate> DeviceControls() {
       Label("IP address"), IPAddress(IDC_DEVICE_IP_ADDRESS),
       Label("IP name (optional):"), Edit(IDC_DEVICE_IP_NAME),
       Label("MAC address")};
-  for (int lField : kMACFields) lControls.push_back(Edit(lField));
+  // The six bytes on one row.
+  for (int lField : kMACFields) lControls.push_back(lField == kMACFields[0] ? Edit(lField) : SameRow(Edit(lField)));
   const std::vector<TbControlTemplate> lRest{
       Label("Adapter ID"), ComboBox(IDC_DEVICE_ADAPTER),
       Label("Communication mode:"),
       ComboBox(IDC_DEVICE_MODE, {"UDP over Device Driver", "UDP over Windows Stack", "UDP over Filter Driver"}),
       PushButton(IDC_DEVICE_MULTI_TARGET, "Heartbeat / M&ulti-target..."),
       PushButton(IDC_DEVICE_SERIAL_LINK, "Enable Serial Port Link..."),
-      PushButton(IDC_DEVICE_CONNECTION_FLAGS, "Connection Flags..."),
+      With(PushButton(IDC_DEVICE_CONNECTION_FLAGS, "Connection Flags..."), WS_GROUP),
       PushButton(IDC_DEVICE_PORTS, "Ports..."),
       GroupBox("Timeouts && Packet size"),
       Label("Command Retries"), Edit(IDC_DEVICE_RETRIES, ES_NUMBER),
