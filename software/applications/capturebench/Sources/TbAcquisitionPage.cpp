@@ -10,6 +10,7 @@
 #include "TbCameraParameters.h"
 #include "TbChannel.h"
 #include "TbConfig.h"
+#include "TbDevice.h"
 #include "TbDisplayEx.h"
 #include "TbErrorInfo.h"
 #include "TbGrabber.h"
@@ -17,6 +18,7 @@
 #include "TbParameterAccess.h"
 #include "TbPerfMonitor.h"
 #include "TbSavingThread.h"
+#include "TbSignalDialog.h"
 #include "TbVideoCompressor.h"
 #include "TrabonResources.h"
 #include "TrabonStatusMessage.h"
@@ -51,9 +53,11 @@ std::vector<TbControlTemplate> AcquisitionControls() {
       RadioButton(IDC_ACQ_FORMAT_RAW, "Raw data file"),
       RadioButton(IDC_ACQ_FORMAT_BITMAP, "Windows Bitmap"),
       RadioButton(IDC_ACQ_FORMAT_MOVIE, "Movie"),
+      // While a save runs its progress shows in place of the formats and Cancel in place of
+      // Properties.
+      Without(Stacked(Progress(IDC_ACQ_PROGRESS)), WS_VISIBLE),
       With(PushButton(IDC_ACQ_MOVIE_PROPERTIES, "Properties..."), WS_GROUP),
-      Progress(IDC_ACQ_PROGRESS),
-      PushButton(IDC_ACQ_CANCEL_SAVE, "Cancel"),
+      Without(Stacked(PushButton(IDC_ACQ_CANCEL_SAVE, "Cancel")), WS_VISIBLE),
       GroupBox("Display"),
       RadioButton(IDC_ACQ_DISPLAY_NORMAL, "Normal", true),
       RadioButton(IDC_ACQ_DISPLAY_NONE, "None"),
@@ -123,6 +127,8 @@ BEGIN_MESSAGE_MAP(TbAcquisitionPage, CPropertyPage)
   ON_BN_CLICKED(IDC_ACQ_MOVIE_PROPERTIES, OnMovieProperties)
   ON_BN_CLICKED(IDC_ACQ_FORMAT_MOVIE, OnMovie)
   ON_BN_CLICKED(IDC_ACQ_INFINITE, OnInfinite)
+  ON_BN_CLICKED(IDC_ACQ_SIGNALS, OnSignals)
+  ON_COMMAND(IDC_ACQ_SIGNALS_CLOSED, OnSignalsClosed)
   ON_MESSAGE(WM_TB_SAVE_PROGRESS, OnSaveProgress)
   ON_MESSAGE(WM_TB_SAVE_DONE, OnSaveDone)
 END_MESSAGE_MAP()
@@ -193,6 +199,7 @@ BOOL TbAcquisitionPage::OnSetActive() {
   CheckDlgButton(IDC_ACQ_IGNORE_MISSING, TbGetParameterValue(lGrabber, TB_GRABBER_IGNORE_MISSING_PACKETS) != 0 ? 1 : 0);
   SetTimer(TIMER_STATUS, kTimerPeriod);
   UpdateControls(SelectedChannelGrabs());
+  EnableSignals();
   return CPropertyPage::OnSetActive();
 }
 
@@ -463,7 +470,37 @@ void TbAcquisitionPage::OnDestroy() {
     OnCancelSave();
     FinishSave();
   }
+  if (mSignalGenerator != nullptr) OnSignalsClosed();
   if (lApp.GetDisplay().IsOpened()) lApp.GetDisplay().Close();
   if (lApp.HasCamera() && SelectedChannelGrabs()) lApp.GetCamera()->StopGrabbing(SelectedChannel(false));
   CPropertyPage::OnDestroy();
+}
+
+void TbAcquisitionPage::EnableSignals() {
+  TbGrabber* lGrabber = TbGetApp().GetGrabber();
+  const bool lGenerators =
+      lGrabber != nullptr && lGrabber->IsConnected() &&
+      lGrabber->GetDevice().GetExtensionCountByType(TbDeviceExtension::TYPE_PULSE_GENERATOR) > 0;
+  GetDlgItem(IDC_ACQ_SIGNALS)->EnableWindow(lGenerators && mSignalGenerator == nullptr);
+}
+
+void TbAcquisitionPage::OnSignals() {
+  assert(mSignalGenerator == nullptr && "mSignalGenerator == 0");
+  if (mSignalGenerator != nullptr) return;
+  mSignalGenerator = new TbSignalDialog(CWnd::GetDesktopWindow(), this);
+  if (!mSignalGenerator->Open()) {
+    delete mSignalGenerator;
+    mSignalGenerator = nullptr;
+    return;
+  }
+  GetDlgItem(IDC_ACQ_SIGNALS)->EnableWindow(FALSE);
+}
+
+void TbAcquisitionPage::OnSignalsClosed() {
+  assert(mSignalGenerator != nullptr && "mSignalGenerator != 0");
+  if (mSignalGenerator == nullptr) return;
+  mSignalGenerator->DestroyWindow();
+  delete mSignalGenerator;
+  mSignalGenerator = nullptr;
+  EnableSignals();
 }

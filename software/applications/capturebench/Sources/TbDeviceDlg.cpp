@@ -38,14 +38,15 @@ std::vector<TbControlTemplate> DeviceControls() {
       Label("IP address"), IPAddress(IDC_DEVICE_IP_ADDRESS),
       Label("IP name (optional):"), Edit(IDC_DEVICE_IP_NAME),
       Label("MAC address")};
-  for (int lField : kMACFields) lControls.push_back(Edit(lField));
+  // The six bytes on one row.
+  for (int lField : kMACFields) lControls.push_back(lField == kMACFields[0] ? Edit(lField) : SameRow(Edit(lField)));
   const std::vector<TbControlTemplate> lRest{
       Label("Adapter ID"), ComboBox(IDC_DEVICE_ADAPTER),
       Label("Communication mode:"),
       ComboBox(IDC_DEVICE_MODE, {"UDP over Device Driver", "UDP over Windows Stack", "UDP over Filter Driver"}),
       PushButton(IDC_DEVICE_MULTI_TARGET, "Heartbeat / M&ulti-target..."),
       PushButton(IDC_DEVICE_SERIAL_LINK, "Enable Serial Port Link..."),
-      PushButton(IDC_DEVICE_CONNECTION_FLAGS, "Connection Flags..."),
+      With(PushButton(IDC_DEVICE_CONNECTION_FLAGS, "Connection Flags..."), WS_GROUP),
       PushButton(IDC_DEVICE_PORTS, "Ports..."),
       GroupBox("Timeouts && Packet size"),
       Label("Command Retries"), Edit(IDC_DEVICE_RETRIES, ES_NUMBER),
@@ -90,6 +91,11 @@ BEGIN_MESSAGE_MAP(TbDeviceDlg, CPropertyPage)
   ON_BN_CLICKED(IDC_DEVICE_DELETE, OnDelete)
   ON_BN_CLICKED(IDC_DEVICE_TEST, OnTest)
   ON_BN_CLICKED(IDC_DEVICE_RECONNECT, OnReconnect)
+  ON_BN_CLICKED(IDC_DEVICE_MULTI_TARGET, OnMultiTarget)
+  ON_BN_CLICKED(IDC_DEVICE_CONNECTION_FLAGS, OnConnectionFlags)
+  ON_BN_CLICKED(IDC_DEVICE_PORTS, OnPorts)
+  ON_BN_CLICKED(IDC_DEVICE_SERIAL_LINK, OnSerialLink)
+  ON_BN_CLICKED(IDC_DEVICE_CALCULATE_TIMEOUTS, OnCalculateTimeouts)
   ON_CBN_SELCHANGE(IDC_DEVICE_ID, OnSelchangeDevice)
   ON_CBN_SELCHANGE(IDC_DEVICE_MODE, OnSelchangeMode)
   ON_CBN_SELCHANGE(IDC_DEVICE_ADAPTER, OnEditChanged)

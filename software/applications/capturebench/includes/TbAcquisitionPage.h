@@ -18,6 +18,8 @@ class TbImageBuffer;
 class TbSavingThread;
 class TbVideoCompressor;
 
+class TbSignalDialog;
+
 class TbAcquisitionPage : public CPropertyPage {
  public:
   // Acquisition modes, by position in the mode list.
@@ -38,6 +40,8 @@ class TbAcquisitionPage : public CPropertyPage {
 
   // Whether a save runs (from Save until its end is handled).
   bool IsSaving() const { return mSavingThread != nullptr; }
+  // The open pulse generator dialog, null while none is open.
+  TbSignalDialog* GetSignalDialog() const { return mSignalGenerator; }
 
   // The settings the saving thread was started with stay as they are while it runs.
   ULONG mFrameCount = 1;
@@ -75,12 +79,16 @@ class TbAcquisitionPage : public CPropertyPage {
   void OnMovieProperties();
   void OnMovie();
   void OnInfinite();
+  void OnSignals();
+  void OnSignalsClosed();
   LRESULT OnSaveProgress(WPARAM aSaved, LPARAM);
   LRESULT OnSaveDone(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
  private:
   void UpdateControls(bool aAcquiring);
+  // "Signals..." is there for a connected device with pulse generators and no dialog open.
+  void EnableSignals();
   // The selected channel (its list text as name with aNamed).
   TbChannel SelectedChannel(bool aNamed) const;
   bool SelectedChannelGrabs() const;
@@ -98,4 +106,6 @@ class TbAcquisitionPage : public CPropertyPage {
   ULONG mSaveChannel = 0;
   std::FILE* mSaveFile = nullptr;
   bool mInitialised = false;
+  // The open pulse generator dialog, modeless; null while none is open.
+  TbSignalDialog* mSignalGenerator = nullptr;
 };

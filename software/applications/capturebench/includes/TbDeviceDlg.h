@@ -54,6 +54,11 @@ class TbDeviceDlg : public CPropertyPage {
   void OnDeltaposPacketSize(NMHDR* aHeader, LRESULT* aResult);
   void OnDropFiles(HDROP aDrop);
   void OnNew();
+  void OnMultiTarget();
+  void OnConnectionFlags();
+  void OnPorts();
+  void OnSerialLink();
+  void OnCalculateTimeouts();
   DECLARE_MESSAGE_MAP()
 
  private:

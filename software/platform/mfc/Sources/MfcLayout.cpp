@@ -257,7 +257,8 @@ class Layouter {
         lRow.mKind = RowKind::Buttons;
         lRow.mControls.push_back(lIndex);
         while (lIndex + 1 < lCount && mControls[static_cast<size_t>(lIndex + 1)].mKind == TbControlKind::PushButton &&
-               Flows(mControls[static_cast<size_t>(lIndex + 1)])) {
+               Flows(mControls[static_cast<size_t>(lIndex + 1)]) &&
+               (mControls[static_cast<size_t>(lIndex + 1)].mStyle & WS_GROUP) == 0) {
           lRow.mControls.push_back(++lIndex);
         }
       } else if (lControl.mKind == TbControlKind::Static && lIndex + 1 < lCount &&
@@ -274,6 +275,12 @@ class Layouter {
       } else {
         lRow.mKind = RowKind::Single;
         lRow.mControls.push_back(lIndex);
+      }
+      if (lRow.mKind == RowKind::Pair) {
+        while (lIndex + 1 < lCount && mControls[static_cast<size_t>(lIndex + 1)].mSameRow &&
+               IsField(mControls[static_cast<size_t>(lIndex + 1)]) && Flows(mControls[static_cast<size_t>(lIndex + 1)])) {
+          lRow.mControls.push_back(++lIndex);
+        }
       }
       if (lRow.mKind != RowKind::Buttons && lRow.mKind != RowKind::Whole && lIndex + 1 < lCount &&
           mControls[static_cast<size_t>(lIndex + 1)].mKind == TbControlKind::Spin &&
@@ -300,8 +307,12 @@ class Layouter {
   int RowWidth(const Row& aRow, int aLabelColumn) const {
     const int lSpin = aRow.mSpin >= 0 ? SizeOf(aRow.mSpin).cx : 0;
     switch (aRow.mKind) {
-      case RowKind::Pair:
-        return (aLabelColumn > 0 ? aLabelColumn + mSpace.mLabelGap : 0) + SizeOf(aRow.mControls.front()).cx + lSpin;
+      case RowKind::Pair: {
+        // Fields sharing a row hold short values: together they need what the widest one would.
+        int lFields = 0;
+        for (int lField : aRow.mControls) lFields = std::max<int>(lFields, SizeOf(lField).cx);
+        return (aLabelColumn > 0 ? aLabelColumn + mSpace.mLabelGap : 0) + lFields + lSpin;
+      }
       case RowKind::Buttons: {
         const int lCount = static_cast<int>(aRow.mControls.size());
         return lCount * ButtonWidth(aRow) + (lCount - 1) * mSpace.mButtonGap;
@@ -448,7 +459,15 @@ class Layouter {
       case RowKind::Pair: {
         int lFieldLeft = aLeft + (aLabelColumn > 0 ? aLabelColumn + mSpace.mLabelGap : 0);
         if (aRow.mLabel >= 0) mRects[static_cast<size_t>(aRow.mLabel)] = Centred(aRow.mLabel, aLeft, lFieldLeft - mSpace.mLabelGap, aTop, aRow.mHeight);
-        mRects[static_cast<size_t>(lControl)] = Centred(lControl, lFieldLeft, aRight - lSpin, aTop, aRow.mHeight);
+        // Fields of one row share its width equally; the last reaches the edge.
+        const int lCount = static_cast<int>(aRow.mControls.size());
+        const int lEach = (aRight - lSpin - lFieldLeft - (lCount - 1) * mSpace.mLabelGap) / lCount;
+        for (int lAt = 0; lAt < lCount; ++lAt) {
+          const int lLeft = lFieldLeft + lAt * (lEach + mSpace.mLabelGap);
+          const int lField = aRow.mControls[static_cast<size_t>(lAt)];
+          mRects[static_cast<size_t>(lField)] =
+              Centred(lField, lLeft, lAt + 1 == lCount ? aRight - lSpin : lLeft + lEach, aTop, aRow.mHeight);
+        }
         break;
       }
       case RowKind::Single: {
@@ -465,7 +484,7 @@ class Layouter {
         return;
     }
     if (aRow.mSpin >= 0) {
-      const CRect& lBuddy = mRects[static_cast<size_t>(lControl)];
+      const CRect& lBuddy = mRects[static_cast<size_t>(aRow.mControls.back())];
       mRects[static_cast<size_t>(aRow.mSpin)] = CRect(lBuddy.right, lBuddy.top, lBuddy.right + lSpin, lBuddy.bottom);
     }
   }
@@ -496,9 +515,9 @@ TemplateLayout LayOut(const TbDialogTemplate& aTemplate, int aMaxWidth) {
   return Layouter(aTemplate).Run(aTemplate, aMaxWidth);
 }
 
-void CreateControls(TbWindow& aDialog, const TbDialogTemplate& aTemplate) {
+void CreateControls(TbWindow& aDialog, const TbDialogTemplate& aTemplate, int aMaxWidth) {
   const bool lTopLevel = aDialog.mParent == nullptr;
-  CRect lArea = lTopLevel ? WorkAreaNear(aDialog.mOwner) : CRect(0, 0, 1 << 20, 1 << 20);
+  CRect lArea = lTopLevel ? WorkAreaNear(aDialog.mOwner) : CRect(0, 0, aMaxWidth > 0 ? aMaxWidth : 1 << 20, 1 << 20);
   TemplateLayout lLayout = LayOut(aTemplate, lArea.Width());
   CSize lSize = lLayout.mSize;
   // A dialog never grows past the screen it opens on (its frame included); the rest scrolls.

@@ -168,7 +168,7 @@ CRect CPropertySheet::PageArea() const {
   for (CPropertyPage* lPage : mPages) {
     const TbDialogTemplate* lTemplate = AfxFindDialog(lPage->GetTemplateId(), lPage->m_psp.hInstance);
     if (lTemplate == nullptr) continue;
-    const CSize lNeeded = tbmfcrt::LayOut(*lTemplate, lWork.Width()).mSize;
+    const CSize lNeeded = tbmfcrt::LayOut(*lTemplate, PageWidthBound()).mSize;
     lSize.cx = std::max<LONG>(lSize.cx, lNeeded.cx);
     lSize.cy = std::max<LONG>(lSize.cy, lNeeded.cy);
   }
@@ -180,6 +180,13 @@ CRect CPropertySheet::PageArea() const {
   lSize.cx = std::min<LONG>(lSize.cx, std::max<LONG>(lWork.Width() - lFrame.cx - 2 * kMargin - 8, 100));
   lSize.cy = std::min<LONG>(lSize.cy, lTallest);
   return CRect(kMargin + 4, kMargin + lTabHeader, kMargin + 4 + lSize.cx, kMargin + lTabHeader + lSize.cy);
+}
+
+int CPropertySheet::PageWidthBound() const {
+  // The widest page area the screen leaves, less a scroll bar for a page that is too tall.
+  const CRect lWork = tbmfcrt::WorkAreaNear(m_psh.hwndParent);
+  return std::max<int>(lWork.Width() - tbmfcrt::FrameAllowance().cx - 2 * kMargin - 8 - tbmfcrt::ScrollBarAllowance(),
+                       100);
 }
 
 int CPropertySheet::TabHeader() const {
@@ -259,7 +266,8 @@ bool CPropertySheet::CreatePageWindow(CPropertyPage& aPage) {
                                                  lTemplate->mCaption, WS_CHILD, 0, lArea);
   lWindow->mTemplate = lTemplate;
   aPage.Attach(lWindow);
-  tbmfcrt::CreateControls(*lWindow, *lTemplate);
+  // Laid out within the width the sheet gave its page area, so the page needs no sideways scrolling.
+  tbmfcrt::CreateControls(*lWindow, *lTemplate, PageWidthBound());
   lWindow->mRect = lArea;  // pages fill the page area; what does not fit scrolls
   TbUi::Backend().WindowCreated(lWindow);
   aPage.SendMessage(WM_INITDIALOG, 0, 0);

@@ -243,6 +243,10 @@ TbControlTemplate Stacked(TbControlTemplate aControl) {
   aControl.mStacked = true;
   return aControl;
 }
+TbControlTemplate SameRow(TbControlTemplate aControl) {
+  aControl.mSameRow = true;
+  return aControl;
+}
 TbControlTemplate WithToolTip(TbControlTemplate aControl, const std::string& aText) {
   aControl.mToolTip = aText;
   return aControl;

@@ -33,8 +33,9 @@ CSize FrameAllowance();
 // The width of a scroll bar beside controls that scroll (never less than the platform's).
 int ScrollBarAllowance();
 // The controls of aTemplate as children of aDialog, laid out in order; sizes aDialog (a
-// top-level dialog to fit its screen, the controls past that scroll: mContentSize).
-void CreateControls(TbWindow& aDialog, const TbDialogTemplate& aTemplate);
+// top-level dialog to fit its screen, the controls past that scroll: mContentSize). A child's
+// columns stay within aMaxWidth when it is given (a page within its sheet).
+void CreateControls(TbWindow& aDialog, const TbDialogTemplate& aTemplate, int aMaxWidth = 0);
 // Destroys aWindow and its children: WM_DESTROY to each, detaches the objects, frees the model.
 void DestroyWindowTree(TbWindow* aWindow);
 void DestroyAllWindows();

@@ -143,6 +143,7 @@ class CPropertySheet : public CWnd {
   void Cancel();
   void UpdateButtons();
   CRect PageArea() const;
+  int PageWidthBound() const;
   int TabHeader() const;
   CSize ButtonSize() const;  // the sheet's buttons, wide enough for each caption
 

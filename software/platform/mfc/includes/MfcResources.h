@@ -58,6 +58,8 @@ struct TbControlTemplate {
   // Shares the place of the control before it (shown one at a time: a progress bar in place
   // of the buttons it replaces while it runs).
   bool mStacked = false;
+  // Shares the row of the field before it (the fields of one value, such as six address bytes).
+  bool mSameRow = false;
   std::string mToolTip;  // shown when the pointer rests on the control
 };
 
@@ -222,6 +224,7 @@ TbControlTemplate Custom(int aId, const std::string& aClassName = {});
 TbControlTemplate With(TbControlTemplate aControl, DWORD aStyle);
 // The control takes the place of the one before it (the two are never shown together).
 TbControlTemplate Stacked(TbControlTemplate aControl);
+TbControlTemplate SameRow(TbControlTemplate aControl);
 TbControlTemplate WithToolTip(TbControlTemplate aControl, const std::string& aText);
 // A status bar along the dialog's lower edge (its text is the first pane's).
 TbControlTemplate StatusBar(int aId);

@@ -7,7 +7,7 @@
 
 namespace {
 
-enum : int { IDD_DEVICE = 7801, IDD_TALL = 7802, IDD_GROUPS = 7803, IDD_SELECT = 7804 };
+enum : int { IDD_DEVICE = 7801, IDD_TALL = 7802, IDD_GROUPS = 7803, IDD_SELECT = 7804, IDD_ROWS = 7805, IDD_WIDE_PAGE = 7806 };
 
 // A page declared without a height, as long as its controls need.
 const TbResourceRegistration sDevice(
@@ -34,8 +34,36 @@ TbDialogTemplate Rows(UINT aId, int aGroups, int aRowsEach) {
   lTemplate.mControls.push_back(tbmfc::PushButton(IDCANCEL, "Cancel"));
   return lTemplate;
 }
+// Six address bytes on one row; a button with WS_GROUP starts a row of its own.
+const TbResourceRegistration sRows(
+    AfxGetAppModuleState(),
+    TbDialogTemplate{IDD_ROWS,
+                     "Rows",
+                     CSize(0, 0),
+                     {tbmfc::GroupBox("Network"), tbmfc::Label("Name"), tbmfc::Edit(1100), tbmfc::Label("MAC address"),
+                      tbmfc::Edit(1101), tbmfc::SameRow(tbmfc::Edit(1102)), tbmfc::SameRow(tbmfc::Edit(1103)),
+                      tbmfc::SameRow(tbmfc::Edit(1104)), tbmfc::SameRow(tbmfc::Edit(1105)),
+                      tbmfc::SameRow(tbmfc::Edit(1106)), tbmfc::PushButton(1107, "First"),
+                      tbmfc::PushButton(1108, "Second"), tbmfc::With(tbmfc::PushButton(1109, "Third"), WS_GROUP),
+                      tbmfc::EndGroupBox()}});
+
 const TbResourceRegistration sTall(AfxGetAppModuleState(), Rows(IDD_TALL, 1, 120));
 const TbResourceRegistration sGroups(AfxGetAppModuleState(), Rows(IDD_GROUPS, 4, 10));
+
+// A page of six tall groups with labels of 100 characters: three columns would pass the
+// 1920-pixel screen, two fit.
+TbDialogTemplate WidePage() {
+  TbDialogTemplate lTemplate{IDD_WIDE_PAGE, "Wide", CSize(0, 0), {}};
+  for (int lGroup = 0; lGroup < 6; ++lGroup) {
+    lTemplate.mControls.push_back(tbmfc::GroupBox("Group " + std::to_string(lGroup)));
+    for (int lRow = 0; lRow < 10; ++lRow) {
+      lTemplate.mControls.push_back(tbmfc::Label(std::string(99, 'W') + std::to_string(lRow)));
+      lTemplate.mControls.push_back(tbmfc::Edit(3000 + lGroup * 100 + lRow));
+    }
+  }
+  return lTemplate;
+}
+const TbResourceRegistration sWidePage(AfxGetAppModuleState(), WidePage());
 
 CRect RectOf(CWnd& aDialog, int aId) { return ::GetDlgItem(aDialog.m_hWnd, aId)->mRect; }
 
@@ -85,6 +113,47 @@ TEST_F(LayoutTest, GroupsFlowIntoColumnsWhenThePageGrowsTall) {
   lDialog.GetClientRect(&lClient);
   EXPECT_GT(lCancel.right, lClient.right - 15);
   lDialog.DestroyWindow();
+}
+
+TEST_F(LayoutTest, SameRowFieldsShareTheirRowAndAGroupedButtonStartsANewOne) {
+  CDialog lDialog(IDD_ROWS);
+  ASSERT_TRUE(lDialog.Create(IDD_ROWS));
+  const CRect lName = RectOf(lDialog, 1100);
+  CRect lPrevious = RectOf(lDialog, 1101);
+  EXPECT_EQ(lPrevious.left, lName.left) << "the first byte starts at the field column";
+  EXPECT_GT(lPrevious.top, lName.top);
+  for (int lId = 1102; lId <= 1106; ++lId) {
+    const CRect lField = RectOf(lDialog, lId);
+    EXPECT_EQ(lField.top, lPrevious.top) << lId;
+    EXPECT_GT(lField.left, lPrevious.right) << lId;
+    EXPECT_GT(lField.Width(), 0) << lId;
+    lPrevious = lField;
+  }
+  EXPECT_EQ(lPrevious.right, lName.right) << "the last byte reaches the group's edge";
+  EXPECT_EQ(RectOf(lDialog, 1108).top, RectOf(lDialog, 1107).top);
+  EXPECT_GT(RectOf(lDialog, 1109).top, RectOf(lDialog, 1107).bottom);
+  EXPECT_EQ(RectOf(lDialog, 1109).left, RectOf(lDialog, 1107).left);
+  lDialog.DestroyWindow();
+}
+
+TEST_F(LayoutTest, APageInASheetFlowsIntoNoMoreColumnsThanItsSheetCanShow) {
+  CPropertyPage lPage(IDD_WIDE_PAGE);
+  CPropertySheet lSheet("Sheet");
+  lSheet.AddPage(&lPage);
+  TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+    const TbWindow& lWindow = *lPage.m_hWnd;
+    EXPECT_LE(lWindow.mContentSize.cx, lWindow.mRect.Width()) << "no sideways scrolling";
+    std::vector<LONG> lColumns;
+    for (auto& lChild : lWindow.mChildren) {
+      if (lChild->mKind == TbWindowKind::GroupBox &&
+          std::find(lColumns.begin(), lColumns.end(), lChild->mRect.left) == lColumns.end()) {
+        lColumns.push_back(lChild->mRect.left);
+      }
+    }
+    EXPECT_EQ(lColumns.size(), 2u);
+    aSheet.Cancel();
+  });
+  EXPECT_EQ(lSheet.DoModal(), IDCANCEL);
 }
 
 TEST_F(LayoutTest, ADialogTallerThanItsScreenFitsAndScrolls) {
