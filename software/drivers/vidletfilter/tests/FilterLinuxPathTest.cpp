@@ -6,8 +6,10 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "DeviceProcess.h"
 #include "FilterRig.h"
@@ -105,6 +107,11 @@ TEST_F(FilterLinuxPath, GrabsThroughLossWhilePingAndTcpKeepWorking) {
   for (size_t i = 0; i < lPayload.size(); ++i) lPayload[i] = static_cast<UCHAR>(i * 131 + (i >> 11));
   { std::ofstream(lTemp + ".src", std::ios::binary).write(reinterpret_cast<const char*>(lPayload.data()), lPayload.size()); }
   ASSERT_TRUE(lPair.InPC({"ping", "-c", "1", "-W", "5", lNet + "2"}));
+  // The filter reads its copy of the reply on its own thread, after ping has had the kernel's:
+  // the condition, not a time, is what counts (bounded by 5 s of a real network).
+  for (int lTry = 0; lTry < 500 && !lFilter.GetEngine().IsLocalIpKnown(); ++lTry) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   ASSERT_TRUE(lFilter.GetEngine().IsLocalIpKnown());
 
   const pid_t lListener = NetworkNamespacePair::Spawn(

@@ -39,7 +39,9 @@ class StreamTest : public ::testing::Test {
     mUnit = std::make_unique<VidletUnit>(mSettings);
     ASSERT_EQ(mUnit->Connect(0u), 0u);
     ASSERT_EQ(mUnit->GetGrabber().SetImageSize(1024, 1024, 1), 0u);
-    mUnit->GetImageSender().SetBandwidth(100000000);
+    // 40 MB/s: a receiver slowed by the sanitizers on a busy machine keeps well within the 64
+    // images of the device's history, so what is tested is the protocol, not the machine.
+    mUnit->GetImageSender().SetBandwidth(40000000);
     mConfig.AddDevice();
     mConfig.SetAddress(Bracketed(mSettings.mAddress).c_str());
     mConfig.SetAccessMode(TbConfig::MODE_UDP);
