@@ -234,6 +234,11 @@ BOOL TbApp::InitInstance() {
   }
 
   mGrabber = CreateGrabber(mMediumMode);
+  if (mGrabber == nullptr) {
+    // Every page works through the grabber: without one the program says why and ends.
+    AfxMessageBox("The grabber could not be created: not enough memory.");
+    return FALSE;
+  }
   mGrabber->GetDevice().RegisterCallback2(TbDevice::CB_ON_INTERRUPT_GPIO, &TbApp::OnGpioInterrupt, this);
   mPropertySheet.SetTitle(mMediumMode ? kMediumCaption : kCaption);
 

@@ -183,6 +183,18 @@ TEST_F(AppStartTest, HighMemoryManagerThatCannotStartIsReportedAndTheProgramGoes
   EXPECT_EQ(ReadSetting("High Memory Manager"), 1u) << "the setting stays on for the next start";
 }
 
+TEST_F(AppStartTest, AGrabberThatCannotBeCreatedIsReportedAndTheProgramEndsCleanly) {
+  WriteSetting("ShowOotionsOnStartup", 0);
+  {
+    TbTestApp lApp(mFolder);
+    lApp.mGrabberFails = true;
+    EXPECT_FALSE(lApp.InitInstance());
+    EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"The grabber could not be created: not enough memory."});
+    EXPECT_EQ(lApp.GetGrabber(), nullptr);
+  }
+  EXPECT_EQ(ReadSetting("ShowOotionsOnStartup"), 0u) << "the settings are still written at the end";
+}
+
 TEST_F(AppStartTest, CommandLineFileLoadsWithoutAQuestionAndReuseWritesTheLastConfiguration) {
   WriteSetting("ShowOotionsOnStartup", 0);
   WriteSetting("ReuseLastSettings", 1);

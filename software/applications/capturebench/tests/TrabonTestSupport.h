@@ -31,11 +31,12 @@ class TbTestApp : public TbApp {
  public:
   explicit TbTestApp(std::string aFolder) : mFolder(std::move(aFolder)) {}
   std::optional<bool> mGrabberMedium;
+  bool mGrabberFails = false;  // as when memory runs out
 
  protected:
   TbGrabber* CreateGrabber(bool aMedium) override {
     mGrabberMedium = aMedium;
-    return TbApp::CreateGrabber(aMedium);
+    return mGrabberFails ? nullptr : TbApp::CreateGrabber(aMedium);
   }
   std::string ProgramFolder() const override { return mFolder; }
 

@@ -220,9 +220,12 @@ bool DataReceiver::ProcessPacket_INIT(DataReceiverRequest& aRequest, ULONG k, co
   if (aPacket.mPayloadLength == 0) return false;
   const bool lLast = (aPacket.mHeader.mFlags & FLAG_DATA_LAST) != 0;
   const bool lWholeImage = lLast && aPacket.mHeader.mPacketID == 0;
-  if (lLast && mPacketSize == 0 && !lWholeImage) return false;
+  // A size taken from a whole image in one packet is only that image's length: the next
+  // image may be larger, so it places nobody's last packet.
+  const bool lSizeKnown = mPacketSize != 0 && !mPacketSizeFromWholeImage;
+  if (lLast && !lSizeKnown && !lWholeImage) return false;
   const ULONG lPacketSize = !lLast ? aPacket.mPayloadLength
-                            : mPacketSize != 0 ? mPacketSize : aPacket.mPayloadLength;
+                            : lSizeKnown ? mPacketSize : aPacket.mPayloadLength;
   DataCopier& lCopier = aRequest.Copier();
   lCopier.SetPacketSize(lPacketSize);
   USHORT lId = aPacket.mHeader.mPacketID;
@@ -230,6 +233,7 @@ bool DataReceiver::ProcessPacket_INIT(DataReceiverRequest& aRequest, ULONG k, co
   switch (aRequest.mSyncContext.Synchronize(aPacket.mHeader.mBlockID)) {
     case SyncContext::SYNC_ACCEPT:
       mPacketSize = lPacketSize;
+      mPacketSizeFromWholeImage = lLast && !lSizeKnown;
       SetRequestState_RECEIVING(aRequest, k, aPacket, aDone);
       break;
     case SyncContext::SYNC_DROPPED:

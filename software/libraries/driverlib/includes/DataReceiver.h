@@ -121,6 +121,7 @@ class DataReceiver {
   }
 
   ULONG mPacketSize;
+  bool mPacketSizeFromWholeImage = false;  // mPacketSize is a one-packet image's length
   DataReceiverRequest mRequests[MAX_REQUESTS];
   ULONG mCount;
   ULONG mHead;

@@ -370,6 +370,19 @@ TEST_F(ReceiverStreamTest, AnImageOfOnePacketArrivesBeforeAnyPacketSizeIsKnown) 
   ExpectImage(lBuffer, lStream);
 }
 
+TEST_F(ReceiverStreamTest, AOnePacketImageTeachesNoPacketSizeToTheLargerImagesAfterIt) {
+  ImageStreamGenerator lSmall(1000, 1440, 73), lBefore(10000, 1440, 74), lNext(10000, 1440, 75);
+  UserBuffer lFirst(1000), lSecond(10000);
+  Push(lFirst, 1);
+  DeliverAll(lSmall);
+  ASSERT_EQ(mManager.mCompletions.size(), 1u);
+  Push(lSecond, 2);
+  Deliver(lBefore.mPackets.back());  // the image grew; this request starts on a last packet
+  DeliverAll(lNext);
+  ASSERT_EQ(mManager.mCompletions.size(), 2u);
+  ExpectImage(lSecond, lNext);
+}
+
 TEST_F(ReceiverStreamTest, AResendTheTransmitPathDroppedGoesOutOnTheNextRound) {
   ImageStreamGenerator lStream(10000, 1000, 63);
   mLink.mStreams[63] = &lStream;
