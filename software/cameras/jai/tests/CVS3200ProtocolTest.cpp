@@ -1,6 +1,7 @@
 // The CV-S3200's framed protocol against its camera model: the frames byte for byte, and each
 // way the camera or the line can fail an exchange.
 #include "JAIModelTest.h"
+#include "TbChecksum.h"
 #include "TbJAICVS3200Protocol.h"
 #include "VidletJAICVS3200Model.h"
 
@@ -165,6 +166,23 @@ TEST_F(CVS3200ProtocolTest, BadReplyCrcFailsAfterTheAck) {
   EXPECT_EQ(mPeer.GetReceived().back(), 0x06);
   EXPECT_EQ(mProtocol.ReadShutterSpeed(lSpeed), 0u);
   EXPECT_EQ(lSpeed, 4u);
+}
+
+// A reply whose frame is whole and whose CRC is right but whose code is not the reply code is
+// no answer: closed with the ACK, then refused, the value untouched.
+TEST_F(CVS3200ProtocolTest, AReplyWithAnotherCodeFailsAfterTheAck) {
+  for (int lCode : {0x30, 0x20, 0xA1}) {
+    VidletBytes lReply = Frame(lCode, {0x00, 0x05}, 0, 0);
+    const USHORT lCrc = TbCrc16Arc(lReply.data() + 1, 16);
+    lReply[17] = static_cast<UCHAR>(lCrc >> 8);
+    lReply[18] = static_cast<UCHAR>(lCrc & 0xFF);
+    mPeer.ClearReceived();
+    mPeer.AddFault(VidletSerialFault::On(Bytes({0x02, 0x30})).ReplyWith(Joined({Bytes({0x06}), lReply})).Times(1));
+    ULONG lSpeed = 77;
+    EXPECT_EQ(mProtocol.ReadShutterSpeed(lSpeed), TB_RESULT_NETWORK_ERROR) << lCode;
+    EXPECT_EQ(lSpeed, 77u) << lCode;
+    EXPECT_EQ(mPeer.GetReceived().back(), 0x06) << lCode;
+  }
 }
 
 // A write's reply that comes a while after the frame's ACK is waited for, read attempt after

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "TbCameraInterface.h"
@@ -92,6 +93,28 @@ TEST_F(JAIPlugInTest, LoadsRegistersAndExportsOnlyItsVendor) {
   TbCameraRegistry::UnloadPlugIns();
   EXPECT_FALSE(PlugInMapped());
   EXPECT_EQ(lRegistry.FindCamera(TbString("Jai CV A33CL")), TB_RESULT_NOT_FOUND);
+}
+
+// The CV-S3200 sits behind the video decoders: module 2 with subs 0-3, modules 8 and 10 with
+// any sub; nowhere else.
+TEST_F(JAIPlugInTest, TheCVS3200IsOfferedOnTheVideoDecoderModulesOnly) {
+  TbCameraRegistry lRegistry;
+  ASSERT_TRUE(PlugInMapped());
+  auto lOffers = [&](UCHAR aModule, UCHAR aSub) {
+    const ULONG lID = TbCameraRegistry::GetCameraID(aModule, aSub);
+    for (ULONG lResult = lRegistry.FindCamera(lID); lResult == 0; lResult = lRegistry.FindNextCamera(lID)) {
+      TbString lName;
+      if (lRegistry.GetName(lName) == 0 && std::string(lName.c_str_ascii()) == "Jai CV-S3200/3300") return true;
+    }
+    return false;
+  };
+  const std::tuple<UCHAR, UCHAR, bool> kCases[] = {
+      {2, 0, true}, {2, 3, true}, {2, 4, false}, {8, 0, true}, {8, 254, true},
+      {10, 7, true}, {3, 1, false}, {9, 0, false}, {11, 0, false},
+  };
+  for (const auto& [lModule, lSub, lExpected] : kCases) {
+    EXPECT_EQ(lOffers(lModule, lSub), lExpected) << int{lModule} << "/" << int{lSub};
+  }
 }
 
 // The camera made through the registry reads the camera over the device and writes exactly
