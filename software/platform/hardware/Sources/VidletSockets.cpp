@@ -101,11 +101,12 @@ bool VidletSockets::IsOpen() const { return mPort[0] >= 0; }
 
 VidletSockets::Source VidletSockets::Receive(UCHAR* aData, ULONG& aSize, USHORT& aPort,
                                              ULONG& aSrcAddr, USHORT& aSrcPort) {
-  // Order: wake first, so a stop is never starved by traffic.
+  // Order: wake first, so a stop is never starved by traffic; then a new address, so a search
+  // sent right after the set-IP answer is answered from the address it gave.
   pollfd lPoll[6];
   int lCount = 0;
   lPoll[lCount++] = {mWake, POLLIN, 0};
-  for (int lDescriptor : {mPort[0], mPort[1], mPort[2], mBroadcast, mSetIP}) {
+  for (int lDescriptor : {mSetIP, mPort[0], mPort[1], mPort[2], mBroadcast}) {
     lPoll[lCount++] = {lDescriptor, POLLIN, 0};  // negative descriptors are skipped by poll
   }
   int lReady = poll(lPoll, static_cast<nfds_t>(lCount), -1);
@@ -125,7 +126,7 @@ VidletSockets::Source VidletSockets::Receive(UCHAR* aData, ULONG& aSize, USHORT&
       aPort = TB_BOOTP_CLIENT_PORT;
       return Source::SetIP;
     }
-    aPort = lIndex <= 3 ? mPortNumber[lIndex - 1] : mPortNumber[0];
+    aPort = lIndex >= 2 && lIndex <= 4 ? mPortNumber[lIndex - 2] : mPortNumber[0];
     return Source::Device;
   }
   return Source::None;
