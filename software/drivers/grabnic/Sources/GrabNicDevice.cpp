@@ -164,6 +164,13 @@ void GrabNicDevice::Invalidate() {
     mCard.Disconnect();
     mInterruptConnected = false;
   }
+  // Work already queued or running still reads the registers, and may arm the poll timer once
+  // more before it sees the device stopped: let it end, and the work that timer brings, before
+  // the window goes.
+  for (int lRound = 0; lRound < 2; ++lRound) {
+    KeCancelTimer(&mPollTimer);
+    KeFlushQueuedDpcs();
+  }
   mRegisters.Invalidate();
 }
 

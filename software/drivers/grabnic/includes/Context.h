@@ -6,6 +6,8 @@
 // count); the context list destroys it only once neither is left.
 #pragma once
 
+#include <atomic>
+
 #include "ChannelList.h"
 #include "Ethernet.h"
 #include "Fifo.h"
@@ -103,7 +105,8 @@ class Context {
 
  private:
   struct HandleSlot {
-    FILE_OBJECT* mFileObject = nullptr;
+    // Set and cleared by open and close; read by the device's work to know who listens.
+    std::atomic<FILE_OBJECT*> mFileObject{nullptr};
     Fifo mIrqFifo;
   };
 
@@ -112,24 +115,26 @@ class Context {
   Fifo mAnswerFifo;
   RetryEngineKernel mRetryEngine;
   ChannelList mChannels;
+  // The flags and numbers below are set by requests at passive level and read by the device's
+  // work at dispatch level; an address is written before the flag that makes it known.
   Ethernet::EthAddress mDeviceMac{};
-  bool mEthKnown = false;
+  std::atomic<bool> mEthKnown{false};
   IP::IPAddress mDeviceIp{};
-  bool mIpKnown = false;
-  bool mFastSerialMode = false;
-  bool mPointToPoint = false;
-  bool mConnected = false;
-  bool mTakesMacFromBootp = false;
-  bool mDeviceReset = true;
+  std::atomic<bool> mIpKnown{false};
+  std::atomic<bool> mFastSerialMode{false};
+  std::atomic<bool> mPointToPoint{false};
+  std::atomic<bool> mConnected{false};
+  std::atomic<bool> mTakesMacFromBootp{false};
+  std::atomic<bool> mDeviceReset{true};
   HandleSlot mSlots[HANDLE_SLOTS];
   MulticastFilter* mMulticastFilter = nullptr;
-  USHORT mMulticastGroup = NO_GROUP;
-  ULONG mMulticastRegistration = MulticastFilter::NO_SLOT;
-  ULONG mJoinsToSend = 0;
+  std::atomic<USHORT> mMulticastGroup{NO_GROUP};
+  std::atomic<ULONG> mMulticastRegistration{MulticastFilter::NO_SLOT};
+  std::atomic<ULONG> mJoinsToSend{0};
   PacketEngine* mPacketEngine;
   Ethernet::EthAddress mLocalMac{};
   IP::IPAddress mLocalIp{};
-  ULONG mOutputChannel = 0;
+  std::atomic<ULONG> mOutputChannel{0};
   bool mRestartSeen = false;
   ULONGLONG mLastRestart = 0;
   volatile LONG mUseCount = 0;

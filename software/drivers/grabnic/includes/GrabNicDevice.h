@@ -57,7 +57,7 @@ struct GrabNicAdapter {
    public:
     explicit StartedRing(GrabNicRing& aRing) : mRing(aRing) {}
     void Open(bool aOpen) { InterlockedExchange(&mOpen, aOpen ? 1 : 0); }
-    void* LockTxBuffer(bool aUnused) override { return mOpen != 0 ? mRing.LockTxBuffer(aUnused) : nullptr; }
+    void* LockTxBuffer(bool aUnused) override { return ReadAcquire(&mOpen) != 0 ? mRing.LockTxBuffer(aUnused) : nullptr; }
     ULONG ReleaseTxBuffer(void* aBuffer, ULONG aLength, bool aUnused) override {
       return mRing.ReleaseTxBuffer(aBuffer, aLength, aUnused);
     }

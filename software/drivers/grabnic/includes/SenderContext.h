@@ -10,6 +10,7 @@
 #include "KernelSpinLock.h"
 #include "TbDriverStatus.h"
 
+#include <atomic>
 #include <new>
 
 class SenderContext {
@@ -32,7 +33,7 @@ class SenderContext {
   DataSender& GetSender() { return mSender; }
   void AddReference() { InterlockedIncrement(&mUseCount); }
   void ReleaseReference() { InterlockedDecrement(&mUseCount); }
-  LONG GetUseCount() const { return mUseCount; }
+  LONG GetUseCount() const { return ReadAcquire(&mUseCount); }
   void Close() { mClosed = true; }
   bool IsClosed() const { return mClosed; }
 
@@ -43,7 +44,7 @@ class SenderContext {
   UCHAR mScratch[SCRATCH_SIZE] = {};
   Fifo mFifo;
   volatile LONG mUseCount = 0;
-  bool mClosed = false;
+  std::atomic<bool> mClosed{false};  // closed at passive level, read by the device's work
 };
 
 // A counted hold on a context.

@@ -9,6 +9,7 @@
 
 #include "KDmaAdapter.h"
 #include "KMemoryRange.h"
+#include "KernelInterlocked.h"
 #include "KernelSpinLock.h"
 #include "TxPacket.h"
 
@@ -56,7 +57,7 @@ class TxRing : public ITxPacketEngine {
 
   // Descriptors between head and tail; frames dropped because the ring was full.
   ULONG GetUsedDescriptors() const;
-  ULONG GetDroppedFrames() const { return mDroppedFrames; }
+  ULONG GetDroppedFrames() const { return static_cast<ULONG>(ReadAcquire(&mDroppedFrames)); }
   void CountDroppedFrame();
   USHORT GetHead() const { return mHead; }
   USHORT GetTail() const { return mTail; }
