@@ -87,17 +87,39 @@ bool VidletImageGenerator::Fill(const Shape& aShape) {
   return true;
 }
 
+void VidletImageGenerator::AttachCamera(VidletPairCamera* aCamera, UINT aMember) {
+  mMember = aMember;
+  mCamera = aCamera;
+}
+
+bool VidletImageGenerator::TakeCameraFrame(VidletPairCamera& aCamera, ULONG& aLast) {
+  bool lGot = false;
+  if (!aCamera.WaitFrame(mMember, aLast, lGot, kTriggerWaitMs) || !lGot) return false;
+  mEngine.SetBlockID(aLast);
+  return true;
+}
+
 void VidletImageGenerator::Run() {
   TbResultEvent lDone(true, false);
   ULONG lFrames = 0;
+  VidletPairCamera* lCamera = nullptr;
+  ULONG lCameraFrame = 0;
   while (!mStopping) {
+    if (mCamera.load() != lCamera) {
+      // Frames the camera took before are not this device's.
+      lCamera = mCamera.load();
+      if (lCamera != nullptr) lCameraFrame = lCamera->GetFrame();
+    }
+    // A camera's frame has the shape of the moment it was taken.
+    if (lCamera != nullptr && !TakeCameraFrame(*lCamera, lCameraFrame)) continue;
     if (!Fill(CurrentShape())) break;
     const ULONG lSize = static_cast<ULONG>(mFrame.size());
     if (lSize >= 4 && mShape.mRole != ROLE_SECOND) TbPutLE32(mFrame.data(), mEngine.GetBlockID());
     lDone.Reset();
     // A size changed since the frame was made is refused and the trigger kept: the next
-    // turn makes the frame again.
-    const ULONG lResult = mGrabber.SendData(mFrame.data(), lSize, kTriggerWaitMs, &lDone, nullptr, false);
+    // turn makes the frame again. A camera's frame goes only where a trigger waits for it.
+    const ULONG lTriggerWait = lCamera != nullptr ? 0 : kTriggerWaitMs;
+    const ULONG lResult = mGrabber.SendData(mFrame.data(), lSize, lTriggerWait, &lDone, nullptr, false);
     if (lResult == TB_RESULT_OK) {
       lDone.WaitUntilSignaled(INFINITE);
       mEngine.WriteRegister(REGISTER_FRAMES_SENT, ++lFrames);

@@ -1,0 +1,188 @@
+// The medium-mode grabber over a continuous stream of the pair's camera: every frame reaches
+// both devices under one number, the grabs take the frames of the stream (no trigger each) and
+// merge them whole; a frame one device missed, and loss on one device only.
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "MediumPairFixture.h"
+#include "TbEngineGrabber.h"
+#include "VidletPairCamera.h"
+#include "Win32Clock.h"
+
+namespace {
+
+using namespace tbmediumtest;
+using tbhardware::VidletPairCamera;
+
+// A grab far beyond any of the pair's time-outs is a hang.
+constexpr ULONG kGrabBound = 60000;
+
+// Polls aReady until it holds or a generous bound passes.
+bool WaitFor(const std::function<bool()>& aReady) {
+  const auto lEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!aReady()) {
+    if (std::chrono::steady_clock::now() > lEnd) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// One grab in flight: the caller's buffer, event and status block.
+struct PendingGrab {
+  explicit PendingGrab(ULONG aSize) : mImage(aSize, 0xEE) {}
+  std::vector<UCHAR> mImage;
+  TbResultEvent mEvent{true, false};
+  DriverSharedMemory mStatus{};
+};
+
+class MediumStreamTest : public MediumPairTest {
+ protected:
+  void SetUp() override {
+    MediumPairTest::SetUp();
+    for (UINT i = 0; i < 2; ++i) mUnits[i]->GetImageGenerator().AttachCamera(&mCamera, i);
+  }
+  // Changes both entries of the pair's configuration.
+  void ForBothEntries(const std::function<void(TbConfig&)>& aChange) {
+    mList.GoFirst();
+    aChange(mList);
+    mList.GoNext();
+    aChange(mList);
+    mList.GoFirst();
+  }
+  // The layout on the grabber and the devices; the camera's next frame has it.
+  void SetLayout(ULONG aMode, ULONG aSizeX, ULONG aSizeY) {
+    ASSERT_EQ(mGrabber->SetParameter(TB_GRABBER_MEDIUM_MODE, LONGLONG{aMode}, false), 0u);
+    ASSERT_EQ(mGrabber->SetParameter(TB_GRABBER_SIZE_X, aSizeX, false), 0u);
+    ASSERT_EQ(mGrabber->SetParameter(TB_GRABBER_SIZE_Y, aSizeY, false), 0u);
+    ASSERT_EQ(mGrabber->SaveConfig(), 0u) << ErrorText(*mGrabber);
+    for (auto& lUnit : mUnits) lUnit->WriteRegister(VidletImageGenerator::REGISTER_MEDIUM_LAYOUT, aMode);
+    mSize = TbGetParameterValue(*mGrabber, TB_GRABBER_IMAGE_SIZE);
+  }
+  void StartStream() {
+    ASSERT_EQ(mGrabber->StartContinuous(mChannel, true, 0), 0u) << ErrorText(*mGrabber);
+    // The devices take the stream's trigger on their own thread.
+    for (auto& lUnit : mUnits) {
+      ASSERT_TRUE(WaitFor([&] { return (lUnit->GetGrabber().GetTriggerWord() & TbEngineGrabber::TRIGGER_CONTINUOUS) != 0; }));
+    }
+  }
+  // The camera takes a frame; back once every device that got it has sent it.
+  void TakeFrame(UINT aMissedBy = VidletPairCamera::MISSED_BY_NONE) {
+    ULONG lSent[2];
+    for (int i = 0; i < 2; ++i) lSent[i] = Register(*mUnits[i], VidletImageGenerator::REGISTER_FRAMES_SENT);
+    mCamera.NextFrame(aMissedBy);
+    for (UINT i = 0; i < 2; ++i) {
+      if (i == aMissedBy) continue;
+      ASSERT_TRUE(WaitFor([&] { return Register(*mUnits[i], VidletImageGenerator::REGISTER_FRAMES_SENT) > lSent[i]; }));
+    }
+  }
+  ULONG StartGrab(PendingGrab& aGrab) {
+    return mGrabber->Grab(mChannel, aGrab.mImage.data(), mSize, &aGrab.mEvent, &aGrab.mStatus,
+                          TbGrabber::FLAG_NO_WAIT, nullptr);
+  }
+  // The grab's merged result; the image is then the whole frame aFrame of the camera.
+  void ExpectWhole(PendingGrab& aGrab, ULONG aFrame) {
+    ASSERT_EQ(aGrab.mEvent.WaitUntilSignaled(kGrabBound), 0u) << "frame " << aFrame;
+    EXPECT_EQ(aGrab.mStatus.mImageID, aFrame);
+    EXPECT_EQ(aGrab.mStatus.mResult, 0u);
+    ULONG lFirstBad = 0;
+    EXPECT_TRUE(VidletImageGenerator::CheckFrame(aGrab.mImage.data(), mSize, aFrame, &lFirstBad))
+        << "frame " << aFrame << ", first bad byte " << lFirstBad;
+    mLost += aGrab.mStatus.mLostPacketCount;
+  }
+  // One grab of the camera's next frame, checked whole.
+  void GrabNextFrame() {
+    PendingGrab lGrab(mSize);
+    ASSERT_EQ(StartGrab(lGrab), 0u) << ErrorText(*mGrabber);
+    TakeFrame();
+    ExpectWhole(lGrab, mCamera.GetFrame());
+  }
+
+  VidletPairCamera mCamera;
+  ULONG mSize = 0;
+};
+
+// The grabs take the frames of the stream one after the other and several at once, and each
+// merges into the whole frame in every layout.
+TEST_F(MediumStreamTest, StreamMergesEveryFrameWholeInEveryLayout) {
+  Connect();
+  const struct {
+    ULONG mMode;
+    ULONG mSizeX, mSizeY;
+  } lLayouts[] = {{TbGrabberMedium::MODE_HALF_FRAME, 128, 32},
+                  {TbGrabberMedium::MODE_HALF_LINE, 128, 32},
+                  {TbGrabberMedium::MODE_INTERLACED, 128, 32},
+                  {TbGrabberMedium::MODE_HALF_LINE, 320, 40}};
+  for (const auto& lLayout : lLayouts) {
+    SCOPED_TRACE(lLayout.mMode);
+    SetLayout(lLayout.mMode, lLayout.mSizeX, lLayout.mSizeY);
+    StartStream();
+    for (int i = 0; i < 3; ++i) GrabNextFrame();
+    // Three grabs wait for the stream at once; each takes the next frame.
+    std::vector<std::unique_ptr<PendingGrab>> lGrabs;
+    for (int i = 0; i < 3; ++i) {
+      lGrabs.push_back(std::make_unique<PendingGrab>(mSize));
+      ASSERT_EQ(StartGrab(*lGrabs.back()), 0u) << ErrorText(*mGrabber);
+    }
+    const ULONG lFirst = mCamera.GetFrame() + 1;
+    for (int i = 0; i < 3; ++i) TakeFrame();
+    for (ULONG i = 0; i < 3; ++i) ExpectWhole(*lGrabs[i], lFirst + i);
+    ASSERT_EQ(mGrabber->StopContinuous(mChannel), 0u) << ErrorText(*mGrabber);
+  }
+}
+
+// A frame that one device missed: the half waiting for it never gets it and ends at its
+// first-packet time-out; the halves then carry different image IDs, so the grab fails with 12
+// and the other half's frame is not passed off as the image. The grabs after it take the next
+// frames whole again.
+TEST_F(MediumStreamTest, AFrameOneDeviceMissedFailsThatGrabAndTheNextAreWhole) {
+  ForBothEntries([](TbConfig& aEntry) { aEntry.SetFirstPacketTimeout(300); });
+  Connect();
+  SetLayout(TbGrabberMedium::MODE_HALF_LINE, 128, 32);
+  StartStream();
+  GrabNextFrame();
+  for (UINT lMissedBy : {1u, 0u}) {
+    SCOPED_TRACE(lMissedBy);
+    PendingGrab lGrab(mSize);
+    ASSERT_EQ(StartGrab(lGrab), 0u);
+    TakeFrame(lMissedBy);
+    EXPECT_EQ(lGrab.mEvent.WaitUntilSignaled(kGrabBound), TB_RESULT_DEVICE_ERROR);
+    for (int i = 0; i < 2; ++i) GrabNextFrame();
+  }
+  ASSERT_EQ(mGrabber->StopContinuous(mChannel), 0u);
+}
+
+// Loss on one device only, on the virtual clock: the lossy half asks for what it missed and
+// the pair's images stay whole; no grab lasts the request time-out, so neither half waited it
+// out (a lost last packet costs one packet time-out, an eighth of it here).
+class MediumLossTest : public MediumStreamTest {
+ protected:
+  tbplatform::VirtualClockScope mClock{tbplatform::ClockMode::VirtualAuto};
+};
+
+TEST_F(MediumLossTest, LossOnOneDeviceIsRecoveredWithinTheRequestTimeOut) {
+  constexpr ULONG kRequestTimeout = 60000;
+  ForBothEntries([](TbConfig& aEntry) {
+    aEntry.SetPacketSize(1000);
+    aEntry.SetRequestTimeout(kRequestTimeout);
+    aEntry.SetFirstPacketTimeout(kRequestTimeout);
+  });
+  Connect();
+  SetLayout(TbGrabberMedium::MODE_HALF_LINE, 1024, 64);
+  StartStream();
+  tbhardware::VidletImpairments lLoss;
+  lLoss.mLoss = 0.01;
+  lLoss.mSeed = 7;
+  mUnits[1]->GetImageSender().SetImpairments(lLoss);
+  for (int i = 0; i < 30; ++i) {
+    const tbplatform::Nanoseconds lStart = tbplatform::Clock::Now();
+    GrabNextFrame();
+    EXPECT_LT(tbplatform::Clock::Now() - lStart, kRequestTimeout * tbplatform::kMillisecond) << "grab " << i;
+  }
+  EXPECT_GT(mLost, 0u) << "the seed loses packets";
+  mUnits[1]->GetImageSender().SetImpairments({});
+  ASSERT_EQ(mGrabber->StopContinuous(mChannel), 0u);
+}
+
+}  // namespace
