@@ -263,6 +263,7 @@ bool DataReceiver::ProcessPacket_RECEIVING(DataReceiverRequest& aRequest, ULONG 
       ++aRequest.mStatus->mIgnoredPacketCount;
       return false;
     case SyncContext::SYNC_ACCEPT:
+      if (GroupMovedOn(aRequest)) RestartOnGroupFrame(aRequest);
       if ((lHeader.mFlags & FLAG_DATA_ERROR) != 0) {
         aRequest.UpdateSharedMemory();
         CompleteRequest(k, TB_RESULT_IMAGE_ERROR);
@@ -303,6 +304,10 @@ bool DataReceiver::ProcessPacket_COMPLETING(DataReceiverRequest& aRequest, ULONG
       ++aRequest.mStatus->mIgnoredPacketCount;
       return false;
     case SyncContext::SYNC_ACCEPT:
+      if (GroupMovedOn(aRequest)) {
+        RestartOnGroupFrame(aRequest);
+        return ProcessPacket_RECEIVING(aRequest, k, aPacket, aDone);
+      }
       if (lHeader.mPacketID > aRequest.Copier().GetLastPacketId()) return false;
       if ((lHeader.mFlags & FLAG_DATA_ERROR) != 0) {
         aRequest.UpdateSharedMemory();
@@ -327,6 +332,21 @@ bool DataReceiver::ProcessPacket_COMPLETING(DataReceiverRequest& aRequest, ULONG
     default:
       return false;
   }
+}
+
+// A partner met a newer frame first and the group moved on to it while this request was taking
+// the older one: what it took belongs to no frame it can finish, and kept under the newer
+// frame's ID it would make an image of two frames. It starts over on the group's frame and
+// asks again for the packets of it that it let pass.
+void DataReceiver::RestartOnGroupFrame(DataReceiverRequest& aRequest) {
+  DataCopier& lCopier = aRequest.Copier();
+  lCopier.SetBuffer(lCopier.GetBuffer(), lCopier.GetBufferSize(), lCopier.GetBufferSize());
+  aRequest.mNextExpectedPacket = 0;
+  aRequest.mLastForeignBlock = 0;
+  aRequest.mRetryList.Reset(aRequest.mSetting.mMaxPendingResends);
+  aRequest.mRetryList.SetImageId(aRequest.mSyncContext.GetFrameId());
+  aRequest.mRetryList.SetPacketSize(mPacketSize);
+  aRequest.mState = DataReceiverRequest::RECEIVING;
 }
 
 bool DataReceiver::ReceivePacket(ULONG k, DataReceiverRequest& aRequest, const Packet& aPacket) {

@@ -300,6 +300,39 @@ TEST_F(ReceiverStreamTest, TwoReceiversInOneSyncGroupTakeTheSameFrame) {
   EXPECT_EQ(lOtherManager.mCompletions[0].mResult, TB_RESULT_OK);
 }
 
+// A partner that meets a newer frame moves the group on while this request is half way through
+// the older one: what it took of the older frame is not kept under the newer frame's ID; it
+// takes the newer frame whole, the packets it already had asked for again.
+TEST_F(ReceiverStreamTest, AFrameTheGroupMovesOnFromIsNotMixedIntoTheNewerOne) {
+  RecordingManager lOtherManager;
+  DataReceiver lOther(1, &lOtherManager);
+  DataReceiverSetting lSetting = TbDefaultReceiverSetting();
+  lSetting.mSyncGroup = 1;
+  lSetting.mFlags |= 4u << DataReceiverSetting::SYNC_SLOT_SHIFT;
+  ImageStreamGenerator lLeft100(5000, 1000, 100), lLeft101(5000, 1000, 101), lRight101(5000, 1000, 101);
+  mLink.mStreams[101] = &lLeft101;
+  UserBuffer lA(5000), lB(5000);
+  Push(lA, 1, lSetting);
+  lOther.PushRequest(&lB.mStatus, lB.Data(), 5000, Token(2), lSetting);
+  auto lToOther = [&](const ImageStreamGenerator::Packet& aPacket) {
+    lOther.ProcessPacket(aPacket.data(), static_cast<ULONG>(aPacket.size()));
+  };
+  for (size_t i = 0; i < 2; ++i) Deliver(lLeft100.mPackets[i]);
+  for (const auto& lPacket : lRight101.mPackets) lToOther(lPacket);
+  for (size_t i = 2; i < lLeft100.mPackets.size(); ++i) Deliver(lLeft100.mPackets[i]);
+  for (size_t i = 1; i < lLeft101.mPackets.size(); ++i) {
+    Deliver(lLeft101.mPackets[i]);
+    DrainAnswers();
+  }
+  RunUntilIdle();
+  ASSERT_EQ(mManager.mCompletions.size(), 1u);
+  EXPECT_EQ(mManager.mCompletions[0].mResult, TB_RESULT_OK);
+  ExpectImage(lA, lLeft101);
+  EXPECT_EQ(lA.mStatus.mImageID, 101u);
+  ASSERT_EQ(lOtherManager.mCompletions.size(), 1u);
+  ExpectImage(lB, lRight101);
+}
+
 TEST_F(ReceiverStreamTest, ALostLastPacketFixesTheImageSizeWhenItIsResent) {
   // The resends asked for after the time-out run up to the buffer's last packet; the resent
   // last packet shows the image ends before that and the request completes at once.
