@@ -18,6 +18,7 @@
 #include "TbParameterAccess.h"
 #include "TbResultCodes.h"
 #include "TbResultEvent.h"
+#include "SyncContext.h"
 #include "TbStreamRecords.h"
 #include "VidletImageGenerator.h"
 #include "VidletImageSender.h"
@@ -53,12 +54,16 @@ inline ULONG Register(tbhardware::VidletUnit& aUnit, ULONG aAddress) {
 class MediumPairTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Each test starts as the drivers do when they load: every sync slot free, whatever an
+    // earlier test in this process left behind.
+    SyncGroup::ResetAll();
     for (int i = 0; i < 2; ++i) {
       tbhardware::VidletSettings lSettings;
       lSettings.mAddress = TestAddress(static_cast<UCHAR>(71 + i));
       lSettings.mListenSetIP = false;
       lSettings.mModuleID = 1;
       mUnits[i] = std::make_unique<tbhardware::VidletUnit>(lSettings);
+      BeforeConnect(*mUnits[i], static_cast<UINT>(i));
       ASSERT_EQ(mUnits[i]->Connect(0u), 0u);
       // Each device carries half of a 128 x 32 image, side by side.
       ASSERT_EQ(mUnits[i]->GetGrabber().SetImageSize(64, 32, 1), 0u);
@@ -72,6 +77,10 @@ class MediumPairTest : public ::testing::Test {
     for (auto& lUnit : mUnits) {
       if (lUnit != nullptr) lUnit->Disconnect();
     }
+  }
+  virtual void BeforeConnect(tbhardware::VidletUnit& aUnit, UINT aIndex) {
+    (void)aUnit;
+    (void)aIndex;
   }
   static void AddEntry(TbConfig& aConfig, ULONG aAddress) {
     aConfig.AddDevice();

@@ -39,9 +39,9 @@ struct PendingGrab {
 
 class MediumStreamTest : public MediumPairTest {
  protected:
-  void SetUp() override {
-    MediumPairTest::SetUp();
-    for (UINT i = 0; i < 2; ++i) mUnits[i]->GetImageGenerator().AttachCamera(&mCamera, i);
+  // Before the generator runs, so no frame of its own goes out.
+  void BeforeConnect(tbhardware::VidletUnit& aUnit, UINT aIndex) override {
+    aUnit.GetImageGenerator().AttachCamera(&mCamera, aIndex);
   }
   // Changes both entries of the pair's configuration.
   void ForBothEntries(const std::function<void(TbConfig&)>& aChange) {
@@ -151,6 +151,24 @@ TEST_F(MediumStreamTest, AFrameOneDeviceMissedFailsThatGrabAndTheNextAreWhole) {
     for (int i = 0; i < 2; ++i) GrabNextFrame();
   }
   ASSERT_EQ(mGrabber->StopContinuous(mChannel), 0u);
+}
+
+// Triggered grabs of the camera's frames. A grab whose second half cannot start (grabber 0
+// is gone) leaves grabber 1's half started alone; it is ended before the work item goes back to
+// the pool, so when the next grab takes that item, no half of the failed grab completes into
+// it: the next frame reaches the next grab's buffer whole.
+TEST_F(MediumStreamTest, AHalfLeftAloneByAFailedGrabWritesNothingIntoTheNextGrab) {
+  Connect();
+  SetLayout(TbGrabberMedium::MODE_HALF_FRAME, 128, 32);
+  GrabNextFrame();
+  ASSERT_EQ(mGrabber->GetGrabber(0).Disconnect(), 0u);
+  {
+    PendingGrab lFailed(mSize);
+    EXPECT_EQ(StartGrab(lFailed), TB_RESULT_NOT_CONNECTED);
+    EXPECT_FALSE(lFailed.mEvent.IsSignaled()) << "a grab that did not start signals nothing";
+  }
+  ASSERT_EQ(mGrabber->GetGrabber(0).Connect(mSingle[0], 0), 0u) << ErrorText(mGrabber->GetGrabber(0));
+  for (int i = 0; i < 2; ++i) GrabNextFrame();
 }
 
 // Loss on one device only, on the virtual clock: the lossy half asks for what it missed and

@@ -13,8 +13,8 @@
 // shows from the frame after the one in the making.
 //
 // Attached to the camera of a pair (VidletPairCamera), the generator sends the camera's frames
-// only, each under the camera's frame number: a pending trigger (a continuous stream always)
-// lets the frame go, without one the frame passes by unsent.
+// only, each under the camera's frame number: the newest frame the device got waits for a
+// trigger (a continuous stream always has one) until it is sent or a newer frame replaces it.
 #pragma once
 
 #include <atomic>
@@ -67,9 +67,10 @@ class VidletImageGenerator {
 
  private:
   void Run();
-  // With a camera attached: waits for its next frame; true when this device got one, which
-  // then carries the camera's frame number as its block ID.
-  bool TakeCameraFrame(VidletPairCamera& aCamera, ULONG& aLast);
+  // With a camera attached: the frame to send next, aUnsent, is the newest the device got and
+  // has not sent; true when there is one, which then carries the camera's frame number as its
+  // block ID. aLast is the camera's last frame seen.
+  bool TakeCameraFrame(VidletPairCamera& aCamera, ULONG& aLast, ULONG& aUnsent);
   // Makes the frame of aShape; false when a stop came first.
   bool Fill(const Shape& aShape);
   Shape CurrentShape() const;
