@@ -133,9 +133,8 @@ TEST_F(MediumStreamTest, StreamMergesEveryFrameWholeInEveryLayout) {
 }
 
 // A frame that one device missed: the half waiting for it never gets it and ends at its
-// first-packet time-out; the halves then carry different image IDs, so the grab fails with 12
-// and the other half's frame is not passed off as the image. The grabs after it take the next
-// frames whole again.
+// first-packet time-out, which is the grab's result; the other half's frame is not passed off
+// as the image. The grabs after it take the next frames whole again.
 TEST_F(MediumStreamTest, AFrameOneDeviceMissedFailsThatGrabAndTheNextAreWhole) {
   ForBothEntries([](TbConfig& aEntry) { aEntry.SetFirstPacketTimeout(300); });
   Connect();
@@ -147,7 +146,7 @@ TEST_F(MediumStreamTest, AFrameOneDeviceMissedFailsThatGrabAndTheNextAreWhole) {
     PendingGrab lGrab(mSize);
     ASSERT_EQ(StartGrab(lGrab), 0u);
     TakeFrame(lMissedBy);
-    EXPECT_EQ(lGrab.mEvent.WaitUntilSignaled(kGrabBound), TB_RESULT_DEVICE_ERROR);
+    EXPECT_EQ(lGrab.mEvent.WaitUntilSignaled(kGrabBound), TB_RESULT_TIMEOUT);
     for (int i = 0; i < 2; ++i) GrabNextFrame();
   }
   ASSERT_EQ(mGrabber->StopContinuous(mChannel), 0u);
