@@ -236,6 +236,11 @@ bool DataReceiver::ProcessPacket_INIT(DataReceiverRequest& aRequest, ULONG k, co
       CompleteRequest(k, TB_RESULT_STATE_ERROR);
       *aDone = ProcessPacket(aPacket);
       break;
+    case SyncContext::SYNC_NEWER:
+      // The group's frame for this request is older than what the device sends now: this
+      // device has passed it. The packet may be the frame of a younger request (the next
+      // grab's slot), which would otherwise never see it and miss its frame in turn.
+      return true;
     default:
       break;
   }

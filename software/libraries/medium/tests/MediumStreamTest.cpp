@@ -152,6 +152,39 @@ TEST_F(MediumStreamTest, AFrameOneDeviceMissedFailsThatGrabAndTheNextAreWhole) {
   ASSERT_EQ(mGrabber->StopContinuous(mChannel), 0u);
 }
 
+// The same with three grabs waiting at once. The half that waits for the missed frame lets the
+// frames after it pass to the younger grabs' halves, so at most that one grab fails; the others
+// take the next frames whole, and the grabs after them too. (Kept from the next frames, every
+// grab behind it would miss its frame in turn for as long as grabs keep waiting.) Which grab
+// gets which frame depends on whether the other half had finished the missed frame when its
+// partner met the next one; either way no image is made of two frames.
+TEST_F(MediumStreamTest, AMissedFrameFailsOneOfSeveralWaitingGrabsAtMost) {
+  ForBothEntries([](TbConfig& aEntry) { aEntry.SetFirstPacketTimeout(300); });
+  Connect();
+  SetLayout(TbGrabberMedium::MODE_HALF_LINE, 128, 32);
+  StartStream();
+  GrabNextFrame();
+  std::vector<std::unique_ptr<PendingGrab>> lGrabs;
+  for (int i = 0; i < 3; ++i) {
+    lGrabs.push_back(std::make_unique<PendingGrab>(mSize));
+    ASSERT_EQ(StartGrab(*lGrabs.back()), 0u) << ErrorText(*mGrabber);
+  }
+  TakeFrame(1);
+  for (int i = 0; i < 3; ++i) TakeFrame();
+  ULONG lLastFrame = 0;
+  for (size_t i = 0; i < lGrabs.size(); ++i) {
+    SCOPED_TRACE(i);
+    const ULONG lResult = lGrabs[i]->mEvent.WaitUntilSignaled(kGrabBound);
+    if (i == 0 && lResult == TB_RESULT_TIMEOUT) continue;
+    ASSERT_EQ(lResult, 0u);
+    EXPECT_GT(lGrabs[i]->mStatus.mImageID, lLastFrame);
+    lLastFrame = lGrabs[i]->mStatus.mImageID;
+    ExpectWhole(*lGrabs[i], lLastFrame);
+  }
+  for (int i = 0; i < 3; ++i) GrabNextFrame();
+  ASSERT_EQ(mGrabber->StopContinuous(mChannel), 0u);
+}
+
 // Triggered grabs of the camera's frames. A grab whose second half cannot start (grabber 0
 // is gone) leaves grabber 1's half started alone; it is ended before the work item goes back to
 // the pool, so when the next grab takes that item, no half of the failed grab completes into
