@@ -185,6 +185,25 @@ TEST_F(MediumStreamTest, AMissedFrameFailsOneOfSeveralWaitingGrabsAtMost) {
   ASSERT_EQ(mGrabber->StopContinuous(mChannel), 0u);
 }
 
+// A device that goes away while a grab waits for the stream: the other half takes its frame,
+// the gone device's half ends at its time-out, and the grab ends with that error.
+TEST_F(MediumStreamTest, ADeviceVanishingMidGrabEndsTheGrabWithAnError) {
+  ForBothEntries([](TbConfig& aEntry) {
+    aEntry.SetFirstPacketTimeout(300);
+    aEntry.SetRequestTimeout(600);
+  });
+  Connect();
+  SetLayout(TbGrabberMedium::MODE_HALF_FRAME, 128, 32);
+  StartStream();
+  GrabNextFrame();
+  PendingGrab lGrab(mSize);
+  ASSERT_EQ(StartGrab(lGrab), 0u);
+  mUnits[1]->Disconnect();
+  TakeFrame(1);
+  EXPECT_EQ(lGrab.mEvent.WaitUntilSignaled(kGrabBound), TB_RESULT_TIMEOUT);
+  EXPECT_TRUE(lGrab.mEvent.IsSignaled()) << "ended, not given up on";
+}
+
 // Triggered grabs of the camera's frames. A grab whose second half cannot start (grabber 0
 // is gone) leaves grabber 1's half started alone; it is ended before the work item goes back to
 // the pool, so when the next grab takes that item, no half of the failed grab completes into
