@@ -64,7 +64,8 @@ class MediumStreamTest : public MediumPairTest {
     ASSERT_EQ(mGrabber->StartContinuous(mChannel, true, 0), 0u) << ErrorText(*mGrabber);
     // The devices take the stream's trigger on their own thread.
     for (auto& lUnit : mUnits) {
-      ASSERT_TRUE(WaitFor([&] { return (lUnit->GetGrabber().GetTriggerWord() & TbEngineGrabber::TRIGGER_CONTINUOUS) != 0; }));
+      ASSERT_TRUE(WaitFor([&] { return (lUnit->GetGrabber().GetTriggerWord() & TbEngineGrabber::TRIGGER_CONTINUOUS) != 0; }))
+          << "trigger word " << lUnit->GetGrabber().GetTriggerWord();
     }
   }
   // The camera takes a frame; back once every device that got it has sent it.
@@ -74,7 +75,9 @@ class MediumStreamTest : public MediumPairTest {
     mCamera.NextFrame(aMissedBy);
     for (UINT i = 0; i < 2; ++i) {
       if (i == aMissedBy) continue;
-      ASSERT_TRUE(WaitFor([&] { return Register(*mUnits[i], VidletImageGenerator::REGISTER_FRAMES_SENT) > lSent[i]; }));
+      ASSERT_TRUE(WaitFor([&] { return Register(*mUnits[i], VidletImageGenerator::REGISTER_FRAMES_SENT) > lSent[i]; }))
+          << "device " << i << " has not sent frame " << mCamera.GetFrame() << "; trigger word "
+          << mUnits[i]->GetGrabber().GetTriggerWord();
     }
   }
   ULONG StartGrab(PendingGrab& aGrab) {
