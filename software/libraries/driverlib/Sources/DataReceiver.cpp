@@ -240,6 +240,11 @@ bool DataReceiver::ProcessPacket_INIT(DataReceiverRequest& aRequest, ULONG k, co
       CompleteRequest(k, TB_RESULT_STATE_ERROR);
       *aDone = ProcessPacket(aPacket);
       break;
+    case SyncContext::SYNC_NEWER:
+      // The group's frame for this request is older than what the device sends now: this
+      // device has passed it. The packet may be the frame of a younger request (the next
+      // grab's slot), which would otherwise never see it and miss its frame in turn.
+      return true;
     default:
       break;
   }
@@ -267,6 +272,7 @@ bool DataReceiver::ProcessPacket_RECEIVING(DataReceiverRequest& aRequest, ULONG 
       ++aRequest.mStatus->mIgnoredPacketCount;
       return false;
     case SyncContext::SYNC_ACCEPT:
+      if (GroupMovedOn(aRequest)) RestartOnGroupFrame(aRequest);
       if ((lHeader.mFlags & FLAG_DATA_ERROR) != 0) {
         aRequest.UpdateSharedMemory();
         CompleteRequest(k, TB_RESULT_IMAGE_ERROR);
@@ -307,6 +313,10 @@ bool DataReceiver::ProcessPacket_COMPLETING(DataReceiverRequest& aRequest, ULONG
       ++aRequest.mStatus->mIgnoredPacketCount;
       return false;
     case SyncContext::SYNC_ACCEPT:
+      if (GroupMovedOn(aRequest)) {
+        RestartOnGroupFrame(aRequest);
+        return ProcessPacket_RECEIVING(aRequest, k, aPacket, aDone);
+      }
       if (lHeader.mPacketID > aRequest.Copier().GetLastPacketId()) return false;
       if ((lHeader.mFlags & FLAG_DATA_ERROR) != 0) {
         aRequest.UpdateSharedMemory();
@@ -331,6 +341,21 @@ bool DataReceiver::ProcessPacket_COMPLETING(DataReceiverRequest& aRequest, ULONG
     default:
       return false;
   }
+}
+
+// A partner met a newer frame first and the group moved on to it while this request was taking
+// the older one: what it took belongs to no frame it can finish, and kept under the newer
+// frame's ID it would make an image of two frames. It starts over on the group's frame and
+// asks again for the packets of it that it let pass.
+void DataReceiver::RestartOnGroupFrame(DataReceiverRequest& aRequest) {
+  DataCopier& lCopier = aRequest.Copier();
+  lCopier.SetBuffer(lCopier.GetBuffer(), lCopier.GetBufferSize(), lCopier.GetBufferSize());
+  aRequest.mNextExpectedPacket = 0;
+  aRequest.mLastForeignBlock = 0;
+  aRequest.mRetryList.Reset(aRequest.mSetting.mMaxPendingResends);
+  aRequest.mRetryList.SetImageId(aRequest.mSyncContext.GetFrameId());
+  aRequest.mRetryList.SetPacketSize(mPacketSize);
+  aRequest.mState = DataReceiverRequest::RECEIVING;
 }
 
 bool DataReceiver::ReceivePacket(ULONG k, DataReceiverRequest& aRequest, const Packet& aPacket) {

@@ -109,6 +109,11 @@ class DataReceiver {
   bool ProcessPacket_RECEIVING(DataReceiverRequest& aRequest, ULONG k, const Packet& aPacket, bool* aDone);
   bool ProcessPacket_COMPLETING(DataReceiverRequest& aRequest, ULONG k, const Packet& aPacket, bool* aDone);
   void SetRequestState_RECEIVING(DataReceiverRequest& aRequest, ULONG k, const Packet& aPacket, bool* aDone);
+  // Whether the group's frame is no longer the one aRequest started to take.
+  static bool GroupMovedOn(const DataReceiverRequest& aRequest) {
+    return aRequest.mRetryList.GetImageId() != aRequest.mSyncContext.GetFrameId();
+  }
+  void RestartOnGroupFrame(DataReceiverRequest& aRequest);
   bool ReceiveNextInOrder(const Packet& aPacket);
   bool ReceivePacket(ULONG k, DataReceiverRequest& aRequest, const Packet& aPacket);
   static bool OverrunsBuffer(const DataReceiverRequest& aRequest, const Packet& aPacket);

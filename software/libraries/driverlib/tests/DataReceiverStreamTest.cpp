@@ -300,6 +300,72 @@ TEST_F(ReceiverStreamTest, TwoReceiversInOneSyncGroupTakeTheSameFrame) {
   EXPECT_EQ(lOtherManager.mCompletions[0].mResult, TB_RESULT_OK);
 }
 
+// A partner that meets a newer frame moves the group on while this request is half way through
+// the older one: what it took of the older frame is not kept under the newer frame's ID; it
+// takes the newer frame whole, the packets it already had asked for again.
+TEST_F(ReceiverStreamTest, AFrameTheGroupMovesOnFromIsNotMixedIntoTheNewerOne) {
+  RecordingManager lOtherManager;
+  DataReceiver lOther(1, &lOtherManager);
+  DataReceiverSetting lSetting = TbDefaultReceiverSetting();
+  lSetting.mSyncGroup = 1;
+  lSetting.mFlags |= 4u << DataReceiverSetting::SYNC_SLOT_SHIFT;
+  ImageStreamGenerator lLeft100(5000, 1000, 100), lLeft101(5000, 1000, 101), lRight101(5000, 1000, 101);
+  mLink.mStreams[101] = &lLeft101;
+  UserBuffer lA(5000), lB(5000);
+  Push(lA, 1, lSetting);
+  lOther.PushRequest(&lB.mStatus, lB.Data(), 5000, Token(2), lSetting);
+  auto lToOther = [&](const ImageStreamGenerator::Packet& aPacket) {
+    lOther.ProcessPacket(aPacket.data(), static_cast<ULONG>(aPacket.size()));
+  };
+  for (size_t i = 0; i < 2; ++i) Deliver(lLeft100.mPackets[i]);
+  for (const auto& lPacket : lRight101.mPackets) lToOther(lPacket);
+  for (size_t i = 2; i < lLeft100.mPackets.size(); ++i) Deliver(lLeft100.mPackets[i]);
+  for (size_t i = 1; i < lLeft101.mPackets.size(); ++i) {
+    Deliver(lLeft101.mPackets[i]);
+    DrainAnswers();
+  }
+  RunUntilIdle();
+  ASSERT_EQ(mManager.mCompletions.size(), 1u);
+  EXPECT_EQ(mManager.mCompletions[0].mResult, TB_RESULT_OK);
+  ExpectImage(lA, lLeft101);
+  EXPECT_EQ(lA.mStatus.mImageID, 101u);
+  ASSERT_EQ(lOtherManager.mCompletions.size(), 1u);
+  ExpectImage(lB, lRight101);
+}
+
+// A device that missed the frame its partner completed in slot 5 sends the next one: the
+// request of slot 5 cannot have it and lets it pass to the request of slot 6, whose frame it
+// is; the request of slot 5 waits for its time-out alone.
+TEST_F(ReceiverStreamTest, AFrameNewerThanTheGroupsGoesOnToTheNextRequest) {
+  RecordingManager lOtherManager;
+  DataReceiver lOther(1, &lOtherManager);
+  DataReceiverSetting lSlots[2] = {TbDefaultReceiverSetting(), TbDefaultReceiverSetting()};
+  for (ULONG i = 0; i < 2; ++i) {
+    lSlots[i].mSyncGroup = 1;
+    lSlots[i].mFlags |= (5u + i) << DataReceiverSetting::SYNC_SLOT_SHIFT;
+  }
+  ImageStreamGenerator lLeft100(5000, 1000, 100), lLeft101(5000, 1000, 101), lRight101(5000, 1000, 101);
+  UserBuffer lA5(5000), lA6(5000), lB5(5000), lB6(5000);
+  Push(lA5, 1, lSlots[0]);
+  Push(lA6, 2, lSlots[1]);
+  lOther.PushRequest(&lB5.mStatus, lB5.Data(), 5000, Token(3), lSlots[0]);
+  lOther.PushRequest(&lB6.mStatus, lB6.Data(), 5000, Token(4), lSlots[1]);
+  DeliverAll(lLeft100);
+  for (const auto& lPacket : lRight101.mPackets) lOther.ProcessPacket(lPacket.data(), static_cast<ULONG>(lPacket.size()));
+  DeliverAll(lLeft101);
+  ExpectImage(lA5, lLeft100);
+  ExpectImage(lA6, lLeft101);
+  ExpectImage(lB6, lRight101);
+  EXPECT_TRUE(lOtherManager.mCompletions.empty()) << "handed back after the request before it";
+  for (int i = 0; i < 400 && lOtherManager.mCompletions.empty(); ++i) {
+    tbplatform::Clock::Advance(500 * tbplatform::kMillisecond);
+    lOther.VerifyTimeout();
+  }
+  ASSERT_EQ(lOtherManager.mCompletions.size(), 2u);
+  EXPECT_EQ(lOtherManager.mCompletions[0].mResult, TB_RESULT_TIMEOUT);
+  EXPECT_EQ(lOtherManager.mCompletions[1].mResult, TB_RESULT_OK);
+}
+
 TEST_F(ReceiverStreamTest, ALostLastPacketFixesTheImageSizeWhenItIsResent) {
   // The resends asked for after the time-out run up to the buffer's last packet; the resent
   // last packet shows the image ends before that and the request completes at once.

@@ -59,8 +59,11 @@ void MediumWorkItem::Complete() {
   lUser.mSubChannelID = lSecond.mSubChannelID;
   lUser.mSize = mSumReceived ? lSecond.mSize + lFirst.mSize : lSecond.mSize;
   ULONG lResult = mResult;
-  // Halves of two different frames make no image.
-  if (mCheckImageID && lFirst.mImageID != lSecond.mImageID) lResult = TB_RESULT_DEVICE_ERROR;
+  // Halves of two different frames make no image. A half that failed took no frame to compare:
+  // its own result tells the caller why (an abort stays an abort, a time-out a time-out).
+  if (lResult == TB_RESULT_OK && mCheckImageID && lFirst.mImageID != lSecond.mImageID) {
+    lResult = TB_RESULT_DEVICE_ERROR;
+  }
   TbResultEvent* lEvent = mUserEvent;
   lEvent->SignalResult(lResult);
 }

@@ -98,7 +98,9 @@ void MediumWorkerThread::CollectLocked() {
       if ((lItem->mDoneMask & lBit) == 0 && lEvent->IsSignaled()) {
         lItem->mDoneMask |= lBit;
         const ULONG lResult = lEvent->WaitUntilSignaled(0);
-        if (lResult != TB_RESULT_OK) lItem->SetResult(lResult);
+        // An aborted half makes the grab aborted: its partner's failure (the sync group drops
+        // the frame for it) follows from the abort and is no fault of the image.
+        if (lResult != TB_RESULT_OK && lItem->GetResult() != TB_RESULT_ABORTED) lItem->SetResult(lResult);
       }
     }
     if (lItem->mDoneMask == 3) {

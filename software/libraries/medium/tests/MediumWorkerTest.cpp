@@ -52,6 +52,12 @@ TEST_F(MediumWorkerTest, CompletesWhenBothHalvesAreInAndMergesTheirStatus) {
       {"grabber 0 fails", 30, 0, 5, 5, true, false, 30, 1000},
       {"both fail in one pass: grabber 1's", 30, 28, 5, 5, true, false, 28, 1000},
       {"halves of two frames", 0, 0, 7, 8, true, false, TB_RESULT_DEVICE_ERROR, 1000},
+      // A half that failed has no frame of its own: its result is the grab's, not 12.
+      {"an aborted half keeps its result", TB_RESULT_ABORTED, 0, 0, 8, true, false, TB_RESULT_ABORTED, 1000},
+      // The partner of an aborted half loses its frame to the group: the grab stays aborted.
+      {"an abort outweighs the drop it causes", TB_RESULT_ABORTED, TB_RESULT_STATE_ERROR, 0, 8, true, false,
+       TB_RESULT_ABORTED, 1000},
+      {"a half timed out keeps its result", 0, TB_RESULT_TIMEOUT, 8, 0, true, false, TB_RESULT_TIMEOUT, 1000},
       {"two Base grabbers do not compare", 0, 0, 7, 8, false, false, 0, 1000},
   };
   for (const Case& lCase : lCases) {

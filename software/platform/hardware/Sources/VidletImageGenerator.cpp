@@ -87,10 +87,34 @@ bool VidletImageGenerator::Fill(const Shape& aShape) {
   return true;
 }
 
+void VidletImageGenerator::AttachCamera(VidletPairCamera* aCamera, UINT aMember) {
+  mMember = aMember;
+  mCamera = aCamera;
+}
+
+bool VidletImageGenerator::TakeCameraFrame(VidletPairCamera& aCamera, ULONG& aLast, ULONG& aUnsent) {
+  // While a frame waits for its trigger, only a newer one is looked for, without waiting.
+  bool lGot = false;
+  if (aCamera.WaitFrame(mMember, aLast, lGot, aUnsent != 0 ? 0 : kTriggerWaitMs) && lGot) aUnsent = aLast;
+  if (aUnsent == 0) return false;
+  mEngine.SetBlockID(aUnsent);
+  return true;
+}
+
 void VidletImageGenerator::Run() {
   TbResultEvent lDone(true, false);
   ULONG lFrames = 0;
+  VidletPairCamera* lCamera = nullptr;
+  ULONG lCameraFrame = 0;
+  ULONG lUnsent = 0;
   while (!mStopping) {
+    if (mCamera.load() != lCamera) {
+      // Frames the camera took before are not this device's.
+      lCamera = mCamera.load();
+      if (lCamera != nullptr) lCameraFrame = lCamera->GetFrame();
+      lUnsent = 0;
+    }
+    if (lCamera != nullptr && !TakeCameraFrame(*lCamera, lCameraFrame, lUnsent)) continue;
     if (!Fill(CurrentShape())) break;
     const ULONG lSize = static_cast<ULONG>(mFrame.size());
     if (lSize >= 4 && mShape.mRole != ROLE_SECOND) TbPutLE32(mFrame.data(), mEngine.GetBlockID());
@@ -99,6 +123,7 @@ void VidletImageGenerator::Run() {
     // turn makes the frame again.
     const ULONG lResult = mGrabber.SendData(mFrame.data(), lSize, kTriggerWaitMs, &lDone, nullptr, false);
     if (lResult == TB_RESULT_OK) {
+      lUnsent = 0;
       lDone.WaitUntilSignaled(INFINITE);
       mEngine.WriteRegister(REGISTER_FRAMES_SENT, ++lFrames);
     } else if (lResult == TB_RESULT_INVALID_ARGUMENT) {

@@ -11,6 +11,10 @@
 // first four bytes, which the first half carries. The merged halves are then one frame.
 // A frame is made before its trigger comes, so a change of these registers or of the geometry
 // shows from the frame after the one in the making.
+//
+// Attached to the camera of a pair (VidletPairCamera), the generator sends the camera's frames
+// only, each under the camera's frame number: the newest frame the device got waits for a
+// trigger (a continuous stream always has one) until it is sent or a newer frame replaces it.
 #pragma once
 
 #include <atomic>
@@ -18,6 +22,7 @@
 #include <vector>
 
 #include "VidletGrabber.h"
+#include "VidletPairCamera.h"
 #include "Win32Types.h"
 
 class TbEngine;
@@ -51,6 +56,8 @@ class VidletImageGenerator {
 
   void Start();
   void Stop();
+  // Sends the frames of aCamera as its member aMember from now on; null detaches.
+  void AttachCamera(VidletPairCamera* aCamera, UINT aMember);
 
   static UCHAR PatternByte(ULONG aOffset) {
     return static_cast<UCHAR>(aOffset * 7 + (aOffset >> 11));
@@ -60,6 +67,10 @@ class VidletImageGenerator {
 
  private:
   void Run();
+  // With a camera attached: the frame to send next, aUnsent, is the newest the device got and
+  // has not sent; true when there is one, which then carries the camera's frame number as its
+  // block ID. aLast is the camera's last frame seen.
+  bool TakeCameraFrame(VidletPairCamera& aCamera, ULONG& aLast, ULONG& aUnsent);
   // Makes the frame of aShape; false when a stop came first.
   bool Fill(const Shape& aShape);
   Shape CurrentShape() const;
@@ -67,6 +78,8 @@ class VidletImageGenerator {
   TbEngine& mEngine;
   VidletGrabber& mGrabber;
   std::atomic<bool> mStopping{false};
+  std::atomic<VidletPairCamera*> mCamera{nullptr};
+  std::atomic<UINT> mMember{0};
   std::thread mThread;
   std::vector<UCHAR> mFrame;
   Shape mShape;

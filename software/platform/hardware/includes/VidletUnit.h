@@ -27,6 +27,7 @@ class VidletUnit : public VidletDevice {
   VidletGpio& GetGpio() { return mGpio; }
   VidletImageSender& GetImageSender() { return mSender; }
   VidletGrabber& GetGrabber() { return mGrabber; }
+  VidletImageGenerator& GetImageGenerator() { return mGenerator; }
 
   // Binds the ports and starts the engine thread and the image generator.
   using VidletDevice::Connect;
