@@ -1,9 +1,7 @@
 #include "TbMemoryManager.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "TbComAssert.h"
+#include "TbLowMemory.h"
 
 namespace {
 constexpr size_t kPage = 4096;
@@ -15,7 +13,7 @@ TbSimpleMemoryManager::TbSimpleMemoryManager(ULONG aMaximumCount)
     : mMaximumCount(aMaximumCount) {}
 
 TbSimpleMemoryManager::~TbSimpleMemoryManager() {
-  for (void* lBlock : mBlocks) std::free(lBlock);
+  for (const auto& lBlock : mBlocks) TbFreeLowMemory(lBlock.first, lBlock.second);
 }
 
 ULONG TbSimpleMemoryManager::GetAvailableBufferCount() const {
@@ -34,12 +32,11 @@ ULONG TbSimpleMemoryManager::AllocateBuffer(ULONG aSize, void** aMemory) {
     return SetErrorInfo("No more buffers available", TB_RESULT_OVERFLOW, __FILE__, __LINE__, 0);
   }
   const size_t lSize = (static_cast<size_t>(aSize) + kPage - 1) / kPage * kPage;
-  void* lBlock = std::aligned_alloc(kPage, lSize);
+  void* lBlock = TbAllocateLowMemory(lSize);
   if (lBlock == nullptr) {
     return SetErrorInfo("Not enough memory", TB_RESULT_NOT_ENOUGH_MEMORY, __FILE__, __LINE__, 0);
   }
-  std::memset(lBlock, 0, lSize);
-  mBlocks.insert(lBlock);
+  mBlocks.emplace(lBlock, lSize);
   *aMemory = lBlock;
   return TB_RESULT_OK;
 }
@@ -51,7 +48,7 @@ ULONG TbSimpleMemoryManager::FreeBuffer(void* aMemory) {
     return SetErrorInfo("The buffer does not belong to this memory manager",
                         TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
   }
-  std::free(aMemory);
+  TbFreeLowMemory(aMemory, lFound->second);
   mBlocks.erase(lFound);
   return TB_RESULT_OK;
 }

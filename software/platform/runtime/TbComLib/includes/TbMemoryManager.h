@@ -2,14 +2,15 @@
 // high-memory manager from the high-memory driver's numbered buffers.
 //
 // Choices of this implementation:
-// - Blocks are page-aligned and zero-filled; FreeBuffer takes only blocks of the same manager
+// - Blocks are page-aligned and zero-filled, below 4 GiB while there is room (the grabber
+//   driver then receives straight into them); FreeBuffer takes only blocks of the same manager
 //   (else 18) and a manager frees what is still out when it is destroyed.
 // - The high-memory driver does not exist on this platform: TbHighMemoryManager reports that
 //   it is not running, supplies no buffer and refuses allocations with 26.
 #pragma once
 
 #include <mutex>
-#include <set>
+#include <map>
 
 #include "TbErrorInterface.h"
 #include "Win32Types.h"
@@ -36,7 +37,7 @@ class TbSimpleMemoryManager : public TbMemoryManager {
  private:
   const ULONG mMaximumCount;
   mutable std::mutex mLock;
-  std::set<void*> mBlocks;
+  std::map<void*, size_t> mBlocks;  // with their mapped sizes
 };
 
 class TbHighMemoryManager : public TbMemoryManager {
