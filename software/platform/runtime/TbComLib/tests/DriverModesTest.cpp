@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,20 @@ bool Eventually(Condition aCondition) {
   return aCondition();
 }
 
+// What the link's interrupt thread hands the callback.
+struct InterruptLog {
+  std::mutex mLock;
+  std::vector<ULONG> mStatus;
+  std::vector<ULONG> Get() {
+    std::lock_guard<std::mutex> lGuard(mLock);
+    return mStatus;
+  }
+};
+
 ULONG OnGpio(void* aContext, ULONG, ULONG, TbInterruptStatus aStatus) {
-  static_cast<std::vector<ULONG>*>(aContext)->push_back(aStatus);
+  auto* lLog = static_cast<InterruptLog*>(aContext);
+  std::lock_guard<std::mutex> lGuard(lLog->mLock);
+  lLog->mStatus.push_back(aStatus);
   return 0;
 }
 
@@ -198,13 +211,14 @@ class DriverModePath : public ::testing::Test {
     }));
     EXPECT_EQ(lAnswer, Text("V1.2\r"));
 
-    std::vector<ULONG> lInterrupts;
+    InterruptLog lInterrupts;
     ASSERT_EQ(mDevice.RegisterCallback2(TbDevice::CB_ON_INTERRUPT_GPIO, OnGpio, &lInterrupts), 0u);
     ASSERT_EQ(mDevice.SetGPIOInterrupts(0x0004), 0u);
     mUnit->GetGpio().SetInputs(0x0004);  // input 2 rises
-    ASSERT_TRUE(Eventually([&] { return mUnit->GetGpio().GetUnacknowledgedCount() == 0 && !lInterrupts.empty(); }));
+    ASSERT_TRUE(
+        Eventually([&] { return mUnit->GetGpio().GetUnacknowledgedCount() == 0 && !lInterrupts.Get().empty(); }));
     ASSERT_EQ(mDevice.RegisterCallback2(TbDevice::CB_ON_INTERRUPT_GPIO, nullptr, nullptr), 0u);
-    EXPECT_EQ(lInterrupts, (std::vector<ULONG>{0x02040000u}));
+    EXPECT_EQ(lInterrupts.Get(), (std::vector<ULONG>{0x02040000u}));  // acknowledged: sent once
   }
 
   void TearDown() override {
