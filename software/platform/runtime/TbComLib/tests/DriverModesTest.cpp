@@ -143,15 +143,13 @@ class DriverModePath : public ::testing::Test {
   // Images through 1 % loss, four receives queued, into the library's image memory (straight
   // into it through GrabNic) and into memory of the test's own.
   void GrabThroughLoss() {
-    TbSimpleMemoryManager lManager(kPipeline);
-    std::vector<std::vector<UCHAR>> lOwn(kPipeline / 2, std::vector<UCHAR>(kFrameSize));
-    std::vector<std::unique_ptr<TbSimpleBuffer>> lBuffers;
+    std::vector<std::unique_ptr<TbSimpleBuffer>>& lBuffers = mBuffers;
     for (ULONG i = 0; i < kPipeline; ++i) {
       void* lMemory = nullptr;
       if (i % 2 == 0) {
-        ASSERT_EQ(lManager.AllocateBuffer(kFrameSize, &lMemory), 0u);
+        ASSERT_EQ(mManager.AllocateBuffer(kFrameSize, &lMemory), 0u);
       } else {
-        lMemory = lOwn[i / 2].data();
+        lMemory = mOwn[i / 2].data();
       }
       lBuffers.push_back(std::make_unique<TbSimpleBuffer>(lMemory, kFrameSize, i));
     }
@@ -231,6 +229,10 @@ class DriverModePath : public ::testing::Test {
   VidletSettings mSettings;
   tbhardware::VidletScriptedPeer mPeer;
   std::unique_ptr<VidletUnit> mUnit;
+  // The image memory outlives the device, whose receives write into it until it disconnects.
+  TbSimpleMemoryManager mManager{kPipeline};
+  std::vector<std::vector<UCHAR>> mOwn{kPipeline / 2, std::vector<UCHAR>(kFrameSize)};
+  std::vector<std::unique_ptr<TbSimpleBuffer>> mBuffers;
   TbConfig mConfig;
   TbDevice mDevice;
 };
