@@ -135,6 +135,8 @@ NTSTATUS Device::DeviceControl(IRP* aIrp) {
     case IOCTL_READ_DATA:
       if (lIn < sizeof(IoctlReadDataInput)) return Complete(aIrp, TB_STATUS_INVALID_ARGUMENT);
       if (lOut == 0) return Complete(aIrp, TB_STATUS_SUCCESS);
+      // The status block takes the first 128 bytes: a shorter buffer is refused before it pends.
+      if (lOut < READ_MINIMUM) return Complete(aIrp, TB_STATUS_INVALID_ARGUMENT);
       IoMarkIrpPending(aIrp);
       return Pend(aIrp, mEngine.ReceiveData(lFile, lWord, static_cast<UCHAR*>(aIrp->UserBuffer), lOut, aIrp));
     case IOCTL_OUTPUT_CHANNEL: return Complete(aIrp, TB_STATUS_SUCCESS);

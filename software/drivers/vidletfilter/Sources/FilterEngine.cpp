@@ -232,43 +232,56 @@ ULONG Engine::WithContext(FILE_OBJECT* aFile, Operation aOperation) {
   return aOperation(*lContext);
 }
 
+template <typename Operation>
+ULONG Engine::WithReceiverOf(FILE_OBJECT* aFile, Operation aOperation) {
+  // The receive path and the time-out pass work on the connections' receivers under the list
+  // lock: requests are pushed, aborted and timed under it too (none of these waits).
+  Hold lHold(&mListLock);
+  Context* lContext = FindByFile(aFile);
+  if (lContext == nullptr) return TB_STATUS_NOT_CONNECTED;
+  return aOperation(*lContext);
+}
+
 ULONG Engine::Connect(FILE_OBJECT* aFile, const IoctlConnectInput& aInput) {
   std::lock_guard<std::mutex> lEngine(mEngineLock);
-  {
-    Hold lHold(&mListLock);
-    Ethernet::EthAddress lMac;
-    IP::IPAddress lIp;
-    std::memcpy(lMac.mBytes, aInput.mEthAddress, 6);
-    std::memcpy(lIp.mBytes, aInput.mIPAddress, 4);
-    for (Context* lContext = mFirst; lContext != nullptr; lContext = lContext->mNext) {
-      if ((aInput.mEthAddressState == IOCTL_CONNECT_ETH_GIVEN && lContext->HasDeviceMac(lMac)) ||
-          (aInput.mIPAddressState == IOCTL_CONNECT_IP_GIVEN && lContext->HasDeviceIp(lIp)))
-        return TB_STATUS_ALREADY_IN_USE;
-    }
+  // The receive path finds connections by their device's addresses under the list lock: they
+  // are checked and set under it too (the connect itself never waits).
+  Hold lHold(&mListLock);
+  Ethernet::EthAddress lMac;
+  IP::IPAddress lIp;
+  std::memcpy(lMac.mBytes, aInput.mEthAddress, 6);
+  std::memcpy(lIp.mBytes, aInput.mIPAddress, 4);
+  for (Context* lContext = mFirst; lContext != nullptr; lContext = lContext->mNext) {
+    if ((aInput.mEthAddressState == IOCTL_CONNECT_ETH_GIVEN && lContext->HasDeviceMac(lMac)) ||
+        (aInput.mIPAddressState == IOCTL_CONNECT_IP_GIVEN && lContext->HasDeviceIp(lIp)))
+      return TB_STATUS_ALREADY_IN_USE;
   }
-  return WithContext(aFile, [&](Context& aContext) { return aContext.Connect(aInput); });
+  Context* lContext = FindByFile(aFile);
+  // The handle's own connection goes only with its close, after this request.
+  if (lContext == nullptr) return TB_STATUS_NOT_CONNECTED;
+  return lContext->Connect(aInput);
 }
 
 ULONG Engine::SetTimeout(FILE_OBJECT* aFile, const IoctlSetTimeoutInput& aInput) {
   std::lock_guard<std::mutex> lEngine(mEngineLock);
-  return WithContext(aFile, [&](Context& aContext) { return aContext.SetTimeout(aInput); });
+  return WithReceiverOf(aFile, [&](Context& aContext) { return aContext.SetTimeout(aInput); });
 }
 
 ULONG Engine::AbortRequests(FILE_OBJECT* aFile, ULONG aChannel) {
   std::lock_guard<std::mutex> lEngine(mEngineLock);
-  return WithContext(aFile, [&](Context& aContext) { return aContext.AbortRequests(aChannel); });
+  return WithReceiverOf(aFile, [&](Context& aContext) { return aContext.AbortRequests(aChannel); });
 }
 
 ULONG Engine::ReceiveData(FILE_OBJECT* aFile, ULONG aChannel, UCHAR* aBuffer, ULONG aSize, PVOID aToken) {
   std::lock_guard<std::mutex> lEngine(mEngineLock);
-  return WithContext(aFile,
-                     [&](Context& aContext) { return aContext.ReceiveData(aChannel, aBuffer, aSize, aToken); });
+  return WithReceiverOf(aFile,
+                        [&](Context& aContext) { return aContext.ReceiveData(aChannel, aBuffer, aSize, aToken); });
 }
 
 ULONG Engine::ReceiveData(FILE_OBJECT* aFile, ULONG aChannel, DriverSharedMemory* aStatus, UCHAR* aBuffer,
                           ULONG aSize, PVOID aToken, bool aAcceptImageErrors) {
   std::lock_guard<std::mutex> lEngine(mEngineLock);
-  return WithContext(aFile, [&](Context& aContext) {
+  return WithReceiverOf(aFile, [&](Context& aContext) {
     return aContext.ReceiveData(aChannel, aStatus, aBuffer, aSize, aToken, aAcceptImageErrors);
   });
 }
@@ -276,7 +289,7 @@ ULONG Engine::ReceiveData(FILE_OBJECT* aFile, ULONG aChannel, DriverSharedMemory
 ULONG Engine::ReceiveData(FILE_OBJECT* aFile, ULONG aChannel, DriverSharedMemory* aStatus, UCHAR* aBuffer,
                           ULONG aSize, PVOID aToken, const DataReceiverSetting& aSetting) {
   std::lock_guard<std::mutex> lEngine(mEngineLock);
-  return WithContext(aFile, [&](Context& aContext) {
+  return WithReceiverOf(aFile, [&](Context& aContext) {
     return aContext.ReceiveData(aChannel, aStatus, aBuffer, aSize, aToken, aSetting);
   });
 }
@@ -336,6 +349,7 @@ ULONG Engine::ReceiveDetectPacket(FILE_OBJECT* aFile, UCHAR* aDestination, ULONG
 
 void Engine::AbortAll() {
   std::lock_guard<std::mutex> lEngine(mEngineLock);
+  Hold lHold(&mListLock);
   for (Context* lContext = mFirst; lContext != nullptr; lContext = lContext->mNext)
     lContext->GetChannels().AbordPendingRequest();
 }

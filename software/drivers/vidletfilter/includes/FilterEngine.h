@@ -71,6 +71,9 @@ class Engine : public PacketReceiver {
   void LearnMacFrom(const Ethernet::EthAddress& aDestination);
   template <typename Operation>
   ULONG WithContext(FILE_OBJECT* aFile, Operation aOperation);
+  // The same with the list lock held throughout: for what touches the receivers.
+  template <typename Operation>
+  ULONG WithReceiverOf(FILE_OBJECT* aFile, Operation aOperation);
 
   std::mutex mEngineLock;
   Fifo mDetectQueue;

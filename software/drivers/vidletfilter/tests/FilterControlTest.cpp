@@ -119,6 +119,14 @@ TEST(FilterControlTest, ShortOrOversizedInputsAreRefusedAtOnce) {
     EXPECT_TRUE(lOutcome.mCompleted) << lLength;
     EXPECT_EQ(lOutcome.mStatus, TB_STATUS_INVALID_ARGUMENT) << lLength;
   }
+  // The same for the read request's form.
+  const IoctlReadDataInput lRecord{};
+  for (ULONG lLength : {1u, 127u}) {
+    Outcome lOutcome = lRig.Call(&lFile, IRP_MJ_DEVICE_CONTROL, IOCTL_READ_DATA, &lRecord, sizeof lRecord, lLength, lImage);
+    EXPECT_TRUE(lOutcome.mCompleted) << lLength;
+    EXPECT_NE(lOutcome.mReturned, STATUS_PENDING) << lLength;
+    EXPECT_EQ(lOutcome.mStatus, TB_STATUS_INVALID_ARGUMENT) << lLength;
+  }
   EXPECT_EQ(lRig.Call(&lFile, IRP_MJ_READ, 0, nullptr, 0, 0, lImage).mStatus, TB_STATUS_SUCCESS);
   Outcome lPending = lRig.Call(&lFile, IRP_MJ_READ, 0, nullptr, 0, 128, lImage);
   EXPECT_EQ(lPending.mReturned, STATUS_PENDING);

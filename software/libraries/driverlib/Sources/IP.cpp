@@ -3,7 +3,7 @@
 #include "InternetChecksum.h"
 #include "TbByteOrder.h"
 
-USHORT IP::sSequence = 0;
+std::atomic<USHORT> IP::sSequence{0};
 
 namespace {
 constexpr ULONG kIp = ETH_HEADER_SIZE;  // the IP header's offset in the frame
@@ -69,7 +69,7 @@ void IP::InitConstFields(UCHAR aOptionLength, UCHAR aTimeToLive, UCHAR aProtocol
 
 void IP::SetIpDataSize(ULONG a, ULONG b) { TbPutBE16(mFrame + kIp + 2, static_cast<USHORT>(a + b + IP_HEADER_SIZE)); }
 
-void IP::SetIpSequence() { TbPutBE16(mFrame + kIp + 4, sSequence++); }
+void IP::SetIpSequence() { TbPutBE16(mFrame + kIp + 4, sSequence.fetch_add(1, std::memory_order_relaxed)); }
 
 void IP::SetIpSrcAddress(const IPAddress& aAddress) { std::memcpy(mFrame + kIp + 12, aAddress.mBytes, 4); }
 

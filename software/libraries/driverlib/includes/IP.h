@@ -2,6 +2,8 @@
 // options), carry a correct header checksum, be no fragment, and fit in the received bytes.
 #pragma once
 
+#include <atomic>
+
 #include "Ethernet.h"
 
 inline constexpr ULONG IP_HEADER_SIZE = 20;
@@ -53,8 +55,8 @@ class IP : public Ethernet {
   IPAddress GetIPDstAddress() const;
   USHORT GetIPIdentification() const;
 
-  // The driver-wide identification counter (plain, as the drivers keep it).
-  static USHORT sSequence;
+  // The driver-wide identification counter; the senders of every thread take from it.
+  static std::atomic<USHORT> sSequence;
 
  protected:
   bool Verify();

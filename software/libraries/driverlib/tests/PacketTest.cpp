@@ -60,7 +60,7 @@ TEST(PacketTest, UdpBuilderWritesEveryHeaderFieldAndParsesBack) {
   EXPECT_EQ(TbInternetChecksum(lFrame.data() + 14, 20), 0);  // the stored checksum verifies
   const std::vector<UCHAR> lExpectedUdp = {0x4E, 0xEA, 0x13, 0x88, 0, 26, 0, 0};
   EXPECT_EQ(std::vector<UCHAR>(lFrame.begin() + 34, lFrame.begin() + 42), lExpectedUdp);
-  EXPECT_EQ(IP::sSequence, 0x1235);
+  EXPECT_EQ(IP::sSequence.load(), 0x1235);
 
   UDP lParsed = ParseUdp(lFrame, static_cast<ULONG>(lFrame.size()));
   ASSERT_TRUE(lParsed.IsValid());

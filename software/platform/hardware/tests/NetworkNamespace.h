@@ -77,15 +77,9 @@ class NetworkNamespacePair {
 
   // Runs aBody on a thread of its own inside the PC's namespace: every socket it makes is
   // the PC's.
-  void AsPC(const std::function<void()>& aBody) {
-    std::thread lThread([&] {
-      int lNamespace = open(("/var/run/netns/" + mPC).c_str(), O_RDONLY | O_CLOEXEC);
-      if (lNamespace < 0 || setns(lNamespace, CLONE_NEWNET) != 0) return;
-      close(lNamespace);
-      aBody();
-    });
-    lThread.join();
-  }
+  void AsPC(const std::function<void()>& aBody) { Inside(mPC, aBody); }
+  // The same in the device's namespace (a device stand-in of the test's own process).
+  void AsDevice(const std::function<void()>& aBody) { Inside(mDevice, aBody); }
 
   const std::string& DeviceLink() const { return mDeviceLink; }
   const std::string& PCLink() const { return mPCLink; }
@@ -96,6 +90,16 @@ class NetworkNamespacePair {
   }
 
  private:
+  static void Inside(const std::string& aNamespace, const std::function<void()>& aBody) {
+    std::thread lThread([&] {
+      int lNamespace = open(("/var/run/netns/" + aNamespace).c_str(), O_RDONLY | O_CLOEXEC);
+      if (lNamespace < 0 || setns(lNamespace, CLONE_NEWNET) != 0) return;
+      close(lNamespace);
+      aBody();
+    });
+    lThread.join();
+  }
+
   static std::vector<std::string> Prefix(const std::string& aNamespace,
                                          const std::vector<std::string>& aCommand) {
     std::vector<std::string> lCommand = {"ip", "netns", "exec", aNamespace};

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "KernelObjectManager.h"
+#include "TbHighMemoryControl.h"
 
 namespace {
 ULONG Word(const void* aRecord, ULONG aIndex) {
@@ -18,13 +19,61 @@ NTSTATUS KHighMemoryDriver::Load() {
   mObject.mOperations = &sOperations;
   mObject.mDriver = this;
   mDriverObject.MajorFunction[IRP_MJ_INTERNAL_DEVICE_CONTROL] = Dispatch;
+  for (UCHAR lMajor : {IRP_MJ_CREATE, IRP_MJ_CLEANUP, IRP_MJ_CLOSE, IRP_MJ_DEVICE_CONTROL}) {
+    mDriverObject.MajorFunction[lMajor] = DispatchUser;
+  }
   mDriverObject.DriverContext = this;
-  return IoCreateDevice(&mDriverObject, 0, HIGH_MEMORY_DEVICE_NAME, FILE_DEVICE_UNKNOWN, 0, FALSE, &mDevice);
+  NTSTATUS lStatus =
+      IoCreateDevice(&mDriverObject, 0, HIGH_MEMORY_DEVICE_NAME, FILE_DEVICE_UNKNOWN, 0, FALSE, &mDevice);
+  if (NT_SUCCESS(lStatus)) lStatus = IoCreateSymbolicLink(TB_HIGH_MEMORY_LINK_NAME, HIGH_MEMORY_DEVICE_NAME);
+  if (!NT_SUCCESS(lStatus)) Unload();
+  return lStatus;
 }
 
 void KHighMemoryDriver::Unload() {
-  if (mDevice != nullptr) IoDeleteDevice(mDevice);
+  if (mDevice != nullptr) {
+    IoDeleteSymbolicLink(TB_HIGH_MEMORY_LINK_NAME);
+    IoDeleteDevice(mDevice);
+  }
   mDevice = nullptr;
+}
+
+NTSTATUS KHighMemoryDriver::DispatchUser(DEVICE_OBJECT* aDevice, IRP* aIrp) {
+  auto* lDriver = static_cast<KHighMemoryDriver*>(aDevice->DriverObject->DriverContext);
+  NTSTATUS lStatus = STATUS_SUCCESS;
+  aIrp->IoStatus.Information = 0;
+  if (aIrp->mStack.MajorFunction == IRP_MJ_DEVICE_CONTROL) lStatus = lDriver->UserControl(aIrp);
+  aIrp->IoStatus.Status = lStatus;
+  IoCompleteRequest(aIrp, IO_NO_INCREMENT);
+  return lStatus;
+}
+
+NTSTATUS KHighMemoryDriver::UserControl(IRP* aIrp) {
+  const auto& lParameters = aIrp->mStack.Parameters.DeviceIoControl;
+  HighMemoryBufferInput lInput{};
+  if (lParameters.InputBufferLength < sizeof(lInput)) return STATUS_INVALID_PARAMETER;
+  std::memcpy(&lInput, aIrp->AssociatedIrp.SystemBuffer, sizeof(lInput));
+  std::lock_guard<std::mutex> lHold(mLock);
+  switch (lParameters.IoControlCode) {
+    case IOCTL_HIGH_MEMORY_MAP: {
+      if (lParameters.OutputBufferLength < sizeof(HighMemoryMapOutput) || lInput.mSize == 0) {
+        return STATUS_INVALID_PARAMETER;
+      }
+      std::vector<UCHAR>& lBuffer = mBuffers[lInput.mIndex];
+      if (lBuffer.size() < lInput.mSize) lBuffer.assign(lInput.mSize, 0);
+      mStatusAreas[lInput.mIndex].resize(HIGH_MEMORY_STATUS_AREA, 0);
+      const HighMemoryMapOutput lOutput{reinterpret_cast<ULONGLONG>(lBuffer.data())};
+      std::memcpy(aIrp->AssociatedIrp.SystemBuffer, &lOutput, sizeof(lOutput));
+      aIrp->IoStatus.Information = sizeof(lOutput);
+      return STATUS_SUCCESS;
+    }
+    case IOCTL_HIGH_MEMORY_RELEASE:
+      if (mBuffers.erase(lInput.mIndex) == 0) return STATUS_INVALID_PARAMETER;
+      mStatusAreas.erase(lInput.mIndex);
+      return STATUS_SUCCESS;
+    default:
+      return STATUS_INVALID_DEVICE_REQUEST;
+  }
 }
 
 NTSTATUS KHighMemoryDriver::Dispatch(DEVICE_OBJECT* aDevice, IRP* aIrp) {

@@ -2,6 +2,9 @@
 // whose internal control request 0x220000 hands back an interface object beginning with a
 // table of four operations (release, allocate, lock, unlock), each taking the object first.
 // The stand-in keeps numbered buffers in process memory; a test loads it or leaves it out.
+// User mode maps and releases buffers through its control device (TbHighMemoryControl.h); a
+// buffer the grabber driver allocates again at a larger size moves, so a mapping holds until
+// then.
 #pragma once
 
 #include <map>
@@ -53,6 +56,9 @@ class KHighMemoryDriver {
     KHighMemoryDriver* mDriver;
   };
   static NTSTATUS Dispatch(DEVICE_OBJECT* aDevice, IRP* aIrp);
+  // The user-mode door: open, close and the map and release requests.
+  static NTSTATUS DispatchUser(DEVICE_OBJECT* aDevice, IRP* aIrp);
+  NTSTATUS UserControl(IRP* aIrp);
   static NTSTATUS Release(HighMemoryInterface* aInterface);
   static NTSTATUS Allocate(HighMemoryInterface* aInterface, const void* aRequest, void* aResult);
   static NTSTATUS Lock(HighMemoryInterface* aInterface, const void* aRequest, void* aInformation);

@@ -12,7 +12,9 @@
 #include "TbDeviceFinder.h"
 #include "TbParameterAccess.h"
 #include "TbSystemSerialLink.h"
-#include "TbUdpDataChannel.h"
+#include "TbDataChannel.h"
+#include "TbDriverLink.h"
+#include "TbFilterLink.h"
 #include "TbUdpLink.h"
 
 #define TB_DEVICE_FAIL(aText, aCode) SetErrorInfo((aText), (aCode), __FILE__, __LINE__, 0)
@@ -102,7 +104,8 @@ ULONG TbDevice::Connect(const TbConfig& aConfig, ULONG aFlags) {
   TbConfig::CopyConfig(aConfig, mConfig);
   ULONG lMode = 0;
   mConfig.GetAccessMode(&lMode);
-  if (lMode != TbConfig::MODE_UDP) {
+  if (lMode != TbConfig::MODE_UDP && lMode != TbConfig::MODE_DRV &&
+      lMode != TbConfig::MODE_FILTER) {
     return TB_DEVICE_FAIL("The access mode is not available on this platform",
                           TB_RESULT_NOT_SUPPORTED);
   }
@@ -150,9 +153,26 @@ ULONG TbDevice::Connect(const TbConfig& aConfig, ULONG aFlags) {
   lSettings.mInterruptPort =
       static_cast<USHORT>(TbGetParameterValue(*this, ID_PC_INTERRUPT_PORT));
 
+  // The driver modes reach the device through the entry's adapter, by address and MAC.
+  TbString lAdapterText, lMacText;
+  mConfig.GetParameter(ULONG{TbConfig::ID_ADAPTER_ID}, lAdapterText);
+  mConfig.GetParameter(ULONG{TbConfig::ID_MAC_ADDRESS}, lMacText);
+  lSettings.mAdapter = TbAdapterID(lAdapterText);
+  const TbAdapterID lDeviceMac(lMacText);
+  if (lDeviceMac.IsValid()) {
+    std::memcpy(lSettings.mDeviceMac, lDeviceMac.GetMAC(), 6);
+    lSettings.mHasDeviceMac = true;
+  }
+
   mDeviceAddress = lSettings.mDeviceAddress;
   mFlags = aFlags;
-  mLink = std::make_unique<TbUdpLink>();
+  if (lMode == TbConfig::MODE_DRV) {
+    mLink = std::make_unique<TbDriverLink>();
+  } else if (lMode == TbConfig::MODE_FILTER) {
+    mLink = std::make_unique<TbFilterLink>();
+  } else {
+    mLink = std::make_unique<TbUdpLink>();
+  }
   ULONG lResult = mLink->Open(
       lSettings,
       [this](USHORT aSource, ULONG aStatus, ULONG aTime) { OnInterrupt(aSource, aStatus, aTime); },

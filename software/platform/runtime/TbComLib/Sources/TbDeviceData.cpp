@@ -2,11 +2,12 @@
 #include "TbBuffer.h"
 #include "TbDevice.h"
 #include "TbParameterAccess.h"
-#include "TbUdpDataChannel.h"
+#include "TbDataChannel.h"
+#include "TbDeviceLink.h"
 
 #define TB_DEVICE_FAIL(aText, aCode) SetErrorInfo((aText), (aCode), __FILE__, __LINE__, 0)
 
-TbUdpDataChannel* TbDevice::DataChannel(ULONG aId) {
+TbDataChannel* TbDevice::DataChannel(ULONG aId) {
   if (CheckConnected() != TB_RESULT_OK) return nullptr;
   if ((mFlags & FLAG_COMMAND_ONLY) != 0) {
     TB_DEVICE_FAIL("The device is connected for commands only", TB_RESULT_STATE_ERROR);
@@ -19,10 +20,10 @@ TbUdpDataChannel* TbDevice::DataChannel(ULONG aId) {
   std::lock_guard<std::mutex> lGuard(mChannelLock);
   if (mChannels.size() <= aId) mChannels.resize(aId + 1);
   if (!mChannels[aId]) {
-    auto lChannel = std::make_unique<TbUdpDataChannel>(aId, mDeviceAddress);
     const ULONG lBase = TbGetParameterValue(*this, ID_PC_DATA_PORT);
     const USHORT lPort = lBase == 0 ? USHORT{0} : static_cast<USHORT>(lBase + aId);
-    if (lChannel->Open(lPort, *this) != TB_RESULT_OK) return nullptr;
+    std::unique_ptr<TbDataChannel> lChannel = mLink->OpenDataChannel(aId, lPort, *this);
+    if (!lChannel) return nullptr;
     lChannel->SetTimeouts(TbGetParameterValue(*this, ID_FIRST_PACKET_TIMEOUT),
                           TbGetParameterValue(*this, ID_PACKET_TIMEOUT),
                           TbGetParameterValue(*this, ID_REQUEST_TIMEOUT));
@@ -34,13 +35,13 @@ TbUdpDataChannel* TbDevice::DataChannel(ULONG aId) {
 ULONG TbDevice::ReceiveData(const TbChannel& aChannel, void* aBuffer, ULONG aSize,
                             TbSharedMemory& aStatus, TbResultEvent& aEvent,
                             const DataReceiverSetting* aSetting) {
-  TbUdpDataChannel* lChannel = DataChannel(aChannel.GetID());
+  TbDataChannel* lChannel = DataChannel(aChannel.GetID());
   if (lChannel == nullptr) return GetErrorInfo(nullptr);
   return lChannel->Receive(aBuffer, aSize, aStatus, aEvent, *this, aSetting);
 }
 
 ULONG TbDevice::Trigger(const TbChannel& aChannel, ULONG aTriggerWord) {
-  TbUdpDataChannel* lChannel = DataChannel(aChannel.GetID());
+  TbDataChannel* lChannel = DataChannel(aChannel.GetID());
   if (lChannel == nullptr) return GetErrorInfo(nullptr);
   return lChannel->Trigger(aTriggerWord, ++mTriggerID, *this);
 }

@@ -1,13 +1,18 @@
 // The transport under a connected device, one per access mode: commands with request IDs,
-// answer time-out and retries, and the interrupt stream. The UDP link is the one built so far;
-// the driver links plug in here with the drivers.
+// answer time-out and retries, the interrupt stream, and the image data channels. MODE_UDP
+// runs on the host's stack (TbUdpLink), MODE_DRV through the grabber driver (TbDriverLink),
+// MODE_FILTER on the host's stack with image data through the filter driver (TbFilterLink).
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "TbAdapterID.h"
 #include "TbErrorInterface.h"
 #include "Win32Types.h"
+
+class TbDataChannel;
 
 struct TbLinkSettings {
   ULONG mDeviceAddress = 0;  // IPv4, first number in the lowest byte
@@ -15,6 +20,11 @@ struct TbLinkSettings {
   USHORT mInterruptPort = 0;
   ULONG mAnswerTimeout = 0;  // ms per attempt
   ULONG mRetryCount = 0;     // attempts after the first
+  // The driver modes: the adapter the device is reached through (the default adapter: the
+  // driver's first) and the device's MAC when the entry knows it.
+  TbAdapterID mAdapter;
+  UCHAR mDeviceMac[6] = {};
+  bool mHasDeviceMac = false;
 };
 
 class TbDeviceLink {
@@ -34,4 +44,9 @@ class TbDeviceLink {
   // 30 "The device did not answer" after the last attempt.
   virtual ULONG Command(std::vector<UCHAR>& aRequest, std::vector<UCHAR>& aAnswer,
                         const TbErrorInterface& aError, ULONG aAttempts = 0) = 0;
+  // Opens image data channel aChannel of the open link (aPort: the PC's port where the link
+  // has one, 0 for the system's pick); null with the failure in aError. Channels are closed
+  // before their link.
+  virtual std::unique_ptr<TbDataChannel> OpenDataChannel(ULONG aChannel, USHORT aPort,
+                                                         const TbErrorInterface& aError) = 0;
 };

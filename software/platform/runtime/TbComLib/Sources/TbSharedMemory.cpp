@@ -7,15 +7,17 @@
 
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <string>
+
+#include "TbLowMemory.h"
 
 namespace {
 constexpr UINT kMaximumNameLength = 200;
 }  // namespace
 
 TbSharedMemory::TbSharedMemory() {
-  mBlock = new (std::align_val_t{16}, std::nothrow) BYTE[DEFAULT_SIZE];
+  // Below 4 GiB where there is room, so the grabber driver can name it in its requests.
+  mBlock = static_cast<BYTE*>(TbAllocateLowMemory(DEFAULT_SIZE));
   if (mBlock == nullptr) {
     SetErrorInfo("Not enough memory", TB_RESULT_NOT_ENOUGH_MEMORY, __FILE__, __LINE__, 0);
     return;
@@ -75,7 +77,7 @@ TbSharedMemory::~TbSharedMemory() {
     close(mDescriptor);
     if (!mObjectName.empty()) shm_unlink(mObjectName.c_str());
   } else {
-    operator delete[](mBlock, std::align_val_t{16});
+    TbFreeLowMemory(mBlock, DEFAULT_SIZE);
   }
 }
 

@@ -17,13 +17,14 @@
 #include "DataReceiver.h"
 #include "RequestManager.h"
 #include "RetryEngine.h"
+#include "TbDataChannel.h"
 #include "TbErrorInterface.h"
 #include "Win32Types.h"
 
 class TbResultEvent;
 class TbSharedMemory;
 
-class TbUdpDataChannel : public RequestManager, public RetryEngine {
+class TbUdpDataChannel : public TbDataChannel, public RequestManager, public RetryEngine {
  public:
   TbUdpDataChannel(ULONG aChannel, ULONG aDeviceAddress);
   ~TbUdpDataChannel() override;
@@ -31,13 +32,13 @@ class TbUdpDataChannel : public RequestManager, public RetryEngine {
   // Binds the socket (aPort 0: the system picks) and starts the receive thread.
   ULONG Open(USHORT aPort, const TbErrorInterface& aError);
   void Close();
-  void SetTimeouts(ULONG aFirstPacket, ULONG aPacket, ULONG aRequest);
+  void SetTimeouts(ULONG aFirstPacket, ULONG aPacket, ULONG aRequest) override;
 
   ULONG Receive(void* aBuffer, ULONG aSize, TbSharedMemory& aStatus, TbResultEvent& aEvent,
-                const TbErrorInterface& aError, const DataReceiverSetting* aSetting = nullptr);
-  ULONG Trigger(ULONG aTriggerWord, USHORT aRequestID, const TbErrorInterface& aError);
+                const TbErrorInterface& aError, const DataReceiverSetting* aSetting = nullptr) override;
+  ULONG Trigger(ULONG aTriggerWord, USHORT aRequestID, const TbErrorInterface& aError) override;
   // Ends every pending receive with 1 (aborted).
-  void Abort();
+  void Abort() override;
   USHORT GetPort() const;
 
   void CompleteRequest(PVOID aRequestToken, ULONG aResult, ULONG aByteCount) override;

@@ -6,11 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "TbCommandHeader.h"
 #include "TbDeviceProtocol.h"
+#include "TbUdpDataChannel.h"
 #include "Win32Clock.h"
 
 using tbplatform::Clock;
@@ -18,7 +18,6 @@ using tbplatform::Clock;
 namespace {
 
 constexpr size_t kMaximumQueuedAnswers = 64;
-constexpr size_t kRememberedInterrupts = 64;
 constexpr ULONG kMaximumDatagram = 65536;
 
 int BoundSocket(USHORT aPort) {
@@ -68,7 +67,7 @@ ULONG TbUdpLink::Open(const TbLinkSettings& aSettings, InterruptHandler aHandler
                                TB_RESULT_NETWORK_ERROR, __FILE__, __LINE__, lError);
   }
   mAnswers.clear();
-  mSeenInterrupts.clear();
+  mInterrupts.Clear();
   mSubscribed = false;
   mCommandThread = std::thread([this] { CommandThread(); });
   mInterruptThread = std::thread([this] { InterruptThread(); });
@@ -151,47 +150,38 @@ void TbUdpLink::InterruptThread() {
   std::vector<UCHAR> lPacket;
   sockaddr_in lFrom{};
   while (Receive(mInterruptSocket, lPacket, lFrom)) {
+    if (ntohs(lFrom.sin_port) != TB_ENGINE_IRQ_PORT) continue;
     tbprotocol::InterruptPacket lInterrupt;
-    if (ntohs(lFrom.sin_port) != TB_ENGINE_IRQ_PORT ||
-        !tbprotocol::ReadInterruptPacket(lPacket.data(), static_cast<ULONG>(lPacket.size()),
-                                         lInterrupt)) {
-      continue;
+    UCHAR lAck[TB_IRQ_INTERRUPT_SIZE];
+    ULONG lAckSize = 0;
+    bool lNew = false;
+    switch (mInterrupts.Take(lPacket.data(), static_cast<ULONG>(lPacket.size()), lInterrupt, lAck,
+                             lAckSize, lNew)) {
+      case TbInterruptStream::Kind::ACKNOWLEDGEMENT: {
+        std::lock_guard<std::mutex> lGuard(mAnswerLock);
+        if (lInterrupt.mRequestID == mSubscribeID) mSubscribed = true;
+        mAnswerReady.notify_all();
+        break;
+      }
+      case TbInterruptStream::Kind::INTERRUPT:
+        SendTo(mInterruptSocket, lAck, lAckSize, TB_ENGINE_IRQ_PORT);
+        if (lNew && mHandler) mHandler(lInterrupt.mSource, lInterrupt.mStatus, lInterrupt.mTime);
+        break;
+      case TbInterruptStream::Kind::IGNORED:
+        break;
     }
-    if (lInterrupt.mType == TB_IRQ_TYPE_ACK) {
-      std::lock_guard<std::mutex> lGuard(mAnswerLock);
-      if (lInterrupt.mRequestID == mSubscribeID) mSubscribed = true;
-      mAnswerReady.notify_all();
-      continue;
-    }
-    if (lInterrupt.mType != TB_IRQ_TYPE_INTERRUPT) continue;
-    tbprotocol::InterruptPacket lAck = lInterrupt;
-    lAck.mType = TB_IRQ_TYPE_ACK;
-    lAck.mFlags = 0;
-    UCHAR lBytes[TB_IRQ_INTERRUPT_SIZE];
-    const ULONG lSize = tbprotocol::WriteInterruptPacket(lBytes, lAck);
-    SendTo(mInterruptSocket, lBytes, lSize, TB_ENGINE_IRQ_PORT);
-    if (std::find(mSeenInterrupts.begin(), mSeenInterrupts.end(), lInterrupt.mRequestID) !=
-        mSeenInterrupts.end()) {
-      continue;
-    }
-    if (mSeenInterrupts.size() >= kRememberedInterrupts) mSeenInterrupts.pop_front();
-    mSeenInterrupts.push_back(lInterrupt.mRequestID);
-    if (mHandler) mHandler(lInterrupt.mSource, lInterrupt.mStatus, lInterrupt.mTime);
   }
 }
 
 ULONG TbUdpLink::Subscribe(const TbErrorInterface& aError) {
   std::lock_guard<std::mutex> lCommand(mCommandLock);
-  tbprotocol::InterruptPacket lSubscribe;
-  lSubscribe.mType = TB_IRQ_TYPE_INTERRUPT;
-  lSubscribe.mFlags = TB_CMD_FLAGS_REQUEST;
-  lSubscribe.mSource = TB_IRQ_SOURCE_SUBSCRIBE;
+  USHORT lID = 0;
   {
     std::lock_guard<std::mutex> lGuard(mAnswerLock);
-    lSubscribe.mRequestID = mSubscribeID = ++mRequestID;
+    lID = mSubscribeID = ++mRequestID;
   }
   UCHAR lBytes[TB_IRQ_INTERRUPT_SIZE];
-  const ULONG lSize = tbprotocol::WriteInterruptPacket(lBytes, lSubscribe);
+  const ULONG lSize = TbInterruptStream::WriteSubscription(lID, lBytes);
   for (ULONG lAttempt = 0; lAttempt <= mSettings.mRetryCount; ++lAttempt) {
     if (!SendTo(mInterruptSocket, lBytes, lSize, TB_ENGINE_IRQ_PORT)) {
       return aError.SetErrorInfo("Cannot send to the device", TB_RESULT_NETWORK_ERROR, __FILE__,
@@ -255,4 +245,11 @@ ULONG TbUdpLink::Command(std::vector<UCHAR>& aRequest, std::vector<UCHAR>& aAnsw
   }
   return aError.SetErrorInfo("The device did not answer", TB_RESULT_TIMEOUT, __FILE__, __LINE__,
                              0);
+}
+
+std::unique_ptr<TbDataChannel> TbUdpLink::OpenDataChannel(ULONG aChannel, USHORT aPort,
+                                                          const TbErrorInterface& aError) {
+  auto lChannel = std::make_unique<TbUdpDataChannel>(aChannel, mSettings.mDeviceAddress);
+  if (lChannel->Open(aPort, aError) != TB_RESULT_OK) return nullptr;
+  return lChannel;
 }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "TbDeviceLink.h"
+#include "TbInterruptStream.h"
 
 class TbUdpLink : public TbDeviceLink {
  public:
@@ -27,6 +28,9 @@ class TbUdpLink : public TbDeviceLink {
   void SetTimeouts(ULONG aAnswerTimeout, ULONG aRetryCount) override;
   ULONG Command(std::vector<UCHAR>& aRequest, std::vector<UCHAR>& aAnswer,
                 const TbErrorInterface& aError, ULONG aAttempts = 0) override;
+  // A socket of its own per channel (TbUdpDataChannel).
+  std::unique_ptr<TbDataChannel> OpenDataChannel(ULONG aChannel, USHORT aPort,
+                                                 const TbErrorInterface& aError) override;
 
   // The ports the sockets are bound to (for tests and the data link).
   USHORT GetCommandPort() const;
@@ -56,5 +60,5 @@ class TbUdpLink : public TbDeviceLink {
   USHORT mSubscribeID = 0;
   bool mSubscribed = false;  // under mAnswerLock
 
-  std::deque<USHORT> mSeenInterrupts;  // interrupt thread only
+  TbInterruptStream mInterrupts;  // interrupt thread only
 };

@@ -1,8 +1,10 @@
 // One connected device: commands, the serial ports and the I2C bus, registers, hardware
 // blocks, interrupt callbacks, the flash save, device information and numbered parameters.
 //
-// Connect takes the configuration's current entry; the access mode chooses the link (MODE_UDP
-// now; the driver modes plug in with the drivers and give 26 until then). Every operation
+// Connect takes the configuration's current entry; the access mode chooses the link: MODE_UDP
+// the host's stack, MODE_DRV the grabber driver (commands, interrupts and image data through
+// the driver instance of the entry's adapter), MODE_FILTER the host's stack for commands and
+// interrupts and the filter driver for image data; MODE_TCP gives 26. Every operation
 // returns a result code and leaves a failure in the device's error record.
 //
 // Choices of this implementation (docs/device-protocol.md holds the wire side):
@@ -24,9 +26,12 @@
 //   register and 27 the image generator register while connected; a device that refuses
 //   leaves the parameter as it was.
 // - The interrupt callback runs on the link's interrupt thread; it may call the device.
-// - Image data: each channel gets its data socket on first use (PC port: parameter 34 plus the
-//   channel, or the system's pick for 0), fed to the driver library's data receiver with the
-//   default receive setting (resends on gaps, on packet time-outs and on a new block).
+// - Image data: each channel opens on first use. MODE_UDP: its data socket (PC port:
+//   parameter 34 plus the channel, or the system's pick for 0), fed to the driver library's
+//   data receiver with the default receive setting (resends on gaps, on packet time-outs and
+//   on a new block). The driver modes: read requests of the driver, which runs the same
+//   receive path with its default setting (a request's own setting is not carried);
+//   parameter 34 does not apply, the driver's data port does.
 //   FLAG_COMMAND_ONLY connects without data (28 for every data operation).
 #pragma once
 
@@ -47,7 +52,7 @@ class TbResultEvent;
 class TbSystemSerialLink;
 class TbSharedMemory;
 class TbSimpleBuffer;
-class TbUdpDataChannel;
+class TbDataChannel;
 struct DataReceiverSetting;
 
 using TbInterruptStatus = ULONG;
@@ -213,7 +218,7 @@ class TbDevice : public TbParameterRepository {
                     UCHAR aReadCount);
   ULONG CheckConnected() const;
   // The open data channel aId, or null with the error recorded.
-  TbUdpDataChannel* DataChannel(ULONG aId);
+  TbDataChannel* DataChannel(ULONG aId);
   ULONG CheckSerialPort(ULONG aPort, SerialPort*& aState);
   // Ends the system serial port link (its worker takes the port lock: not held here).
   void CloseSystemLink();
@@ -237,7 +242,7 @@ class TbDevice : public TbParameterRepository {
   ULONG mDeviceAddress = 0;
   ULONG mFlags = 0;
   std::mutex mChannelLock;
-  std::vector<std::unique_ptr<TbUdpDataChannel>> mChannels;
+  std::vector<std::unique_ptr<TbDataChannel>> mChannels;
   USHORT mTriggerID = 0;
 
   std::mutex mCallbackLock;

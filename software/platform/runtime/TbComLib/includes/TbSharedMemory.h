@@ -1,7 +1,8 @@
 // The 128-byte status block of one receive request, in memory that the receive path writes
 // while user code reads it.
 //
-// The default form keeps the block in memory of its own. The named form places it in named
+// The default form keeps the block in memory of its own (below 4 GiB where there is room, so
+// the grabber driver can name it in its read requests). The named form places it in named
 // shared memory (shm_open), so that another process that opens the same name sees the same
 // block. A name is 1 to 200 characters of letters, digits, '_', '-' and '.', and not "." or
 // "..": it names a shared memory object, never a path. A name that breaks the rule, or an

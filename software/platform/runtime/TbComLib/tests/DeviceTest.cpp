@@ -420,8 +420,16 @@ TEST(DeviceConnect, RefusesWhatItCannotReach) {
   TbConfig lConfig;
   EXPECT_EQ(lDevice.Connect(lConfig, 0), TB_RESULT_NO_SELECTED_ITEM);
   lConfig.AddDevice();
-  lConfig.SetAccessMode(TbConfig::MODE_DRV);
+  lConfig.SetAccessMode(TbConfig::MODE_TCP);
   EXPECT_EQ(lDevice.Connect(lConfig, 0), TB_RESULT_NOT_SUPPORTED);
+  // The driver modes need their driver: without one the connect says so and leaves nothing.
+  lConfig.SetAddress("[192.168.2.20]");
+  for (ULONG lMode : {TbConfig::MODE_DRV, TbConfig::MODE_FILTER}) {
+    lConfig.SetAccessMode(lMode);
+    EXPECT_EQ(lDevice.Connect(lConfig, 0), TB_RESULT_DRIVER_ERROR) << lMode;
+    EXPECT_EQ(ErrorText(lDevice), "Cannot connect to the driver") << lMode;
+    EXPECT_FALSE(lDevice.IsConnected());
+  }
   lConfig.SetAccessMode(TbConfig::MODE_UDP);
   for (const char* lAddress : {"", "[300.1.1.1]", "[10.0.0]"}) {
     lConfig.SetAddress(lAddress);

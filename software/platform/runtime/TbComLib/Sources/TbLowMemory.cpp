@@ -1,0 +1,17 @@
+#include "TbLowMemory.h"
+
+#include <sys/mman.h>
+
+void* TbAllocateLowMemory(size_t aSize) {
+  if (aSize == 0) return nullptr;
+  void* lMemory = mmap(nullptr, aSize, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+  if (lMemory == MAP_FAILED) {
+    lMemory = mmap(nullptr, aSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  }
+  return lMemory == MAP_FAILED ? nullptr : lMemory;
+}
+
+void TbFreeLowMemory(void* aMemory, size_t aSize) {
+  if (aMemory != nullptr) munmap(aMemory, aSize);
+}

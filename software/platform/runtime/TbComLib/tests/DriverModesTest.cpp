@@ -1,0 +1,325 @@
+// TbDevice through the drivers on a real network path: the device stand-in in a network
+// namespace of its own behind a veth pair, the PC's end in another. MODE_DRV runs GrabNic on
+// the PC's end through an AF_PACKET port, so commands, serial bytes, interrupts and images all
+// cross the driver; MODE_FILTER binds the filter there, the PC's stack carries the commands
+// and the filter the images. The device drops 1 % of its image packets, so every image is
+// completed by resends. Needs root (CI runs as root); skipped otherwise. Time is real: the
+// devices' and drivers' own time-outs bound every wait.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "FilterBinding.h"
+#include "GrabNicHost.h"
+#include "KRegistryKey.h"
+#include "NetworkNamespace.h"
+#include "TbBuffer.h"
+#include "TbDevice.h"
+#include "TbDriverControl.h"
+#include "TbDriverRecords.h"
+#include "TbEngineGrabber.h"
+#include "TbMemoryManager.h"
+#include "TbPacketSocketPort.h"
+#include "VidletImageGenerator.h"
+#include "VidletSerialPeer.h"
+#include "VidletUnit.h"
+#include "Win32Clock.h"
+#include "Win32DeviceIo.h"
+#include "Win32DeviceNamespace.h"
+#include "Win32Error.h"
+
+namespace {
+
+using tbhardware::VidletImageGenerator;
+using tbhardware::VidletImpairments;
+using tbhardware::VidletSettings;
+using tbhardware::VidletUnit;
+using Bytes = std::vector<UCHAR>;
+
+constexpr ULONG kWidth = 512;
+constexpr ULONG kHeight = 512;
+constexpr ULONG kFrameSize = kWidth * kHeight;
+constexpr ULONG kPipeline = 4;
+constexpr int kBoundTries = 3000;  // 10 ms each: only keeps a broken path from hanging
+
+std::string ErrorText(const TbErrorInterface& aObject) {
+  TbErrorInfo lInfo;
+  aObject.GetErrorInfo(&lInfo);
+  return lInfo.mMessage;
+}
+
+Bytes Text(const char* aText) { return Bytes(aText, aText + std::strlen(aText)); }
+
+template <class Condition>
+bool Eventually(Condition aCondition) {
+  for (int i = 0; i < kBoundTries && !aCondition(); ++i) {
+    tbplatform::Clock::SleepFor(10 * tbplatform::kMillisecond);
+  }
+  return aCondition();
+}
+
+// What the link's interrupt thread hands the callback.
+struct InterruptLog {
+  std::mutex mLock;
+  std::vector<ULONG> mStatus;
+  std::vector<ULONG> Get() {
+    std::lock_guard<std::mutex> lGuard(mLock);
+    return mStatus;
+  }
+};
+
+ULONG OnGpio(void* aContext, ULONG, ULONG, TbInterruptStatus aStatus) {
+  auto* lLog = static_cast<InterruptLog*>(aContext);
+  std::lock_guard<std::mutex> lGuard(lLog->mLock);
+  lLog->mStatus.push_back(aStatus);
+  return 0;
+}
+
+// The test's own registry file, so GrabNic starts with its defaults (host 192.168.2.1).
+class ScratchRegistry {
+ public:
+  ScratchRegistry() : mPath(testing::TempDir() + "/comlib-drv-" + std::to_string(getpid()) + ".reg") {
+    std::remove(mPath.c_str());
+    tbkernel::SetRegistryLocation(mPath);
+  }
+  ~ScratchRegistry() {
+    tbkernel::SetRegistryLocation("");
+    std::remove(mPath.c_str());
+  }
+
+ private:
+  std::string mPath;
+};
+
+class DriverModePath : public ::testing::Test {
+ protected:
+  static constexpr const char* kDeviceAddress = "192.168.2.20";
+  static constexpr UCHAR kDeviceMac[6] = {0x02, 0x56, 192, 168, 2, 20};
+
+  // The device stand-in in its namespace, sending 1 % fewer packets than it should.
+  void StartDevice(const std::string& aPCAddress) {
+    if (!NetworkNamespacePair::CanCreate()) GTEST_SKIP() << "needs root to create network namespaces";
+    ASSERT_TRUE(mPair.Create(std::string(kDeviceAddress) + "/24", aPCAddress));
+    // The stand-in answers with the MAC of its interface, as a device does.
+    ASSERT_TRUE(mPair.InDevice({"ip", "link", "set", mPair.DeviceLink(), "address", "02:56:c0:a8:02:14"}));
+    mSettings.mAddress = NetworkNamespacePair::Address(kDeviceAddress);
+    std::memcpy(mSettings.mMAC, kDeviceMac, 6);
+    mSettings.mHasMAC = true;
+    mSettings.mListenSetIP = false;
+    mSettings.mModuleID = 1;
+    ULONG lConnected = 1;
+    mPair.AsDevice([&] {
+      mUnit = std::make_unique<VidletUnit>(mSettings);
+      mUnit->GetSerialBridge().SetPeer(1, &mPeer);
+      lConnected = mUnit->Connect(0u);
+    });
+    ASSERT_EQ(lConnected, 0u);
+    ASSERT_EQ(mUnit->GetGrabber().SetImageSize(kWidth, kHeight, 1), 0u);
+    mUnit->GetImageSender().SetBandwidth(40000000);
+    mUnit->GetImageSender().SetImpairments(VidletImpairments{0.01, 0.0, 0.0, 9});
+  }
+
+  ULONG Connect(ULONG aMode) {
+    mConfig.AddDevice();
+    mConfig.SetAddress((std::string("[") + kDeviceAddress + "]").c_str());
+    mConfig.SetMACAddress("02-56-C0-A8-02-14");
+    mConfig.SetAccessMode(aMode);
+    mConfig.SetPacketSize(1440);
+    mConfig.SetAnswerTimeout(1000);
+    mConfig.SetFirstPacketTimeout(5000);
+    mConfig.SetPacketTimeout(50);
+    mConfig.SetRequestTimeout(20000);
+    return mDevice.Connect(mConfig, 0);
+  }
+
+  // Images through 1 % loss, four receives queued, into the library's image memory (straight
+  // into it through GrabNic) and into memory of the test's own.
+  void GrabThroughLoss() {
+    std::vector<std::unique_ptr<TbSimpleBuffer>>& lBuffers = mBuffers;
+    for (ULONG i = 0; i < kPipeline; ++i) {
+      void* lMemory = nullptr;
+      if (i % 2 == 0) {
+        ASSERT_EQ(mManager.AllocateBuffer(kFrameSize, &lMemory), 0u);
+      } else {
+        lMemory = mOwn[i / 2].data();
+      }
+      lBuffers.push_back(std::make_unique<TbSimpleBuffer>(lMemory, kFrameSize, i));
+    }
+    const TbChannel lChannel(0);
+    for (auto& lBuffer : lBuffers) ASSERT_EQ(mDevice.Grab(lChannel, *lBuffer, TbBuffer::FLAG_NO_WAIT), 0u);
+    ASSERT_EQ(mDevice.Trigger(lChannel, TbEngineGrabber::TRIGGER_CONTINUOUS), 0u) << ErrorText(mDevice);
+    constexpr ULONG kFrames = 24;
+    ULONGLONG lLost = 0;
+    LONG lPrevious = -1;
+    for (ULONG lFrame = 0; lFrame < kFrames; ++lFrame) {
+      TbSimpleBuffer& lBuffer = *lBuffers[lFrame % kPipeline];
+      ASSERT_EQ(lBuffer.GetResultEvent().WaitUntilSignaled(INFINITE), 0u) << "frame " << lFrame;
+      TbSharedMemory& lStatus = lBuffer.GetSharedMemory();
+      ASSERT_EQ(lStatus.GetResult(), 0u) << "frame " << lFrame;
+      ASSERT_EQ(lStatus.GetSize(), kFrameSize);
+      const LONG lImage = static_cast<LONG>(lStatus.GetImageID());
+      EXPECT_GT(lImage, lPrevious);
+      lPrevious = lImage;
+      ULONG lBad = 0;
+      ASSERT_TRUE(VidletImageGenerator::CheckFrame(lBuffer.GetData(), kFrameSize, static_cast<ULONG>(lImage), &lBad))
+          << "frame " << lFrame << " differs at " << lBad;
+      lLost += lStatus.GetLostPacketCount();
+      if (lFrame + kPipeline < kFrames) {
+        ASSERT_EQ(mDevice.Grab(lChannel, lBuffer, TbBuffer::FLAG_NO_WAIT), 0u);
+      }
+    }
+    ASSERT_EQ(mDevice.Trigger(lChannel, 0), 0u);
+    EXPECT_GT(mUnit->GetImageSender().GetCounters().mDropped, 0u);
+    EXPECT_GT(lLost, 0u);  // what was lost came by resends
+    EXPECT_EQ(mDevice.Disconnect(), 0u);
+  }
+
+  // Commands, the serial port and a GPIO interrupt.
+  void TalkToTheDevice() {
+    UCHAR lMac[6] = {};
+    ASSERT_EQ(mDevice.GetDeviceInfo(nullptr, nullptr, nullptr, nullptr, &lMac[0], &lMac[1], &lMac[2], &lMac[3],
+                                    &lMac[4], &lMac[5]),
+              0u);
+    EXPECT_EQ(Bytes(lMac, lMac + 6), Bytes(kDeviceMac, kDeviceMac + 6));
+    EXPECT_EQ(mDevice.GetChannelCount(), 2u);  // the device described itself
+    ULONG lPacketSize = 0;
+    ASSERT_EQ(mDevice.ReadRegisters(TbDevice::REGISTER_PACKET_SIZE, &lPacketSize, 1), 0u);
+    EXPECT_EQ(lPacketSize & 0xFFFF, 1440u);
+
+    ASSERT_EQ(mDevice.ConfigPort(1, "8N1-115200"), 0u);
+    ASSERT_EQ(mDevice.ResetAnswerQueue(1), 0u);
+    mPeer.Expect(Text("?V\r"), {{Text("V1.2\r"), 0}});
+    ASSERT_EQ(mDevice.SendCommand(1, "?V\r", 3, 0), 0u);
+    Bytes lAnswer;
+    ASSERT_TRUE(Eventually([&] {
+      UCHAR lBuffer[64];
+      UINT lSize = sizeof(lBuffer);
+      if (mDevice.ReceiveAnswer(1, lBuffer, &lSize, 0, 0) == 0) {
+        lAnswer.insert(lAnswer.end(), lBuffer, lBuffer + lSize);
+      }
+      return lAnswer.size() >= 5;
+    }));
+    EXPECT_EQ(lAnswer, Text("V1.2\r"));
+
+    InterruptLog lInterrupts;
+    ASSERT_EQ(mDevice.RegisterCallback2(TbDevice::CB_ON_INTERRUPT_GPIO, OnGpio, &lInterrupts), 0u);
+    ASSERT_EQ(mDevice.SetGPIOInterrupts(0x0004), 0u);
+    mUnit->GetGpio().SetInputs(0x0004);  // input 2 rises
+    ASSERT_TRUE(
+        Eventually([&] { return mUnit->GetGpio().GetUnacknowledgedCount() == 0 && !lInterrupts.Get().empty(); }));
+    ASSERT_EQ(mDevice.RegisterCallback2(TbDevice::CB_ON_INTERRUPT_GPIO, nullptr, nullptr), 0u);
+    EXPECT_EQ(lInterrupts.Get(), (std::vector<ULONG>{0x02040000u}));  // acknowledged: sent once
+  }
+
+  void TearDown() override {
+    mDevice.Disconnect();
+    mUnit.reset();
+  }
+
+  ScratchRegistry mRegistry;
+  NetworkNamespacePair mPair;
+  VidletSettings mSettings;
+  tbhardware::VidletScriptedPeer mPeer;
+  std::unique_ptr<VidletUnit> mUnit;
+  // The image memory outlives the device, whose receives write into it until it disconnects.
+  TbSimpleMemoryManager mManager{kPipeline};
+  std::vector<std::vector<UCHAR>> mOwn{kPipeline / 2, std::vector<UCHAR>(kFrameSize)};
+  std::vector<std::unique_ptr<TbSimpleBuffer>> mBuffers;
+  TbConfig mConfig;
+  TbDevice mDevice;
+};
+
+// MODE_DRV: GrabNic owns the PC's end (its own stack at 192.168.2.1; the Linux stack there is
+// in another subnet and stays out of the way).
+class GrabNicModePath : public DriverModePath {
+ protected:
+  void SetUp() override {
+    StartDevice("192.168.77.1/24");
+    if (IsSkipped() || HasFatalFailure()) return;
+    ULONG lStatus = 1;
+    std::string lMessage;
+    // The interface is the PC namespace's: its port and MAC are taken there (the system's
+    // interface folder shows the first namespace's interfaces only).
+    Ethernet::EthAddress lMac{};
+    bool lOpened = false;
+    mPair.AsPC([&] {
+      lOpened = mPort.Open(mPair.PCLink()) && vidletfilter::Binding::ReadInterfaceMac(mPair.PCLink(), &lMac);
+    });
+    ASSERT_TRUE(lOpened);
+    std::array<UCHAR, 6> lAdapterMac;
+    std::memcpy(lAdapterMac.data(), lMac.mBytes, 6);
+    lStatus = mHost.Attach(&mPort, lAdapterMac, lMessage);
+    ASSERT_EQ(lStatus, TB_STATUS_SUCCESS) << lMessage;
+    // The adapter's link comes up as the controller model sees the interface.
+    ASSERT_TRUE(Eventually([] {
+      std::vector<std::string> lPaths =
+          tbplatform::GetDeviceNamespace()->ListInterfaces(GUID_GRABNIC_DEVICE_INTERFACE);
+      if (lPaths.empty()) return false;
+      HANDLE lHandle = CreateFile(lPaths[0].c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      IoctlDeviceInfoOutput lInfo{};
+      DWORD lBytes = 0;
+      const bool lUp = lHandle != INVALID_HANDLE_VALUE &&
+                       DeviceIoControl(lHandle, IOCTL_DEVICE_INFO, nullptr, 0, &lInfo, sizeof(lInfo), &lBytes, nullptr) &&
+                       lInfo.mLinkUp != 0;
+      if (lHandle != INVALID_HANDLE_VALUE) CloseHandle(lHandle);
+      return lUp;
+    }));
+    ASSERT_EQ(Connect(TbConfig::MODE_DRV), 0u) << ErrorText(mDevice);
+  }
+  void TearDown() override {
+    DriverModePath::TearDown();
+    mHost.Close();
+    mPort.Close();
+  }
+
+  TbPacketSocketPort mPort;
+  GrabNicHost mHost;
+};
+
+TEST_F(GrabNicModePath, CommandsSerialBytesAndInterruptsGoThroughTheDriver) { TalkToTheDevice(); }
+
+TEST_F(GrabNicModePath, ImagesArriveWholeThroughOnePercentLoss) { GrabThroughLoss(); }
+
+// MODE_FILTER: the filter bound to the PC's end; the Linux stack there (192.168.2.1) carries
+// the commands.
+class FilterModePath : public DriverModePath {
+ protected:
+  void SetUp() override {
+    StartDevice("192.168.2.1/24");
+    if (IsSkipped() || HasFatalFailure()) return;
+    Ethernet::EthAddress lLocalMac{};
+    bool lOpened = false;
+    mPair.AsPC([&] {
+      lOpened = mPort.Open(mPair.PCLink()) && vidletfilter::Binding::ReadInterfaceMac(mPair.PCLink(), &lLocalMac);
+    });
+    ASSERT_TRUE(lOpened);
+    ASSERT_EQ(mBinding.Bind(mPort, {}), NDIS_STATUS_SUCCESS);
+    mBinding.GetAdapter().GetDevice()->GetEngine().SetLocalMac(lLocalMac);
+    // The PC's sockets are made in its namespace; the device is then used from anywhere.
+    ULONG lConnected = 1;
+    mPair.AsPC([&] { lConnected = Connect(TbConfig::MODE_FILTER); });
+    ASSERT_EQ(lConnected, 0u) << ErrorText(mDevice);
+  }
+  void TearDown() override {
+    DriverModePath::TearDown();
+    mBinding.Unbind();
+    mPort.Close();
+  }
+
+  TbPacketSocketPort mPort;
+  vidletfilter::Binding mBinding;
+};
+
+TEST_F(FilterModePath, CommandsSerialBytesAndInterruptsGoThroughTheStack) { TalkToTheDevice(); }
+
+TEST_F(FilterModePath, ImagesArriveWholeThroughOnePercentLoss) { GrabThroughLoss(); }
+
+}  // namespace
