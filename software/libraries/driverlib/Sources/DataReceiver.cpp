@@ -248,6 +248,8 @@ void DataReceiver::SetRequestState_RECEIVING(DataReceiverRequest& aRequest, ULON
   aRequest.mRetryList.Reset(aRequest.mSetting.mMaxPendingResends);
   aRequest.mRetryList.SetImageId(aRequest.mSyncContext.GetFrameId());
   aRequest.mRetryList.SetPacketSize(mPacketSize);
+  // A requested packet is asked for again only once its answer is overdue.
+  aRequest.mRetryList.SetRepeatInterval(static_cast<ULONGLONG>(aRequest.mPacketTimer.GetDuration()));
   aRequest.mState = DataReceiverRequest::RECEIVING;
   *aDone = ReceivePacket(k, aRequest, aPacket);
   if (!*aDone) aRequest.UpdateSharedMemory();

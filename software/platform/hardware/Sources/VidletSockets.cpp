@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "TbDiscoveryPackets.h"
+#include "TbSocketBuffers.h"
 #include "VidletSettings.h"
 
 namespace tbhardware {
@@ -18,6 +19,10 @@ namespace tbhardware {
 namespace {
 
 constexpr ULONG kBroadcast = 0xFFFFFFFFu;
+// The data port takes bursts of resend requests (a receiver asks for every packet of a lost
+// stretch at once) and sends the stream in batches: room for thousands of each.
+constexpr int kDataPortBuffer = 4 * 1024 * 1024;
+constexpr int kDataPortIndex = 2;
 
 void CloseDescriptor(int& aDescriptor) {
   if (aDescriptor >= 0) close(aDescriptor);
@@ -84,6 +89,9 @@ bool VidletSockets::Rebind(ULONG aAddress, std::string& aError) {
       return false;
     }
   }
+  // What the system grants beyond its maximum only costs resends; the stream goes on.
+  TbSetReceiveBuffer(lNew[kDataPortIndex], kDataPortBuffer);
+  TbSetSendBuffer(lNew[kDataPortIndex], kDataPortBuffer);
   for (int lIndex = 0; lIndex < 3; ++lIndex) {
     CloseDescriptor(mPort[lIndex]);
     mPort[lIndex] = lNew[lIndex];

@@ -5,7 +5,8 @@
 // second socket on the command port (discovery) and, when asked for, on the BOOTP client port
 // 68 (set-IP answers); those are bound to the broadcast address with address reuse, so several
 // devices on one host all hear them while unicast stays with each device's own sockets.
-// A wake descriptor ends a receive wait at once when the device is told to stop.
+// A wake descriptor ends a receive wait at once when the device is told to stop. The data
+// port's buffers hold a burst of resend requests and a batch of stream packets.
 #pragma once
 
 #include <string>

@@ -217,5 +217,6 @@ void TbUdpDataChannel::Run() {
     }
     std::lock_guard<std::mutex> lGuard(mLock);
     mReceiver.VerifyTimeout();
+    mReceiver.SendResendRequests();  // what the budget held back
   }
 }

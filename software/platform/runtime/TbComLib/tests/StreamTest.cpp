@@ -153,6 +153,30 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamCase{"Loss1Percent8128", 8128, {0.01, 0.002, 0.002, 13}}),
     [](const ::testing::TestParamInfo<StreamCase>& aInfo) { return aInfo.param.mName; });
 
+// One trigger per frame: each block ends the device's stream, so its resends are answered
+// while nothing else is sent and the receiver waits for them alone.
+TEST_F(StreamTest, TriggeredFramesUnderLossArriveWhole) {
+  Start(54, 1440, 20, 20000);
+  mUnit->GetImageSender().SetImpairments({0.05, 0.01, 0.01, 23});
+  constexpr ULONG kFrames = 40;
+  ULONGLONG lLost = 0;
+  for (ULONG lFrame = 0; lFrame < kFrames; ++lFrame) {
+    TbSimpleBuffer& lBuffer = *mBuffers[lFrame % kPipeline];
+    Queue(lBuffer);
+    ASSERT_EQ(lBuffer.GetResultEvent().WaitUntilSignaled(INFINITE), 0u) << "frame " << lFrame;
+    TbSharedMemory& lStatus = lBuffer.GetSharedMemory();
+    ASSERT_EQ(lStatus.GetSize(), kFrameSize);
+    ULONG lBad = 0;
+    ASSERT_TRUE(VidletImageGenerator::CheckFrame(lBuffer.GetData(), kFrameSize, lStatus.GetImageID(), &lBad))
+        << "frame " << lFrame << " differs at " << lBad;
+    lLost += lStatus.GetLostPacketCount();
+  }
+  const auto lSent = mUnit->GetImageSender().GetCounters();
+  EXPECT_GT(lLost, 0u);
+  // Each lost packet is asked for about once: far fewer resends than packets.
+  EXPECT_LT(lSent.mResends, lSent.mPackets / 4) << "lost " << lLost;
+}
+
 TEST_F(StreamTest, DeviceThatDisappearsMidGrabGivesATimeOut) {
   Start(51, 1440, 50, 600);
   Queue(*mBuffers[0]);
