@@ -1,0 +1,87 @@
+// A receive ring shared with the kernel (AF_PACKET, TPACKET_V3): the kernel writes frames into
+// blocks of mapped memory and hands a block over when it is full or a millisecond old, so one
+// wake-up brings every frame of a block, and reading them costs no system call. A classic BPF
+// program chosen at opening keeps other traffic out of the ring. Frames the host sends itself
+// are never taken (on loopback the socket would see each packet once per direction). Needs
+// CAP_NET_RAW.
+#pragma once
+
+#include <linux/filter.h>
+#include <linux/if_packet.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class TbPacketRing {
+ public:
+  static constexpr std::size_t DEFAULT_BLOCK_SIZE = 1 << 20;
+  static constexpr unsigned DEFAULT_BLOCK_COUNT = 32;
+
+  TbPacketRing() = default;
+  ~TbPacketRing();
+  TbPacketRing(const TbPacketRing&) = delete;
+  TbPacketRing& operator=(const TbPacketRing&) = delete;
+
+  // A ring on interface aInterfaceIndex (0: every interface) for EtherType aProtocol
+  // (ETH_P_ALL: all), with aFilter applied before any frame is queued (empty: all frames).
+  // False with errno kept on failure (EPERM without the right).
+  bool Open(int aInterfaceIndex, std::uint16_t aProtocol, const std::vector<sock_filter>& aFilter,
+            std::size_t aBlockSize = DEFAULT_BLOCK_SIZE, unsigned aBlockCount = DEFAULT_BLOCK_COUNT);
+  void Close();
+  bool IsOpen() const { return mSocket >= 0; }
+  int Descriptor() const { return mSocket; }
+
+  enum class Wait { Ready, Timeout, Woken, Failed };
+  // Waits until a block is ready, aWake (-1: none) is readable or aTimeoutMs (-1: no limit)
+  // has passed.
+  Wait WaitReady(int aWake, int aTimeoutMs);
+
+  // Hands every frame of the blocks ready now to aVisit(frame, length) and gives each block
+  // back once its frames were visited. The frame (from its Ethernet header) is valid during
+  // the call. Returns the frames handed over.
+  template <class Visit>
+  std::size_t Drain(Visit&& aVisit);
+
+  // Frames the kernel dropped because the ring was full, since the last call.
+  std::uint64_t TakeDrops();
+
+ private:
+  tpacket_block_desc* Block(unsigned aIndex) const {
+    return reinterpret_cast<tpacket_block_desc*>(mMap + static_cast<std::size_t>(aIndex) * mBlockSize);
+  }
+  bool IsReady(unsigned aIndex) const {
+    return (__atomic_load_n(&Block(aIndex)->hdr.bh1.block_status, __ATOMIC_ACQUIRE) & TP_STATUS_USER) != 0;
+  }
+
+  int mSocket = -1;
+  std::uint8_t* mMap = nullptr;
+  std::size_t mBlockSize = 0;
+  unsigned mBlockCount = 0;
+  unsigned mNext = 0;  // the block to read next
+};
+
+template <class Visit>
+std::size_t TbPacketRing::Drain(Visit&& aVisit) {
+  std::size_t lCount = 0;
+  while (mMap != nullptr && IsReady(mNext)) {
+    tpacket_block_desc* lBlock = Block(mNext);
+    const std::uint8_t* lEnd = reinterpret_cast<const std::uint8_t*>(lBlock) + mBlockSize;
+    const std::uint8_t* lAt = reinterpret_cast<const std::uint8_t*>(lBlock) + lBlock->hdr.bh1.offset_to_first_pkt;
+    for (std::uint32_t i = 0; i < lBlock->hdr.bh1.num_pkts; ++i) {
+      const auto* lHeader = reinterpret_cast<const tpacket3_hdr*>(lAt);
+      const auto* lLink = reinterpret_cast<const sockaddr_ll*>(lAt + TPACKET_ALIGN(sizeof(tpacket3_hdr)));
+      const std::uint8_t* lFrame = lAt + lHeader->tp_mac;
+      // Our own frames, where the kernel cannot leave them out; nothing reaching past the block.
+      if (lLink->sll_pkttype != PACKET_OUTGOING && lFrame + lHeader->tp_snaplen <= lEnd) {
+        aVisit(lFrame, static_cast<std::size_t>(lHeader->tp_snaplen));
+        ++lCount;
+      }
+      if (lHeader->tp_next_offset == 0) break;
+      lAt += lHeader->tp_next_offset;
+    }
+    __atomic_store_n(&lBlock->hdr.bh1.block_status, TP_STATUS_KERNEL, __ATOMIC_RELEASE);
+    mNext = (mNext + 1) % mBlockCount;
+  }
+  return lCount;
+}
