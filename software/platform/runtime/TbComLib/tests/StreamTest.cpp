@@ -11,6 +11,7 @@
 #include "TbBuffer.h"
 #include "LoopbackAddress.h"
 #include "TbDevice.h"
+#include "TbUdpDataChannel.h"
 #include "VidletImageGenerator.h"
 #include "VidletUnit.h"
 
@@ -82,6 +83,7 @@ struct StreamCase {
   const char* mName;
   ULONG mPacketSize;
   VidletImpairments mImpairments;
+  bool mSocketPath = false;  // the socket even where the mapped ring could be opened
 };
 
 // Test names show the case, not the record's bytes (which hold a pointer and change per run).
@@ -91,6 +93,7 @@ class StreamCases : public StreamTest, public ::testing::WithParamInterface<Stre
 
 TEST_P(StreamCases, HundredFramesArriveWholeWithTheirCounters) {
   const StreamCase& lCase = GetParam();
+  TbUdpDataChannel::SetPacketRingAllowed(!lCase.mSocketPath);
   Start(50, lCase.mPacketSize, 20, 20000);
   mUnit->GetImageSender().SetImpairments(lCase.mImpairments);
   constexpr ULONG kFrames = 100;
@@ -98,6 +101,7 @@ TEST_P(StreamCases, HundredFramesArriveWholeWithTheirCounters) {
   for (ULONG i = 0; i < kPipeline; ++i) {
     ASSERT_EQ(mDevice.Grab(mChannel, *mBuffers[i], TbBuffer::FLAG_NO_WAIT), 0u);
   }
+  TbUdpDataChannel::SetPacketRingAllowed(true);  // the channel is open by now
   ASSERT_EQ(mDevice.Trigger(mChannel, TbEngineGrabber::TRIGGER_CONTINUOUS), 0u);
   ULONGLONG lLost = 0, lExpected = 0, lUnexpected = 0;
   LONG lPrevious = -1;
@@ -150,7 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StreamCase{"Clean1440", 1440, {0.0, 0.0, 0.0, 1}},
                       StreamCase{"Loss1Percent", 1440, {0.01, 0.002, 0.002, 7}},
                       StreamCase{"Loss5Percent", 1440, {0.05, 0.01, 0.01, 11}},
-                      StreamCase{"Loss1Percent8128", 8128, {0.01, 0.002, 0.002, 13}}),
+                      StreamCase{"Loss1Percent8128", 8128, {0.01, 0.002, 0.002, 13}},
+                      StreamCase{"SocketLoss1Percent", 1440, {0.01, 0.002, 0.002, 7}, true},
+                      StreamCase{"SocketLoss5Percent8128", 8128, {0.05, 0.01, 0.01, 17}, true}),
     [](const ::testing::TestParamInfo<StreamCase>& aInfo) { return aInfo.param.mName; });
 
 // One trigger per frame: each block ends the device's stream, so its resends are answered
