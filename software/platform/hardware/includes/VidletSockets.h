@@ -15,6 +15,14 @@
 
 namespace tbhardware {
 
+// One datagram of a batch.
+struct VidletDatagram {
+  const UCHAR* mData;
+  ULONG mSize;
+  ULONG mDstAddr;
+  USHORT mDstPort;
+};
+
 class VidletSockets {
  public:
   VidletSockets();
@@ -41,6 +49,9 @@ class VidletSockets {
   Source Receive(UCHAR* aData, ULONG& aSize, USHORT& aPort, ULONG& aSrcAddr, USHORT& aSrcPort);
   // One datagram from the device port aSrcPort. False when it could not be sent.
   bool Send(const UCHAR* aData, ULONG aSize, ULONG aDstAddr, USHORT aDstPort, USHORT aSrcPort);
+  // aCount datagrams from the device port aSrcPort with as few system calls as the socket
+  // allows (sendmmsg). A datagram that cannot be sent is skipped. Returns the datagrams sent.
+  ULONG SendBatch(const VidletDatagram* aDatagrams, ULONG aCount, USHORT aSrcPort);
 
   // Makes the current and every later Receive return Woken until ClearWake.
   void Wake();
