@@ -502,5 +502,6 @@ void DataReceiver::AbordPendingRequest() {
 
 void DataReceiver::SendResendRequests() {
   Count(STAT_SEND_RESENDS);
-  if (mCount > 0) At(0).mRetryList.SendRequests();
+  // Every pending request, oldest first: the budget may have held back a younger one's too.
+  for (ULONG k = 0; k < mCount; ++k) At(k).mRetryList.SendRequests();
 }

@@ -242,6 +242,26 @@ TEST_F(ReceiverStreamTest, OutOfOrderAnswersAndNewBlocksAskForNothingAgain) {
   EXPECT_EQ(lA.mStatus.mExpectedResendCount, 20u);
 }
 
+TEST_F(ReceiverStreamTest, RequestsTheBudgetHeldBackGoOutForEveryPendingRequest) {
+  ImageStreamGenerator lFirst(10000, 1000, 90), lSecond(10000, 1000, 91);
+  mLink.mAnswer = false;
+  mLink.SetRequestBudget(3);
+  UserBuffer lA(10000), lB(10000);
+  Push(lA, 1);
+  Push(lB, 2);
+  for (size_t i : {0, 5, 6, 9}) Deliver(lFirst.mPackets[i]);  // A misses 1-4, 7, 8
+  for (size_t i : {0, 3}) Deliver(lSecond.mPackets[i]);       // B misses 1, 2 (A its last, 10)
+  ASSERT_EQ(mLink.mRequests.size(), 3u);
+  tbplatform::Clock::Advance(tbplatform::kMillisecond);
+  mReceiver.SendResendRequests();
+  tbplatform::Clock::Advance(tbplatform::kMillisecond);
+  mReceiver.SendResendRequests();
+  std::vector<std::pair<ULONG, USHORT>> lAsked;
+  for (const ResendRequest& r : mLink.mRequests) lAsked.emplace_back(r.mBlockID, r.mPacketID);
+  EXPECT_EQ(lAsked, (std::vector<std::pair<ULONG, USHORT>>{
+                        {90, 1}, {90, 2}, {90, 3}, {90, 4}, {90, 7}, {90, 8}, {90, 10}, {91, 1}, {91, 2}}));
+}
+
 TEST_F(ReceiverStreamTest, FourPendingRequestsCompleteInPushOrder) {
   std::vector<std::unique_ptr<ImageStreamGenerator>> lStreams;
   std::vector<std::unique_ptr<UserBuffer>> lBuffers;
