@@ -7,6 +7,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/ip.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 
 #include "TbPacketFilter.h"
 #include "TbPacketRing.h"
+#include "TbSocketBuffers.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ using USHORT = std::uint16_t;
 struct UdpSocket {
   UdpSocket() {
     mSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    TbSetReceiveBuffer(mSocket, 4 << 20);  // what the test sends, whole
     sockaddr_in lAddress{};
     lAddress.sin_family = AF_INET;
     lAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -62,23 +65,40 @@ TEST(PacketRingTest, TheFilteredStreamArrivesOnceEachAndNothingElse) {
     lDevice.SendTo(lOther.mPort, "elsewhere " + std::to_string(i));    // another destination
     lDevice.SendTo(lReceiver.mPort, "stream " + std::to_string(i));
   }
+  // Loopback's backlog may drop some under load before any socket sees them: the ring must
+  // hold the stream's datagrams that reached the receiving socket, once each.
+  std::map<std::string, int> lDelivered;
+  size_t lDeliveredCount = 0;
+  for (pollfd lWait{lReceiver.mSocket, POLLIN, 0}; poll(&lWait, 1, 200) > 0;) {
+    char lText[64];
+    const ssize_t lLength = recv(lReceiver.mSocket, lText, sizeof(lText), 0);
+    if (lLength < 0) break;
+    const std::string lReceived(lText, static_cast<size_t>(lLength));
+    if (lReceived.rfind("stream ", 0) != 0) continue;  // the other source's, which the ring leaves out
+    ++lDelivered[lReceived];
+    ++lDeliveredCount;
+  }
+  ASSERT_GT(lDeliveredCount, 0u);
   std::map<std::string, int> lSeen;
+  size_t lSeenCount = 0;
   // Blocks are handed over at the latest a millisecond after their first frame: bounded rounds.
-  for (int lRound = 0; lRound < 200 && static_cast<int>(lSeen.size()) < kCount; ++lRound) {
+  for (int lRound = 0; lRound < 50 && lSeenCount < lDeliveredCount; ++lRound) {
     if (lRing.WaitReady(-1, 100) != TbPacketRing::Wait::Ready) continue;
     lRing.Drain([&](const std::uint8_t* aFrame, std::size_t aLength) {
       ASSERT_GE(aLength, 14u + 20u + 8u);
       const std::size_t lHeader = 14 + (aFrame[14] & 0x0F) * 4;
       ++lSeen[std::string(reinterpret_cast<const char*>(aFrame) + lHeader + 8, aLength - lHeader - 8)];
+      ++lSeenCount;
     });
   }
-  ASSERT_EQ(lSeen.size(), static_cast<size_t>(kCount));
-  for (const auto& [lText, lTimes] : lSeen) {
+  EXPECT_EQ(lSeen, lDelivered);
+  for (const auto& [lText, lTimes] : lDelivered) {
     EXPECT_EQ(lText.rfind("stream ", 0), 0u) << lText;
     EXPECT_EQ(lTimes, 1) << lText;
   }
   // A small ring overrun by a burst drops what does not fit, and goes on.
-  for (int i = 0; i < 2000; ++i) lDevice.SendTo(lReceiver.mPort, std::string(1000, 'x'));
+  constexpr int kBurst = 8000;  // 8 MB: more than the ring holds even when loopback drops some
+  for (int i = 0; i < kBurst; ++i) lDevice.SendTo(lReceiver.mPort, std::string(1000, 'x'));
   std::size_t lTaken = 0;
   for (int lRound = 0; lRound < 50; ++lRound) {
     if (lRing.WaitReady(-1, 20) == TbPacketRing::Wait::Ready) lTaken += lRing.Drain([](const std::uint8_t*, std::size_t) {});
@@ -86,5 +106,5 @@ TEST(PacketRingTest, TheFilteredStreamArrivesOnceEachAndNothingElse) {
   const std::uint64_t lDropped = lRing.TakeDrops();
   EXPECT_GT(lTaken, 0u);
   EXPECT_GT(lDropped, 0u);
-  EXPECT_LE(lTaken + lDropped, 2000u);  // loopback's own backlog may drop some before the ring
+  EXPECT_LE(lTaken + lDropped, static_cast<std::uint64_t>(kBurst));
 }
