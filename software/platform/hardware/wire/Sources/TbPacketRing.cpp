@@ -10,13 +10,12 @@
 
 namespace {
 constexpr unsigned kFrameSize = 2048;  // the kernel's unit for the ring's frame count only
-constexpr unsigned kRetireMs = 1;      // a block not yet full is handed over after this
 }  // namespace
 
 TbPacketRing::~TbPacketRing() { Close(); }
 
 bool TbPacketRing::Open(int aInterfaceIndex, std::uint16_t aProtocol, const std::vector<sock_filter>& aFilter,
-                        std::size_t aBlockSize, unsigned aBlockCount) {
+                        std::size_t aBlockSize, unsigned aBlockCount, unsigned aRetireMs) {
   Close();
   // Protocol 0 until bound: no frame is queued before the filter and the ring are in place.
   int lSocket = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
@@ -41,7 +40,7 @@ bool TbPacketRing::Open(int aInterfaceIndex, std::uint16_t aProtocol, const std:
   lRequest.tp_block_nr = aBlockCount;
   lRequest.tp_frame_size = kFrameSize;
   lRequest.tp_frame_nr = static_cast<unsigned>(aBlockSize / kFrameSize * aBlockCount);
-  lRequest.tp_retire_blk_tov = kRetireMs;
+  lRequest.tp_retire_blk_tov = aRetireMs;
   if (setsockopt(lSocket, SOL_PACKET, PACKET_RX_RING, &lRequest, sizeof(lRequest)) != 0) return lFail();
   void* lMap = mmap(nullptr, aBlockSize * aBlockCount, PROT_READ | PROT_WRITE, MAP_SHARED, lSocket, 0);
   if (lMap == MAP_FAILED) return lFail();

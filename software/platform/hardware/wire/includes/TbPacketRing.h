@@ -1,6 +1,9 @@
 // A receive ring shared with the kernel (AF_PACKET, TPACKET_V3): the kernel writes frames into
-// blocks of mapped memory and hands a block over when it is full or a millisecond old, so one
-// wake-up brings every frame of a block, and reading them costs no system call. A classic BPF
+// blocks of mapped memory and hands a block over when it is full or its retire time has passed,
+// so one wake-up brings every frame of a block, and reading them costs no system call. A block
+// handed over by its time holds what came in that time only: the ring's blocks, not its bytes,
+// bound how long a reader may stall at low rates (by default 128 blocks of 4 ms, half a
+// second, or 32 MiB at high rates). A classic BPF
 // program chosen at opening keeps other traffic out of the ring. Frames the host sends itself
 // are never taken (on loopback the socket would see each packet once per direction). Needs
 // CAP_NET_RAW.
@@ -15,8 +18,9 @@
 
 class TbPacketRing {
  public:
-  static constexpr std::size_t DEFAULT_BLOCK_SIZE = 1 << 20;
-  static constexpr unsigned DEFAULT_BLOCK_COUNT = 32;
+  static constexpr std::size_t DEFAULT_BLOCK_SIZE = 256 * 1024;
+  static constexpr unsigned DEFAULT_BLOCK_COUNT = 128;
+  static constexpr unsigned DEFAULT_RETIRE_MS = 4;
 
   TbPacketRing() = default;
   ~TbPacketRing();
@@ -27,7 +31,8 @@ class TbPacketRing {
   // (ETH_P_ALL: all), with aFilter applied before any frame is queued (empty: all frames).
   // False with errno kept on failure (EPERM without the right).
   bool Open(int aInterfaceIndex, std::uint16_t aProtocol, const std::vector<sock_filter>& aFilter,
-            std::size_t aBlockSize = DEFAULT_BLOCK_SIZE, unsigned aBlockCount = DEFAULT_BLOCK_COUNT);
+            std::size_t aBlockSize = DEFAULT_BLOCK_SIZE, unsigned aBlockCount = DEFAULT_BLOCK_COUNT,
+            unsigned aRetireMs = DEFAULT_RETIRE_MS);
   void Close();
   bool IsOpen() const { return mSocket >= 0; }
   int Descriptor() const { return mSocket; }

@@ -55,7 +55,7 @@ TEST(PacketRingTest, TheFilteredStreamArrivesOnceEachAndNothingElse) {
   UdpSocket lDevice, lOther, lReceiver;
   TbPacketRing lRing;
   if (!lRing.Open(static_cast<int>(if_nametoindex("lo")), ETH_P_IP,
-                  TbUdpStreamFilter(htonl(INADDR_LOOPBACK), lDevice.mPort, lReceiver.mPort), 1 << 16, 4)) {
+                  TbUdpStreamFilter(htonl(INADDR_LOOPBACK), lDevice.mPort, lReceiver.mPort), 1 << 16, 64)) {
     ASSERT_EQ(errno, EPERM);
     GTEST_SKIP() << "no packet socket without CAP_NET_RAW";
   }
@@ -81,7 +81,7 @@ TEST(PacketRingTest, TheFilteredStreamArrivesOnceEachAndNothingElse) {
   ASSERT_GT(lDeliveredCount, 0u);
   std::map<std::string, int> lSeen;
   size_t lSeenCount = 0;
-  // Blocks are handed over at the latest a millisecond after their first frame: bounded rounds.
+  // Blocks are handed over at the latest their retire time after their first frame: bounded rounds.
   for (int lRound = 0; lRound < 50 && lSeenCount < lDeliveredCount; ++lRound) {
     if (lRing.WaitReady(-1, 100) != TbPacketRing::Wait::Ready) continue;
     lRing.Drain([&](const std::uint8_t* aFrame, std::size_t aLength) {
@@ -97,7 +97,8 @@ TEST(PacketRingTest, TheFilteredStreamArrivesOnceEachAndNothingElse) {
     EXPECT_EQ(lTimes, 1) << lText;
   }
   // A small ring overrun by a burst drops what does not fit, and goes on.
-  constexpr int kBurst = 8000;  // 8 MB: more than the ring holds even when loopback drops some
+  lRing.TakeDrops();
+  constexpr int kBurst = 16000;  // 16 MB: more than the ring holds even when loopback drops some
   for (int i = 0; i < kBurst; ++i) lDevice.SendTo(lReceiver.mPort, std::string(1000, 'x'));
   std::size_t lTaken = 0;
   for (int lRound = 0; lRound < 50; ++lRound) {
