@@ -144,6 +144,7 @@ void RetryList::RemoveAbove(USHORT aLastId) {
 }
 
 void RetryList::SendRequests() {
+  if (!mRepeating && mSendCursor == mTail) return;  // the periodic call's usual case
   const ULONGLONG lNow = KeQueryInterruptTime();
   if (mRepeating) {
     for (; mRepeatCursor != mSendCursor; mRepeatCursor = Next(mRepeatCursor)) {

@@ -27,7 +27,9 @@ namespace {
 constexpr int kBatch = 64;              // datagrams taken per system call
 constexpr ULONG kDatagramSize = 16384;  // above the largest packet size
 constexpr int kReceiveBuffer = 32 * 1024 * 1024;
-constexpr int kTimeoutCheckMs = 1;
+// The receiver's deadlines read a clock of about this resolution: waking more often finds
+// nothing more, and at low rates the wake-ups would cost more than the packets.
+constexpr int kTimeoutCheckMs = 4;
 constexpr ULONG kMaximumPendingResends = 4096;
 constexpr ULONG kEthernetHeader = 14;
 constexpr ULONG kUdpHeader = 8;

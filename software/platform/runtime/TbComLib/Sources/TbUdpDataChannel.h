@@ -10,7 +10,7 @@
 // Otherwise from the socket, in batches, until it is empty before it waits again; its buffer
 // is taken beyond the system's maximum when permitted, and a receive whose image needs more
 // buffer than was obtained is warned about once, naming the sysctl. Either way the receiver's
-// time-outs are checked at least every millisecond (they run on the clock seam), and the
+// time-outs are checked at least every 4 ms (they run on the clock seam), and the
 // resend requests the budget held back go out then. Packets of an image that was already
 // received whole are dropped before the receiver sees them: a late copy (a resend answered
 // twice, a duplicate) would otherwise become the first packet of the next request, which then
