@@ -22,7 +22,9 @@ bool TbPacketSocketPort::Open(const std::string& aInterface) {
   Close();
   unsigned lIndex = if_nametoindex(aInterface.c_str());
   if (lIndex == 0) return false;
-  if (!mRing.Open(static_cast<int>(lIndex), ETH_P_ALL, {})) return false;
+  // Each frame handed over at once: the adapter behind the port answers ARP, pings and
+  // discovery, which wait for it.
+  if (!mRing.OpenFrames(static_cast<int>(lIndex), ETH_P_ALL, {}, MAX_FRAME)) return false;
   if (pipe2(mWake, O_CLOEXEC) != 0) {
     const int lError = errno;
     mRing.Close();

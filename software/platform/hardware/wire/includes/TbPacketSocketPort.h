@@ -1,7 +1,7 @@
 // A port on a Linux network interface through an AF_PACKET socket: frames the simulated
 // adapter transmits leave through the interface, frames arriving on it (from the Linux stack
 // or a peer behind it) reach the receiver, delivered from a thread of the port that reads them
-// from a mapped receive ring, a block of frames per wake-up. Frames the socket sees going out
+// from a mapped receive ring, each frame at once and without a system call while more wait. Frames the socket sees going out
 // (our own) are not delivered back. Needs CAP_NET_RAW.
 #pragma once
 
