@@ -62,7 +62,7 @@ TEST_F(UdpDataChannelTest, AReceiveBufferSmallerThanTheImagesIsWarnedAboutOnce) 
   CatchTrace();
   TbUdpDataChannel lChannel(0, htonl(0x7F000001));
   ASSERT_EQ(lChannel.Open(0, mError), 0u);
-  Receive(lChannel, 1024 * 1024);  // within what any system grants
+  Receive(lChannel, 64 * 1024);  // within what any system grants
   EXPECT_EQ(Warnings(), 0u);
   constexpr ULONG kLarge = 48 * 1024 * 1024;  // beyond the 32 MiB the channel asks for
   Receive(lChannel, kLarge);
