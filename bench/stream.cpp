@@ -11,7 +11,7 @@
 // --socket keeps the channel on its socket where it could use the mapped ring.
 //
 // Each run prints frames/s, MB/s, frames lost, resent packets per lost packet, the resend
-// requests the device answered and dropped, and CPU seconds per GB of the receiver, the
+// requests the device answered, dropped and could not answer (block gone), and CPU seconds per GB of the receiver, the
 // sender and both. A frame that does not arrive within the request time-out counts lost, so
 // no run can hang.
 #include <signal.h>
@@ -194,7 +194,7 @@ void Measure(const Run& aRun, UCHAR aIndex) {
     std::snprintf(lRate, sizeof(lRate), "%llu MB/s", static_cast<unsigned long long>(aRun.mBandwidth / 1000000));
   }
   std::printf("%5lu KiB P %4lu loss %3.1f%% %-10s %-9s %-6s| %7.1f frames/s %7.1f MB/s  lost frames %lu  "
-              "resent/lost %4.2f  requests answered %llu dropped %llu | CPU s/GB receiver %.3f sender %.3f "
+              "resent/lost %4.2f  requests answered %llu dropped %llu for blocks gone %llu | CPU s/GB receiver %.3f sender %.3f "
               "total %.3f\n",
               static_cast<unsigned long>(lSize / 1024), static_cast<unsigned long>(aRun.mPacketSize),
               aRun.mLoss * 100.0, lRate, aRun.mTriggered ? "triggered" : "stream",
@@ -202,6 +202,7 @@ void Measure(const Run& aRun, UCHAR aIndex) {
               static_cast<unsigned long>(lBad),
               lLost != 0 ? static_cast<double>(lResent) / static_cast<double>(lLost) : 0.0,
               static_cast<unsigned long long>(lSent.mResends), static_cast<unsigned long long>(lSent.mOverflow),
+              static_cast<unsigned long long>(lSent.mUnknown),
               lPerGB(lCpu), lPerGB(lSenderCpu), lPerGB(lCpu + lSenderCpu));
   std::fflush(stdout);
 }
