@@ -257,6 +257,8 @@ void DataReceiver::SetRequestState_RECEIVING(DataReceiverRequest& aRequest, ULON
   aRequest.mRetryList.Reset(aRequest.mSetting.mMaxPendingResends);
   aRequest.mRetryList.SetImageId(aRequest.mSyncContext.GetFrameId());
   aRequest.mRetryList.SetPacketSize(mPacketSize);
+  // A requested packet is asked for again only once its answer is overdue.
+  aRequest.mRetryList.SetRepeatInterval(static_cast<ULONGLONG>(aRequest.mPacketTimer.GetDuration()));
   aRequest.mState = DataReceiverRequest::RECEIVING;
   *aDone = ReceivePacket(k, aRequest, aPacket);
   if (!*aDone) aRequest.UpdateSharedMemory();
@@ -529,5 +531,6 @@ void DataReceiver::AbordPendingRequest() {
 
 void DataReceiver::SendResendRequests() {
   Count(STAT_SEND_RESENDS);
-  if (mCount > 0) At(0).mRetryList.SendRequests();
+  // Every pending request, oldest first: the budget may have held back a younger one's too.
+  for (ULONG k = 0; k < mCount; ++k) At(k).mRetryList.SendRequests();
 }

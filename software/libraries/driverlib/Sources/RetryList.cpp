@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "KernelTime.h"
 #include "TbStreamRecords.h"
 
 RetryList::RetryList()
     : mTail(0), mHead(0), mCapacity(MAX_CAPACITY), mSendCursor(0), mChannel(0), mImageId(0), mPacketSize(0),
-      mEngine(nullptr), mFirstPacketId(0xFFFF), mDuplicates(0), mRing{}, mOpen{} {}
+      mEngine(nullptr), mFirstPacketId(0xFFFF), mDuplicates(0), mRepeatInterval(0), mRepeatCursor(0),
+      mRepeating(false), mRing{}, mSentAt{}, mOpen{} {}
 
 RetryList::~RetryList() {
   Reset(MAX_CAPACITY);
@@ -24,7 +26,8 @@ void RetryList::Reset(ULONG aCapacity) {
   mDuplicates = 0;
   mFirstPacketId = 0xFFFF;
   mImageId = 0;
-  mTail = mHead = mSendCursor = 0;
+  mTail = mHead = mSendCursor = mRepeatCursor = 0;
+  mRepeating = false;
   mPacketSize = 0;
   mCapacity = std::clamp(aCapacity, MIN_CAPACITY, MAX_CAPACITY);
 }
@@ -95,18 +98,18 @@ bool RetryList::RemoveRetry(USHORT aPacketId, bool* aFound) {
   ULONG lAt = mHead;
   while (lAt != mSendCursor && mRing[lAt] != aPacketId) lAt = Next(lAt);
   if (lAt == mSendCursor) return true;
-  // The entries before it move from the head to the tail: the set of open IDs stays.
-  while (mHead != lAt) {
-    USHORT lLost = static_cast<USHORT>(mRing[mHead]);
-    mHead = Next(mHead);
-    mRing[mTail] = lLost;
-    mTail = Next(mTail);
-    if (mTail == mHead) {
-      Overflow();
-      return false;
-    }
+  // The entries before it move up by one, in order, with their request times; the repeat
+  // round keeps its place among them.
+  bool lCursorMoves = false;
+  for (ULONG i = mHead; i != Next(lAt); i = Next(i)) lCursorMoves = lCursorMoves || i == mRepeatCursor;
+  for (ULONG i = lAt; i != mHead;) {
+    const ULONG lBefore = (i + mCapacity - 1) % mCapacity;
+    mRing[i] = mRing[lBefore];
+    mSentAt[i] = mSentAt[lBefore];
+    i = lBefore;
   }
   mHead = Next(mHead);
+  if (lCursorMoves) mRepeatCursor = Next(mRepeatCursor);
   if (mDuplicates > 0) {
     FindFirstFrom(0);
   } else {
@@ -129,28 +132,43 @@ void RetryList::RemoveAbove(USHORT aLastId) {
       continue;
     }
     mRing[lWrite] = mRing[lRead];
+    mSentAt[lWrite] = mSentAt[lRead];
     lWrite = Next(lWrite);
   }
   if (mSendCursor == mTail) lCursor = lWrite;
   mTail = lWrite;
   mSendCursor = lCursor;
+  // A round of repeats starts again from the head: what it asked for already is not due.
+  mRepeatCursor = mHead;
   if (mHead == mTail) mFirstPacketId = 0xFFFF;
 }
 
 void RetryList::SendRequests() {
+  if (!mRepeating && mSendCursor == mTail) return;  // the periodic call's usual case
+  const ULONGLONG lNow = KeQueryInterruptTime();
+  if (mRepeating) {
+    for (; mRepeatCursor != mSendCursor; mRepeatCursor = Next(mRepeatCursor)) {
+      if (lNow - mSentAt[mRepeatCursor] < mRepeatInterval) continue;
+      if (!SendRequest(static_cast<USHORT>(mRing[mRepeatCursor]))) return;
+      mSentAt[mRepeatCursor] = lNow;
+    }
+    mRepeating = false;
+  }
   while (mSendCursor != mTail) {
     if (!SendRequest(static_cast<USHORT>(mRing[mSendCursor]))) return;
+    mSentAt[mSendCursor] = lNow;
     mSendCursor = Next(mSendCursor);
   }
 }
 
 void RetryList::ResendRequests() {
-  mSendCursor = mHead;
+  mRepeating = true;
+  mRepeatCursor = mHead;
   SendRequests();
 }
 
 bool RetryList::SendRequest(USHORT aPacketId) {
-  if (mEngine == nullptr) return false;
+  if (mEngine == nullptr || !mEngine->TakeBudget()) return false;
   UCHAR* lPayload = mEngine->LockTxBuffer(RESEND_REQUEST_SIZE, mChannel);
   if (lPayload == nullptr) return false;
   ResendRequest lRequest;

@@ -72,6 +72,8 @@ class DataReceiver {
   bool ProcessPacket(const UCHAR* aPacket, ULONG aLength);
   void VerifyTimeout();
   void ResetTimeout();
+  // Sends the resend requests that found no transmit buffer or budget before, for every
+  // pending request, oldest first.
   void SendResendRequests();
   void AbordPendingRequest();
   bool IsRequestPending() const { return mCount > 0; }

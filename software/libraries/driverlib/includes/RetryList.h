@@ -1,6 +1,14 @@
 // The missing packets of one receive request: IDs that have been, or are to be, asked for
 // again. Entries from head up to the send cursor have been requested; entries from the send
-// cursor up to the tail wait for a transmit buffer. The ring holds at most capacity − 1 IDs.
+// cursor up to the tail wait for a transmit buffer or the engine's budget. The ring holds at
+// most capacity − 1 IDs.
+//
+// Requests are bounded, so loss cannot feed on itself: an ID already requested is asked
+// again only once its repeat interval (the request's packet time-out) has passed since it
+// was last asked for, whatever calls for a new round; a resend that arrives out of order
+// asks nothing again (the ones before it may merely be on their way); and every request
+// takes the engine's budget. A round of repeats cut short by the budget goes on from where
+// it stopped on the next SendRequests.
 #pragma once
 
 #include "RetryEngine.h"
@@ -21,6 +29,8 @@ class RetryList {
   void SetImageId(ULONG aImageId) { mImageId = aImageId; }
   void SetPacketSize(ULONG aPacketSize) { mPacketSize = aPacketSize; }
   void SetRetryEngine(RetryEngine* aEngine) { mEngine = aEngine; }
+  // The time (100-ns units) before a requested ID may be asked again; 0: at once. Kept by Reset.
+  void SetRepeatInterval(ULONGLONG aInterval) { mRepeatInterval = aInterval; }
   ULONG GetListSize() const { return mCapacity; }
   // The smallest open ID, 0xFFFF when the list is empty. Kept current as IDs come and go:
   // every received packet asks for it.
@@ -32,14 +42,15 @@ class RetryList {
   // Adds first … last (first even when above last) and sends what it can. False when the
   // ring overflowed: every entry is then dropped and the capacity is 4096.
   bool AddRetries(USHORT aFirst, USHORT aLast);
-  // A resent packet arrived: when it was requested, the requests before it are queued again
-  // (they were evidently lost) and it leaves the list. False when re-queuing overflowed.
+  // A resent packet arrived: when it was requested, it leaves the list (*aFound true); the
+  // others stay as they are. Always true (the form keeps the caller's overflow path).
   bool RemoveRetry(USHORT aPacketId, bool* aFound);
   // The image ended at aLastId: IDs above it belong to no packet and leave the list.
   void RemoveAbove(USHORT aLastId);
-  // Sends the entries that found no transmit buffer before, in list order.
+  // Goes on with a round of repeats cut short, then sends the entries not requested yet, in
+  // list order.
   void SendRequests();
-  // Sends every open entry again.
+  // A round of repeats: every open entry whose repeat interval has passed is asked again.
   void ResendRequests();
 
  private:
@@ -64,6 +75,10 @@ class RetryList {
   RetryEngine* mEngine;
   ULONG mFirstPacketId;
   ULONG mDuplicates;  // IDs in the ring more than once (a range past 0xFFFF): the set is then inexact
+  ULONGLONG mRepeatInterval;
+  ULONG mRepeatCursor;  // the next entry a round of repeats looks at
+  bool mRepeating;      // a round of repeats is under way
   ULONG mRing[MAX_CAPACITY];
+  ULONGLONG mSentAt[MAX_CAPACITY];  // when each requested entry was last asked for
   ULONGLONG mOpen[65536 / 64];
 };

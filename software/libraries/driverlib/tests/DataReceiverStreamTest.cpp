@@ -187,18 +187,79 @@ TEST_F(ReceiverStreamTest, OldestWaitingForResendsSendsThemOnceForEachNewBlock) 
   }
   EXPECT_EQ(mReceiver.Request(0).GetState(), DataReceiverRequest::COMPLETING);
   ASSERT_EQ(mLink.mRequests.size(), 2u);
+  // A new block before the packet time-out has passed: the requests are not overdue yet.
   Deliver(lSecond.mPackets[0]);
-  EXPECT_EQ(mLink.mRequests.size(), 4u);  // both open requests once more
   Deliver(lSecond.mPackets[1]);
-  EXPECT_EQ(mLink.mRequests.size(), 4u);
+  EXPECT_EQ(mLink.mRequests.size(), 2u);
   EXPECT_EQ(mReceiver.Request(1).GetState(), DataReceiverRequest::RECEIVING);
-  Deliver(lThird.mPackets[0]);  // yet another block: again, once (and B asks for its rest)
+  // Yet another block once they are overdue: both asked for once more, once (and B asks
+  // for its rest).
+  tbplatform::Clock::Advance(500 * tbplatform::kMillisecond);
+  Deliver(lThird.mPackets[0]);
+  EXPECT_EQ(mLink.mRequests.size(), 2u + 2u + (lSecond.mPackets.size() - 2));
+  Deliver(lThird.mPackets[1]);
   auto lForBlock = [&](ULONG aBlock) {
     return std::count_if(mLink.mRequests.begin(), mLink.mRequests.end(),
                          [&](const ResendRequest& r) { return r.mBlockID == aBlock; });
   };
-  EXPECT_EQ(lForBlock(50), 6);
+  EXPECT_EQ(lForBlock(50), 4);
   EXPECT_EQ(lForBlock(51), static_cast<long>(lSecond.mPackets.size()) - 2);
+}
+
+// The storm: answers that come out of order once made every answer ask again for the ones
+// before it, and each new block or time-out asked for the whole list again, so lost answers
+// multiplied the requests. Now each lost packet is asked for once per packet time-out.
+TEST_F(ReceiverStreamTest, OutOfOrderAnswersAndNewBlocksAskForNothingAgain) {
+  ImageStreamGenerator lStream(100 * 1000, 1000, 70);
+  ImageStreamGenerator lNext(100 * 1000, 1000, 71);
+  mLink.mStreams[70] = &lStream;
+  mLink.mStreams[71] = &lNext;
+  UserBuffer lA(100 * 1000), lB(100 * 1000);
+  Push(lA, 1);
+  Push(lB, 2);
+  mLink.mAnswer = true;
+  for (size_t i = 0; i < lStream.mPackets.size(); ++i) {
+    if (i >= 20 && i < 40) continue;  // a burst of 20
+    Deliver(lStream.mPackets[i]);
+  }
+  ASSERT_EQ(mLink.mRequests.size(), 20u);
+  // The answers arrive last first, one of them lost; the next block starts meanwhile.
+  std::reverse(mLink.mQueue.begin(), mLink.mQueue.end());
+  mLink.mQueue.erase(mLink.mQueue.begin() + 5);
+  Deliver(lNext.mPackets[0]);
+  DrainAnswers();
+  Deliver(lNext.mPackets[1]);
+  EXPECT_EQ(mLink.mRequests.size(), 20u);
+  EXPECT_EQ(lA.mStatus.mUnexpectedResendCount, 0u);
+  EXPECT_TRUE(mManager.mCompletions.empty());
+  // Once overdue the one lost answer is asked for again, and only it.
+  RunUntilIdle(500, 1);
+  DrainAnswers();
+  ASSERT_EQ(mLink.mRequests.size(), 21u);
+  EXPECT_EQ(mLink.mRequests.back().mPacketID, 34);
+  ASSERT_EQ(mManager.mCompletions.size(), 1u);
+  ExpectImage(lA, lStream);
+  EXPECT_EQ(lA.mStatus.mExpectedResendCount, 20u);
+}
+
+TEST_F(ReceiverStreamTest, RequestsTheBudgetHeldBackGoOutForEveryPendingRequest) {
+  ImageStreamGenerator lFirst(10000, 1000, 90), lSecond(10000, 1000, 91);
+  mLink.mAnswer = false;
+  mLink.SetRequestBudget(3);
+  UserBuffer lA(10000), lB(10000);
+  Push(lA, 1);
+  Push(lB, 2);
+  for (size_t i : {0, 5, 6, 9}) Deliver(lFirst.mPackets[i]);  // A misses 1-4, 7, 8
+  for (size_t i : {0, 3}) Deliver(lSecond.mPackets[i]);       // B misses 1, 2 (A its last, 10)
+  ASSERT_EQ(mLink.mRequests.size(), 3u);
+  tbplatform::Clock::Advance(tbplatform::kMillisecond);
+  mReceiver.SendResendRequests();
+  tbplatform::Clock::Advance(tbplatform::kMillisecond);
+  mReceiver.SendResendRequests();
+  std::vector<std::pair<ULONG, USHORT>> lAsked;
+  for (const ResendRequest& r : mLink.mRequests) lAsked.emplace_back(r.mBlockID, r.mPacketID);
+  EXPECT_EQ(lAsked, (std::vector<std::pair<ULONG, USHORT>>{
+                        {90, 1}, {90, 2}, {90, 3}, {90, 4}, {90, 7}, {90, 8}, {90, 10}, {91, 1}, {91, 2}}));
 }
 
 TEST_F(ReceiverStreamTest, FourPendingRequestsCompleteInPushOrder) {
@@ -506,7 +567,17 @@ TEST_F(ReceiverStreamTest, ALongBurstFillsMostOfA4096EntryListAndIsRecovered) {
   // While the burst is open the status counts the bytes before its first packet.
   EXPECT_EQ(lBuffer.mStatus.mSize, 100u * 1000u);
   EXPECT_EQ(lBuffer.mStatus.mLostPacketCount, 3500u);
+  // The burst goes out within the engine's budget, window by window, in list order.
+  const ULONG lBudget = mLink.GetRequestBudget();
+  ASSERT_EQ(mLink.mRequests.size(), lBudget);
+  for (int lWindow = 0; lWindow < 10 && mLink.mRequests.size() < 3500u; ++lWindow) {
+    const size_t lBefore = mLink.mRequests.size();
+    tbplatform::Clock::Advance(tbplatform::kMillisecond);
+    mReceiver.SendResendRequests();
+    ASSERT_LE(mLink.mRequests.size() - lBefore, lBudget);
+  }
   ASSERT_EQ(mLink.mRequests.size(), 3500u);
+  for (ULONG i = 0; i < 3500u; ++i) ASSERT_EQ(mLink.mRequests[i].mPacketID, 100 + i);
   // The first thousand answers close the front of the burst: the count moves with it.
   for (ULONG lId = 100; lId < 1100; ++lId) Deliver(lStream.Resent(lId));
   EXPECT_EQ(lBuffer.mStatus.mSize, 1100u * 1000u);

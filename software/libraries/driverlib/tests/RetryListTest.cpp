@@ -6,12 +6,14 @@
 
 #include "RecordingRetryEngine.h"
 #include "RetryList.h"
+#include "Win32Clock.h"
 
 using Ids = std::vector<USHORT>;
 
 class RetryListTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    mEngine.SetRequestBudget(0);  // the budget has a test of its own
     mList.SetRetryEngine(&mEngine);
     mList.SetChannel(2);
     mList.Reset(512);
@@ -58,19 +60,69 @@ TEST_F(RetryListTest, RequestsCarryTheResendLayout) {
   EXPECT_EQ(mList.GetFirstPacketId(), 3);
 }
 
-TEST_F(RetryListTest, AResentPacketRequeuesTheOnesRequestedBeforeIt) {
+TEST_F(RetryListTest, AResentPacketOutOfOrderAsksNothingAgain) {
   mList.AddRetries(3, 5);
   mEngine.mSent.clear();
   bool lFound = false;
   EXPECT_TRUE(mList.RemoveRetry(5, &lFound));
   EXPECT_TRUE(lFound);
-  EXPECT_EQ(mEngine.PacketIds(), (Ids{3, 4}));
+  // 3 and 4 may still be on their way: asking for them again would double the traffic.
+  EXPECT_TRUE(mEngine.mSent.empty());
   EXPECT_EQ(mList.GetCount(), 2u);
-  EXPECT_TRUE(mList.RemoveRetry(3, &lFound));
+  EXPECT_EQ(mList.GetFirstPacketId(), 3);
+  EXPECT_TRUE(mList.RemoveRetry(4, &lFound));
   EXPECT_TRUE(lFound);
   EXPECT_TRUE(mList.RemoveRetry(5, &lFound));  // a duplicate
   EXPECT_FALSE(lFound);
   EXPECT_EQ(mList.GetCount(), 1u);
+  mList.ResendRequests();  // only 3 is left to ask for
+  EXPECT_EQ(mEngine.PacketIds(), (Ids{3}));
+}
+
+TEST_F(RetryListTest, ARequestedIdIsAskedAgainOnlyOnceOverdue) {
+  tbplatform::VirtualClockScope lClock(tbplatform::ClockMode::Virtual);
+  mList.SetRepeatInterval(20 * 10000);  // 20 ms
+  mList.AddRetries(1, 2);
+  tbplatform::Clock::Advance(10 * tbplatform::kMillisecond);
+  mList.AddRetries(7, 7);
+  mEngine.mSent.clear();
+  mList.ResendRequests();  // nothing overdue
+  EXPECT_TRUE(mEngine.mSent.empty());
+  tbplatform::Clock::Advance(10 * tbplatform::kMillisecond);
+  mList.ResendRequests();
+  mList.ResendRequests();
+  EXPECT_EQ(mEngine.PacketIds(), (Ids{1, 2}));
+  tbplatform::Clock::Advance(10 * tbplatform::kMillisecond);
+  mList.ResendRequests();
+  EXPECT_EQ(mEngine.PacketIds(), (Ids{1, 2, 7}));
+}
+
+TEST_F(RetryListTest, TheBudgetSpreadsABurstOverWindowsInListOrder) {
+  tbplatform::VirtualClockScope lClock(tbplatform::ClockMode::Virtual);
+  mEngine.SetRequestBudget(4);
+  RetryList lOther;  // a second channel of the connection shares the budget
+  lOther.SetRetryEngine(&mEngine);
+  lOther.Reset(512);
+  mList.AddRetries(10, 15);
+  lOther.AddRetries(100, 100);
+  EXPECT_EQ(mEngine.PacketIds(), (Ids{10, 11, 12, 13}));
+  bool lFound = true;
+  mList.RemoveRetry(14, &lFound);  // waiting for the budget: not requested yet
+  EXPECT_FALSE(lFound);
+  mList.SendRequests();  // the same window: nothing more
+  EXPECT_EQ(mEngine.mSent.size(), 4u);
+  tbplatform::Clock::Advance(tbplatform::kMillisecond);
+  lOther.SendRequests();
+  mList.SendRequests();
+  EXPECT_EQ(mEngine.PacketIds(), (Ids{10, 11, 12, 13, 100, 14, 15}));
+  // A round of repeats cut short by the budget goes on in the next window.
+  mEngine.mSent.clear();
+  tbplatform::Clock::Advance(tbplatform::kMillisecond);
+  mList.ResendRequests();
+  EXPECT_EQ(mEngine.PacketIds(), (Ids{10, 11, 12, 13}));
+  tbplatform::Clock::Advance(tbplatform::kMillisecond);
+  mList.SendRequests();
+  EXPECT_EQ(mEngine.PacketIds(), (Ids{10, 11, 12, 13, 14, 15}));
 }
 
 TEST_F(RetryListTest, UnsentEntriesAreNotFoundAndGoOutFirstOnTheNextRound) {
@@ -139,9 +191,7 @@ TEST_F(RetryListTest, TheLowestOpenIdFollowsEveryChangeOfTheList) {
       bool lFound = false;
       ASSERT_TRUE(mList.RemoveRetry(lId, &lFound));
       ASSERT_TRUE(lFound);
-      std::deque<USHORT> lMoved(lModel.begin(), lModel.begin() + lAt);
-      lModel.erase(lModel.begin(), lModel.begin() + lAt + 1);
-      lModel.insert(lModel.end(), lMoved.begin(), lMoved.end());
+      lModel.erase(lModel.begin() + lAt);
     } else if (lOp < 97 && !lModel.empty()) {
       const USHORT lLast = lModel[lRandom() % lModel.size()];
       mList.RemoveAbove(lLast);

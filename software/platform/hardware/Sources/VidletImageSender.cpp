@@ -93,11 +93,28 @@ void VidletImageSender::Emit(const UCHAR* aPacket, ULONG aSize, ULONG aAddress, 
     mHeldPort = aPort;
     return;
   }
-  for (int i = lDuplicate ? 2 : 1; i > 0; --i) {
-    mDevice.SendFromDevice(aPacket, aSize, aAddress, aPort, TB_ENGINE_DATA_PORT);
-    ++mCounters.mPackets;
-  }
+  for (int i = lDuplicate ? 2 : 1; i > 0; --i) Queue(aPacket, aSize, aAddress, aPort);
   SendHeldBack();
+}
+
+void VidletImageSender::Queue(const UCHAR* aPacket, ULONG aSize, ULONG aAddress, USHORT aPort) {
+  const size_t lOffset = mBatchBytes.size();
+  mBatchBytes.insert(mBatchBytes.end(), aPacket, aPacket + aSize);
+  mBatch.push_back({lOffset, aSize, aAddress, aPort});
+  ++mCounters.mPackets;
+  if (mBatch.size() >= BATCH) Flush();
+}
+
+void VidletImageSender::Flush() {
+  if (mBatch.empty()) return;
+  VidletDatagram lDatagrams[BATCH];
+  ULONG lCount = 0;
+  for (const Queued& lQueued : mBatch) {
+    lDatagrams[lCount++] = {mBatchBytes.data() + lQueued.mOffset, lQueued.mSize, lQueued.mAddress, lQueued.mPort};
+  }
+  mDevice.SendBatchFromDevice(lDatagrams, lCount, TB_ENGINE_DATA_PORT);
+  mBatch.clear();
+  mBatchBytes.clear();
 }
 
 ULONG VidletImageSender::Send(const UCHAR* aImage, ULONG aSize, ULONG aAddress, USHORT aPort,
@@ -127,8 +144,15 @@ ULONG VidletImageSender::Send(const UCHAR* aImage, ULONG aSize, ULONG aAddress, 
       std::lock_guard<std::mutex> lGuard(mLock);
       lWait = Reserve(lBytes);
     }
-    // The pause leaves the lock free, so resend requests are taken in the meantime.
-    if (lWait > 0) Clock::SleepFor(lWait);
+    // The pause leaves the lock free, so resend requests are taken in the meantime; what is
+    // batched goes before it, on time.
+    if (lWait > 0) {
+      {
+        std::lock_guard<std::mutex> lGuard(mLock);
+        Flush();
+      }
+      Clock::SleepFor(lWait);
+    }
     std::lock_guard<std::mutex> lGuard(mLock);
     AnswerResends();
     Emit(lPacket.data(), lBytes, aAddress, aPort);
@@ -136,15 +160,14 @@ ULONG VidletImageSender::Send(const UCHAR* aImage, ULONG aSize, ULONG aAddress, 
   std::lock_guard<std::mutex> lGuard(mLock);
   AnswerResends();
   SendHeldBack();
+  Flush();
   --mSending;
   return TB_RESULT_OK;
 }
 
 void VidletImageSender::SendHeldBack() {
   if (mHeldBack.empty()) return;
-  mDevice.SendFromDevice(mHeldBack.data(), static_cast<ULONG>(mHeldBack.size()), mHeldAddress,
-                         mHeldPort, TB_ENGINE_DATA_PORT);
-  ++mCounters.mPackets;
+  Queue(mHeldBack.data(), static_cast<ULONG>(mHeldBack.size()), mHeldAddress, mHeldPort);
   mHeldBack.clear();
 }
 
@@ -166,6 +189,7 @@ bool VidletImageSender::OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr
   if (mSending == 0) {
     AnswerResends();
     SendHeldBack();  // no stream packet comes to overtake it
+    Flush();
   }
   return true;
 }

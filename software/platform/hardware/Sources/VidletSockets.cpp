@@ -7,10 +7,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "TbDiscoveryPackets.h"
+#include "TbSocketBuffers.h"
 #include "VidletSettings.h"
 
 namespace tbhardware {
@@ -18,6 +20,10 @@ namespace tbhardware {
 namespace {
 
 constexpr ULONG kBroadcast = 0xFFFFFFFFu;
+// The data port takes bursts of resend requests (a receiver asks for every packet of a lost
+// stretch at once) and sends the stream in batches: room for thousands of each.
+constexpr int kDataPortBuffer = 4 * 1024 * 1024;
+constexpr int kDataPortIndex = 2;
 
 void CloseDescriptor(int& aDescriptor) {
   if (aDescriptor >= 0) close(aDescriptor);
@@ -84,6 +90,9 @@ bool VidletSockets::Rebind(ULONG aAddress, std::string& aError) {
       return false;
     }
   }
+  // What the system grants beyond its maximum only costs resends; the stream goes on.
+  TbSetReceiveBuffer(lNew[kDataPortIndex], kDataPortBuffer);
+  TbSetSendBuffer(lNew[kDataPortIndex], kDataPortBuffer);
   for (int lIndex = 0; lIndex < 3; ++lIndex) {
     CloseDescriptor(mPort[lIndex]);
     mPort[lIndex] = lNew[lIndex];
@@ -144,6 +153,44 @@ bool VidletSockets::Send(const UCHAR* aData, ULONG aSize, ULONG aDstAddr, USHORT
                   sizeof(lTo)) == static_cast<ssize_t>(aSize);
   }
   return false;
+}
+
+ULONG VidletSockets::SendBatch(const VidletDatagram* aDatagrams, ULONG aCount, USHORT aSrcPort) {
+  int lSocket = -1;
+  for (int lIndex = 0; lIndex < 3; ++lIndex) {
+    if (mPortNumber[lIndex] == aSrcPort) lSocket = mPort[lIndex];
+  }
+  if (lSocket < 0) return 0;
+  constexpr ULONG kChunk = 64;
+  mmsghdr lMessages[kChunk];
+  iovec lVectors[kChunk];
+  sockaddr_in lTo[kChunk];
+  ULONG lSent = 0;
+  for (ULONG lFirst = 0; lFirst < aCount;) {
+    const ULONG lCount = std::min(kChunk, aCount - lFirst);
+    for (ULONG i = 0; i < lCount; ++i) {
+      const VidletDatagram& lDatagram = aDatagrams[lFirst + i];
+      lTo[i] = {};
+      lTo[i].sin_family = AF_INET;
+      lTo[i].sin_port = htons(lDatagram.mDstPort);
+      lTo[i].sin_addr.s_addr = lDatagram.mDstAddr;
+      lVectors[i] = {const_cast<UCHAR*>(lDatagram.mData), lDatagram.mSize};
+      lMessages[i] = {};
+      lMessages[i].msg_hdr.msg_name = &lTo[i];
+      lMessages[i].msg_hdr.msg_namelen = sizeof(lTo[i]);
+      lMessages[i].msg_hdr.msg_iov = &lVectors[i];
+      lMessages[i].msg_hdr.msg_iovlen = 1;
+    }
+    const int lDone = sendmmsg(lSocket, lMessages, lCount, 0);
+    if (lDone < 0 && errno == EINTR) continue;
+    if (lDone <= 0) {
+      ++lFirst;  // the first of them failed (a peer's error report, say): the rest go on
+      continue;
+    }
+    lSent += static_cast<ULONG>(lDone);
+    lFirst += static_cast<ULONG>(lDone);
+  }
+  return lSent;
 }
 
 void VidletSockets::Wake() {

@@ -56,6 +56,10 @@ class VidletDevice : public TbEngine {
                        USHORT aSrcPort) {
     return SendPacket(aData, aSize, aDstAddr, aDstPort, aSrcPort);
   }
+  // Datagrams from a device port in one batch: the image stream's way. Returns those sent.
+  ULONG SendBatchFromDevice(const VidletDatagram* aDatagrams, ULONG aCount, USHORT aSrcPort) {
+    return mSockets.SendBatch(aDatagrams, aCount, aSrcPort);
+  }
 
  protected:
   ULONG GetAddresses(UCHAR* aEth, UCHAR* aIp) override;

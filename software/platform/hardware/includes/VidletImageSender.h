@@ -6,6 +6,11 @@
 // while a block streams its loop answers the queued resend requests between two packets, so
 // neither starves the other and the device never sends faster than it was set to.
 //
+// Packets leave in batches (one system call for up to BATCH of them), so the sender costs far
+// less per packet than any receiver; the impairments still decide packet by packet, and a
+// batch goes out before every pause of the pacing, so it never sends ahead of its bandwidth
+// by more than one batch.
+//
 // Cutting: every packet but the last carries P image bytes; the last carries the rest of the
 // image and the trailer. When the rest and the trailer do not fit one packet, the rest is
 // padded with zeros to P bytes and the trailer travels alone in a last packet. The image is
@@ -18,6 +23,7 @@
 #include <vector>
 
 #include "TbEngineExtension.h"
+#include "VidletSockets.h"
 #include "Win32Clock.h"
 #include "Win32Types.h"
 
@@ -39,6 +45,7 @@ class VidletImageSender : public TbEngineExtension {
   static constexpr ULONGLONG HISTORY_BYTES = 64ull * 1024 * 1024;
   // Resend requests waiting for an answer; more are dropped and counted.
   static constexpr size_t RESEND_QUEUE = 16384;
+  static constexpr ULONG BATCH = 64;
 
   explicit VidletImageSender(VidletDevice& aDevice);
   ~VidletImageSender() override;
@@ -83,7 +90,11 @@ class VidletImageSender : public TbEngineExtension {
     USHORT mPort;
   };
 
+  // Puts a packet into the batch as the impairments decide (lock held).
   void Emit(const UCHAR* aPacket, ULONG aSize, ULONG aAddress, USHORT aPort);
+  void Queue(const UCHAR* aPacket, ULONG aSize, ULONG aAddress, USHORT aPort);
+  // Sends the batch (lock held).
+  void Flush();
   // Books aBytes on the link; the time to wait before they go (0: send now).
   tbplatform::Nanoseconds Reserve(ULONG aBytes);
   // Answers the queued resend requests, oldest first (lock held).
@@ -103,6 +114,14 @@ class VidletImageSender : public TbEngineExtension {
   ULONG mHeldAddress = 0;
   USHORT mHeldPort = 0;
   std::deque<Resend> mResendQueue;
+  struct Queued {
+    size_t mOffset;
+    ULONG mSize;
+    ULONG mAddress;
+    USHORT mPort;
+  };
+  std::vector<UCHAR> mBatchBytes;
+  std::vector<Queued> mBatch;
   ULONG mSending = 0;  // blocks being streamed: their loops answer the queued resends
   Counters mCounters;
 };

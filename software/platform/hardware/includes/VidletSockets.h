@@ -5,7 +5,8 @@
 // second socket on the command port (discovery) and, when asked for, on the BOOTP client port
 // 68 (set-IP answers); those are bound to the broadcast address with address reuse, so several
 // devices on one host all hear them while unicast stays with each device's own sockets.
-// A wake descriptor ends a receive wait at once when the device is told to stop.
+// A wake descriptor ends a receive wait at once when the device is told to stop. The data
+// port's buffers hold a burst of resend requests and a batch of stream packets.
 #pragma once
 
 #include <string>
@@ -13,6 +14,14 @@
 #include "Win32Types.h"
 
 namespace tbhardware {
+
+// One datagram of a batch.
+struct VidletDatagram {
+  const UCHAR* mData;
+  ULONG mSize;
+  ULONG mDstAddr;
+  USHORT mDstPort;
+};
 
 class VidletSockets {
  public:
@@ -40,6 +49,9 @@ class VidletSockets {
   Source Receive(UCHAR* aData, ULONG& aSize, USHORT& aPort, ULONG& aSrcAddr, USHORT& aSrcPort);
   // One datagram from the device port aSrcPort. False when it could not be sent.
   bool Send(const UCHAR* aData, ULONG aSize, ULONG aDstAddr, USHORT aDstPort, USHORT aSrcPort);
+  // aCount datagrams from the device port aSrcPort with as few system calls as the socket
+  // allows (sendmmsg). A datagram that cannot be sent is skipped. Returns the datagrams sent.
+  ULONG SendBatch(const VidletDatagram* aDatagrams, ULONG aCount, USHORT aSrcPort);
 
   // Makes the current and every later Receive return Woken until ClearWake.
   void Wake();

@@ -14,22 +14,20 @@
 #include <cstring>
 #include <vector>
 
+#include "TbSocketBuffers.h"
+
 TbPacketSocketPort::~TbPacketSocketPort() { Close(); }
 
 bool TbPacketSocketPort::Open(const std::string& aInterface) {
   Close();
   unsigned lIndex = if_nametoindex(aInterface.c_str());
   if (lIndex == 0) return false;
-  int lSocket = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_ALL));
-  if (lSocket < 0) return false;
-  sockaddr_ll lAddress{};
-  lAddress.sll_family = AF_PACKET;
-  lAddress.sll_protocol = htons(ETH_P_ALL);
-  lAddress.sll_ifindex = static_cast<int>(lIndex);
-  if (bind(lSocket, reinterpret_cast<sockaddr*>(&lAddress), sizeof(lAddress)) != 0 ||
-      pipe2(mWake, O_CLOEXEC) != 0) {
-    int lError = errno;
-    close(lSocket);
+  // Each frame handed over at once: the adapter behind the port answers ARP, pings and
+  // discovery, which wait for it.
+  if (!mRing.OpenFrames(static_cast<int>(lIndex), ETH_P_ALL, {}, MAX_FRAME)) return false;
+  if (pipe2(mWake, O_CLOEXEC) != 0) {
+    const int lError = errno;
+    mRing.Close();
     errno = lError;
     return false;
   }
@@ -37,10 +35,9 @@ bool TbPacketSocketPort::Open(const std::string& aInterface) {
   packet_mreq lMembership{};
   lMembership.mr_ifindex = static_cast<int>(lIndex);
   lMembership.mr_type = PACKET_MR_PROMISC;
-  setsockopt(lSocket, SOL_PACKET, PACKET_ADD_MEMBERSHIP, &lMembership, sizeof(lMembership));
-  int lBuffer = 4 << 20;
-  setsockopt(lSocket, SOL_SOCKET, SO_RCVBUF, &lBuffer, sizeof(lBuffer));
-  mSocket = lSocket;
+  setsockopt(mRing.Descriptor(), SOL_PACKET, PACKET_ADD_MEMBERSHIP, &lMembership, sizeof(lMembership));
+  TbSetSendBuffer(mRing.Descriptor(), 4 << 20);
+  mSocket = mRing.Descriptor();
   mInterfaceIndex = static_cast<int>(lIndex);
   mInterface = aInterface;
   mThread = std::thread([this] { ReceiveLoop(); });
@@ -54,7 +51,9 @@ void TbPacketSocketPort::Close() {
     (void)lIgnored;
     mThread.join();
   }
-  for (int* lFd : {&mSocket, &mWake[0], &mWake[1]}) {
+  mRing.Close();
+  mSocket = -1;
+  for (int* lFd : {&mWake[0], &mWake[1]}) {
     if (*lFd >= 0) close(*lFd);
     *lFd = -1;
   }
@@ -79,24 +78,14 @@ void TbPacketSocketPort::SetReceiver(Receiver aReceiver) {
 }
 
 void TbPacketSocketPort::ReceiveLoop() {
-  std::vector<std::uint8_t> lBuffer(65536);
-  pollfd lWaits[2] = {{mSocket, POLLIN, 0}, {mWake[0], POLLIN, 0}};
   for (;;) {
-    if (poll(lWaits, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (lWaits[1].revents != 0) return;
-    if ((lWaits[0].revents & (POLLERR | POLLNVAL)) != 0) return;
-    sockaddr_ll lFrom{};
-    socklen_t lFromLength = sizeof(lFrom);
-    ssize_t lLength = recvfrom(mSocket, lBuffer.data(), lBuffer.size(), MSG_DONTWAIT,
-                               reinterpret_cast<sockaddr*>(&lFrom), &lFromLength);
-    if (lLength < 0) continue;
-    if (lFrom.sll_pkttype == PACKET_OUTGOING) continue;
-    if (static_cast<std::size_t>(lLength) < MIN_FRAME) continue;
-    ++mReceived;
+    const TbPacketRing::Wait lWait = mRing.WaitReady(mWake[0], -1);
+    if (lWait == TbPacketRing::Wait::Woken || lWait == TbPacketRing::Wait::Failed) return;
     std::lock_guard<std::mutex> lHold(mReceiverLock);
-    if (mReceiver) mReceiver(lBuffer.data(), static_cast<std::size_t>(lLength));
+    mRing.Drain([this](const std::uint8_t* aFrame, std::size_t aLength) {
+      if (aLength < MIN_FRAME) return;
+      ++mReceived;
+      if (mReceiver) mReceiver(aFrame, aLength);
+    });
   }
 }

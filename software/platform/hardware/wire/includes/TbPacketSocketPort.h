@@ -1,7 +1,8 @@
 // A port on a Linux network interface through an AF_PACKET socket: frames the simulated
 // adapter transmits leave through the interface, frames arriving on it (from the Linux stack
-// or a peer behind it) reach the receiver, delivered from a thread of the port. Frames the
-// socket sees going out (our own) are not delivered back. Needs CAP_NET_RAW.
+// or a peer behind it) reach the receiver, delivered from a thread of the port that reads them
+// from a mapped receive ring, each frame at once and without a system call while more wait. Frames the socket sees going out
+// (our own) are not delivered back. Needs CAP_NET_RAW.
 #pragma once
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "TbPacketRing.h"
 #include "TbWirePort.h"
 
 class TbPacketSocketPort : public TbWirePort {
@@ -32,7 +34,8 @@ class TbPacketSocketPort : public TbWirePort {
  private:
   void ReceiveLoop();
 
-  int mSocket = -1;
+  TbPacketRing mRing;
+  int mSocket = -1;  // the ring's, which also sends
   int mWake[2] = {-1, -1};
   int mInterfaceIndex = 0;
   std::string mInterface;

@@ -1,26 +1,87 @@
 #include "TbUdpDataChannel.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <linux/if_ether.h>
+#include <net/if.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <string>
 #include <vector>
 
 #include "TbCommandHeader.h"
+#include "TbPacketFilter.h"
 #include "TbResultEvent.h"
 #include "TbSharedMemory.h"
+#include "TbSocketBuffers.h"
 #include "TbStreamRecords.h"
+#include "Win32Trace.h"
 
 namespace {
 constexpr int kBatch = 64;              // datagrams taken per system call
 constexpr ULONG kDatagramSize = 16384;  // above the largest packet size
 constexpr int kReceiveBuffer = 32 * 1024 * 1024;
-constexpr int kTimeoutCheckMs = 1;
+// The receiver's deadlines read a clock of about this resolution: waking more often finds
+// nothing more, and at low rates the wake-ups would cost more than the packets.
+constexpr int kTimeoutCheckMs = 4;
 constexpr ULONG kMaximumPendingResends = 4096;
+constexpr ULONG kEthernetHeader = 14;
+constexpr ULONG kUdpHeader = 8;
+
+std::atomic<bool> sRingAllowed{true};
+
+// The interface whose address the route to aAddress leaves from; 0 (every interface) when
+// none can be told.
+int InterfaceTowards(ULONG aAddress) {
+  const int lProbe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (lProbe < 0) return 0;
+  sockaddr_in lTo{};
+  lTo.sin_family = AF_INET;
+  lTo.sin_addr.s_addr = aAddress;
+  lTo.sin_port = htons(TB_STREAM_DEVICE_PORT_BASE);
+  sockaddr_in lLocal{};
+  socklen_t lLength = sizeof(lLocal);
+  const bool lRouted = connect(lProbe, reinterpret_cast<sockaddr*>(&lTo), sizeof(lTo)) == 0 &&
+                       getsockname(lProbe, reinterpret_cast<sockaddr*>(&lLocal), &lLength) == 0;
+  close(lProbe);
+  ifaddrs* lList = nullptr;
+  if (!lRouted || getifaddrs(&lList) != 0) return 0;
+  int lIndex = 0;
+  for (ifaddrs* lAt = lList; lAt != nullptr && lIndex == 0; lAt = lAt->ifa_next) {
+    if (lAt->ifa_addr == nullptr || lAt->ifa_addr->sa_family != AF_INET) continue;
+    if (reinterpret_cast<const sockaddr_in*>(lAt->ifa_addr)->sin_addr.s_addr == lLocal.sin_addr.s_addr) {
+      lIndex = static_cast<int>(if_nametoindex(lAt->ifa_name));
+    }
+  }
+  freeifaddrs(lList);
+  return lIndex;
+}
+
+// The UDP payload of an IPv4 frame from the ring, or null when the frame is not whole.
+const UCHAR* UdpPayload(const UCHAR* aFrame, std::size_t aLength, ULONG* aPayloadLength) {
+  if (aLength < kEthernetHeader + 20 + kUdpHeader) return nullptr;
+  const UCHAR* lIp = aFrame + kEthernetHeader;
+  const ULONG lIpHeader = (lIp[0] & 0x0F) * 4u;
+  const ULONG lIpLength = (static_cast<ULONG>(lIp[2]) << 8) | lIp[3];
+  if ((lIp[0] >> 4) != 4 || lIpHeader < 20 || lIpLength > aLength - kEthernetHeader ||
+      lIpLength < lIpHeader + kUdpHeader) {
+    return nullptr;
+  }
+  const UCHAR* lUdp = lIp + lIpHeader;
+  const ULONG lUdpLength = (static_cast<ULONG>(lUdp[4]) << 8) | lUdp[5];
+  if (lUdpLength < kUdpHeader || lUdpLength > lIpLength - lIpHeader) return nullptr;
+  *aPayloadLength = lUdpLength - kUdpHeader;
+  return lUdp + kUdpHeader;
+}
 }  // namespace
+
+void TbUdpDataChannel::SetPacketRingAllowed(bool aAllowed) { sRingAllowed = aAllowed; }
 
 TbUdpDataChannel::TbUdpDataChannel(ULONG aChannel, ULONG aDeviceAddress)
     : mChannel(aChannel), mDeviceAddress(aDeviceAddress), mReceiver(aChannel, this) {
@@ -36,16 +97,16 @@ ULONG TbUdpDataChannel::Open(USHORT aPort, const TbErrorInterface& aError) {
   lAddress.sin_family = AF_INET;
   lAddress.sin_addr.s_addr = htonl(INADDR_ANY);
   lAddress.sin_port = htons(aPort);
-  if (mSocket >= 0) {
-    // The kernel caps the size at its own maximum; losses beyond it are resent.
-    setsockopt(mSocket, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof(kReceiveBuffer));
-  }
   if (mSocket < 0 || mWake < 0 ||
       bind(mSocket, reinterpret_cast<sockaddr*>(&lAddress), sizeof(lAddress)) != 0) {
     const ULONG lError = static_cast<ULONG>(errno);
     Close();
     return aError.SetErrorInfo("Cannot open the PC's data port", TB_RESULT_NETWORK_ERROR,
                                __FILE__, __LINE__, lError);
+  }
+  if (!OpenRing()) {
+    // Losses beyond what the kernel grants are resent.
+    mReceiveBuffer = TbSetReceiveBuffer(mSocket, kReceiveBuffer);
   }
   mThread = std::thread([this] { Run(); });
   return TB_RESULT_OK;
@@ -59,6 +120,7 @@ void TbUdpDataChannel::Close() {
     }
   }
   if (mThread.joinable()) mThread.join();
+  mRing.Close();
   {
     std::lock_guard<std::mutex> lGuard(mLock);
     mReceiver.AbordPendingRequest();
@@ -94,6 +156,17 @@ ULONG TbUdpDataChannel::Receive(void* aBuffer, ULONG aSize, TbSharedMemory& aSta
   }
   aEvent.Reset();
   std::lock_guard<std::mutex> lGuard(mLock);
+  // A buffer smaller than an image loses packets whenever the receive thread falls an image
+  // behind (the kernel doubles the size asked for, for its own bookkeeping, which it needs).
+  if (!mRing.IsOpen() && !mBufferWarned && aSize > static_cast<ULONG>(mReceiveBuffer)) {
+    mBufferWarned = true;
+    const ULONGLONG lAsk = std::max<ULONGLONG>(kReceiveBuffer, 2ull * aSize);
+    OutputDebugString(("Image data: channel " + std::to_string(mChannel) + " obtained a receive buffer of " +
+                       std::to_string(mReceiveBuffer / 1024) + " KiB for images of " + std::to_string(aSize / 1024) +
+                       " KiB; raise the system's maximum (sysctl -w net.core.rmem_max=" + std::to_string(lAsk) +
+                       ") or give the program CAP_NET_ADMIN, else packets are lost and resent\n")
+                          .c_str());
+  }
   // A ring one longer than the receiver's: a token is free again once its request completed.
   Pending& lPending = mPending[mNextPending];
   mNextPending = (mNextPending + 1) % (DataReceiver::MAX_REQUESTS + 1);
@@ -181,7 +254,59 @@ bool TbUdpDataChannel::IsLateCopy(const UCHAR* aPacket, ULONG aLength) {
   return true;
 }
 
+bool TbUdpDataChannel::OpenRing() {
+  if (!sRingAllowed) return false;
+  const USHORT lDevicePort = static_cast<USHORT>(TB_STREAM_DEVICE_PORT_BASE + mChannel);
+  if (!mRing.Open(InterfaceTowards(mDeviceAddress), ETH_P_IP,
+                  TbUdpStreamFilter(mDeviceAddress, lDevicePort, GetPort()))) {
+    return false;  // no right to a packet socket: the socket path
+  }
+  // The socket keeps the port and sends; what reaches it is read from the ring.
+  const std::vector<sock_filter> lDrop = TbDropAllFilter();
+  sock_fprog lProgram{static_cast<unsigned short>(lDrop.size()), const_cast<sock_filter*>(lDrop.data())};
+  if (setsockopt(mSocket, SOL_SOCKET, SO_ATTACH_FILTER, &lProgram, sizeof(lProgram)) != 0) {
+    mRing.Close();
+    return false;
+  }
+  return true;
+}
+
+void TbUdpDataChannel::Deliver(const UCHAR* aPacket, ULONG aLength) {
+  if (IsLateCopy(aPacket, aLength)) return;
+  mReceiver.ProcessPacket(aPacket, aLength);
+}
+
+void TbUdpDataChannel::Tick() {
+  mReceiver.VerifyTimeout();
+  mReceiver.SendResendRequests();  // what the budget held back
+}
+
 void TbUdpDataChannel::Run() {
+  if (mRing.IsOpen()) {
+    RunRing();
+  } else {
+    RunSocket();
+  }
+}
+
+void TbUdpDataChannel::RunRing() {
+  for (;;) {
+    const TbPacketRing::Wait lWait = mRing.WaitReady(mWake, kTimeoutCheckMs);
+    if (lWait == TbPacketRing::Wait::Woken || lWait == TbPacketRing::Wait::Failed) return;
+    std::lock_guard<std::mutex> lGuard(mLock);
+    if (lWait == TbPacketRing::Wait::Ready) {
+      // The filter took only this channel's stream from the device.
+      mRing.Drain([this](const std::uint8_t* aFrame, std::size_t aLength) {
+        ULONG lLength = 0;
+        const UCHAR* lPayload = UdpPayload(aFrame, aLength, &lLength);
+        if (lPayload != nullptr) Deliver(lPayload, lLength);
+      });
+    }
+    Tick();
+  }
+}
+
+void TbUdpDataChannel::RunSocket() {
   std::vector<UCHAR> lBuffers(static_cast<size_t>(kBatch) * kDatagramSize);
   mmsghdr lMessages[kBatch];
   iovec lVectors[kBatch];
@@ -192,7 +317,9 @@ void TbUdpDataChannel::Run() {
     const int lReady = poll(lWaits, 2, kTimeoutCheckMs);
     if (lReady < 0 && errno != EINTR) return;
     if (lWaits[1].revents != 0) return;
-    if (lReady > 0 && (lWaits[0].revents & POLLIN) != 0) {
+    // Read until the socket is empty: a wake-up per batch, not per packet or two.
+    int lCount = kBatch;
+    while (lReady > 0 && (lWaits[0].revents & POLLIN) != 0 && lCount == kBatch) {
       for (int i = 0; i < kBatch; ++i) {
         lVectors[i] = {lBuffers.data() + static_cast<size_t>(i) * kDatagramSize, kDatagramSize};
         lMessages[i] = {};
@@ -201,7 +328,7 @@ void TbUdpDataChannel::Run() {
         lMessages[i].msg_hdr.msg_name = &lSources[i];
         lMessages[i].msg_hdr.msg_namelen = sizeof(lSources[i]);
       }
-      const int lCount = recvmmsg(mSocket, lMessages, kBatch, MSG_DONTWAIT, nullptr);
+      lCount = recvmmsg(mSocket, lMessages, kBatch, MSG_DONTWAIT, nullptr);
       std::lock_guard<std::mutex> lGuard(mLock);
       for (int i = 0; i < lCount; ++i) {
         // Only the device's stream of this channel.
@@ -210,12 +337,11 @@ void TbUdpDataChannel::Run() {
             (lMessages[i].msg_hdr.msg_flags & MSG_TRUNC) != 0) {
           continue;
         }
-        const UCHAR* lPacket = static_cast<const UCHAR*>(lVectors[i].iov_base);
-        if (IsLateCopy(lPacket, lMessages[i].msg_len)) continue;
-        mReceiver.ProcessPacket(lPacket, lMessages[i].msg_len);
+        Deliver(static_cast<const UCHAR*>(lVectors[i].iov_base), lMessages[i].msg_len);
       }
+      Tick();
     }
     std::lock_guard<std::mutex> lGuard(mLock);
-    mReceiver.VerifyTimeout();
+    Tick();
   }
 }

@@ -3,8 +3,15 @@
 // of the system), sends its resend requests and the trigger, and completes each receive
 // request by signalling its result event.
 //
-// The receive thread takes packets in batches and checks the receiver's time-outs every
-// millisecond (the time-outs run on the clock seam). Packets of an image that was already
+// The receive thread reads the stream in one of two ways. When the process may open a packet
+// socket, from a mapped receive ring (TPACKET_V3) whose filter lets only the device's stream
+// of this channel in: a wake-up brings a block of packets and no system call per packet; the
+// UDP socket then stays bound for the port and the requests, and drops what reaches it.
+// Otherwise from the socket, in batches, until it is empty before it waits again; its buffer
+// is taken beyond the system's maximum when permitted, and a receive whose image needs more
+// buffer than was obtained is warned about once, naming the sysctl. Either way the receiver's
+// time-outs are checked at least every 4 ms (they run on the clock seam), and the
+// resend requests the budget held back go out then. Packets of an image that was already
 // received whole are dropped before the receiver sees them: a late copy (a resend answered
 // twice, a duplicate) would otherwise become the first packet of the next request, which then
 // takes the finished image again. A device that restarted counts its blocks from 0 again:
@@ -19,6 +26,7 @@
 #include "RetryEngine.h"
 #include "TbDataChannel.h"
 #include "TbErrorInterface.h"
+#include "TbPacketRing.h"
 #include "Win32Types.h"
 
 class TbResultEvent;
@@ -40,6 +48,10 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
   // Ends every pending receive with 1 (aborted).
   void Abort() override;
   USHORT GetPort() const;
+  // The stream arrives through the mapped ring (else through the socket).
+  bool UsesPacketRing() const { return mRing.IsOpen(); }
+  // Whether later opens may use the ring (tests of the socket path); by default they may.
+  static void SetPacketRingAllowed(bool aAllowed);
 
   void CompleteRequest(PVOID aRequestToken, ULONG aResult, ULONG aByteCount) override;
   UCHAR* LockTxBuffer(ULONG aSize, ULONG aChannel) override;
@@ -47,6 +59,13 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
 
  private:
   void Run();
+  void RunSocket();
+  void RunRing();
+  bool OpenRing();
+  // One datagram's payload from the device's port for this channel (lock held).
+  void Deliver(const UCHAR* aPacket, ULONG aLength);
+  // The receive thread's periodic work (lock held).
+  void Tick();
   bool SendToDevice(const UCHAR* aData, ULONG aSize);
   // A packet of an image already received whole (lock held); a device that started over
   // is recognised and its blocks are taken again.
@@ -62,6 +81,9 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
   const ULONG mDeviceAddress;
   int mSocket = -1;
   int mWake = -1;
+  TbPacketRing mRing;
+  int mReceiveBuffer = 0;  // what the socket obtained, in the kernel's count
+  bool mBufferWarned = false;
   std::thread mThread;
   std::mutex mLock;  // the receiver and the transmit buffer
   DataReceiver mReceiver;

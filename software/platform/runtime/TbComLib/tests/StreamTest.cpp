@@ -11,6 +11,7 @@
 #include "TbBuffer.h"
 #include "LoopbackAddress.h"
 #include "TbDevice.h"
+#include "TbUdpDataChannel.h"
 #include "VidletImageGenerator.h"
 #include "VidletUnit.h"
 
@@ -82,6 +83,7 @@ struct StreamCase {
   const char* mName;
   ULONG mPacketSize;
   VidletImpairments mImpairments;
+  bool mSocketPath = false;  // the socket even where the mapped ring could be opened
 };
 
 // Test names show the case, not the record's bytes (which hold a pointer and change per run).
@@ -91,6 +93,7 @@ class StreamCases : public StreamTest, public ::testing::WithParamInterface<Stre
 
 TEST_P(StreamCases, HundredFramesArriveWholeWithTheirCounters) {
   const StreamCase& lCase = GetParam();
+  TbUdpDataChannel::SetPacketRingAllowed(!lCase.mSocketPath);
   Start(50, lCase.mPacketSize, 20, 20000);
   mUnit->GetImageSender().SetImpairments(lCase.mImpairments);
   constexpr ULONG kFrames = 100;
@@ -98,6 +101,7 @@ TEST_P(StreamCases, HundredFramesArriveWholeWithTheirCounters) {
   for (ULONG i = 0; i < kPipeline; ++i) {
     ASSERT_EQ(mDevice.Grab(mChannel, *mBuffers[i], TbBuffer::FLAG_NO_WAIT), 0u);
   }
+  TbUdpDataChannel::SetPacketRingAllowed(true);  // the channel is open by now
   ASSERT_EQ(mDevice.Trigger(mChannel, TbEngineGrabber::TRIGGER_CONTINUOUS), 0u);
   ULONGLONG lLost = 0, lExpected = 0, lUnexpected = 0;
   LONG lPrevious = -1;
@@ -150,8 +154,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StreamCase{"Clean1440", 1440, {0.0, 0.0, 0.0, 1}},
                       StreamCase{"Loss1Percent", 1440, {0.01, 0.002, 0.002, 7}},
                       StreamCase{"Loss5Percent", 1440, {0.05, 0.01, 0.01, 11}},
-                      StreamCase{"Loss1Percent8128", 8128, {0.01, 0.002, 0.002, 13}}),
+                      StreamCase{"Loss1Percent8128", 8128, {0.01, 0.002, 0.002, 13}},
+                      StreamCase{"SocketLoss1Percent", 1440, {0.01, 0.002, 0.002, 7}, true},
+                      StreamCase{"SocketLoss5Percent8128", 8128, {0.05, 0.01, 0.01, 17}, true}),
     [](const ::testing::TestParamInfo<StreamCase>& aInfo) { return aInfo.param.mName; });
+
+// One trigger per frame: each block ends the device's stream, so its resends are answered
+// while nothing else is sent and the receiver waits for them alone.
+TEST_F(StreamTest, TriggeredFramesUnderLossArriveWhole) {
+  Start(54, 1440, 20, 20000);
+  mUnit->GetImageSender().SetImpairments({0.05, 0.01, 0.01, 23});
+  constexpr ULONG kFrames = 40;
+  ULONGLONG lLost = 0;
+  for (ULONG lFrame = 0; lFrame < kFrames; ++lFrame) {
+    TbSimpleBuffer& lBuffer = *mBuffers[lFrame % kPipeline];
+    Queue(lBuffer);
+    ASSERT_EQ(lBuffer.GetResultEvent().WaitUntilSignaled(INFINITE), 0u) << "frame " << lFrame;
+    TbSharedMemory& lStatus = lBuffer.GetSharedMemory();
+    ASSERT_EQ(lStatus.GetSize(), kFrameSize);
+    ULONG lBad = 0;
+    ASSERT_TRUE(VidletImageGenerator::CheckFrame(lBuffer.GetData(), kFrameSize, lStatus.GetImageID(), &lBad))
+        << "frame " << lFrame << " differs at " << lBad;
+    lLost += lStatus.GetLostPacketCount();
+  }
+  const auto lSent = mUnit->GetImageSender().GetCounters();
+  EXPECT_GT(lLost, 0u);
+  // Each lost packet is asked for about once: far fewer resends than packets.
+  EXPECT_LT(lSent.mResends, lSent.mPackets / 4) << "lost " << lLost;
+}
 
 TEST_F(StreamTest, DeviceThatDisappearsMidGrabGivesATimeOut) {
   Start(51, 1440, 50, 600);

@@ -1,0 +1,132 @@
+#include "TbPacketRing.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+constexpr unsigned kFrameSize = 2048;  // the kernel's unit for the ring's frame count only
+}  // namespace
+
+TbPacketRing::~TbPacketRing() { Close(); }
+
+bool TbPacketRing::Open(int aInterfaceIndex, std::uint16_t aProtocol, const std::vector<sock_filter>& aFilter,
+                        std::size_t aBlockSize, unsigned aBlockCount, unsigned aRetireMs) {
+  tpacket_req3 lRequest{};
+  lRequest.tp_block_size = static_cast<unsigned>(aBlockSize);
+  lRequest.tp_block_nr = aBlockCount;
+  lRequest.tp_frame_size = kFrameSize;
+  lRequest.tp_frame_nr = static_cast<unsigned>(aBlockSize / kFrameSize * aBlockCount);
+  lRequest.tp_retire_blk_tov = aRetireMs;
+  if (!OpenRing(aInterfaceIndex, aProtocol, aFilter, TPACKET_V3, &lRequest, sizeof(lRequest),
+                aBlockSize * aBlockCount)) {
+    return false;
+  }
+  mBlockSize = aBlockSize;
+  mCount = aBlockCount;
+  mSlotSize = 0;
+  return true;
+}
+
+bool TbPacketRing::OpenFrames(int aInterfaceIndex, std::uint16_t aProtocol, const std::vector<sock_filter>& aFilter,
+                              std::size_t aLargestFrame, unsigned aFrameCount) {
+  // A slot holds the kernel's header and address before the frame; a block (the kernel's
+  // unit of allocation) holds whole slots and is a whole number of pages.
+  const std::size_t lPage = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::size_t lSlot = TPACKET_ALIGN(TPACKET2_HDRLEN + 16 + aLargestFrame);
+  std::size_t lBlock = (lSlot + lPage - 1) / lPage * lPage;
+  lSlot = lBlock / (lBlock / lSlot);  // the page rounding shared out among the slots
+  lSlot = lSlot / TPACKET_ALIGNMENT * TPACKET_ALIGNMENT;
+  const unsigned lPerBlock = static_cast<unsigned>(lBlock / lSlot);
+  const unsigned lBlocks = (aFrameCount + lPerBlock - 1) / lPerBlock;
+  tpacket_req lRequest{};
+  lRequest.tp_block_size = static_cast<unsigned>(lBlock);
+  lRequest.tp_block_nr = lBlocks;
+  lRequest.tp_frame_size = static_cast<unsigned>(lSlot);
+  lRequest.tp_frame_nr = lBlocks * lPerBlock;
+  if (!OpenRing(aInterfaceIndex, aProtocol, aFilter, TPACKET_V2, &lRequest, sizeof(lRequest), lBlock * lBlocks)) {
+    return false;
+  }
+  // Slots do not cross blocks: with whole blocks of whole slots they lie end to end.
+  if (lBlock != lSlot * lPerBlock) {
+    Close();
+    errno = EINVAL;
+    return false;
+  }
+  mBlockSize = lBlock;
+  mCount = lBlocks * lPerBlock;
+  mSlotSize = lSlot;
+  return true;
+}
+
+bool TbPacketRing::OpenRing(int aInterfaceIndex, std::uint16_t aProtocol, const std::vector<sock_filter>& aFilter,
+                            int aVersion, const void* aRequest, std::size_t aRequestSize, std::size_t aMapSize) {
+  Close();
+  // Protocol 0 until bound: no frame is queued before the filter and the ring are in place.
+  int lSocket = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
+  if (lSocket < 0) return false;
+  auto lFail = [&]() {
+    const int lError = errno;
+    close(lSocket);
+    errno = lError;
+    return false;
+  };
+  if (setsockopt(lSocket, SOL_PACKET, PACKET_VERSION, &aVersion, sizeof(aVersion)) != 0) return lFail();
+  if (!aFilter.empty()) {
+    sock_fprog lProgram{static_cast<unsigned short>(aFilter.size()), const_cast<sock_filter*>(aFilter.data())};
+    if (setsockopt(lSocket, SOL_SOCKET, SO_ATTACH_FILTER, &lProgram, sizeof(lProgram)) != 0) return lFail();
+  }
+  // Older kernels lack it; the ring then leaves outgoing frames out by their type.
+  int lOn = 1;
+  setsockopt(lSocket, SOL_PACKET, PACKET_IGNORE_OUTGOING, &lOn, sizeof(lOn));
+  if (setsockopt(lSocket, SOL_PACKET, PACKET_RX_RING, aRequest, static_cast<socklen_t>(aRequestSize)) != 0) {
+    return lFail();
+  }
+  void* lMap = mmap(nullptr, aMapSize, PROT_READ | PROT_WRITE, MAP_SHARED, lSocket, 0);
+  if (lMap == MAP_FAILED) return lFail();
+  sockaddr_ll lAddress{};
+  lAddress.sll_family = AF_PACKET;
+  lAddress.sll_protocol = htons(aProtocol);
+  lAddress.sll_ifindex = aInterfaceIndex;
+  if (bind(lSocket, reinterpret_cast<sockaddr*>(&lAddress), sizeof(lAddress)) != 0) {
+    const int lError = errno;
+    munmap(lMap, aMapSize);
+    close(lSocket);
+    errno = lError;
+    return false;
+  }
+  mSocket = lSocket;
+  mMap = static_cast<std::uint8_t*>(lMap);
+  mMapSize = aMapSize;
+  mNext = 0;
+  return true;
+}
+
+void TbPacketRing::Close() {
+  if (mMap != nullptr) munmap(mMap, mMapSize);
+  if (mSocket >= 0) close(mSocket);
+  mMap = nullptr;
+  mSocket = -1;
+}
+
+TbPacketRing::Wait TbPacketRing::WaitReady(int aWake, int aTimeoutMs) {
+  if (mMap == nullptr) return Wait::Failed;
+  if (IsReady(mNext)) return Wait::Ready;
+  pollfd lWaits[2] = {{mSocket, POLLIN, 0}, {aWake, POLLIN, 0}};
+  const int lReady = poll(lWaits, aWake >= 0 ? 2 : 1, aTimeoutMs);
+  if (lReady < 0) return errno == EINTR ? Wait::Timeout : Wait::Failed;
+  if (aWake >= 0 && lWaits[1].revents != 0) return Wait::Woken;
+  if ((lWaits[0].revents & POLLNVAL) != 0) return Wait::Failed;
+  return IsReady(mNext) ? Wait::Ready : Wait::Timeout;
+}
+
+std::uint64_t TbPacketRing::TakeDrops() {
+  tpacket_stats_v3 lStats{};
+  socklen_t lLength = sizeof(lStats);
+  if (mSocket < 0 || getsockopt(mSocket, SOL_PACKET, PACKET_STATISTICS, &lStats, &lLength) != 0) return 0;
+  return lStats.tp_drops;
+}
