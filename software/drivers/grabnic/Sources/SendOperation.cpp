@@ -162,5 +162,5 @@ ULONG EngineDestinationMac(ARPManager* aArp, const IP::IPAddress& aDestination, 
     return TB_STATUS_SUCCESS;
   }
   if (aArp == nullptr) return TB_STATUS_NOT_CONNECTED;
-  return aArp->GetEthAddress(aDestination, aMac);
+  return aArp->ResolveEthAddress(aDestination, aMac);
 }
