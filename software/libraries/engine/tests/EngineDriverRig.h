@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "GrabNicPeerFixture.h"
@@ -154,6 +155,18 @@ class EngineDriverFixture : public GrabNicPeerFixture {
                             USHORT aHostPort = 5000) {
     mHosts.Send(aHost, aHostPort, aEnginePort, aRequest);
     return mHosts.Wait(aHostPort, aAnswers);
+  }
+
+  // The engine's last error and the adapter's counts, for a failure's message.
+  std::string Diagnose() {
+    TbErrorInfo lError;
+    if (mEngine) mEngine->GetErrorInfo(&lError);
+    const TbNic8254xStatistics lNic = mRig.mNic.Statistics();
+    return std::string("engine: ") + lError.mMessage + " (" + std::to_string(lError.mCode) + ", " +
+           std::to_string(lError.mSystemError) + "); adapter sent " + std::to_string(lNic.mTransmitted) +
+           ", dropped " + std::to_string(lNic.mTransmitDropped) + ", received " +
+           std::to_string(lNic.mReceived) + ", filtered " + std::to_string(lNic.mFiltered) + ", missed " +
+           std::to_string(lNic.mMissed) + ", interrupts " + std::to_string(lNic.mInterrupts);
   }
 
   HostPeer mHosts{mSegment, {{kHostMac, kHostIp}, {kOtherMac, kOtherIp}}};

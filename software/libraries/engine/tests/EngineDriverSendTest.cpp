@@ -96,7 +96,6 @@ TEST_F(EngineDriverSendTest, ABlockStillBeingFilledGoesOutAsFarAsItIsReadyAndSer
   }
   EngineSendStatus lStatus = Status(lShared);
   EXPECT_EQ(lStatus.mPacketCount, 5);
-  EXPECT_EQ(lStatus.mPacketsSent, 4);
   EXPECT_EQ(lStatus.mResult, TB_RESULT_INTERNAL_ERROR);  // still running
   EXPECT_EQ(lStatus.mConcurrentSize, 4096u);
   EXPECT_FALSE(lDone.IsSignaled());
@@ -112,6 +111,8 @@ TEST_F(EngineDriverSendTest, ABlockStillBeingFilledGoesOutAsFarAsItIsReadyAndSer
   std::vector<UCHAR> lAgain = lPackets[1].mPayload;
   lAgain[1] |= FLAG_DATA_RESENT;
   EXPECT_EQ(lResent[0].mPayload, lAgain);
+  // The first pass had ended before the resend was served.
+  EXPECT_EQ(Status(lShared).mPacketsSent, 4);
   EXPECT_EQ(Status(lShared).mResendRequests, 1u);
 
   lShared.SetConcurrentSize(5000);

@@ -76,7 +76,7 @@ TEST_F(EngineDriverTest, AnswersTheDeviceProtocolThroughTheDriver) {
   };
   for (const Case& lCase : kCases) {
     std::vector<Datagram> lAnswers = Ask(0, lCase.mPort, lCase.mRequest);
-    ASSERT_EQ(lAnswers.size(), 1u) << lCase.mWhat;
+    ASSERT_EQ(lAnswers.size(), 1u) << lCase.mWhat << "; " << Diagnose();
     const Datagram& lAnswer = lAnswers[0];
     EXPECT_EQ(lAnswer.mPayload.size(), lCase.mAnswerSize) << lCase.mWhat;
     EXPECT_TRUE(std::equal(lCase.mAnswerStart.begin(), lCase.mAnswerStart.end(),
