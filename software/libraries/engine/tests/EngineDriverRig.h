@@ -22,7 +22,7 @@ const Ethernet::EthAddress kOtherMac{{0x02, 0x00, 0x00, 0x00, 0x00, 0x0A}};
 const IP::IPAddress kOtherIp{{192, 168, 2, 101}};
 
 // An address as the engine keeps it: first number in the lowest byte.
-ULONG EngineAddress(const IP::IPAddress& aAddress) { return TbGetLE32(aAddress.mBytes); }
+[[maybe_unused]] ULONG EngineAddress(const IP::IPAddress& aAddress) { return TbGetLE32(aAddress.mBytes); }
 
 struct Datagram {
   Ethernet::EthAddress mDestinationMac;
