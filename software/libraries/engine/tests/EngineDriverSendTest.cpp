@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <type_traits>
 #include <map>
 #include <thread>
 
@@ -32,9 +34,21 @@ class ImageBuffer {
   ULONG mSize;
 };
 
+// The block as the driver has published it so far, field by field.
 EngineSendStatus Status(TbEngineSharedMemory& aShared) {
-  EngineSendStatus lStatus;
-  std::memcpy(&lStatus, aShared.GetInternal(), sizeof(lStatus));
+  auto* lBlock = static_cast<EngineSendStatus*>(aShared.GetInternal());
+  auto Load = [](auto& aField) {
+    return std::atomic_ref<std::remove_reference_t<decltype(aField)>>(aField).load(std::memory_order_acquire);
+  };
+  EngineSendStatus lStatus{};
+  lStatus.mResult = Load(lBlock->mResult);
+  lStatus.mImageID = Load(lBlock->mImageID);
+  lStatus.mPacketsSent = Load(lBlock->mPacketsSent);
+  lStatus.mPacketCount = Load(lBlock->mPacketCount);
+  lStatus.mState = Load(lBlock->mState);
+  lStatus.mConcurrentSize = Load(lBlock->mConcurrentSize);
+  lStatus.mResendRequests = Load(lBlock->mResendRequests);
+  lStatus.mResendOverflows = Load(lBlock->mResendOverflows);
   return lStatus;
 }
 
