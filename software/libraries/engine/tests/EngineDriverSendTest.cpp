@@ -10,6 +10,7 @@
 #include <map>
 #include <thread>
 
+#include "CommandPacket.h"
 #include "EngineDriverRig.h"
 #include "TbDriverRecords.h"
 #include "TbEngineSharedMemory.h"
@@ -152,6 +153,10 @@ TEST_F(EngineDriverSendTest, ThreeSendsInFlightEachGoWhereTheirCallerSaid) {
     ULONG mSize;
   } kSends[] = {{EngineAddress(kHostIp), 6001, 9000}, {EngineAddress(kOtherIp), 6002, 3000},
                 {EngineAddress(kHostIp), 6003, 2048}};
+  // Both hosts are known first: senders resolving one new host at once wait out the ARP
+  // retry but the first, and held time never brings it.
+  ASSERT_EQ(Ask(0, TB_ENGINE_CMD_PORT, Command(4, 1, 1, 4, 8)).size(), 1u);
+  ASSERT_EQ(Ask(1, TB_ENGINE_CMD_PORT, Command(4, 1, 2, 4, 8)).size(), 1u);
   std::vector<std::unique_ptr<ImageBuffer>> lImages;
   std::vector<std::unique_ptr<TbEngineSharedMemory>> lShared;
   std::vector<std::unique_ptr<TbResultEvent>> lEvents;
