@@ -155,3 +155,27 @@ TEST_F(EngineDriverTest, TheDriverPacesByTheBandwidthAndTheCurrentPacketSize) {
 }
 
 }  // namespace
+
+namespace {
+
+class AddressedEngine : public TbEngineDriver {
+ public:
+  using TbEngineDriver::GetAddresses;
+};
+
+// Without link the adapter's addresses are not given, so identify requests go unanswered.
+TEST_F(EngineDriverTest, TheAdaptersAddressesNeedItsLink) {
+  mEngine.reset();
+  AddressedEngine lEngine;
+  ASSERT_EQ(lEngine.Connect(0u), 0u);
+  UCHAR lEth[6] = {}, lIp[4] = {};
+  ASSERT_EQ(lEngine.GetAddresses(lEth, lIp), 0u);
+  EXPECT_TRUE(std::equal(lEth, lEth + 6, GrabNicDeviceRig::kAdapterMac.begin()));
+  EXPECT_TRUE(std::equal(lIp, lIp + 4, kAdapterIp.mBytes));
+  mAdapterPort->SetLinkUp(false);
+  EXPECT_EQ(lEngine.GetAddresses(lEth, lIp), TB_RESULT_NOT_CONNECTED);
+  mAdapterPort->SetLinkUp(true);
+  EXPECT_EQ(lEngine.GetAddresses(lEth, lIp), 0u);
+}
+
+}  // namespace
