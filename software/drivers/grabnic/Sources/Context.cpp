@@ -37,7 +37,7 @@ ULONG Context::Initialize() {
 }
 
 LONG Context::GetUseCount() const {
-  LONG lCount = mUseCount;
+  LONG lCount = ReadAcquire(&mUseCount);  // ContextPtrs of other threads change it
   for (const HandleSlot& lSlot : mSlots) lCount += lSlot.mFileObject != nullptr ? 1 : 0;
   return lCount;
 }

@@ -3,6 +3,8 @@
 // one per handle; a context goes once its handle has closed and nobody holds it.
 #pragma once
 
+#include <atomic>
+
 #include "DataSender.h"
 #include "Fifo.h"
 #include "KernelIo.h"
@@ -32,7 +34,7 @@ class SenderContext {
   DataSender& GetSender() { return mSender; }
   void AddReference() { InterlockedIncrement(&mUseCount); }
   void ReleaseReference() { InterlockedDecrement(&mUseCount); }
-  LONG GetUseCount() const { return mUseCount; }
+  LONG GetUseCount() const { return ReadAcquire(&mUseCount); }  // work passes change it
   void Close() { mClosed = true; }
   bool IsClosed() const { return mClosed; }
 
@@ -43,7 +45,7 @@ class SenderContext {
   UCHAR mScratch[SCRATCH_SIZE] = {};
   Fifo mFifo;
   volatile LONG mUseCount = 0;
-  bool mClosed = false;
+  std::atomic<bool> mClosed{false};  // set by the closing thread, read by the work passes
 };
 
 // A counted hold on a context.
