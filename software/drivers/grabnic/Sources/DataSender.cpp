@@ -84,6 +84,8 @@ ULONG DataSender::PushRequest(const IoctlEngineSendDataInput& aInput, PVOID aReq
   }
   KeReleaseSpinLock(&mLock, lOld);
   if (!lQueued) {
+    // The block was set up as running: it says how the request ended, so its owner can use it again.
+    lOperation->SetState(SendOperation::STATE_DONE, TB_RESULT_OVERFLOW);
     mMemory->Unlock(lImage);
     mMemory->Unlock(lStatus);
     lOperation->~SendOperation();

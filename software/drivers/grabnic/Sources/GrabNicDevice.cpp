@@ -177,6 +177,8 @@ void GrabNicDevice::Invalidate() {
 NTSTATUS GrabNicDevice::OnStopDevice(IRP*) {
   InterlockedExchange(&mStarted, 0);
   KeCancelTimer(&mPollTimer);
+  // A pass already running finishes before the registers go; the next one sees the stop.
+  KeFlushQueuedDpcs();
   Invalidate();
   return STATUS_SUCCESS;
 }
@@ -184,6 +186,7 @@ NTSTATUS GrabNicDevice::OnStopDevice(IRP*) {
 NTSTATUS GrabNicDevice::OnRemoveDevice(IRP*) {
   InterlockedExchange(&mStarted, 0);
   KeCancelTimer(&mPollTimer);
+  KeFlushQueuedDpcs();  // as for a stop
   Invalidate();
   KeFlushQueuedDpcs();
   mRing.FreeMemory();

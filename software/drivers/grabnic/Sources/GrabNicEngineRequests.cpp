@@ -70,7 +70,7 @@ ULONG GrabNicDevice::IoctlEnginePacketSend(ControlCall& aCall) {
   IP::IPAddress lDestination;
   std::memcpy(lDestination.mBytes, lRecord.mDestinationIPAddress, 4);
   Ethernet::EthAddress lMac;
-  ULONG lStatus = mArp.GetEthAddress(lDestination, lMac);
+  ULONG lStatus = mArp.ResolveEthAddress(lDestination, lMac);
   if (lStatus != TB_STATUS_SUCCESS) return lStatus;
   KMemory lBuffer = tbkernel::ProbeAndLockUserAddress(lRecord.mBuffer, lRecord.mBufferSize, false);
   if (!lBuffer.IsValid()) return TB_STATUS_INVALID_ARGUMENT;

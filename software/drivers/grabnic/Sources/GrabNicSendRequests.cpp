@@ -135,7 +135,7 @@ ULONG GrabNicDevice::IoctlSendTo(ControlCall& aCall) {
   IP::IPAddress lDestination;
   std::memcpy(lDestination.mBytes, lHeader.mDestinationIPAddress, 4);
   Ethernet::EthAddress lMac;
-  ULONG lStatus = mArp.GetEthAddress(lDestination, lMac);
+  ULONG lStatus = mArp.ResolveEthAddress(lDestination, lMac);
   if (lStatus != TB_STATUS_SUCCESS) return lStatus;
   return SendDatagram(lMac, lDestination, lHeader.mSourcePort, lHeader.mDestinationPort,
                       aCall.mBuffer + sizeof(lHeader), aCall.mInputLength - sizeof(lHeader));

@@ -58,7 +58,9 @@ void GrabNicDevice::PollWork() {
   ++mPollPasses;
   ULONG lCauses = mCard.DisableInterrupt();
   mRing.GetTxRing().Clean();
-  if (IsRxRequestPending() || HasReceiveCause(lCauses)) ProcessRxRing();
+  // An engine waits for packets without a request the receivers know of: its frames are
+  // taken by every poll pass, so one whose cause went astray does not wait for the next frame.
+  if (IsRxRequestPending() || HasReceiveCause(lCauses) || mEngines.GetContext(0)) ProcessRxRing();
   if ((lCauses & CAUSE_TXQE) != 0) SendPendingResends();
   EngineWork(SendOperation::REASON_POLL);
   VerifyRxRequest();

@@ -1,11 +1,21 @@
 #include "SendOperation.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "TbDriverStatus.h"
 #include "TbResultCodes.h"
 #include "TbStreamRecords.h"
 #include "UDP.h"
+
+namespace {
+// The status block is the engine's memory, read while the operation runs: each field is
+// published with one store.
+template <typename tField>
+void Publish(tField& aField, tField aValue) {
+  std::atomic_ref<tField>(aField).store(aValue, std::memory_order_release);
+}
+}  // namespace
 
 SendOperation::SendOperation(const Setup& aSetup)
     : mSetup(aSetup), mLayout(aSetup.mInput.mImageSize, aSetup.mInput.mPacketSize) {
@@ -23,17 +33,17 @@ SendOperation::SendOperation(const Setup& aSetup)
 
 void SendOperation::SetFrameSeqId(USHORT aId) {
   mFrameSeqId = aId;
-  mSetup.mStatus->mImageID = aId;
+  Publish<USHORT>(mSetup.mStatus->mImageID, aId);
 }
 
 void SendOperation::SetState(State aState, ULONG aResult) {
   if (aState == STATE_DONE) {
     mResult = aResult;
-    mSetup.mStatus->mResult = aResult;
+    Publish<ULONG>(mSetup.mStatus->mResult, aResult);
   }
   if (aState == STATE_LINGERING) mLinger.Start();
   mState = aState;
-  mSetup.mStatus->mState = aState;
+  Publish<USHORT>(mSetup.mStatus->mState, aState);
 }
 
 void SendOperation::Lock() {
@@ -59,7 +69,7 @@ void SendOperation::Work(ULONG aReason) {
           break;
         }
         ++mPacketsSent;
-        mSetup.mStatus->mPacketsSent = static_cast<USHORT>(mPacketsSent);
+        Publish<USHORT>(mSetup.mStatus->mPacketsSent, static_cast<USHORT>(mPacketsSent));
       }
       if (mState == STATE_SENDING && mPacketsSent == mLayout.GetPacketCount()) {
         SetState(STATE_ALL_QUEUED, mResult);
@@ -81,11 +91,11 @@ void SendOperation::Work(ULONG aReason) {
 void SendOperation::SendDataPacket(USHORT aPacketId) {
   if (aPacketId >= mLayout.GetPacketCount()) return;
   mLinger.Start();
-  ++mSetup.mStatus->mResendRequests;
+  Publish<ULONG>(mSetup.mStatus->mResendRequests, mSetup.mStatus->mResendRequests + 1);
   SendResendList();
   const ULONG lNext = (mResendWrite + 1) % RESEND_RING_SIZE;
   if (lNext == mResendRead) {
-    ++mSetup.mStatus->mResendOverflows;
+    Publish<ULONG>(mSetup.mStatus->mResendOverflows, mSetup.mStatus->mResendOverflows + 1);
   } else {
     mResendRing[mResendWrite] = aPacketId;
     mResendWrite = lNext;
@@ -162,5 +172,5 @@ ULONG EngineDestinationMac(ARPManager* aArp, const IP::IPAddress& aDestination, 
     return TB_STATUS_SUCCESS;
   }
   if (aArp == nullptr) return TB_STATUS_NOT_CONNECTED;
-  return aArp->GetEthAddress(aDestination, aMac);
+  return aArp->ResolveEthAddress(aDestination, aMac);
 }

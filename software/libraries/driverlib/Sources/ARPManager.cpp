@@ -105,6 +105,11 @@ ULONG ARPManager::GetEthAddress(const IP::IPAddress& aAddress, Ethernet::EthAddr
   return lEntry->GetEthAddress(mParameters, aEth);
 }
 
+ULONG ARPManager::ResolveEthAddress(const IP::IPAddress& aAddress, Ethernet::EthAddress& aEth) {
+  const ULONG lStatus = GetEthAddress(aAddress, aEth);
+  return lStatus == static_cast<ULONG>(STATUS_SUCCESS) ? TB_STATUS_SUCCESS : lStatus;
+}
+
 bool ARPManager::ProcessPacket(const ARP& aPacket) {
   if (!aPacket.IsValid()) return false;
   IP::IPAddress lSender = aPacket.GetARPSrcAddress();

@@ -65,6 +65,9 @@ class ARPManager {
   // Waits: passive level only. TB_STATUS_SUCCESS for a valid entry, STATUS_SUCCESS when an
   // answer came while waiting, TB_STATUS_TIMEOUT when none came, TB_STATUS_NOT_ENOUGH_MEMORY.
   ULONG GetEthAddress(const IP::IPAddress& aAddress, Ethernet::EthAddress& aEth);
+  // The same as one driver status: TB_STATUS_SUCCESS whenever the address is known, for callers
+  // that test for it (an answer that came while waiting would otherwise pass as a status of 0).
+  ULONG ResolveEthAddress(const IP::IPAddress& aAddress, Ethernet::EthAddress& aEth);
   // True when the packet's sender IP is in the table (its entry is refreshed).
   bool ProcessPacket(const ARP& aPacket);
 

@@ -97,6 +97,25 @@ TEST(ARPManager, AnAnswerWhileWaitingIsLearntAndValidForThirtySeconds) {
   EXPECT_EQ(lLearnt, kPeerMac);            // the old address still copied out
 }
 
+// Callers that test for the driver's success status see one whether the address was known
+// or came while they waited.
+TEST(ARPManager, ResolvingGivesTheDriversSuccessStatusAlsoAfterAWait) {
+  tbplatform::VirtualClockScope lVirtual(tbplatform::ClockMode::VirtualAuto);
+  FakePacketEngine lEngine;
+  ARPManager lManager(&lEngine);
+  lManager.SetOwnAddresses(kOwnMac, kOwnIp);
+  lEngine.mOnSend = [&](const std::vector<UCHAR>&) {
+    auto lReply = ArpFromPeer(ARP_REPLY);
+    Feed(lManager, lReply);
+  };
+  Ethernet::EthAddress lLearnt;
+  EXPECT_EQ(lManager.ResolveEthAddress(kPeerIp, lLearnt), TB_STATUS_SUCCESS);
+  EXPECT_EQ(lLearnt, kPeerMac);
+  EXPECT_EQ(lManager.ResolveEthAddress(kPeerIp, lLearnt), TB_STATUS_SUCCESS);
+  lEngine.mOnSend = nullptr;
+  EXPECT_EQ(lManager.ResolveEthAddress(kOwnIp, lLearnt), TB_STATUS_TIMEOUT);
+}
+
 TEST(ARPManager, AnyArpFromAHostInTheTableRefreshesItsEntry) {
   tbplatform::VirtualClockScope lVirtual(tbplatform::ClockMode::Virtual);
   FakePacketEngine lEngine;

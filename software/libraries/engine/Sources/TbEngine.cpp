@@ -5,6 +5,7 @@
 
 #include "TbEngineData.h"
 #include "TbEngineExtension.h"
+#include "Win32Trace.h"
 
 TbEngine::TbEngine() : TbThread(PRIORITY_NORMAL), mData(new TbEngineData) {
   WriteRegister(REGISTER_PACKET_SIZE, static_cast<ULONG>(DEFAULT_PACKET_SIZE));
@@ -60,6 +61,8 @@ ULONG TbEngine::Connect(ULONG /*aIndex*/) {
                         __LINE__, 0);
   }
   mData->mConnected = true;
+  // Control is claimed anew on every connection.
+  mData->mControlHost = 0;
   ULONG lResult = StartThread();
   if (lResult != TB_RESULT_OK) mData->mConnected = false;
   return lResult;
@@ -85,6 +88,34 @@ ULONG TbEngine::Disconnect() {
   if (lResult != TB_RESULT_OK) return lResult;
   mData->mConnected = false;
   return TB_RESULT_OK;
+}
+
+void TbEngine::SetControlGuard(bool aOn) { mData->mControlGuard = aOn; }
+bool TbEngine::GetControlGuard() const { return mData->mControlGuard; }
+
+void TbEngine::SetControlHosts(const ULONG* aHosts, ULONG aCount) {
+  std::lock_guard lLock(mData->mControlHostsLock);
+  mData->mControlHosts.assign(aHosts, aHosts + (aHosts != nullptr ? aCount : 0));
+}
+
+ULONG TbEngine::GetControlHost() const { return mData->mControlHost; }
+ULONG TbEngine::GetDroppedCommands() const { return mData->mDroppedCommands; }
+
+bool TbEngine::MayControl(ULONG aSrcAddr) {
+  if (!mData->mControlGuard) return true;
+  {
+    std::lock_guard lLock(mData->mControlHostsLock);
+    const auto& lHosts = mData->mControlHosts;
+    if (std::find(lHosts.begin(), lHosts.end(), aSrcAddr) != lHosts.end()) return true;
+  }
+  ULONG lHost = 0;
+  // The first host to write or trigger takes control; 0 is never a sender's address.
+  if (mData->mControlHost.compare_exchange_strong(lHost, aSrcAddr) || lHost == aSrcAddr) {
+    return true;
+  }
+  ++mData->mDroppedCommands;
+  tbplatform::TraceF("Dropped command from 0x%08x: 0x%08x has control\n", aSrcAddr, lHost);
+  return false;
 }
 
 ULONG TbEngine::ConnectExtension(TbEngineExtension* aExtension) {

@@ -22,6 +22,8 @@ void TbEngine::ProcessPacket(const UCHAR* aData, ULONG aSize, USHORT aDstPort, U
 void TbEngine::ProcessAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr, USHORT aSrcPort) {
   Hdr_Command lHeader;
   if (!TbReadCommandHeader(aData, aSize, lHeader)) return;
+  // A trigger redirects the stream to its sender: the guard decides before any extension sees it.
+  if (lHeader.GetAction() == TB_ACTION_TRIGGER && !MayControl(aSrcAddr)) return;
   bool lHandled = TbVisitExtensions(*mData, [&](TbEngineExtension& aExtension) {
     return aExtension.OnAction(aData, aSize, aSrcAddr, aSrcPort);
   });
@@ -51,6 +53,13 @@ void TbEngine::ProcessIdentify(const Hdr_Command& aHeader, ULONG aSrcAddr, USHOR
   lAnswer.mSubID = GetSubID();
   lAnswer.mVersionMinor = GetVersionMinor();
   lAnswer.mVersionMajor = GetVersionMajor();
+  // The group g stands for 224.64.(g & 0xFF).(g >> 8): the answer's two bytes, low byte first.
+  const USHORT lGroup = GetMulticastGroup();
+  if (lGroup != 0) {
+    lAnswer.mMulticast[0] = static_cast<UCHAR>(lGroup & 0xFF);
+    lAnswer.mMulticast[1] = static_cast<UCHAR>(lGroup >> 8);
+    lAnswer.mTransmissionMode = 1;
+  }
   UCHAR lBytes[TB_IDENTIFY_ANSWER_SIZE];
   TbWriteIdentifyAnswer(lAnswer, lBytes);
   SendPacket(lBytes, sizeof(lBytes), aSrcAddr, aSrcPort, GetCmdPort());

@@ -86,6 +86,7 @@ void TbEngine::ProcessCmdRegisterRead(const Hdr_Command& aHeader, ULONG aSize, U
 void TbEngine::ProcessCmdRegisterWrite(const Hdr_Command& aHeader, const UCHAR* aData,
                                        ULONG aSize, ULONG aSrcAddr, USHORT aSrcPort) {
   if (aSize < TB_CMD_REGISTER_WRITE_MIN_SIZE || aSize > TB_CMD_WRITE_MAX_SIZE) return;
+  if (!MayControl(aSrcAddr)) return;
   ULONG lPayload = WritePayload(aHeader, aSize);
   ULONG lLast = 0;
   for (ULONG lOffset = 0; lOffset + 4 <= lPayload; lOffset += 4) {
@@ -118,6 +119,7 @@ void TbEngine::ProcessCmdConfigRead(const Hdr_Command& aHeader, ULONG aSize, ULO
 void TbEngine::ProcessCmdConfigWrite(const Hdr_Command& aHeader, const UCHAR* aData, ULONG aSize,
                                      ULONG aSrcAddr, USHORT aSrcPort) {
   if (aSize < TB_CMD_CONFIG_WRITE_MIN_SIZE || aSize > TB_CMD_WRITE_MAX_SIZE) return;
+  if (!MayControl(aSrcAddr)) return;
   ULONG lPayload = WritePayload(aHeader, aSize);
   USHORT lLast = 0;
   for (ULONG lOffset = 0; lOffset + 2 <= lPayload; lOffset += 2) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "TbEngine.h"
@@ -61,6 +62,12 @@ struct TbEngineData {
   // Connected extensions, each once, ordered by address.
   std::vector<TbEngineExtension*> mExtensions;
   TbGate mExtensionGate;
+  // The control guard: the controlling host, the listed hosts, the dropped writes and triggers.
+  std::atomic<bool> mControlGuard{false};
+  std::atomic<ULONG> mControlHost{0};
+  std::mutex mControlHostsLock;
+  std::vector<ULONG> mControlHosts;
+  std::atomic<ULONG> mDroppedCommands{0};
   // The receive buffer and the answer buffer of the engine thread: nothing is allocated per
   // packet.
   UCHAR mReceive[TbEngine::RECEIVE_BUFFER_SIZE] = {};

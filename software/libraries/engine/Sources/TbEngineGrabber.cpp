@@ -4,6 +4,7 @@
 #include "TbEngineProtocol.h"
 #include "TbResultEvent.h"
 #include "TbSemaphore.h"
+#include "Win32Trace.h"
 
 namespace {
 constexpr LONG kMaximumPendingImages = 255;
@@ -87,11 +88,15 @@ void TbEngineGrabber::OnUnknownAction(const UCHAR* aData, ULONG aSize, ULONG aSr
   mDestinationAddress.store(aSrcAddr);
   mDestinationPort.store(aSrcPort);
   mTriggerWord.store(lWord);
-  // Beyond 255 pending images the semaphore refuses: those images are not sent.
-  if ((lWord & TRIGGER_CONTINUOUS) != 0) {
-    mTrigger->Signal(1);
-  } else {
-    for (ULONG i = 0; i < (lWord & TRIGGER_COUNT_MASK); ++i) mTrigger->Signal(1);
+  // Beyond 255 pending images the semaphore refuses: the count saturates at 255 and the
+  // images beyond are not sent.
+  const ULONG lAsked = (lWord & TRIGGER_CONTINUOUS) != 0 ? 1 : (lWord & TRIGGER_COUNT_MASK);
+  ULONG lRefused = 0;
+  for (ULONG i = 0; i < lAsked; ++i) {
+    if (mTrigger->Signal(1) != TB_RESULT_OK) ++lRefused;
+  }
+  if (lRefused != 0) {
+    tbplatform::TraceF("Trigger: %u images beyond the 255 pending are not sent\n", lRefused);
   }
 }
 

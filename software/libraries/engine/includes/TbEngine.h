@@ -19,6 +19,12 @@
 //    for the visits still to come of that packet.
 //  - The spaces are words read and written atomically, so application threads and the engine
 //    thread may access them at the same time.
+//  - With the control guard on, only the controlling host (the first host whose register or
+//    configuration write or trigger arrives after Connect) and the hosts SetControlHosts names
+//    may write and trigger; the others' writes and triggers are dropped without an answer and
+//    counted. Reads, identify and module reset stay open to every host.
+//  - An identify answer carries the multicast group of configuration word 6 and transmission
+//    mode 1 (multicast) while a group is set.
 #pragma once
 
 #include "TbEngineProtocol.h"
@@ -69,6 +75,16 @@ class TbEngine : public TbThread {
   virtual ULONG SendData(const void* aBuffer, ULONG aSize, ULONG aAddress, USHORT aPort,
                          TbResultEvent* aEvent, TbEngineSharedMemory* aShared,
                          bool aConcurrent) = 0;
+
+  // The control guard (off in a new engine) and the hosts besides the controlling one that
+  // may write and trigger (IP addresses, first number in the lowest byte).
+  void SetControlGuard(bool aOn);
+  bool GetControlGuard() const;
+  void SetControlHosts(const ULONG* aHosts, ULONG aCount);
+  // The controlling host; 0 while none has claimed control since Connect.
+  ULONG GetControlHost() const;
+  // Writes and triggers dropped by the guard since construction.
+  ULONG GetDroppedCommands() const;
 
   virtual ULONG ConnectExtension(TbEngineExtension* aExtension);
   virtual ULONG DisconnectExtension(TbEngineExtension* aExtension);
@@ -133,6 +149,8 @@ class TbEngine : public TbThread {
   void ProcessAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr, USHORT aSrcPort);
   void ProcessIdentify(const Hdr_Command& aHeader, ULONG aSrcAddr, USHORT aSrcPort);
   void SendShortAnswer(const Hdr_Command& aHeader, ULONG aSrcAddr, USHORT aSrcPort);
+  // Whether a write or trigger from aSrcAddr may go on; counts and traces a refused one.
+  bool MayControl(ULONG aSrcAddr);
 
   TbEngineData* mData;
 };

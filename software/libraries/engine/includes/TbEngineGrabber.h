@@ -1,6 +1,8 @@
 // The engine extension that plays the device's image source: the image geometry in the
 // engine's registers, trigger actions from the PC, and one image block per trigger to whoever
-// triggered (any host may trigger and receives the blocks, as on a real device).
+// triggered (any host may trigger and receives the blocks, as on a real device, unless the
+// engine's control guard keeps triggers for the controlling host). Pending images saturate
+// at 255; the ones beyond are traced and not sent.
 //
 // Registers (32-bit): 12 image size in bytes, 16 width, 20 height, 24 pixel depth code
 // (1 byte 0, 2 bytes 0x400000, 3 bytes 0x600000, 4 bytes 0x800000). Bytes per pixel other

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -326,6 +327,88 @@ TEST(EngineCommandTest, InterruptPacketsAreAcknowledgedFromTheInterruptPort) {
       "ProcessIrqPacket: 0x03 0xabcd\n", "ProcessCmdRegisterRead: 0x00000010\n",
       "ProcessCmdRegisterWrite: 0x00000010 = 0x12345678\n"};
   EXPECT_EQ(lTrace, lExpected);
+}
+
+}  // namespace
+
+namespace {
+
+// The identify answer's group bytes (26, 27) and transmission mode (29).
+TEST(EngineCommandTest, IdentifyCarriesTheMulticastGroupOfConfigurationWordSix) {
+  struct Case {
+    USHORT mGroup;
+    UCHAR mByte26, mByte27, mMode;
+  } kCases[] = {{0, 0, 0, 0}, {0x0201, 0x01, 0x02, 1}, {0x00FF, 0xFF, 0x00, 1}};
+  for (const Case& lCase : kCases) {
+    TestEngine lEngine;
+    lEngine.WriteConfig(TbEngine::CONFIG_MULTICAST_GROUP, lCase.mGroup);
+    lEngine.Deliver(Command(9, 1, 1, 0, 0));
+    auto lSent = lEngine.TakeSent();
+    ASSERT_EQ(lSent.size(), 1u);
+    ASSERT_EQ(lSent[0].mData.size(), 62u);
+    EXPECT_EQ(lSent[0].mData[26], lCase.mByte26) << lCase.mGroup;
+    EXPECT_EQ(lSent[0].mData[27], lCase.mByte27) << lCase.mGroup;
+    EXPECT_EQ(lSent[0].mData[28], 1) << lCase.mGroup;
+    EXPECT_EQ(lSent[0].mData[29], lCase.mMode) << lCase.mGroup;
+  }
+}
+
+// With the guard on, the first host to write keeps control; others' writes and triggers are
+// dropped unanswered and counted, their reads and identify still answered.
+TEST(EngineCommandTest, TheControlGuardKeepsWritesAndTriggersForTheControllingHost) {
+  constexpr ULONG kFirst = 0x0102A8C0, kSecond = 0x0202A8C0, kListed = 0x0302A8C0;
+  TestEngine lEngine;
+  RecordingExtension lExtension(lEngine);
+  ASSERT_EQ(lExtension.Connect(&lEngine), 0u);
+  EXPECT_FALSE(lEngine.GetControlGuard());
+  lEngine.SetControlGuard(true);
+  const Bytes kWrite5 = Command(5, 1, 1, 4, 0x100, {5, 0, 0, 0});
+  const Bytes kWrite6 = Command(5, 1, 2, 4, 0x100, {6, 0, 0, 0});
+  const Bytes kConfig = Command(7, 1, 3, 2, 0x10, {9, 0});
+  const Bytes kTrigger = Command(9, 1, 4, 4, TB_ACTION_TRIGGER, {1, 0, 0, 0});
+  struct Step {
+    const char* mWhat;
+    Bytes mPacket;
+    USHORT mPort;
+    ULONG mFrom;
+    std::size_t mAnswers;
+    ULONG mDropped;
+  } kSteps[] = {
+      {"the first write claims control", kWrite5, TB_ENGINE_CMD_PORT, kFirst, 1, 0},
+      {"another host's write", kWrite6, TB_ENGINE_CMD_PORT, kSecond, 0, 1},
+      {"another host's configuration write", kConfig, TB_ENGINE_CMD_PORT, kSecond, 0, 2},
+      {"another host's trigger", kTrigger, TB_ENGINE_DATA_PORT, kSecond, 0, 3},
+      {"another host's read", Command(4, 1, 5, 4, 0x100), TB_ENGINE_CMD_PORT, kSecond, 1, 3},
+      {"another host's identify", Command(9, 1, 6, 0, 0), TB_ENGINE_CMD_PORT, kSecond, 1, 3},
+      {"the controlling host's trigger", kTrigger, TB_ENGINE_DATA_PORT, kFirst, 0, 3},
+  };
+  for (const Step& lStep : kSteps) {
+    lEngine.Deliver(lStep.mPacket, lStep.mPort, lStep.mFrom);
+    EXPECT_EQ(lEngine.TakeSent().size(), lStep.mAnswers) << lStep.mWhat;
+    EXPECT_EQ(lEngine.GetDroppedCommands(), lStep.mDropped) << lStep.mWhat;
+  }
+  ULONG lValue = 0;
+  lEngine.ReadRegister(0x100, &lValue);
+  EXPECT_EQ(lValue, 5u);
+  EXPECT_EQ(lEngine.GetControlHost(), kFirst);
+  // Only the controlling host's trigger reached the extension.
+  EXPECT_EQ(std::count(lExtension.mLog.begin(), lExtension.mLog.end(), "unknown 28 14"), 1);
+
+  // A listed host may write too.
+  const ULONG kHosts[] = {kListed, kSecond};
+  lEngine.SetControlHosts(kHosts, 2);
+  lEngine.Deliver(kWrite6, TB_ENGINE_CMD_PORT, kSecond);
+  EXPECT_EQ(lEngine.TakeSent().size(), 1u);
+  lEngine.ReadRegister(0x100, &lValue);
+  EXPECT_EQ(lValue, 6u);
+  EXPECT_EQ(lEngine.GetDroppedCommands(), 3u);
+
+  // Without the guard every host may.
+  lEngine.SetControlHosts(nullptr, 0);
+  lEngine.SetControlGuard(false);
+  lEngine.Deliver(kWrite5, TB_ENGINE_CMD_PORT, kListed);
+  EXPECT_EQ(lEngine.TakeSent().size(), 1u);
+  EXPECT_EQ(lEngine.GetDroppedCommands(), 3u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The grabber module: geometry registers, triggers and one block per triggered image.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "TbEngineGrabber.h"
 #include "TbResultEvent.h"
 #include "Win32Clock.h"
+#include "Win32Trace.h"
 
 namespace {
 
@@ -130,6 +132,39 @@ TEST(EngineGrabber, ABufferSmallerThanTheImageIsNeverReadAndKeepsTheTrigger) {
   EXPECT_EQ(lGrabber.SendData(lImage.data(), 64 * 64, 1000, &lEvent, nullptr, false), 0u);
   ASSERT_EQ(lEngine.mSizes.size(), 1u);
   EXPECT_EQ(lEngine.mSizes[0], 64u * 64u);
+}
+
+// A grabber that is not connected has no engine to write to.
+TEST(EngineGrabber, AnUnconnectedGrabberRefusesTheImageSizeWith23) {
+  TbEngineGrabber lGrabber;
+  EXPECT_EQ(lGrabber.SetImageSize(64, 2, 3), TB_RESULT_NOT_CONNECTED);
+  CountingEngine lEngine;
+  ASSERT_EQ(lGrabber.Connect(lEngine), 0u);
+  ASSERT_EQ(lGrabber.Disconnect(), 0u);
+  EXPECT_EQ(lGrabber.SetImageSize(64, 2, 3), TB_RESULT_NOT_CONNECTED);
+}
+
+// Pending images saturate at 255; the images beyond are traced and not sent.
+TEST(EngineGrabber, TriggersBeyond255PendingImagesSaturateAndAreTraced) {
+  tbplatform::VirtualClockScope lClock(tbplatform::ClockMode::VirtualAuto);
+  std::vector<std::string> lTrace;
+  auto lPrevious =
+      tbplatform::SetTraceSink([&](const std::string& aText) { lTrace.push_back(aText); });
+  CountingEngine lEngine;
+  TbEngineGrabber lGrabber;
+  ASSERT_EQ(lGrabber.Connect(lEngine), 0u);
+  ASSERT_EQ(lGrabber.SetImageSize(32, 1, 1), 0u);
+  lEngine.Trigger(200, 0x0500000A, 5000);
+  EXPECT_TRUE(lTrace.empty());
+  lEngine.Trigger(100, 0x0500000A, 5000);
+  tbplatform::SetTraceSink(lPrevious);
+  ASSERT_EQ(lTrace.size(), 1u);
+  EXPECT_EQ(lTrace[0], "Trigger: 45 images beyond the 255 pending are not sent\n");
+  std::vector<UCHAR> lImage(32);
+  for (int i = 0; i < 255; ++i) {
+    ASSERT_EQ(lGrabber.SendData(lImage.data(), 0, nullptr, nullptr, false), 0u) << i;
+  }
+  EXPECT_EQ(lGrabber.SendData(lImage.data(), 0, nullptr, nullptr, false), TB_RESULT_TIMEOUT);
 }
 
 }  // namespace
