@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "TbChannel.h"
 #include "TbConfig.h"
@@ -72,6 +74,22 @@ class DiagnosticStreamTest : public ::testing::Test {
     return aThread.mStatistics;
   }
 
+  // The gaps hold every ID the device dropped between the first and the last gap found; what
+  // else is missing (images the receiver lost on a busy machine) is a small part.
+  static void ExpectDroppedAmongMissed(const DiagnosticStatistics& aStatistics, const std::vector<ULONG>& aDropped) {
+    const std::set<ULONG> lMissed(aStatistics.mMissedIDs.begin(), aStatistics.mMissedIDs.end());
+    ASSERT_FALSE(lMissed.empty());
+    ULONG lInRange = 0;
+    for (ULONG lId : aDropped) {
+      if (lId < *lMissed.begin() || lId > *lMissed.rbegin()) continue;
+      ++lInRange;
+      EXPECT_EQ(lMissed.count(lId), 1u) << "dropped image " << lId << " not listed";
+    }
+    const ULONG lImages = aStatistics.mGood.mCount + aStatistics.mBad.mCount;
+    EXPECT_GE(lInRange, lImages / 20) << "about one image in ten was dropped";
+    EXPECT_LE(lMissed.size() - lInRange, lImages / 10) << "the receiver itself lost few images";
+  }
+
   static ULONG Lost(const DiagnosticStatistics& aStatistics) {
     return aStatistics.mGood.mLostPacketCount + aStatistics.mBad.mLostPacketCount;
   }
@@ -109,6 +127,23 @@ TEST_F(DiagnosticStreamTest, SeededLossIsCountedAndRecoveredByResends) {
     lRate[i] = static_cast<double>(Lost(lStatistics)) / lImages;
   }
   EXPECT_GT(lRate[1], lRate[0]);
+}
+
+// Images the device leaves out whole arrive as gaps in the image IDs: every image that arrives
+// is good and unflagged, and the IDs the device dropped between the first and the last gap
+// found are all listed as missed.
+TEST_F(DiagnosticStreamTest, ImagesDroppedOnTheDeviceAreListedAsMissed) {
+  DiagnosticThread lThread(mGrabber, kImageSize, 5);
+  mUnit->GetImageDrop().Set(0.1, 11);
+  const DiagnosticStatistics lStatistics = Diagnose(lThread);
+  const std::vector<ULONG> lDropped = mUnit->GetImageDrop().GetDroppedIDs();
+  EXPECT_EQ(lStatistics.mBad.mCount, 0u);
+  for (auto [c, n] : lStatistics.mErrorCounts) std::printf("DEBUG code %lu x %lu\n", (unsigned long)c, (unsigned long)n);
+  for (size_t i = 0; i < 30 && i < lDropped.size(); ++i) std::printf("DEBUG dropped %lu\n", (unsigned long)lDropped[i]);
+  for (size_t i = 0; i < 60 && i < lStatistics.mMissedIDs.size(); ++i) std::printf("DEBUG missed %lu\n", (unsigned long)lStatistics.mMissedIDs[i]);
+  EXPECT_TRUE(lStatistics.mErrorCounts.empty());
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(lStatistics.mGood.Get(i), 0u) << "status flag " << i;
+  ExpectDroppedAmongMissed(lStatistics, lDropped);
 }
 
 TEST_F(DiagnosticStreamTest, AStopWithFourGrabsOutstandingFreesEveryBuffer) {
