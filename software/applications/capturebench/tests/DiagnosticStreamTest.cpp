@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <memory>
-#include <set>
 #include <vector>
 
+#include "DiagnosticExpectations.h"
 #include "TbChannel.h"
 #include "TbConfig.h"
 #include "TbDiagnosticThread.h"
@@ -72,22 +72,6 @@ class DiagnosticStreamTest : public ::testing::Test {
     EXPECT_EQ(aThread.GetFreeCount(), aThread.GetBufferCount()) << "every buffer is free after a stop";
     TbGateLock lLock(aThread.mStatisticsLock);
     return aThread.mStatistics;
-  }
-
-  // The gaps hold every ID the device dropped between the first and the last gap found; what
-  // else is missing (images the receiver lost on a busy machine) is a small part.
-  static void ExpectDroppedAmongMissed(const DiagnosticStatistics& aStatistics, const std::vector<ULONG>& aDropped) {
-    const std::set<ULONG> lMissed(aStatistics.mMissedIDs.begin(), aStatistics.mMissedIDs.end());
-    ASSERT_FALSE(lMissed.empty());
-    ULONG lInRange = 0;
-    for (ULONG lId : aDropped) {
-      if (lId < *lMissed.begin() || lId > *lMissed.rbegin()) continue;
-      ++lInRange;
-      EXPECT_EQ(lMissed.count(lId), 1u) << "dropped image " << lId << " not listed";
-    }
-    const ULONG lImages = aStatistics.mGood.mCount + aStatistics.mBad.mCount;
-    EXPECT_GE(lInRange, lImages / 20) << "about one image in ten was dropped";
-    EXPECT_LE(lMissed.size() - lInRange, lImages / 10) << "the receiver itself lost few images";
   }
 
   static ULONG Lost(const DiagnosticStatistics& aStatistics) {
