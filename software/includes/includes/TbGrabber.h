@@ -78,7 +78,8 @@ class TbGrabber : public TbPersistentRepository {
   virtual ULONG StartGrabbing(const TbChannel& aChannel, TbImageBuffer& aBuffer, ULONG aFlags);
   virtual ULONG StopGrabbing(const TbChannel& aChannel);
   virtual bool IsGrabbing(const TbChannel& aChannel) const;
-  virtual ULONG StartContinuous(const TbChannel& aChannel, bool aEnable, ULONG aFlags);
+  // The device sends continuously until StopContinuous; aTriggerNow changes nothing here.
+  virtual ULONG StartContinuous(const TbChannel& aChannel, bool aTriggerNow, ULONG aFlags);
   virtual ULONG StopContinuous(const TbChannel& aChannel);
   virtual ULONG Trigger(const TbChannel& aChannel, ULONG aFlags, UCHAR aCount);
   virtual ULONG StartRecording(const TbChannel& aChannel, ULONG aFlags);

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <memory>
+#include <vector>
 
+#include "DiagnosticExpectations.h"
 #include "TbChannel.h"
 #include "TbConfig.h"
 #include "TbDiagnosticThread.h"
@@ -109,6 +111,23 @@ TEST_F(DiagnosticStreamTest, SeededLossIsCountedAndRecoveredByResends) {
     lRate[i] = static_cast<double>(Lost(lStatistics)) / lImages;
   }
   EXPECT_GT(lRate[1], lRate[0]);
+}
+
+// Images the device leaves out whole arrive as gaps in the image IDs: every image that arrives
+// is good and unflagged, and the IDs the device dropped between the first and the last gap
+// found are all listed as missed.
+TEST_F(DiagnosticStreamTest, ImagesDroppedOnTheDeviceAreListedAsMissed) {
+  DiagnosticThread lThread(mGrabber, kImageSize, 5);
+  mUnit->GetImageDrop().Set(0.1, 11);
+  const DiagnosticStatistics lStatistics = Diagnose(lThread);
+  const std::vector<ULONG> lDropped = mUnit->GetImageDrop().GetDroppedIDs();
+  EXPECT_EQ(lStatistics.mBad.mCount, 0u);
+  for (auto [c, n] : lStatistics.mErrorCounts) std::printf("DEBUG code %lu x %lu\n", (unsigned long)c, (unsigned long)n);
+  for (size_t i = 0; i < 30 && i < lDropped.size(); ++i) std::printf("DEBUG dropped %lu\n", (unsigned long)lDropped[i]);
+  for (size_t i = 0; i < 60 && i < lStatistics.mMissedIDs.size(); ++i) std::printf("DEBUG missed %lu\n", (unsigned long)lStatistics.mMissedIDs[i]);
+  EXPECT_TRUE(lStatistics.mErrorCounts.empty());
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(lStatistics.mGood.Get(i), 0u) << "status flag " << i;
+  ExpectDroppedAmongMissed(lStatistics, lDropped);
 }
 
 TEST_F(DiagnosticStreamTest, AStopWithFourGrabsOutstandingFreesEveryBuffer) {

@@ -88,11 +88,13 @@ TEST_F(MainRoadTest, DetectConnectGrabStreamRecordAndPlayBack) {
     ASSERT_TRUE(lPage.Click(IDC_ACQ_START));
     EXPECT_TRUE(lPage.IsEnabled(IDC_ACQ_STOP));
     EXPECT_TRUE(lApp.GetGrabber()->IsRecording(TbChannel(0)));
-    ULONG lRecorded = 0;
-    while (lRecorded < 5) {
-      mUnit->ReadRegister(TB_REGISTER_RECORDED, &lRecorded);
-      std::this_thread::yield();
-    }
+    ASSERT_TRUE(Eventually(
+        [&] {
+          ULONG lRecorded = 0;
+          mUnit->ReadRegister(TB_REGISTER_RECORDED, &lRecorded);
+          return lRecorded >= 5;
+        },
+        "five images recorded on the device"));
     ASSERT_TRUE(lPage.Click(IDC_ACQ_STOP));
     EXPECT_FALSE(lApp.GetGrabber()->IsRecording(TbChannel(0)));
     ASSERT_TRUE(lPage.Select(IDC_ACQ_MODE, "Playback - Single"));
@@ -268,7 +270,7 @@ TEST_F(MainRoadTest, ADeviceThatGoesAwayWhileStreamingShowsTheErrorAndNothingHan
     WaitForImages(lApp, 3);
     mUnit->Disconnect();
     const TbPerfMonitor& lMonitor = lApp.GetGrabber()->GetPerformanceMonitor(TbChannel(0));
-    while (lMonitor.GetBadImageCount() == 0) std::this_thread::yield();
+    ASSERT_TRUE(Eventually([&] { return lMonitor.GetBadImageCount() != 0; }, "a bad image once the device is gone"));
     TbUi::FireTimer(lPage.Window(), TbAcquisitionPage::TIMER_STATUS);
     const std::string lError = lPage.Text(IDC_ACQ_LAST_ERROR);
     EXPECT_EQ(lError.find("No errors."), std::string::npos) << lError;

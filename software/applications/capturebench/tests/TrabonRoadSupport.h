@@ -17,6 +17,7 @@
 #include "TrabonTestSupport.h"
 #include "VidletJAICVA33CLModel.h"
 #include "VidletUnit.h"
+#include "Win32Clock.h"
 
 namespace tbroad {
 
@@ -112,17 +113,35 @@ class TrabonRoadTest : public TrabonTest {
   static TbAcquisitionPage& AcquisitionPage(TbApp& aApp) {
     return *static_cast<TbAcquisitionPage*>(aApp.mPropertySheet.GetPage(1));
   }
-  // Delivers the page's messages until the save has ended.
-  static void WaitForSave(TbDialogDriver& aPage, TbAcquisitionPage& aAcquisition) {
-    while (aAcquisition.IsSaving()) {
-      aPage.Pump();
+  // Waits for what the device or a worker makes true, doing aStep between two looks; bounded
+  // far beyond what a slow machine takes, so a fault fails the test with aWhat instead of
+  // hanging it.
+  template <typename Condition, typename Step>
+  static bool Eventually(Condition aCondition, const char* aWhat, Step aStep) {
+    const tbplatform::Nanoseconds lEnd = tbplatform::Clock::Now() + kPatienceMs * tbplatform::kMillisecond;
+    while (!aCondition()) {
+      if (tbplatform::Clock::Now() > lEnd) {
+        ADD_FAILURE() << "waited in vain for " << aWhat;
+        return false;
+      }
+      aStep();
       std::this_thread::yield();
     }
+    return true;
+  }
+  template <typename Condition>
+  static bool Eventually(Condition aCondition, const char* aWhat) {
+    return Eventually(aCondition, aWhat, [] {});
+  }
+  // Delivers the page's messages until the save has ended.
+  static void WaitForSave(TbDialogDriver& aPage, TbAcquisitionPage& aAcquisition) {
+    Eventually([&] { return !aAcquisition.IsSaving(); }, "the save to end", [&] { aPage.Pump(); });
   }
   static void WaitForImages(TbApp& aApp, ULONG aCount) {
     const TbPerfMonitor& lMonitor = aApp.GetGrabber()->GetPerformanceMonitor(TbChannel(0));
-    while (lMonitor.GetImageCount() < aCount) std::this_thread::yield();
+    Eventually([&] { return lMonitor.GetImageCount() >= aCount; }, "images to arrive");
   }
+  static constexpr long long kPatienceMs = 120000;
 
   // Images stream for real here.
   tbplatform::VirtualClockScope mRealTime{tbplatform::ClockMode::Real};

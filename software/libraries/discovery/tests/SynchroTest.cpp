@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -95,4 +96,30 @@ TEST(SynchroTest, TimedWaitsPassOnTheVirtualClock) {
   EXPECT_EQ(TbSynchro::WaitUntilSignaled(lVector, false, 30000), TB_RESULT_TIMEOUT);
   EXPECT_GE(Clock::Now() - lStart, 90 * kSecond);
   EXPECT_LT(std::chrono::steady_clock::now() - lRealStart, std::chrono::seconds(2));
+}
+
+// One thread records on a waitable object while another takes its outcome into a plain
+// object: every copy is one whole record (the object's lock covers the copy).
+TEST(SynchroTest, TakingTheOutcomeOfAnObjectInUseCopiesWholeRecords) {
+  TestEvent lEvent;
+  std::atomic<bool> lDone{false};
+  std::thread lWaiter([&] {
+    for (int i = 0; i < 20000; ++i) {
+      lEvent.WaitUntilSignaled(0);  // a time-out, recorded
+      lEvent.ClearErrorInfo();
+    }
+    lDone = true;
+  });
+  TbErrorInterface lCopy;
+  int lTorn = 0;
+  while (!lDone) {
+    lCopy.SetErrorInfo(static_cast<const TbErrorInterface&>(lEvent));
+    TbErrorInfo lRecord;
+    const ULONG lCode = lCopy.GetErrorInfo(&lRecord);
+    const bool lWhole = lCode == 0 ? lRecord.mMessage[0] == '\0'
+                                   : std::strcmp(lRecord.mMessage, "Wait returned because of a time-out") == 0;
+    if (!lWhole) ++lTorn;
+  }
+  lWaiter.join();
+  EXPECT_EQ(lTorn, 0);
 }

@@ -54,8 +54,11 @@ ULONG TbErrorInterface::SetErrorInfo(const TbErrorInfo& aRecord) const {
 }
 
 ULONG TbErrorInterface::SetErrorInfo(const TbErrorInterface& aOther) const {
-  if (&aOther != this) *mErrorInfo = *aOther.mErrorInfo;
-  return mErrorInfo->mCode;
+  // Through the other object's reader and our own writer: either may keep its record under a
+  // lock (TbSynchro does), which a direct copy would pass by.
+  TbErrorInfo lRecord;
+  aOther.GetErrorInfo(&lRecord);
+  return SetErrorInfo(lRecord);
 }
 
 ULONG TbErrorInterface::SetErrorInfo(const char* aMessage, ULONG aCode, const char* aFile,

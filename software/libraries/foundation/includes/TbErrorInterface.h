@@ -16,6 +16,8 @@ class TbErrorInterface : public TbObject {
   virtual ~TbErrorInterface();
 
   virtual ULONG SetErrorInfo(const TbErrorInfo& aRecord) const;
+  // Takes aOther's outcome through its GetErrorInfo and this object's record writer, so a
+  // derived class that locks its record (TbSynchro) is read and written under that lock.
   virtual ULONG SetErrorInfo(const TbErrorInterface& aOther) const;
   virtual ULONG SetErrorInfo(const char* aMessage, ULONG aCode, const char* aFile, ULONG aLine,
                              ULONG aSystemError) const;

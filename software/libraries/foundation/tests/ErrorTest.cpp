@@ -95,3 +95,43 @@ TEST(ErrorInterfaceTest, CopiesCarryTheWholeRecord) {
   lTarget.ClearErrorInfo();
   EXPECT_EQ(lCopy.GetErrorInfo(nullptr), 25u);
 }
+
+namespace {
+
+// An object that keeps its record behind its own reader and writer, as TbSynchro does with a
+// lock: counts how often each is used.
+class GuardedRecord : public TbErrorInterface {
+ public:
+  mutable int mReads = 0;
+  mutable int mWrites = 0;
+  ULONG GetErrorInfo(TbErrorInfo* aDestination) const override {
+    ++mReads;
+    return TbErrorInterface::GetErrorInfo(aDestination);
+  }
+  ULONG SetErrorInfo(const TbErrorInfo& aRecord) const override {
+    ++mWrites;
+    return TbErrorInterface::SetErrorInfo(aRecord);
+  }
+  using TbErrorInterface::SetErrorInfo;
+};
+
+}  // namespace
+
+// Taking another object's outcome goes through both objects' own reader and writer, so a
+// record kept under a lock is never copied past it.
+TEST(ErrorInterfaceTest, TakingAnotherOutcomeUsesBothRecordsAccessors) {
+  GuardedRecord lSource;
+  lSource.TbErrorInterface::SetErrorInfo("Wait returned because of a time-out", 30, "a.cpp", 7, 0);
+  GuardedRecord lTarget;
+  EXPECT_EQ(lTarget.SetErrorInfo(static_cast<const TbErrorInterface&>(lSource)), 30u);
+  EXPECT_EQ(lSource.mReads, 1);
+  EXPECT_EQ(lTarget.mWrites, 1);
+  TbErrorInfo lTaken;
+  lTarget.TbErrorInterface::GetErrorInfo(&lTaken);
+  EXPECT_STREQ(lTaken.mMessage, "Wait returned because of a time-out");
+  EXPECT_EQ(lTaken.mLine, 7u);
+  // Its own outcome, taken again, stays as it is.
+  EXPECT_EQ(lTarget.SetErrorInfo(static_cast<const TbErrorInterface&>(lTarget)), 30u);
+  lTarget.TbErrorInterface::GetErrorInfo(&lTaken);
+  EXPECT_STREQ(lTaken.mMessage, "Wait returned because of a time-out");
+}

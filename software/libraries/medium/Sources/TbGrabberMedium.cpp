@@ -215,8 +215,8 @@ ULONG TbGrabberMedium::AbortGrab(const TbChannel& aChannel) {
   TB_MEDIUM_BOTH(1, 0, false, aGrabber.AbortGrab(aChannel));
 }
 
-ULONG TbGrabberMedium::StartContinuous(const TbChannel& aChannel, bool aEnable, ULONG aFlags) {
-  TB_MEDIUM_BOTH(1, 0, true, aGrabber.StartContinuous(aChannel, aEnable, aFlags));
+ULONG TbGrabberMedium::StartContinuous(const TbChannel& aChannel, bool aTriggerNow, ULONG aFlags) {
+  TB_MEDIUM_BOTH(1, 0, true, aGrabber.StartContinuous(aChannel, aTriggerNow, aFlags));
 }
 
 ULONG TbGrabberMedium::StopContinuous(const TbChannel& aChannel) {

@@ -47,7 +47,7 @@ class TbGrabberMedium : public TbGrabber {
   ULONG Grab(const TbChannel& aChannel, UCHAR* aBuffer, ULONG aSize, TbResultEvent* aEvent,
              DriverSharedMemory* aShared, ULONG aFlags, const DataReceiverSetting* aSetting) override;
   ULONG AbortGrab(const TbChannel& aChannel) override;
-  ULONG StartContinuous(const TbChannel& aChannel, bool aEnable, ULONG aFlags) override;
+  ULONG StartContinuous(const TbChannel& aChannel, bool aTriggerNow, ULONG aFlags) override;
   ULONG StopContinuous(const TbChannel& aChannel) override;
   ULONG Trigger(const TbChannel& aChannel, ULONG aFlags, UCHAR aCount) override;
   ULONG StartRecording(const TbChannel& aChannel, ULONG aFlags) override;

@@ -33,8 +33,13 @@ ULONG VidletUnit::Disconnect() {
 
 ULONG VidletUnit::SendData(const void* aBuffer, ULONG aSize, ULONG aAddress, USHORT aPort,
                            TbResultEvent* aEvent, TbEngineSharedMemory*, bool) {
+  const ULONG lBlockID = GetNextBlockID();
+  if (mImageDrop.Drops(lBlockID)) {
+    if (aEvent != nullptr) aEvent->SignalResult(TB_RESULT_OK);
+    return TB_RESULT_OK;
+  }
   const ULONG lResult = mSender.Send(static_cast<const UCHAR*>(aBuffer), aSize, aAddress, aPort,
-                                     GetNextBlockID(), GetPacketSize());
+                                     lBlockID, GetPacketSize());
   if (lResult != TB_RESULT_OK) SetErrorInfo(mSender);
   if (aEvent != nullptr) aEvent->SignalResult(lResult);
   return lResult;

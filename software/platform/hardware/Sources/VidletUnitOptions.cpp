@@ -59,7 +59,8 @@ bool TakeVidletUnitOptions(std::vector<std::string>& aArguments, VidletUnitOptio
     }
     const bool lTakesValue = lOption == "--image" || lOption == "--bandwidth" ||
                              lOption == "--loss" || lOption == "--duplicate" ||
-                             lOption == "--reorder" || lOption == "--seed" ||
+                             lOption == "--reorder" || lOption == "--drop-image" ||
+                             lOption == "--seed" ||
                              lOption == "--i2c-chip" || lOption == "--camera";
     if (!lTakesValue) {
       lRest.push_back(lOption);
@@ -82,6 +83,8 @@ bool TakeVidletUnitOptions(std::vector<std::string>& aArguments, VidletUnitOptio
       lOk = ReadChance(lValue, aOptions.mImpairments.mDuplicate);
     } else if (lOption == "--reorder") {
       lOk = ReadChance(lValue, aOptions.mImpairments.mReorder);
+    } else if (lOption == "--drop-image") {
+      lOk = ReadChance(lValue, aOptions.mImageDrop);
     } else if (lOption == "--camera") {
       if (lValue == "list") {
         aOptions.mListCameras = true;
@@ -119,7 +122,10 @@ const char* VidletUnitUsage() {
          "  --loss P, --duplicate P, --reorder P\n"
          "                 probability 0 to 1 that a data packet is lost, sent twice or\n"
          "                 sent after the next one (default 0)\n"
-         "  --seed N       seed of the impairment pattern (default 1)\n"
+         "  --drop-image P probability 0 to 1 that a whole image is left out: its image ID\n"
+         "                 is taken, no packet of it is sent (default 0)\n"
+         "  --seed N       seed of the impairment pattern and of the left-out images\n"
+         "                 (default 1)\n"
          "  --serial-echo  a peer on serial port 1 that sends back what it receives\n"
          "  --camera NAME  the camera model NAME on serial port 1; --camera list prints\n"
          "                 the models\n"
@@ -132,6 +138,7 @@ VidletUnitPeripherals::VidletUnitPeripherals(VidletUnit& aUnit, const VidletUnit
                                             aOptions.mBytesPerPixel);
   aUnit.GetImageSender().SetBandwidth(aOptions.mBandwidth);
   aUnit.GetImageSender().SetImpairments(aOptions.mImpairments);
+  aUnit.GetImageDrop().Set(aOptions.mImageDrop, aOptions.mImpairments.mSeed);
   if (aOptions.mSerialEcho) aUnit.GetSerialBridge().SetPeer(1, &mEcho);
   if (!aOptions.mCamera.empty()) {
     mCamera = VidletCameraRegistry::Create(aOptions.mCamera);

@@ -11,6 +11,7 @@
 #include "VidletGpio.h"
 #include "VidletGrabber.h"
 #include "VidletI2CBus.h"
+#include "VidletImageDrop.h"
 #include "VidletImageGenerator.h"
 #include "VidletImageSender.h"
 #include "VidletSerialBridge.h"
@@ -28,12 +29,15 @@ class VidletUnit : public VidletDevice {
   VidletImageSender& GetImageSender() { return mSender; }
   VidletGrabber& GetGrabber() { return mGrabber; }
   VidletImageGenerator& GetImageGenerator() { return mGenerator; }
+  // Whole images left out of the stream (none unless set).
+  VidletImageDrop& GetImageDrop() { return mImageDrop; }
 
   // Binds the ports and starts the engine thread and the image generator.
   using VidletDevice::Connect;
   ULONG Connect(ULONG aIndex) override;
   ULONG Disconnect() override;
-  // One image block through the image sender; aEvent is signalled when it has been sent.
+  // One image block through the image sender; aEvent is signalled when it has been sent, or
+  // at once when the image drop leaves it out (its block ID is taken all the same).
   ULONG SendData(const void* aBuffer, ULONG aSize, ULONG aAddress, USHORT aPort,
                  TbResultEvent* aEvent, TbEngineSharedMemory* aShared, bool aConcurrent) override;
   // What the last flash save stored.
@@ -59,6 +63,7 @@ class VidletUnit : public VidletDevice {
   VidletGpio mGpio;
   Board mBoard;
   VidletImageSender mSender;
+  VidletImageDrop mImageDrop;
   VidletGrabber mGrabber;
   VidletImageGenerator mGenerator;
   mutable std::mutex mFlashLock;

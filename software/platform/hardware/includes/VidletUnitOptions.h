@@ -29,6 +29,7 @@ struct VidletUnitOptions {
   ULONG mBytesPerPixel = 1;
   ULONGLONG mBandwidth = 0;  // bytes per second; 0: as fast as the socket takes them
   VidletImpairments mImpairments;
+  double mImageDrop = 0.0;  // chance that a whole image is left out (seeded by mImpairments.mSeed)
   bool mSerialEcho = false;
   std::string mCamera;        // a camera model on serial port 1; "" for none
   bool mListCameras = false;  // --camera list: print the models' names and end

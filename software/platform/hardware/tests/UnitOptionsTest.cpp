@@ -10,7 +10,8 @@ using namespace tbhardware;
 TEST(VidletUnitOptions, TakesItsOwnOptionsAndLeavesTheOthers) {
   std::vector<std::string> lArguments = {"--address", "127.0.0.9", "--image", "1024x768x2",
                                          "--loss", "0.05", "--seed", "7", "--serial-echo",
-                                         "--i2c-chip", "37", "--bandwidth", "200000000"};
+                                         "--i2c-chip", "37", "--bandwidth", "200000000",
+                                         "--drop-image", "0.25"};
   VidletUnitOptions lOptions;
   std::string lError;
   ASSERT_TRUE(TakeVidletUnitOptions(lArguments, lOptions, lError)) << lError;
@@ -23,12 +24,14 @@ TEST(VidletUnitOptions, TakesItsOwnOptionsAndLeavesTheOthers) {
   EXPECT_TRUE(lOptions.mSerialEcho);
   EXPECT_EQ(lOptions.mChips, (std::vector<UCHAR>{37}));
   EXPECT_EQ(lOptions.mBandwidth, 200000000u);
+  EXPECT_EQ(lOptions.mImageDrop, 0.25);
 
   for (const std::vector<std::string>& lBad :
        std::vector<std::vector<std::string>>{{"--image", "640x480"},
                                              {"--image", "640x480x5"},
                                              {"--loss", "1.5"},
                                              {"--loss", "nan"},
+                                             {"--drop-image", "-0.1"},
                                              {"--i2c-chip", "128"},
                                              {"--seed"}}) {
     std::vector<std::string> lCopy = lBad;

@@ -77,7 +77,8 @@ class CurrentMessageScope {
 // Whether aWindow lives and belongs to another thread than the caller's.
 bool IsOtherThreadsWindow(HWND aWindow);
 // SendMessage from another thread: handed to the window's thread, which runs it while it
-// delivers posted messages; the caller waits for the result (0 when the window goes first).
+// delivers posted messages; the caller waits for the result (0 when the window is gone
+// first, or goes before it delivers the message).
 LRESULT SendToOtherThread(HWND aWindow, UINT aMessage, WPARAM aWParam, LPARAM aLParam);
 
 void KillTimersOf(HWND aWindow);

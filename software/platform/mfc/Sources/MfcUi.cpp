@@ -373,7 +373,10 @@ LRESULT SendToOtherThread(HWND aWindow, UINT aMessage, WPARAM aWParam, LPARAM aL
   auto lReply = std::make_shared<std::promise<LRESULT>>();
   std::future<LRESULT> lResult = lReply->get_future();
   {
+    // The window's destruction unregisters it before it answers what is queued for it: looked
+    // at under the queue's lock, a window still alive here will have this message answered.
     std::lock_guard<std::mutex> lHold(gPostLock);
+    if (!IsWindow(aWindow)) return 0;
     gPosted.push_back(Posted{aWindow, aMessage, aWParam, aLParam, lReply});
   }
   gBackend->MessagePosted();

@@ -45,11 +45,13 @@ void SendDestroy(TbWindow& aWindow) {
 void ReleaseTree(TbWindow& aWindow) {
   for (auto& lChild : aWindow.mChildren) ReleaseTree(*lChild);
   tbmfcrt::KillTimersOf(&aWindow);
-  tbmfcrt::DropPostedMessagesOf(&aWindow);
   tbmfcrt::ForgetFocus(&aWindow);
   if (aWindow.mSystemMenu != nullptr) DestroyMenu(aWindow.mSystemMenu);
   aWindow.mSystemMenu = nullptr;
+  // Gone first, then its messages answered: a sender on another thread either queued before
+  // (and is answered here) or finds the window gone (SendToOtherThread), never in between.
   Unregister(&aWindow);
+  tbmfcrt::DropPostedMessagesOf(&aWindow);
   Detach(aWindow);
 }
 

@@ -1,4 +1,7 @@
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "MfcTestSupport.h"
@@ -368,6 +371,38 @@ TEST_F(ControlsTest, MessagesFromAnotherThreadRunOnTheWindowsThread) {
     EXPECT_EQ(aDialog.Text(IDC_COUNT), "sent");
     aDialog.Cancel();
     EXPECT_FALSE(PostMessage(aDialog.Item(4242), WM_NULL, 0, 0));
+  });
+}
+
+// A worker that keeps sending to a control while the window's thread destroys it and then
+// delivers nothing more: every send ends, the last ones with 0. Round after round, so a send
+// that meets the destruction half-way is among them.
+TEST_F(ControlsTest, SendsToAWindowDestroyedMeanwhileFailInsteadOfWaiting) {
+  TbControlsDialog lDialog;
+  Run(lDialog, [&](TbDialogDriver& aDialog) {
+    for (int lRound = 0; lRound < 200; ++lRound) {
+      auto lControl = std::make_unique<CWnd>();
+      ASSERT_TRUE(lControl->Create("STATIC", "", WS_CHILD, CRect(0, 0, 10, 10), CWnd::FromHandle(aDialog.Window()),
+                                   5000));
+      const HWND lWindow = lControl->m_hWnd;
+      std::atomic<int> lAnswered{0};
+      std::promise<void> lEnded;
+      std::thread lWorker([&] {
+        while (SendMessage(lWindow, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("x")) != 0 || IsWindow(lWindow)) {
+          ++lAnswered;
+        }
+        lEnded.set_value();
+      });
+      while (lAnswered < 1 + lRound % 3) TbUi::PumpMessages();
+      lControl->DestroyWindow();
+      std::future<void> lDone = lEnded.get_future();
+      const bool lEndedAlone = lDone.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+      EXPECT_TRUE(lEndedAlone) << "a send waits for a window destroyed in round " << lRound;
+      while (lDone.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) TbUi::PumpMessages();
+      lWorker.join();
+      if (!lEndedAlone) break;
+    }
+    aDialog.Cancel();
   });
 }
 

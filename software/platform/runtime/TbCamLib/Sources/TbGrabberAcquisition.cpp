@@ -206,10 +206,12 @@ bool TbGrabber::IsGrabbing(const TbChannel& aChannel) const {
   return mData->mGrabbing.count(aChannel.GetID()) != 0;
 }
 
-ULONG TbGrabber::StartContinuous(const TbChannel& aChannel, bool aEnable, ULONG aFlags) {
+ULONG TbGrabber::StartContinuous(const TbChannel& aChannel, bool aTriggerNow, ULONG aFlags) {
+  // The device starts its stream at once either way: the stream is the same, and callers that
+  // pass false (the diagnosis) rely on it running. StopContinuous ends it.
+  (void)aTriggerNow;
   (void)aFlags;
   if (!IsConnected()) return TB_GRABBER_FAIL("Grabber is not connected", TB_RESULT_NOT_CONNECTED);
-  if (!aEnable) return StopContinuous(aChannel);
   if (GetDevice().Trigger(aChannel, TB_TRIGGER_CONTINUOUS) != TB_RESULT_OK) return SetErrorInfo(GetDevice());
   {
     std::lock_guard lGuard(mData->mLock);

@@ -452,14 +452,18 @@ TEST_F(GrabberTest, GrabsImages) {
   const TbPerfMonitor& lMonitor = mGrabber->GetPerformanceMonitor(mChannel);
   EXPECT_GE(lMonitor.GetImageCount() + lMonitor.GetBadImageCount(), 3u);
 
-  lBuffer.ClearQueue();
-  ASSERT_EQ(mGrabber->StartContinuous(mChannel, true, 0), 0u) << ErrorText(*mGrabber);
-  for (int lImage = 0; lImage < 3; ++lImage) {
-    ASSERT_EQ(mGrabber->Grab(mChannel, lBuffer, 0), 0u) << ErrorText(*mGrabber);
+  // The stream runs whether the start asks to trigger at once or not (the diagnosis passes
+  // false): grabs take its images and trigger nothing themselves.
+  for (bool lTriggerNow : {true, false}) {
+    lBuffer.ClearQueue();
+    ASSERT_EQ(mGrabber->StartContinuous(mChannel, lTriggerNow, 0), 0u) << ErrorText(*mGrabber);
+    for (int lImage = 0; lImage < 3; ++lImage) {
+      ASSERT_EQ(mGrabber->Grab(mChannel, lBuffer, 0), 0u) << ErrorText(*mGrabber);
+    }
+    EXPECT_EQ(lBuffer.GetQueueItemCount(), 3u);
+    ASSERT_EQ(mGrabber->StopContinuous(mChannel), 0u) << lTriggerNow;
+    EXPECT_EQ(mGrabber->StopContinuous(mChannel), TB_RESULT_STATE_ERROR);
   }
-  EXPECT_EQ(lBuffer.GetQueueItemCount(), 3u);
-  ASSERT_EQ(mGrabber->StopContinuous(mChannel), 0u);
-  EXPECT_EQ(mGrabber->StopContinuous(mChannel), TB_RESULT_STATE_ERROR);
 }
 
 // Recording keeps the device's images in its own memory until stopped; playback grabs take

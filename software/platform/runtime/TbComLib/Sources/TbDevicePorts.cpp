@@ -98,6 +98,19 @@ ULONG TbDevice::TakeSerialStreams() {
 
 ULONG TbDevice::SerialWrite(ULONG aPort, const UCHAR* aData, UINT aSize) {
   SerialPort& lState = mSerial[aPort - 1];
+  if (lState.mTxUnsure) {
+    // Only the write side: the bytes already received stay ours to read.
+    const UCHAR lPort[1] = {static_cast<UCHAR>(aPort)};
+    std::vector<UCHAR> lAnswer;
+    const ULONG lResult = Action(TB_ACTION_SERIAL_OFFSETS, lPort, 1, &lAnswer);
+    if (lResult != TB_RESULT_OK) return lResult;
+    tbprotocol::SerialOffsets lOffsets;
+    if (!tbprotocol::ReadSerialOffsets(lAnswer.data(), static_cast<ULONG>(lAnswer.size()), lOffsets)) {
+      return TB_DEVICE_FAIL("Invalid answer from the device", TB_RESULT_DEVICE_ERROR);
+    }
+    lState.mTxOffset = lOffsets.mWrite;
+    lState.mTxUnsure = false;
+  }
   UCHAR lPayload[16 + TB_PROTOCOL_MAX_SERIAL];
   for (UINT lDone = 0; lDone < aSize;) {
     tbprotocol::SerialData lData;
@@ -107,7 +120,10 @@ ULONG TbDevice::SerialWrite(ULONG aPort, const UCHAR* aData, UINT aSize) {
     lData.mCount = static_cast<USHORT>(std::min<UINT>(aSize - lDone, TB_PROTOCOL_MAX_SERIAL));
     const ULONG lSize = tbprotocol::WriteSerialWrite(lPayload, sizeof(lPayload), lData);
     const ULONG lResult = Action(TB_ACTION_SERIAL_WRITE, lPayload, lSize, nullptr);
-    if (lResult != TB_RESULT_OK) return lResult;
+    if (lResult != TB_RESULT_OK) {
+      lState.mTxUnsure = true;
+      return lResult;
+    }
     lState.mTxOffset += lData.mCount;
     lDone += lData.mCount;
   }

@@ -201,6 +201,9 @@ class TbDevice : public TbParameterRepository {
     ULONG mTxOffset = 0;  // stream offset of the next byte we send
     ULONG mRxOffset = 0;  // stream offset after the last byte we received
     std::vector<UCHAR> mQueue;  // received, not yet read
+    // A write failed: the device may have taken its bytes, so the next write asks where the
+    // device's offset stands instead of having its bytes taken for repeats.
+    bool mTxUnsure = false;
   };
 
   // One action with its payload; aAnswerPayload gets what follows the result word.

@@ -20,7 +20,10 @@
 #include "LoopbackAddress.h"
 #include "TbDevice.h"
 #include "TbEngineProtocol.h"
+#include "TbCommandHeader.h"
+#include "TbDeviceProtocol.h"
 #include "VidletUnit.h"
+#include "VidletUnitOptions.h"
 #include "Win32Clock.h"
 
 namespace {
@@ -366,6 +369,59 @@ TEST_F(DeviceTest, DeviceThatDisappearsGivesATimeOut) {
   EXPECT_EQ(mDevice.ReceiveAnswer(1, lBuffer, &lSize, 0, 0), TB_RESULT_TIMEOUT);
   EXPECT_EQ(lSize, 0u);
   EXPECT_EQ(mDevice.Disconnect(), 0u);
+}
+
+// A device whose answers to serial writes are lost while it takes the bytes.
+class WriteAnswerLosingUnit : public VidletUnit {
+ public:
+  using VidletUnit::VidletUnit;
+  std::atomic<bool> mLoseWriteAnswers{false};
+
+ protected:
+  ULONG SendPacket(const UCHAR* aData, ULONG aSize, ULONG aDstAddr, USHORT aDstPort, USHORT aSrcPort) override {
+    Hdr_Command lHeader;
+    if (mLoseWriteAnswers && TbReadCommandHeader(aData, aSize, lHeader) && lHeader.mType == TB_CMD_ACTION &&
+        lHeader.GetAction() == TB_ACTION_SERIAL_WRITE) {
+      return TB_RESULT_OK;
+    }
+    return VidletUnit::SendPacket(aData, aSize, aDstAddr, aDstPort, aSrcPort);
+  }
+};
+
+// A write whose every answer is lost fails, though the device took its bytes; the next write
+// must not be taken for a repeat of it.
+TEST(DeviceSerial, AWriteAfterAFailedOneIsNotTakenForARepeat) {
+  tbplatform::VirtualClockScope lClock(ClockMode::VirtualAuto);
+  VidletSettings lSettings;
+  lSettings.mAddress = TestAddress(32);
+  lSettings.mListenSetIP = false;
+  WriteAnswerLosingUnit lUnit(lSettings);
+  tbhardware::VidletEchoPeer lEcho;
+  lUnit.GetSerialBridge().SetPeer(1, &lEcho);
+  ASSERT_EQ(lUnit.Connect(0u), 0u);
+  TbConfig lConfig;
+  FillConfig(lConfig, lSettings.mAddress, 1000, 2);
+  TbDevice lDevice;
+  Clock::SetAutoGrace(500 * kMillisecond);
+  const ULONG lConnected = lDevice.Connect(lConfig, 0);
+  Clock::SetAutoGrace(10 * kMillisecond);
+  ASSERT_EQ(lConnected, 0u) << ErrorText(lDevice);
+  ASSERT_EQ(lDevice.ResetAnswerQueue(1), 0u);
+
+  lUnit.mLoseWriteAnswers = true;
+  EXPECT_EQ(lDevice.SendCommand(1, "ABC", 3, 0), TB_RESULT_TIMEOUT);
+  lUnit.mLoseWriteAnswers = false;
+  ASSERT_EQ(lDevice.SendCommand(1, "DEF", 3, 0), 0u) << ErrorText(lDevice);
+  Bytes lEchoed;
+  for (int lPolls = 0; lPolls < 100 && lEchoed.size() < 6; ++lPolls) {
+    UCHAR lBuffer[16];
+    UINT lSize = sizeof(lBuffer);
+    if (lDevice.ReceiveAnswer(1, lBuffer, &lSize, 0, 0) == 0) lEchoed.insert(lEchoed.end(), lBuffer, lBuffer + lSize);
+  }
+  EXPECT_EQ(lEchoed, Text("ABCDEF")) << "the device took ABC once and DEF after it";
+  lDevice.Disconnect();
+  lUnit.GetSerialBridge().SetPeer(1, nullptr);
+  lUnit.Disconnect();
 }
 
 // A device that receives and never answers: counts what it got on each port.
