@@ -87,13 +87,21 @@ ULONG GrabNicDevice::IoctlEngineSendData(ControlCall& aCall) {
   // A refused request has been completed by the sender itself.
   IoMarkIrpPending(aCall.mIrp);
   if (lContext->GetSender().PushRequest(lRecord, aCall.mIrp) == TB_STATUS_SUCCESS)
-    CallFromPassive(WORK_START_IRP, aCall.mIrp);
+    CallFromPassive(WORK_START_ENGINES, nullptr);
   return static_cast<ULONG>(STATUS_PENDING);
 }
 
 ULONG GrabNicDevice::IoctlEngineAbort(ControlCall& aCall) {
   if (!mEngines.FindContext(aCall.mFile)) return TB_STATUS_NOT_CONNECTED;
   return static_cast<ULONG>(Pend(aCall.mIrp));
+}
+
+void GrabNicDevice::StartEngines() {
+  for (ULONG i = 0;; ++i) {
+    SenderContextPtr lContext = mEngines.GetContext(i);
+    if (!lContext) break;
+    if (!lContext->IsClosed()) lContext->GetSender().StartRequest();
+  }
 }
 
 void GrabNicDevice::EngineWork(ULONG aReason) {

@@ -215,14 +215,8 @@ void GrabNicDevice::StartIrp(IRP* aIrp) {
       CompleteIrp(aIrp, lChannel != nullptr ? TB_STATUS_SUCCESS : TB_STATUS_INVALID_ARGUMENT, 0, IO_NO_INCREMENT);
       return;
     }
-    case IOCTL_ENGINE_SEND_DATA:
     case IOCTL_ENGINE_ABORT: {
       SenderContextPtr lEngine = mEngines.FindContext(lStack.FileObject);
-      if (lStack.Parameters.DeviceIoControl.IoControlCode == IOCTL_ENGINE_SEND_DATA) {
-        // The sender holds the request; it completes from there.
-        if (lEngine) lEngine->GetSender().StartRequest();
-        return;
-      }
       if (lEngine) lEngine->GetSender().AbortRequests();
       CompleteIrp(aIrp, TB_STATUS_SUCCESS, 0, IO_NO_INCREMENT);
       return;

@@ -32,6 +32,7 @@ void GrabNicDevice::ControllerCallback(ULONG aCode, IRP* aIrp) {
       TransmitWork();
       break;
     case WORK_ABORT_UNUSED: AbortUnusedConnections(); break;
+    case WORK_START_ENGINES: StartEngines(); break;
     default: break;
   }
 }

@@ -106,6 +106,9 @@ class GrabNicDevice : private GrabNicAdapter,
   static constexpr ULONG FAST_SERIAL_POLL_MS = 1;
   // Our own work code beside the controller's: end the receives of connections without users.
   static constexpr ULONG WORK_ABORT_UNUSED = 0x100;
+  // Start what the engines' senders hold. No request goes with it: a pushed request may be
+  // started, sent and completed by earlier work before this entry runs.
+  static constexpr ULONG WORK_START_ENGINES = 0x101;
   static constexpr LONGLONG BOOTP_RESET_INTERVAL_MS = 1000;
   // Places that log, as the event log's unique value.
   static constexpr ULONG PLACE_START = 1;
@@ -266,6 +269,7 @@ class GrabNicDevice : private GrabNicAdapter,
   ULONG IoctlEngineAbort(ControlCall& aCall);
   // The engines' senders in a work pass (inside the controller); closed ones end their sends.
   void EngineWork(ULONG aReason);
+  void StartEngines();
   bool OfferToEngines(const UDP& aDatagram);
   bool OfferToEngines(const ICMP& aMessage);
   // The connection of the caller's handle; logs the operation when there is none.
