@@ -10,19 +10,17 @@
 
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "GrabNicHost.h"
-#include "GrabNicParameters.h"
-#include "KRegistryKey.h"
 #include "LinkDrv.h"
 #include "TbEngineDriver.h"
 #include "TbEngineGrabber.h"
 #include "TbEngineSharedMemory.h"
 #include "TbResultEvent.h"
+#include "VidletEngineAdapter.h"
 #include "VidletEngineFrames.h"
 #include "VidletEngineOptions.h"
 
@@ -39,22 +37,6 @@ std::string ErrorText(const TbErrorInterface& aObject) {
   TbErrorInfo lInfo;
   aObject.GetErrorInfo(&lInfo);
   return lInfo.mMessage;
-}
-
-// The adapter's address, written where GrabNic reads it when it starts.
-bool SetAdapterAddress(const std::string& aInterface, const std::string& aAddress) {
-  std::ifstream lFile("/sys/class/net/" + aInterface + "/address");
-  std::string lText;
-  Ethernet::EthAddress lMac{};
-  unsigned lBytes[6];
-  if (!(lFile >> lText) || std::sscanf(lText.c_str(), "%x:%x:%x:%x:%x:%x", &lBytes[0], &lBytes[1], &lBytes[2],
-                                       &lBytes[3], &lBytes[4], &lBytes[5]) != 6) {
-    return false;
-  }
-  for (int i = 0; i < 6; ++i) lMac.mBytes[i] = static_cast<UCHAR>(lBytes[i]);
-  KRegistryKey lKey(GrabNicParameterKey(lMac), true);
-  lKey.WriteValue("Address", aAddress);
-  return true;
 }
 
 std::string FormatAddress(ULONG aAddress) {
@@ -116,7 +98,7 @@ int main(int aCount, char** aArguments) {
   sigaddset(&lSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &lSignals, nullptr);
 
-  if (!lOptions.mAddress.empty() && !SetAdapterAddress(lOptions.mInterface, lOptions.mAddress)) {
+  if (!lOptions.mAddress.empty() && !SetGrabNicInterfaceAddress(lOptions.mInterface, lOptions.mAddress)) {
     return Fail("no network interface \"" + lOptions.mInterface + "\"");
   }
   GrabNicHost lHost;

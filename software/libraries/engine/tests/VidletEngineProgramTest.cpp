@@ -1,6 +1,7 @@
 // vidlet-engine: its options, and as root the program on one end of a veth pair, GrabNic on
-// the interface, streaming to a grabber (TbDevice over the Linux stack) on the other end:
-// every image byte-exact, in turn.
+// the interface, streaming to a grabber on the other end, every image byte-exact, in turn:
+// TbDevice over the Linux stack there, and TbDevice through GrabNic there, so the driver
+// carries both ends.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,10 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "GrabNicHost.h"
+#include "GrabNicLinkUp.h"
+#include "KRegistryKey.h"
 #include "TbBuffer.h"
 #include "TbConfig.h"
 #include "TbDevice.h"
+#include "TbDriverControl.h"
 #include "TbVethNamespace.h"
+#include "VidletEngineAdapter.h"
 #include "VidletEngineFrames.h"
 #include "VidletEngineOptions.h"
 #include "Win32Clock.h"
@@ -82,6 +88,17 @@ std::string ErrorText(const TbErrorInterface& aObject) {
   return lInfo.mMessage;
 }
 
+// Real time: the program runs in a process of its own. The bound only keeps a broken path
+// from hanging.
+template <class Condition>
+bool Eventually(Condition aCondition) {
+  const auto lDeadline = tbplatform::Clock::DeadlineAfter(20 * tbplatform::kSecond);
+  while (!aCondition() && tbplatform::Clock::Now() < lDeadline) {
+    tbplatform::Clock::SleepFor(20 * tbplatform::kMillisecond);
+  }
+  return aCondition();
+}
+
 std::string ReadFile(const std::string& aPath) {
   std::ifstream lFile(aPath, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(lFile), std::istreambuf_iterator<char>());
@@ -106,7 +123,6 @@ class VidletEngineNamespaceTest : public ::testing::Test {
     setenv("VEXLOR_REGISTRY", (mBase + "/registry").c_str(), 1);
     mVeth = std::make_unique<TbVethNamespace>("10.231.47.50/24", "02:00:00:e7:2f:32");
     ASSERT_TRUE(mVeth->IsReady()) << mVeth->Failure();
-    ASSERT_EQ(TbVethNamespace::Run({"ip", "addr", "add", "10.231.47.100/24", "dev", mVeth->OuterInterface()}), 0);
     ASSERT_EQ(TbVethNamespace::Run({"ip", "link", "set", mVeth->OuterInterface(), "up"}), 0);
     mLog = mBase + "/vidlet-engine.log";
     mProgram = mVeth->StartInside({VIDLET_ENGINE_PROGRAM, "--interface", mVeth->InnerInterface(), "--address",
@@ -115,49 +131,66 @@ class VidletEngineNamespaceTest : public ::testing::Test {
                                    "--images", mBase + "/images", "--bandwidth", "40000000"},
                                   mLog);
     ASSERT_GT(mProgram, 0);
-    const auto lDeadline = tbplatform::Clock::DeadlineAfter(20 * tbplatform::kSecond);
-    while (ReadFile(mLog).find(" at 10.231.47.1,") == std::string::npos && tbplatform::Clock::Now() < lDeadline) {
-      tbplatform::Clock::SleepFor(20 * tbplatform::kMillisecond);
-    }
-    ASSERT_NE(ReadFile(mLog).find(" at 10.231.47.1,"), std::string::npos) << ReadFile(mLog);
+    ASSERT_TRUE(Eventually([&] { return ReadFile(mLog).find(" at 10.231.47.1,") != std::string::npos; }))
+        << ReadFile(mLog);
   }
   void TearDown() override {
     TbVethNamespace::Stop(mProgram);
+    mHost.Close();
+    tbkernel::SetRegistryLocation("");
     mVeth.reset();
     unsetenv("VEXLOR_REGISTRY");
     if (!mBase.empty()) std::filesystem::remove_all(mBase);
+  }
+
+  // Seven images into memory of the test's own, one trigger each.
+  void GrabEveryImage(ULONG aMode) {
+    std::vector<std::vector<UCHAR>> lMemory;
+    std::vector<std::unique_ptr<TbSimpleBuffer>> lBuffers;
+    {
+      TbConfig lConfig;
+      lConfig.AddDevice();
+      lConfig.SetAddress("10.231.47.1");
+      lConfig.SetAccessMode(aMode);
+      lConfig.SetPacketSize(1024);
+      TbDevice lDevice;
+      ASSERT_EQ(lDevice.Connect(lConfig, 0), 0u) << ErrorText(lDevice) << ReadFile(mLog);
+      TbChannel lChannel(0);
+      for (ULONG lImage = 0; lImage < 7; ++lImage) {
+        lMemory.emplace_back(kSize);
+        lBuffers.push_back(std::make_unique<TbSimpleBuffer>(lMemory.back().data(), kSize, lImage));
+        TbSimpleBuffer& lBuffer = *lBuffers.back();
+        ASSERT_EQ(lDevice.Grab(lChannel, lBuffer, TbBuffer::FLAG_NO_WAIT), 0u) << ErrorText(lDevice);
+        ASSERT_EQ(lDevice.Trigger(lChannel, 1), 0u) << ErrorText(lDevice);
+        ASSERT_EQ(lBuffer.GetResultEvent().WaitUntilSignaled(20000), 0u) << "image " << lImage << ReadFile(mLog);
+        ASSERT_EQ(lBuffer.GetSharedMemory().GetSize(), kSize) << lImage;
+        EXPECT_EQ(std::string(lMemory.back().begin(), lMemory.back().end()), mImages[lImage % 3]) << "image " << lImage;
+      }
+      EXPECT_EQ(lDevice.Disconnect(), 0u);
+    }
   }
 
   std::string mBase, mLog;
   std::vector<std::string> mImages;
   std::unique_ptr<TbVethNamespace> mVeth;
   pid_t mProgram = 0;
+  GrabNicHost mHost;  // the PC's end, when the grabber goes through the driver
 };
 
-TEST_F(VidletEngineNamespaceTest, AGrabberOnTheOtherEndGetsEveryImageByteExactInTurn) {
-  std::vector<std::vector<UCHAR>> lMemory;
-  std::vector<std::unique_ptr<TbSimpleBuffer>> lBuffers;
-  {
-    TbConfig lConfig;
-    lConfig.AddDevice();
-    lConfig.SetAddress("10.231.47.1");
-    lConfig.SetAccessMode(TbConfig::MODE_UDP);
-    lConfig.SetPacketSize(1024);
-    TbDevice lDevice;
-    ASSERT_EQ(lDevice.Connect(lConfig, 0), 0u) << ErrorText(lDevice) << ReadFile(mLog);
-    TbChannel lChannel(0);
-    for (ULONG lImage = 0; lImage < 7; ++lImage) {
-      lMemory.emplace_back(kSize);
-      lBuffers.push_back(std::make_unique<TbSimpleBuffer>(lMemory.back().data(), kSize, lImage));
-      TbSimpleBuffer& lBuffer = *lBuffers.back();
-      ASSERT_EQ(lDevice.Grab(lChannel, lBuffer, TbBuffer::FLAG_NO_WAIT), 0u) << ErrorText(lDevice);
-      ASSERT_EQ(lDevice.Trigger(lChannel, 1), 0u) << ErrorText(lDevice);
-      ASSERT_EQ(lBuffer.GetResultEvent().WaitUntilSignaled(20000), 0u) << "image " << lImage << ReadFile(mLog);
-      ASSERT_EQ(lBuffer.GetSharedMemory().GetSize(), kSize) << lImage;
-      EXPECT_EQ(std::string(lMemory.back().begin(), lMemory.back().end()), mImages[lImage % 3]) << "image " << lImage;
-    }
-    EXPECT_EQ(lDevice.Disconnect(), 0u);
-  }
+TEST_F(VidletEngineNamespaceTest, AGrabberOverTheLinuxStackGetsEveryImageByteExactInTurn) {
+  ASSERT_EQ(TbVethNamespace::Run({"ip", "addr", "add", "10.231.47.100/24", "dev", mVeth->OuterInterface()}), 0);
+  GrabEveryImage(TbConfig::MODE_UDP);
+}
+
+// GrabNic owns the PC's end too (no Linux address there), with a registry of the test's own
+// beside the program's.
+TEST_F(VidletEngineNamespaceTest, AGrabberThroughGrabNicGetsEveryImageByteExactInTurn) {
+  tbkernel::SetRegistryLocation(mBase + "/pc-registry");
+  ASSERT_TRUE(SetGrabNicInterfaceAddress(mVeth->OuterInterface(), "10.231.47.100"));
+  std::string lMessage;
+  ASSERT_EQ(mHost.Open(mVeth->OuterInterface(), lMessage), TB_STATUS_SUCCESS) << lMessage;
+  ASSERT_TRUE(Eventually(GrabNicAdapterLinkUp));
+  GrabEveryImage(TbConfig::MODE_DRV);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "FilterBinding.h"
 #include "GrabNicHost.h"
+#include "GrabNicLinkUp.h"
 #include "KRegistryKey.h"
 #include "NetworkNamespace.h"
 #include "TbBuffer.h"
@@ -259,19 +260,7 @@ class GrabNicModePath : public DriverModePath {
     lStatus = mHost.Attach(&mPort, lAdapterMac, lMessage);
     ASSERT_EQ(lStatus, TB_STATUS_SUCCESS) << lMessage;
     // The adapter's link comes up as the controller model sees the interface.
-    ASSERT_TRUE(Eventually([] {
-      std::vector<std::string> lPaths =
-          tbplatform::GetDeviceNamespace()->ListInterfaces(GUID_GRABNIC_DEVICE_INTERFACE);
-      if (lPaths.empty()) return false;
-      HANDLE lHandle = CreateFile(lPaths[0].c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-      IoctlDeviceInfoOutput lInfo{};
-      DWORD lBytes = 0;
-      const bool lUp = lHandle != INVALID_HANDLE_VALUE &&
-                       DeviceIoControl(lHandle, IOCTL_DEVICE_INFO, nullptr, 0, &lInfo, sizeof(lInfo), &lBytes, nullptr) &&
-                       lInfo.mLinkUp != 0;
-      if (lHandle != INVALID_HANDLE_VALUE) CloseHandle(lHandle);
-      return lUp;
-    }));
+    ASSERT_TRUE(Eventually(GrabNicAdapterLinkUp));
     ASSERT_EQ(Connect(TbConfig::MODE_DRV), 0u) << ErrorText(mDevice);
   }
   void TearDown() override {
