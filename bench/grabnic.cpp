@@ -14,10 +14,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FilterBinding.h"
@@ -58,6 +59,34 @@ double ThreadCpuSeconds() {
   return static_cast<double>(lTime.tv_sec) + static_cast<double>(lTime.tv_nsec) / 1e9;
 }
 
+// A transmit queue in front of an in-process port, emptied by the device's loop: the filter
+// sends its resend requests while holding its receive path's lock, and the in-process segment
+// may hand a waiting frame to the filter inside such a send, which the lock forbids.
+class TransmitQueue : public TbWirePort {
+ public:
+  explicit TransmitQueue(TbWirePort& aPort) : mPort(aPort) {}
+  bool Transmit(const std::uint8_t* aFrame, std::size_t aLength) override {
+    std::lock_guard<std::mutex> lGuard(mLock);
+    mFrames.emplace_back(aFrame, aFrame + aLength);
+    return true;
+  }
+  bool IsLinkUp() const override { return mPort.IsLinkUp(); }
+  void SetReceiver(Receiver aReceiver) override { mPort.SetReceiver(std::move(aReceiver)); }
+  void Flush() {
+    {
+      std::lock_guard<std::mutex> lGuard(mLock);
+      mSending.swap(mFrames);
+    }
+    for (const auto& lFrame : mSending) mPort.Transmit(lFrame.data(), lFrame.size());
+    mSending.clear();
+  }
+
+ private:
+  TbWirePort& mPort;
+  std::mutex mLock;
+  std::vector<std::vector<std::uint8_t>> mFrames, mSending;
+};
+
 // The receiving side the device's frames go to.
 enum class Path { GRABNIC, FILTER };
 
@@ -93,9 +122,10 @@ struct ImageFrames {
   std::vector<std::vector<UCHAR>> mFrames;
 };
 
-// GrabNic with aRxBuffers receive descriptors, or the filter (aRxBuffers unused).
+// GrabNic with aRxBuffers receive descriptors, or the filter (aRxBuffers unused); aQueue,
+// when given, is aAdapterPort's transmit queue.
 void Measure(Path aPath, const char* aWire, TbWirePort& aAdapterPort, TbWirePort& aDevicePort, ULONG aPacketSize,
-             double aLoss, ULONG aRxBuffers) {
+             double aLoss, ULONG aRxBuffers, TransmitQueue* aQueue = nullptr) {
   Ethernet::EthAddress lAdapterMac;
   std::memcpy(lAdapterMac.mBytes, kAdapterMac.data(), 6);
   GrabNicHost lHost;
@@ -126,7 +156,12 @@ void Measure(Path aPath, const char* aWire, TbWirePort& aAdapterPort, TbWirePort
     lPath = lName;
   }
   ImageFrames lImage(aPacketSize);
-  std::atomic<ULONG> lResent{0};
+  // The device answers resend requests from its own sending loop, as a device does: a
+  // driver's request may go out on a thread that holds the driver's locks, and the in-process
+  // wire delivers inside a send.
+  std::mutex lAskedLock;
+  std::vector<ULONG> lAsked;
+  ULONG lResent = 0;
   TbWirePort* lDevice = &aDevicePort;
   lDevice->SetReceiver([&](const std::uint8_t* aFrame, std::size_t aLength) {
     UDP lView(IP(Ethernet(const_cast<UCHAR*>(aFrame), static_cast<ULONG>(aLength), true)));
@@ -135,11 +170,24 @@ void Measure(Path aPath, const char* aWire, TbWirePort& aAdapterPort, TbWirePort
         !TbReadResendRequest(lView.GetUDPData(), lView.GetUDPDataSize(), lRequest) ||
         lRequest.mPacketID >= lImage.mFrames.size())
       return;
-    std::vector<UCHAR> lFrame = lImage.mFrames[lRequest.mPacketID];
-    lFrame[42 + 1] |= FLAG_DATA_RESENT;
-    lDevice->Transmit(lFrame.data(), lFrame.size());
-    ++lResent;
+    std::lock_guard<std::mutex> lGuard(lAskedLock);
+    lAsked.push_back(lRequest.mPacketID);
   });
+  std::vector<ULONG> lAnswering;
+  auto lAnswerResends = [&] {
+    if (aQueue != nullptr) aQueue->Flush();
+    {
+      std::lock_guard<std::mutex> lGuard(lAskedLock);
+      lAnswering.swap(lAsked);
+    }
+    for (ULONG lPacketID : lAnswering) {
+      std::vector<UCHAR> lFrame = lImage.mFrames[lPacketID];
+      lFrame[42 + 1] |= FLAG_DATA_RESENT;
+      lDevice->Transmit(lFrame.data(), lFrame.size());
+      ++lResent;
+    }
+    lAnswering.clear();
+  };
 
   HANDLE lHandle = CreateFile(lPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   IoctlConnectInput lConnect{};
@@ -167,6 +215,7 @@ void Measure(Path aPath, const char* aWire, TbWirePort& aAdapterPort, TbWirePort
                     static_cast<DWORD>(lMemory.size()), &lBytes, &lOverlapped);
     lImage.SetBlock(lFrame + 1);
     for (const auto& lPacket : lImage.mFrames) {
+      lAnswerResends();
       const double lWaitStart = ThreadCpuSeconds();
       while (tbplatform::Clock::Now() < lNextSend) {
       }
@@ -177,7 +226,17 @@ void Measure(Path aPath, const char* aWire, TbWirePort& aAdapterPort, TbWirePort
       lNextSend = std::max(lNextSend, tbplatform::Clock::Now() - kSlack) +
                   static_cast<tbplatform::Nanoseconds>(lPacket.size() + kWireOverhead) * kNsPerByte;
     }
-    if (GetOverlappedResult(lHandle, &lOverlapped, &lBytes, TRUE) && lBytes == kImageSize) {
+    // The request's own time-out ends this wait at the latest.
+    BOOL lDone = FALSE;
+    for (;;) {
+      lAnswerResends();
+      const double lWaitStart = ThreadCpuSeconds();
+      lDone = GetOverlappedResult(lHandle, &lOverlapped, &lBytes, FALSE);
+      const bool lPending = !lDone && GetLastError() == ERROR_IO_INCOMPLETE;
+      lPacing += ThreadCpuSeconds() - lWaitStart;
+      if (!lPending) break;
+    }
+    if (lDone && lBytes == kImageSize) {
       ++lGood;
     } else {
       ++lFailed;
@@ -185,7 +244,7 @@ void Measure(Path aPath, const char* aWire, TbWirePort& aAdapterPort, TbWirePort
   }
   const double lSeconds = static_cast<double>(tbplatform::Clock::Now() - lStart) / 1e9;
   const double lCpu = CpuSeconds() - lCpuStart - lPacing;
-  std::string lNote = "resent " + std::to_string(lResent.load());
+  std::string lNote = "resent " + std::to_string(lResent);
   if (aPath == Path::GRABNIC) lNote += ", rx ring " + std::to_string(aRxBuffers);
   PrintRow(aPath == Path::GRABNIC ? "grabnic" : "filter", aWire, aPacketSize, aLoss, lGood, lSeconds, lCpu, lFailed,
            lNote);
@@ -214,6 +273,7 @@ struct Wire {
   const char* mName;
   TbWirePort* mAdapter;
   TbWirePort* mDevice;
+  TransmitQueue* mFilterQueue;  // the filter's transmit queue where the wire needs one
 };
 
 }  // namespace
@@ -224,7 +284,8 @@ int main() {
   TbEthernetSegment lSegment;
   auto lSegmentAdapter = lSegment.CreatePort();
   auto lSegmentDevice = lSegment.CreatePort();
-  std::vector<Wire> lWires = {{"in-process", lSegmentAdapter.get(), lSegmentDevice.get()}};
+  TransmitQueue lSegmentQueue(*lSegmentAdapter);
+  std::vector<Wire> lWires = {{"in-process", lSegmentAdapter.get(), lSegmentDevice.get(), &lSegmentQueue}};
 
   const std::string lTag = std::to_string(getpid() % 100000);
   const std::string lOne = "tbga" + lTag, lTwo = "tbgb" + lTag;
@@ -240,7 +301,7 @@ int main() {
     if (lVeth && lAdapterPort.Open(lOne) && lDevicePort.Open(lTwo)) {
       for (int i = 0; i < 200 && !(lAdapterPort.IsLinkUp() && lDevicePort.IsLinkUp()); ++i)
         tbplatform::Clock::SleepFor(10 * tbplatform::kMillisecond);
-      lWires.push_back({"af_packet", &lAdapterPort, &lDevicePort});
+      lWires.push_back({"af_packet", &lAdapterPort, &lDevicePort, nullptr});
     } else {
       std::printf("af_packet skipped: the veth pair could not be set up\n");
     }
@@ -256,7 +317,11 @@ int main() {
       for (const Wire& lWire : lWires) {
         for (ULONG lRing : {256u, 1024u})
           Measure(Path::GRABNIC, lWire.mName, *lWire.mAdapter, *lWire.mDevice, lPacket, lLoss, lRing);
-        Measure(Path::FILTER, lWire.mName, *lWire.mAdapter, *lWire.mDevice, lPacket, lLoss, 0);
+        if (lWire.mFilterQueue != nullptr) {
+          Measure(Path::FILTER, lWire.mName, *lWire.mFilterQueue, *lWire.mDevice, lPacket, lLoss, 0, lWire.mFilterQueue);
+        } else {
+          Measure(Path::FILTER, lWire.mName, *lWire.mAdapter, *lWire.mDevice, lPacket, lLoss, 0);
+        }
       }
     }
   }
