@@ -1,21 +1,27 @@
-// Frames/s, MB/s and CPU per GB of images received by GrabNic into the caller's memory: a peer
-// on the in-process wire plays the device (image stream on channel 0, resend requests
-// answered), the controller model takes the frames and the driver's receivers place them in
-// the buffers of IOCTL_READ_DATA requests, at 1440 and 8128-byte packets with 0 % and 1 %
-// loss (of the device's first sends), on the in-process wire and (as root) over AF_PACKET on
-// a veth pair. The CPU figure is the whole process's, the device's pacing loop included. The device sends at Gigabit line rate (each frame's wire time with preamble, FCS and
-// gap, 24 bytes more than the frame); one image is in flight at a time, so a frame lost on the
-// wire is always resent.
-#include <sys/resource.h>
+// Frames/s, MB/s and receiving CPU per GB of images from the device, side by side for the
+// three ways a PC takes them: the UDP link (TbDevice in MODE_UDP, the device stand-in in a
+// child process over loopback), GrabNic and the filter driver VidletFilter. For the two
+// drivers a peer plays the device (image stream on channel 0, resend requests answered): the
+// frames reach GrabNic through the controller model, or the filter bound to the same port,
+// whose receivers place them in the buffers of IOCTL_READ_DATA requests; on the in-process
+// wire and (as root) over AF_PACKET on a veth pair. Each case runs at 1440 and 8128-byte
+// packets with 0 % and 1 % loss (of the device's first sends). The device sends at Gigabit
+// line rate (each frame's wire time with preamble, FCS and gap, 24 bytes more than the frame);
+// one image is in flight at a time, so a frame lost on the wire is always resent. The drivers'
+// receiving CPU is the whole process's less the device's pacing wait; it still holds the
+// device's sends (on the in-process wire the delivery to the receiver runs inside them).
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "FilterBinding.h"
 #include "GrabNicHost.h"
 #include "GrabNicParameters.h"
 #include "KRegistryKey.h"
@@ -28,6 +34,7 @@
 #include "TbVethNamespace.h"
 #include "TbStreamRecords.h"
 #include "UDP.h"
+#include "UdpLinkRun.h"
 #include "Win32Clock.h"
 #include "Win32DeviceIo.h"
 #include "Win32Error.h"
@@ -44,11 +51,53 @@ constexpr std::size_t kWireOverhead = 24;               // preamble, FCS, inter-
 constexpr tbplatform::Nanoseconds kNsPerByte = 8;       // 1 Gbit/s
 constexpr tbplatform::Nanoseconds kSlack = 100000;      // a late sender catches up at most 100 us
 
-double CpuSeconds() {
-  rusage lUsage{};
-  getrusage(RUSAGE_SELF, &lUsage);
-  return static_cast<double>(lUsage.ru_utime.tv_sec + lUsage.ru_stime.tv_sec) +
-         static_cast<double>(lUsage.ru_utime.tv_usec + lUsage.ru_stime.tv_usec) / 1e6;
+using udplinkrun::CpuSeconds;
+
+double ThreadCpuSeconds() {
+  timespec lTime{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &lTime);
+  return static_cast<double>(lTime.tv_sec) + static_cast<double>(lTime.tv_nsec) / 1e9;
+}
+
+// A transmit queue in front of an in-process port, emptied by the device's loop: the filter
+// sends its resend requests while holding its receive path's lock, and the in-process segment
+// may hand a waiting frame to the filter inside such a send, which the lock forbids.
+class TransmitQueue : public TbWirePort {
+ public:
+  explicit TransmitQueue(TbWirePort& aPort) : mPort(aPort) {}
+  bool Transmit(const std::uint8_t* aFrame, std::size_t aLength) override {
+    std::lock_guard<std::mutex> lGuard(mLock);
+    mFrames.emplace_back(aFrame, aFrame + aLength);
+    return true;
+  }
+  bool IsLinkUp() const override { return mPort.IsLinkUp(); }
+  void SetReceiver(Receiver aReceiver) override { mPort.SetReceiver(std::move(aReceiver)); }
+  void Flush() {
+    {
+      std::lock_guard<std::mutex> lGuard(mLock);
+      mSending.swap(mFrames);
+    }
+    for (const auto& lFrame : mSending) mPort.Transmit(lFrame.data(), lFrame.size());
+    mSending.clear();
+  }
+
+ private:
+  TbWirePort& mPort;
+  std::mutex mLock;
+  std::vector<std::vector<std::uint8_t>> mFrames, mSending;
+};
+
+// The receiving side the device's frames go to.
+enum class Path { GRABNIC, FILTER };
+
+void PrintRow(const char* aPath, const char* aWire, ULONG aPacketSize, double aLoss, double aFrames, double aSeconds,
+              double aCpu, ULONG aFailed, const std::string& aNote) {
+  const double lGigabytes = aFrames * kImageSize / 1e9;
+  std::printf("%-8s %-11s packet %5lu  loss %2.0f %%  %7.1f frames/s  %7.1f MB/s  cpu %6.3f s/GB  lost frames %lu  %s\n",
+              aPath, aWire, static_cast<unsigned long>(aPacketSize), aLoss * 100, aFrames / aSeconds,
+              aFrames * kImageSize / 1e6 / aSeconds, lGigabytes > 0 ? aCpu / lGigabytes : 0.0,
+              static_cast<unsigned long>(aFailed), aNote.c_str());
+  std::fflush(stdout);
 }
 
 // The device's frames of one image; block ID and trailer image ID patched per image.
@@ -73,19 +122,46 @@ struct ImageFrames {
   std::vector<std::vector<UCHAR>> mFrames;
 };
 
-void Measure(const char* aWire, TbWirePort& aAdapterPort, TbWirePort& aDevicePort, ULONG aPacketSize, double aLoss,
-             ULONG aRxBuffers) {
+// GrabNic with aRxBuffers receive descriptors, or the filter (aRxBuffers unused); aQueue,
+// when given, is aAdapterPort's transmit queue.
+void Measure(Path aPath, const char* aWire, TbWirePort& aAdapterPort, TbWirePort& aDevicePort, ULONG aPacketSize,
+             double aLoss, ULONG aRxBuffers, TransmitQueue* aQueue = nullptr) {
   Ethernet::EthAddress lAdapterMac;
   std::memcpy(lAdapterMac.mBytes, kAdapterMac.data(), 6);
-  KRegistryKey(GrabNicParameterKey(lAdapterMac), true).WriteValue("RxBufferQty", aRxBuffers);
   GrabNicHost lHost;
-  std::string lMessage;
-  if (lHost.Attach(&aAdapterPort, kAdapterMac, lMessage) != TB_STATUS_SUCCESS) {
-    std::printf("grabnic: %s\n", lMessage.c_str());
-    return;
+  vidletfilter::Binding lBinding;
+  std::string lPath;
+  if (aPath == Path::GRABNIC) {
+    KRegistryKey(GrabNicParameterKey(lAdapterMac), true).WriteValue("RxBufferQty", aRxBuffers);
+    std::string lMessage;
+    if (lHost.Attach(&aAdapterPort, kAdapterMac, lMessage) != TB_STATUS_SUCCESS) {
+      std::printf("grabnic: %s\n", lMessage.c_str());
+      return;
+    }
+    lPath = tbplatform::GetDeviceNamespace()->ListInterfaces(GUID_GRABNIC_DEVICE_INTERFACE).at(0);
+  } else {
+    // Frames the filter leaves go to a stack that is not there.
+    if (lBinding.Bind(aAdapterPort, [](const UCHAR*, ULONG) {}) != NDIS_STATUS_SUCCESS) {
+      std::printf("filter: the binding failed\n");
+      return;
+    }
+    lBinding.GetAdapter().GetDevice()->GetEngine().SetLocalMac(lAdapterMac);
+    // One datagram of the stack to the device teaches the filter the adapter's address.
+    std::vector<UCHAR> lOut(42 + 2);
+    UDP(lOut.data(), static_cast<ULONG>(lOut.size())).Init(lAdapterMac, kDeviceMac, kAdapterIp, kDeviceIp, 5000, 20200, 2);
+    lBinding.Send(lOut.data(), static_cast<ULONG>(lOut.size()));
+    char lName[32];
+    std::snprintf(lName, sizeof(lName), TB_FILTER_USER_NAME_FORMAT,
+                  static_cast<int>(lBinding.GetAdapter().GetDevice()->GetUnit()));
+    lPath = lName;
   }
   ImageFrames lImage(aPacketSize);
-  std::atomic<ULONG> lResent{0};
+  // The device answers resend requests from its own sending loop, as a device does: a
+  // driver's request may go out on a thread that holds the driver's locks, and the in-process
+  // wire delivers inside a send.
+  std::mutex lAskedLock;
+  std::vector<ULONG> lAsked;
+  ULONG lResent = 0;
   TbWirePort* lDevice = &aDevicePort;
   lDevice->SetReceiver([&](const std::uint8_t* aFrame, std::size_t aLength) {
     UDP lView(IP(Ethernet(const_cast<UCHAR*>(aFrame), static_cast<ULONG>(aLength), true)));
@@ -94,14 +170,26 @@ void Measure(const char* aWire, TbWirePort& aAdapterPort, TbWirePort& aDevicePor
         !TbReadResendRequest(lView.GetUDPData(), lView.GetUDPDataSize(), lRequest) ||
         lRequest.mPacketID >= lImage.mFrames.size())
       return;
-    std::vector<UCHAR> lFrame = lImage.mFrames[lRequest.mPacketID];
-    lFrame[42 + 1] |= FLAG_DATA_RESENT;
-    lDevice->Transmit(lFrame.data(), lFrame.size());
-    ++lResent;
+    std::lock_guard<std::mutex> lGuard(lAskedLock);
+    lAsked.push_back(lRequest.mPacketID);
   });
+  std::vector<ULONG> lAnswering;
+  auto lAnswerResends = [&] {
+    if (aQueue != nullptr) aQueue->Flush();
+    {
+      std::lock_guard<std::mutex> lGuard(lAskedLock);
+      lAnswering.swap(lAsked);
+    }
+    for (ULONG lPacketID : lAnswering) {
+      std::vector<UCHAR> lFrame = lImage.mFrames[lPacketID];
+      lFrame[42 + 1] |= FLAG_DATA_RESENT;
+      lDevice->Transmit(lFrame.data(), lFrame.size());
+      ++lResent;
+    }
+    lAnswering.clear();
+  };
 
-  std::vector<std::string> lPaths = tbplatform::GetDeviceNamespace()->ListInterfaces(GUID_GRABNIC_DEVICE_INTERFACE);
-  HANDLE lHandle = CreateFile(lPaths.at(0).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE lHandle = CreateFile(lPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   IoctlConnectInput lConnect{};
   std::memcpy(lConnect.mEthAddress, kDeviceMac.mBytes, 6);
   lConnect.mEthAddressState = IOCTL_CONNECT_ETH_GIVEN;
@@ -116,6 +204,7 @@ void Measure(const char* aWire, TbWirePort& aAdapterPort, TbWirePort& aDevicePor
   std::vector<UCHAR> lMemory(DRIVER_SHARED_MEMORY_SIZE + kImageSize + 4096);
   IoctlReadDataInput lRead{0, 0, 0, 0, 0};
   ULONG lGood = 0, lFailed = 0;
+  double lPacing = 0;  // the device's CPU time waiting for its next send
   const double lCpuStart = CpuSeconds();
   const tbplatform::Nanoseconds lStart = tbplatform::Clock::Now();
   tbplatform::Nanoseconds lNextSend = lStart;
@@ -126,75 +215,121 @@ void Measure(const char* aWire, TbWirePort& aAdapterPort, TbWirePort& aDevicePor
                     static_cast<DWORD>(lMemory.size()), &lBytes, &lOverlapped);
     lImage.SetBlock(lFrame + 1);
     for (const auto& lPacket : lImage.mFrames) {
+      lAnswerResends();
+      const double lWaitStart = ThreadCpuSeconds();
       while (tbplatform::Clock::Now() < lNextSend) {
       }
+      lPacing += ThreadCpuSeconds() - lWaitStart;
       // Seeded loss of the device's first sends; resent packets always arrive.
       lRandom = lRandom * 1103515245u + 12345u;
       if (static_cast<double>((lRandom >> 8) & 0xFFFF) >= aLoss * 65536.0) lDevice->Transmit(lPacket.data(), lPacket.size());
       lNextSend = std::max(lNextSend, tbplatform::Clock::Now() - kSlack) +
                   static_cast<tbplatform::Nanoseconds>(lPacket.size() + kWireOverhead) * kNsPerByte;
     }
-    if (GetOverlappedResult(lHandle, &lOverlapped, &lBytes, TRUE) && lBytes == kImageSize) {
+    // The request's own time-out ends this wait at the latest.
+    BOOL lDone = FALSE;
+    for (;;) {
+      lAnswerResends();
+      const double lWaitStart = ThreadCpuSeconds();
+      lDone = GetOverlappedResult(lHandle, &lOverlapped, &lBytes, FALSE);
+      const bool lPending = !lDone && GetLastError() == ERROR_IO_INCOMPLETE;
+      lPacing += ThreadCpuSeconds() - lWaitStart;
+      if (!lPending) break;
+    }
+    if (lDone && lBytes == kImageSize) {
       ++lGood;
     } else {
       ++lFailed;
     }
   }
   const double lSeconds = static_cast<double>(tbplatform::Clock::Now() - lStart) / 1e9;
-  const double lCpu = CpuSeconds() - lCpuStart;
-  const double lGigabytes = static_cast<double>(lGood) * kImageSize / 1e9;
-  std::printf("%-10s  rx ring %4lu  packet %5lu  loss %2.0f %%  %7.1f frames/s  %7.1f MB/s  cpu %5.2f s/GB  lost frames %lu  resent %lu\n",
-              aWire, static_cast<unsigned long>(aRxBuffers), static_cast<unsigned long>(aPacketSize), aLoss * 100, lGood / lSeconds,
-              lGood * static_cast<double>(kImageSize) / 1e6 / lSeconds, lGigabytes > 0 ? lCpu / lGigabytes : 0.0,
-              static_cast<unsigned long>(lFailed), static_cast<unsigned long>(lResent.load()));
+  const double lCpu = CpuSeconds() - lCpuStart - lPacing;
+  std::string lNote = "resent " + std::to_string(lResent);
+  if (aPath == Path::GRABNIC) lNote += ", rx ring " + std::to_string(aRxBuffers);
+  PrintRow(aPath == Path::GRABNIC ? "grabnic" : "filter", aWire, aPacketSize, aLoss, lGood, lSeconds, lCpu, lFailed,
+           lNote);
   CloseHandle(lHandle);
   lDevice->SetReceiver(nullptr);
+  lBinding.Unbind();
 }
 
-void MeasureAll(const char* aWire, TbWirePort& aAdapterPort, TbWirePort& aDevicePort) {
-  for (ULONG lRing : {256u, 1024u}) {
-    for (ULONG lPacket : {1440u, 8128u}) {
-      for (double lLoss : {0.0, 0.01}) Measure(aWire, aAdapterPort, aDevicePort, lPacket, lLoss, lRing);
-    }
+// The UDP link at the drivers' image size and line rate: the device stand-in paced at
+// 125 MB/s, its 1 MiB image as 1024 lines of 1024 bytes.
+void MeasureUdpLink(ULONG aPacketSize, double aLoss, UCHAR aIndex) {
+  const udplinkrun::Run lRun{1024, kImageSize / 1024, aPacketSize, aLoss, kFrames, 125000000};
+  const udplinkrun::Result lResult = udplinkrun::Measure(lRun, aIndex);
+  if (!lResult.mConnected) {
+    std::printf("udp      loopback    could not connect to the device\n");
+    return;
   }
+  const double lGigabytes = lResult.Gigabytes(lRun);
+  char lNote[64];
+  std::snprintf(lNote, sizeof(lNote), "sender cpu %.3f s/GB", lGigabytes > 0 ? lResult.mSenderCpu / lGigabytes : 0.0);
+  PrintRow("udp", "loopback", aPacketSize, aLoss, lResult.mGood, lResult.mSeconds, lResult.mReceiverCpu, lResult.mBad,
+           lNote);
 }
+
+struct Wire {
+  const char* mName;
+  TbWirePort* mAdapter;
+  TbWirePort* mDevice;
+  TransmitQueue* mFilterQueue;  // the filter's transmit queue where the wire needs one
+};
 
 }  // namespace
 
 int main() {
   const std::string lRegistry = "/tmp/grabnic-bench-" + std::to_string(getpid()) + ".reg";
   tbkernel::SetRegistryLocation(lRegistry);
-  {
-    TbEthernetSegment lSegment;
-    auto lAdapterPort = lSegment.CreatePort();
-    auto lDevicePort = lSegment.CreatePort();
-    MeasureAll("in-process", *lAdapterPort, *lDevicePort);
-  }
+  TbEthernetSegment lSegment;
+  auto lSegmentAdapter = lSegment.CreatePort();
+  auto lSegmentDevice = lSegment.CreatePort();
+  TransmitQueue lSegmentQueue(*lSegmentAdapter);
+  std::vector<Wire> lWires = {{"in-process", lSegmentAdapter.get(), lSegmentDevice.get(), &lSegmentQueue}};
+
+  const std::string lTag = std::to_string(getpid() % 100000);
+  const std::string lOne = "tbga" + lTag, lTwo = "tbgb" + lTag;
+  TbPacketSocketPort lAdapterPort, lDevicePort;
+  bool lVeth = false;
   if (TbVethNamespace::CanCreate()) {
-    const std::string lTag = std::to_string(getpid() % 100000);
-    const std::string lOne = "tbga" + lTag, lTwo = "tbgb" + lTag;
-    bool lMade = TbVethNamespace::Run({"ip", "link", "add", lOne, "mtu", "9000", "type", "veth", "peer", "name", lTwo,
-                                       "mtu", "9000"}) == 0;
+    lVeth = TbVethNamespace::Run({"ip", "link", "add", lOne, "mtu", "9000", "type", "veth", "peer", "name", lTwo,
+                                  "mtu", "9000"}) == 0;
     for (const std::string& lEnd : {lOne, lTwo}) {
-      lMade = lMade && TbVethNamespace::Run({"sysctl", "-q", "-w", "net.ipv6.conf." + lEnd + ".disable_ipv6=1"}) == 0 &&
+      lVeth = lVeth && TbVethNamespace::Run({"sysctl", "-q", "-w", "net.ipv6.conf." + lEnd + ".disable_ipv6=1"}) == 0 &&
               TbVethNamespace::Run({"ip", "link", "set", lEnd, "up"}) == 0;
     }
-    TbPacketSocketPort lAdapterPort, lDevicePort;
-    if (lMade && lAdapterPort.Open(lOne) && lDevicePort.Open(lTwo)) {
+    if (lVeth && lAdapterPort.Open(lOne) && lDevicePort.Open(lTwo)) {
       for (int i = 0; i < 200 && !(lAdapterPort.IsLinkUp() && lDevicePort.IsLinkUp()); ++i)
         tbplatform::Clock::SleepFor(10 * tbplatform::kMillisecond);
-      MeasureAll("af_packet", lAdapterPort, lDevicePort);
+      lWires.push_back({"af_packet", &lAdapterPort, &lDevicePort, nullptr});
     } else {
-      std::printf("af_packet   skipped: the veth pair could not be set up\n");
+      std::printf("af_packet skipped: the veth pair could not be set up\n");
     }
-    lAdapterPort.Close();
-    lDevicePort.Close();
-    TbVethNamespace::Run({"ip", "link", "del", lOne});
   } else {
-    std::printf("af_packet   skipped: needs root to create a veth pair\n");
+    std::printf("af_packet skipped: needs root to create a veth pair\n");
   }
+
+  UCHAR lIndex = 0;
+  for (ULONG lPacket : {1440u, 8128u}) {
+    for (double lLoss : {0.0, 0.01}) {
+      std::printf("\n");
+      MeasureUdpLink(lPacket, lLoss, lIndex++);
+      for (const Wire& lWire : lWires) {
+        for (ULONG lRing : {256u, 1024u})
+          Measure(Path::GRABNIC, lWire.mName, *lWire.mAdapter, *lWire.mDevice, lPacket, lLoss, lRing);
+        if (lWire.mFilterQueue != nullptr) {
+          Measure(Path::FILTER, lWire.mName, *lWire.mFilterQueue, *lWire.mDevice, lPacket, lLoss, 0, lWire.mFilterQueue);
+        } else {
+          Measure(Path::FILTER, lWire.mName, *lWire.mAdapter, *lWire.mDevice, lPacket, lLoss, 0);
+        }
+      }
+    }
+  }
+
+  lAdapterPort.Close();
+  lDevicePort.Close();
+  if (lVeth) TbVethNamespace::Run({"ip", "link", "del", lOne});
   tbkernel::SetRegistryLocation("");
   std::remove(lRegistry.c_str());
-  std::printf("the UDP link beside it: not measured by this program yet (bench/stream measures it alone)\n");
   return 0;
 }

@@ -4,11 +4,7 @@
 // through 1 % loss. Needs root; skipped otherwise.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "DeviceProcess.h"
@@ -16,6 +12,7 @@
 #include "NetworkNamespace.h"
 #include "FilterBinding.h"
 #include "TbCommandHeader.h"
+#include "StackTraffic.h"
 #include "TbPacketSocketPort.h"
 
 #ifdef VIDLET_DEVICE_PROGRAM
@@ -47,19 +44,6 @@ Outcome Dispatch(vidletfilter::Device& aDevice, FILE_OBJECT* aFile, UCHAR aMajor
   lResult->mReturned = aDevice.Dispatch(lIrp);
   if (aKeep != nullptr) *aKeep = lResult;
   return *lResult;
-}
-
-std::string ReadAll(const std::string& aPath) {
-  std::ifstream lFile(aPath, std::ios::binary);
-  std::stringstream lText;
-  lText << lFile.rdbuf();
-  return lText.str();
-}
-
-int WaitFor(pid_t aChild) {
-  int lStatus = 0;
-  if (aChild <= 0 || waitpid(aChild, &lStatus, 0) != aChild) return -1;
-  return WIFEXITED(lStatus) ? WEXITSTATUS(lStatus) : -1;
 }
 
 class FilterLinuxPath : public ::testing::Test {
@@ -102,10 +86,7 @@ TEST_F(FilterLinuxPath, GrabsThroughLossWhilePingAndTcpKeepWorking) {
   vidletfilter::Device& lFilter = *mFilter;
 
   // The PC's own traffic: the replies teach the filter the PC's address.
-  const std::string lTemp = "/tmp/vidletfilter-" + std::to_string(getpid());
-  std::vector<UCHAR> lPayload(2 * 1024 * 1024);
-  for (size_t i = 0; i < lPayload.size(); ++i) lPayload[i] = static_cast<UCHAR>(i * 131 + (i >> 11));
-  { std::ofstream(lTemp + ".src", std::ios::binary).write(reinterpret_cast<const char*>(lPayload.data()), lPayload.size()); }
+  StackTraffic lTraffic(lPair, lNet + "2");
   ASSERT_TRUE(lPair.InPC({"ping", "-c", "1", "-W", "5", lNet + "2"}));
   // The filter reads its copy of the reply on its own thread, after ping has had the kernel's:
   // the condition, not a time, is what counts (bounded by 5 s of a real network).
@@ -113,15 +94,7 @@ TEST_F(FilterLinuxPath, GrabsThroughLossWhilePingAndTcpKeepWorking) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_TRUE(lFilter.GetEngine().IsLocalIpKnown());
-
-  const pid_t lListener = NetworkNamespacePair::Spawn(
-      lPair.DeviceCommand({"socat", "-u", "TCP-LISTEN:5555,reuseaddr", "CREATE:" + lTemp + ".dst"}), -1);
-  ASSERT_GT(lListener, 0);
-  const int lPingLog = open((lTemp + ".ping").c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
-  const pid_t lPing = NetworkNamespacePair::Spawn(
-      {"ip", "netns", "exec", "vdl-pc-" + std::to_string(getpid() % 100000), "ping", "-c", "100", "-i", "0.02", "-W",
-       "5", lNet + "2"}, lPingLog);
-  close(lPingLog);
+  ASSERT_TRUE(lTraffic.StartPing());
 
   FILE_OBJECT lFile;
   ASSERT_EQ(Dispatch(lFilter, &lFile, IRP_MJ_CREATE, 0, nullptr, 0, 0, nullptr).mStatus, TB_STATUS_SUCCESS);
@@ -134,9 +107,7 @@ TEST_F(FilterLinuxPath, GrabsThroughLossWhilePingAndTcpKeepWorking) {
             TB_STATUS_SUCCESS);
 
   // The transfer runs while the images come.
-  const pid_t lSender = NetworkNamespacePair::Spawn(
-      {"ip", "netns", "exec", "vdl-pc-" + std::to_string(getpid() % 100000), "socat", "-u", "FILE:" + lTemp + ".src",
-       "TCP:" + lNet + "2:5555,retry=100,interval=0.05"}, -1);
+  ASSERT_TRUE(lTraffic.StartTransfer());
 
   std::vector<UCHAR> lImage(BUFFER_SIZE);
   ULONG lGrabbed = 0;
@@ -166,14 +137,8 @@ TEST_F(FilterLinuxPath, GrabsThroughLossWhilePingAndTcpKeepWorking) {
   }
   EXPECT_EQ(lGrabbed, 5u);
 
-  EXPECT_EQ(WaitFor(lSender), 0);
-  EXPECT_EQ(WaitFor(lListener), 0);
-  EXPECT_EQ(WaitFor(lPing), 0);
-  const std::string lPingText = ReadAll(lTemp + ".ping");
-  EXPECT_NE(lPingText.find("100 received, 0% packet loss"), std::string::npos) << lPingText;
-  EXPECT_TRUE(ReadAll(lTemp + ".dst") == ReadAll(lTemp + ".src"));
+  lTraffic.ExpectAllDelivered();
   Dispatch(lFilter, &lFile, IRP_MJ_CLOSE, 0, nullptr, 0, 0, nullptr);
-  for (const char* lEnd : {".src", ".dst", ".ping"}) std::remove((lTemp + lEnd).c_str());
 }
 
 TEST_F(FilterLinuxPath, DiscoveryFindsTheDeviceOnce) {

@@ -74,6 +74,10 @@ class NetworkNamespacePair {
   std::vector<std::string> DeviceCommand(const std::vector<std::string>& aCommand) const {
     return Prefix(mDevice, aCommand);
   }
+  // The same in the PC's namespace.
+  std::vector<std::string> PCCommand(const std::vector<std::string>& aCommand) const {
+    return Prefix(mPC, aCommand);
+  }
 
   // Runs aBody on a thread of its own inside the PC's namespace: every socket it makes is
   // the PC's.

@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +23,7 @@
 #include "GrabNicLinkUp.h"
 #include "KRegistryKey.h"
 #include "NetworkNamespace.h"
+#include "StackTraffic.h"
 #include "TbBuffer.h"
 #include "TbDevice.h"
 #include "TbDriverControl.h"
@@ -142,8 +144,9 @@ class DriverModePath : public ::testing::Test {
   }
 
   // Images through 1 % loss, four receives queued, into the library's image memory (straight
-  // into it through GrabNic) and into memory of the test's own.
-  void GrabThroughLoss() {
+  // into it through GrabNic) and into memory of the test's own. After the first 24 images it
+  // goes on while aMore says so (at most kMaxFrames in all).
+  void GrabThroughLoss(const std::function<bool()>& aMore = {}) {
     std::vector<std::unique_ptr<TbSimpleBuffer>>& lBuffers = mBuffers;
     for (ULONG i = 0; i < kPipeline; ++i) {
       void* lMemory = nullptr;
@@ -158,9 +161,11 @@ class DriverModePath : public ::testing::Test {
     for (auto& lBuffer : lBuffers) ASSERT_EQ(mDevice.Grab(lChannel, *lBuffer, TbBuffer::FLAG_NO_WAIT), 0u);
     ASSERT_EQ(mDevice.Trigger(lChannel, TbEngineGrabber::TRIGGER_CONTINUOUS), 0u) << ErrorText(mDevice);
     constexpr ULONG kFrames = 24;
+    constexpr ULONG kMaxFrames = 2000;
     ULONGLONG lLost = 0;
     LONG lPrevious = -1;
-    for (ULONG lFrame = 0; lFrame < kFrames; ++lFrame) {
+    ULONG lQueued = kPipeline;
+    for (ULONG lFrame = 0; lFrame < lQueued; ++lFrame) {
       TbSimpleBuffer& lBuffer = *lBuffers[lFrame % kPipeline];
       ASSERT_EQ(lBuffer.GetResultEvent().WaitUntilSignaled(INFINITE), 0u) << "frame " << lFrame;
       TbSharedMemory& lStatus = lBuffer.GetSharedMemory();
@@ -173,8 +178,9 @@ class DriverModePath : public ::testing::Test {
       ASSERT_TRUE(VidletImageGenerator::CheckFrame(lBuffer.GetData(), kFrameSize, static_cast<ULONG>(lImage), &lBad))
           << "frame " << lFrame << " differs at " << lBad;
       lLost += lStatus.GetLostPacketCount();
-      if (lFrame + kPipeline < kFrames) {
+      if (lQueued < kFrames || (lQueued == lFrame + kPipeline && lQueued < kMaxFrames && aMore && aMore())) {
         ASSERT_EQ(mDevice.Grab(lChannel, lBuffer, TbBuffer::FLAG_NO_WAIT), 0u);
+        ++lQueued;
       }
     }
     ASSERT_EQ(mDevice.Trigger(lChannel, 0), 0u);
@@ -310,5 +316,15 @@ class FilterModePath : public DriverModePath {
 TEST_F(FilterModePath, CommandsSerialBytesAndInterruptsGoThroughTheStack) { TalkToTheDevice(); }
 
 TEST_F(FilterModePath, ImagesArriveWholeThroughOnePercentLoss) { GrabThroughLoss(); }
+
+// The interface keeps the PC's own traffic while images are grabbed through it: the grab
+// goes on as long as the ping and the transfer run, and none of their packets is lost or taken.
+TEST_F(FilterModePath, PingAndTcpKeepWorkingThroughTheGrab) {
+  StackTraffic lTraffic(mPair, kDeviceAddress);
+  ASSERT_TRUE(lTraffic.StartPing());
+  ASSERT_TRUE(lTraffic.StartTransfer());
+  GrabThroughLoss([&] { return lTraffic.IsRunning(); });
+  lTraffic.ExpectAllDelivered();
+}
 
 }  // namespace
