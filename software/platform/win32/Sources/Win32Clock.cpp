@@ -1,9 +1,19 @@
 #include "Win32Clock.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <set>
 #include <thread>
+
+#ifdef __linux__
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace tbplatform {
 namespace {
@@ -14,9 +24,15 @@ constexpr Nanoseconds kVirtualStart = 1000 * kSecond;
 std::atomic<Nanoseconds> gVirtualNow{kVirtualStart};
 std::atomic<Nanoseconds> gAutoGrace{10 * kMillisecond};
 
-// Deadlines of the timed waits in progress, for VirtualAuto's jump.
+// Deadlines of the timed waits in progress, for VirtualAuto's jump, and the threads making
+// them (a thread waiting on the virtual clock is idle, whatever the system says of it).
 std::mutex gDeadlineLock;
 std::multiset<Nanoseconds> gDeadlines;
+std::multiset<long> gWaiters;
+
+// A thread still runnable after this much real time does not hold time back any longer: a
+// thread that spins by design would otherwise stop virtual time for good.
+constexpr Nanoseconds kRunnableLimit = 1000 * kMillisecond;
 
 constexpr auto kVirtualPoll = std::chrono::milliseconds(1);
 
@@ -26,22 +42,74 @@ Nanoseconds RealNow() {
       .count();
 }
 
+long CurrentThreadId() {
+#ifdef __linux__
+  return static_cast<long>(syscall(SYS_gettid));
+#else
+  return 0;
+#endif
+}
+
 class DeadlineRegistration {
  public:
   explicit DeadlineRegistration(Nanoseconds aDeadline) {
     std::lock_guard<std::mutex> lHold(gDeadlineLock);
     mPosition = gDeadlines.insert(aDeadline);
+    mWaiter = gWaiters.insert(CurrentThreadId());
   }
   ~DeadlineRegistration() {
     std::lock_guard<std::mutex> lHold(gDeadlineLock);
     gDeadlines.erase(mPosition);
+    gWaiters.erase(mWaiter);
   }
   DeadlineRegistration(const DeadlineRegistration&) = delete;
   DeadlineRegistration& operator=(const DeadlineRegistration&) = delete;
 
  private:
   std::multiset<Nanoseconds>::iterator mPosition;
+  std::multiset<long>::iterator mWaiter;
 };
+
+// Whether a thread of the process that is not waiting on the virtual clock is running or
+// ready to run. On a busy machine a thread about to end a wait may go unscheduled for longer
+// than the grace; jumping past its work would time out a wait it was about to satisfy.
+bool OtherThreadRunnable(long aSelf) {
+#ifdef __linux__
+  DIR* lTasks = opendir("/proc/self/task");
+  if (lTasks == nullptr) return false;
+  bool lRunnable = false;
+  while (!lRunnable) {
+    const dirent* lEntry = readdir(lTasks);
+    if (lEntry == nullptr) break;
+    if (lEntry->d_name[0] < '0' || lEntry->d_name[0] > '9') continue;
+    const long lTask = std::strtol(lEntry->d_name, nullptr, 10);
+    if (lTask == aSelf) continue;
+    {
+      std::lock_guard<std::mutex> lHold(gDeadlineLock);
+      if (gWaiters.count(lTask) != 0) continue;
+    }
+    char lPath[64];
+    std::snprintf(lPath, sizeof(lPath), "/proc/self/task/%ld/stat", lTask);
+    const int lFile = open(lPath, O_RDONLY | O_CLOEXEC);
+    if (lFile < 0) continue;  // the thread has ended
+    char lStat[512];
+    const ssize_t lSize = read(lFile, lStat, sizeof(lStat) - 1);
+    close(lFile);
+    if (lSize <= 0) continue;
+    lStat[lSize] = '\0';
+    // "tid (name) S ...": the name may hold spaces and parentheses, the state follows the last.
+    const char* lClose = std::strrchr(lStat, ')');
+    if (lClose == nullptr || lClose[1] == '\0') continue;
+    const char lState = lClose[2];
+    lRunnable = lState == 'R' || lState == 'D';
+  }
+  closedir(lTasks);
+  return lRunnable;
+#else
+  (void)aSelf;
+  return false;
+#endif
+}
 
 // Moves virtual time to the earliest pending deadline, never backwards.
 void JumpToEarliestDeadline() {
@@ -59,6 +127,7 @@ void JumpToEarliestDeadline() {
 bool VirtualWaitUntil(std::condition_variable& aCondition, std::unique_lock<std::mutex>& aLock,
                       Nanoseconds aDeadline, const std::function<bool()>& aReady) {
   DeadlineRegistration lRegistration(aDeadline);
+  const long lSelf = CurrentThreadId();
   Nanoseconds lQuietSince = RealNow();
   for (;;) {
     if (aReady()) return true;
@@ -68,7 +137,9 @@ bool VirtualWaitUntil(std::condition_variable& aCondition, std::unique_lock<std:
       lQuietSince = RealNow();
       continue;
     }
-    if (gMode.load() == ClockMode::VirtualAuto && RealNow() - lQuietSince >= gAutoGrace.load()) {
+    if (gMode.load() != ClockMode::VirtualAuto) continue;
+    const Nanoseconds lQuiet = RealNow() - lQuietSince;
+    if (lQuiet >= gAutoGrace.load() && (lQuiet >= kRunnableLimit || !OtherThreadRunnable(lSelf))) {
       JumpToEarliestDeadline();
       lQuietSince = RealNow();
     }

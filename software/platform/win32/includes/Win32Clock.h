@@ -5,7 +5,10 @@
 //  - Virtual: time moves only when a test calls Advance.
 //  - VirtualAuto: a timed wait that has made no progress for a short real grace period moves
 //    time on to the earliest pending deadline, so waiters time out in the order of their
-//    deadlines. Work that really happens on other threads within the grace is seen first.
+//    deadlines. Work that really happens on other threads within the grace is seen first, and
+//    time does not jump while another thread of the process (one not itself waiting on this
+//    clock) is running or waiting to be scheduled, so a busy machine cannot time out a wait
+//    whose work is merely late; a thread runnable for a whole second no longer holds it back.
 // Waits without a time limit are plain blocking waits in every mode.
 #pragma once
 

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "Win32Clock.h"
@@ -55,6 +57,34 @@ TEST(ClockTest, VirtualAutoTimesWaitersOutInDeadlineOrder) {
   Clock::SetAutoGrace(10 * kMillisecond);
   EXPECT_EQ(lShortPlace, 1);
   EXPECT_EQ(lLongPlace, 2);
+}
+
+// A thread that is busy, or ready to run but not yet scheduled on a loaded machine, holds time
+// back: the wait sees its work instead of timing out past it.
+TEST(ClockTest, VirtualAutoDoesNotJumpPastAThreadStillRunning) {
+  VirtualClockScope lScope(ClockMode::VirtualAuto);
+  std::mutex lLock;
+  std::condition_variable lCondition;
+  bool lDone = false;
+  std::thread lWorker([&] {
+    // Ten times the grace of work without touching the clock.
+    const auto lStart = std::chrono::steady_clock::now();
+    while (RealElapsed(lStart) < 100 * kMillisecond) {
+    }
+    std::lock_guard<std::mutex> lHold(lLock);
+    lDone = true;
+    lCondition.notify_all();
+  });
+  const Nanoseconds lStart = Clock::Now();
+  bool lSeen = false;
+  {
+    std::unique_lock<std::mutex> lHold(lLock);
+    lSeen = Clock::WaitUntil(lCondition, lHold, Clock::DeadlineAfter(3 * kSecond),
+                             [&] { return lDone; });
+  }
+  lWorker.join();
+  EXPECT_TRUE(lSeen);
+  EXPECT_LT(Clock::Now() - lStart, 3 * kSecond);
 }
 
 TEST(ClockTest, VirtualManualWaitEndsOnlyWhenAdvanced) {
