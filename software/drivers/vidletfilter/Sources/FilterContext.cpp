@@ -45,7 +45,7 @@ class Hold {
 }  // namespace
 
 Context::Context(FILE_OBJECT* aFileObject, const Ethernet::EthAddress& aLocalMac, const IP::IPAddress& aLocalIp,
-                 PacketEngine* aEngine, RequestManager* aManager)
+                 PacketEngine* aEngine, PacketEngine* aResends, RequestManager* aManager)
     : mFileObject(aFileObject),
       mLocalMac(aLocalMac),
       mLocalIp(aLocalIp),
@@ -54,7 +54,7 @@ Context::Context(FILE_OBJECT* aFileObject, const Ethernet::EthAddress& aLocalMac
       mChannels(aManager, &mRetryEngine) {
   KeInitializeEvent(&mArpEvent, NotificationEvent, FALSE);
   KeInitializeSpinLock(&mLock);
-  mRetryEngine.mPacketEngine = aEngine;
+  mRetryEngine.mPacketEngine = aResends;
   mRetryEngine.mLocalMac = aLocalMac;
   mRetryEngine.mLocalIp = aLocalIp;
   // Resend requests of channel c leave from the same port as the filter's other packets to
