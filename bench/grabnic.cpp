@@ -59,34 +59,6 @@ double ThreadCpuSeconds() {
   return static_cast<double>(lTime.tv_sec) + static_cast<double>(lTime.tv_nsec) / 1e9;
 }
 
-// A transmit queue in front of an in-process port, emptied by the device's loop: the filter
-// sends its resend requests while holding its receive path's lock, and the in-process segment
-// may hand a waiting frame to the filter inside such a send, which the lock forbids.
-class TransmitQueue : public TbWirePort {
- public:
-  explicit TransmitQueue(TbWirePort& aPort) : mPort(aPort) {}
-  bool Transmit(const std::uint8_t* aFrame, std::size_t aLength) override {
-    std::lock_guard<std::mutex> lGuard(mLock);
-    mFrames.emplace_back(aFrame, aFrame + aLength);
-    return true;
-  }
-  bool IsLinkUp() const override { return mPort.IsLinkUp(); }
-  void SetReceiver(Receiver aReceiver) override { mPort.SetReceiver(std::move(aReceiver)); }
-  void Flush() {
-    {
-      std::lock_guard<std::mutex> lGuard(mLock);
-      mSending.swap(mFrames);
-    }
-    for (const auto& lFrame : mSending) mPort.Transmit(lFrame.data(), lFrame.size());
-    mSending.clear();
-  }
-
- private:
-  TbWirePort& mPort;
-  std::mutex mLock;
-  std::vector<std::vector<std::uint8_t>> mFrames, mSending;
-};
-
 // The receiving side the device's frames go to.
 enum class Path { GRABNIC, FILTER };
 
@@ -122,10 +94,9 @@ struct ImageFrames {
   std::vector<std::vector<UCHAR>> mFrames;
 };
 
-// GrabNic with aRxBuffers receive descriptors, or the filter (aRxBuffers unused); aQueue,
-// when given, is aAdapterPort's transmit queue.
+// GrabNic with aRxBuffers receive descriptors, or the filter (aRxBuffers unused).
 void Measure(Path aPath, const char* aWire, TbWirePort& aAdapterPort, TbWirePort& aDevicePort, ULONG aPacketSize,
-             double aLoss, ULONG aRxBuffers, TransmitQueue* aQueue = nullptr) {
+             double aLoss, ULONG aRxBuffers) {
   Ethernet::EthAddress lAdapterMac;
   std::memcpy(lAdapterMac.mBytes, kAdapterMac.data(), 6);
   GrabNicHost lHost;
@@ -156,9 +127,7 @@ void Measure(Path aPath, const char* aWire, TbWirePort& aAdapterPort, TbWirePort
     lPath = lName;
   }
   ImageFrames lImage(aPacketSize);
-  // The device answers resend requests from its own sending loop, as a device does: a
-  // driver's request may go out on a thread that holds the driver's locks, and the in-process
-  // wire delivers inside a send.
+  // The device answers resend requests from its own sending loop, as a device does.
   std::mutex lAskedLock;
   std::vector<ULONG> lAsked;
   ULONG lResent = 0;
@@ -175,7 +144,6 @@ void Measure(Path aPath, const char* aWire, TbWirePort& aAdapterPort, TbWirePort
   });
   std::vector<ULONG> lAnswering;
   auto lAnswerResends = [&] {
-    if (aQueue != nullptr) aQueue->Flush();
     {
       std::lock_guard<std::mutex> lGuard(lAskedLock);
       lAnswering.swap(lAsked);
@@ -273,7 +241,6 @@ struct Wire {
   const char* mName;
   TbWirePort* mAdapter;
   TbWirePort* mDevice;
-  TransmitQueue* mFilterQueue;  // the filter's transmit queue where the wire needs one
 };
 
 }  // namespace
@@ -284,8 +251,7 @@ int main() {
   TbEthernetSegment lSegment;
   auto lSegmentAdapter = lSegment.CreatePort();
   auto lSegmentDevice = lSegment.CreatePort();
-  TransmitQueue lSegmentQueue(*lSegmentAdapter);
-  std::vector<Wire> lWires = {{"in-process", lSegmentAdapter.get(), lSegmentDevice.get(), &lSegmentQueue}};
+  std::vector<Wire> lWires = {{"in-process", lSegmentAdapter.get(), lSegmentDevice.get()}};
 
   const std::string lTag = std::to_string(getpid() % 100000);
   const std::string lOne = "tbga" + lTag, lTwo = "tbgb" + lTag;
@@ -301,7 +267,7 @@ int main() {
     if (lVeth && lAdapterPort.Open(lOne) && lDevicePort.Open(lTwo)) {
       for (int i = 0; i < 200 && !(lAdapterPort.IsLinkUp() && lDevicePort.IsLinkUp()); ++i)
         tbplatform::Clock::SleepFor(10 * tbplatform::kMillisecond);
-      lWires.push_back({"af_packet", &lAdapterPort, &lDevicePort, nullptr});
+      lWires.push_back({"af_packet", &lAdapterPort, &lDevicePort});
     } else {
       std::printf("af_packet skipped: the veth pair could not be set up\n");
     }
@@ -317,11 +283,7 @@ int main() {
       for (const Wire& lWire : lWires) {
         for (ULONG lRing : {256u, 1024u})
           Measure(Path::GRABNIC, lWire.mName, *lWire.mAdapter, *lWire.mDevice, lPacket, lLoss, lRing);
-        if (lWire.mFilterQueue != nullptr) {
-          Measure(Path::FILTER, lWire.mName, *lWire.mFilterQueue, *lWire.mDevice, lPacket, lLoss, 0, lWire.mFilterQueue);
-        } else {
-          Measure(Path::FILTER, lWire.mName, *lWire.mAdapter, *lWire.mDevice, lPacket, lLoss, 0);
-        }
+        Measure(Path::FILTER, lWire.mName, *lWire.mAdapter, *lWire.mDevice, lPacket, lLoss, 0);
       }
     }
   }

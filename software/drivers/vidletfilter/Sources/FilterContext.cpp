@@ -45,7 +45,7 @@ class Hold {
 }  // namespace
 
 Context::Context(FILE_OBJECT* aFileObject, const Ethernet::EthAddress& aLocalMac, const IP::IPAddress& aLocalIp,
-                 PacketEngine* aEngine, RequestManager* aManager)
+                 PacketEngine* aEngine, PacketEngine* aResends, RequestManager* aManager)
     : mFileObject(aFileObject),
       mLocalMac(aLocalMac),
       mLocalIp(aLocalIp),
@@ -54,7 +54,7 @@ Context::Context(FILE_OBJECT* aFileObject, const Ethernet::EthAddress& aLocalMac
       mChannels(aManager, &mRetryEngine) {
   KeInitializeEvent(&mArpEvent, NotificationEvent, FALSE);
   KeInitializeSpinLock(&mLock);
-  mRetryEngine.mPacketEngine = aEngine;
+  mRetryEngine.mPacketEngine = aResends;
   mRetryEngine.mLocalMac = aLocalMac;
   mRetryEngine.mLocalIp = aLocalIp;
   // Resend requests of channel c leave from the same port as the filter's other packets to
@@ -174,7 +174,14 @@ ULONG Context::ReceiveData(ULONG aChannel, DriverSharedMemory* aStatus, UCHAR* a
 }
 
 ULONG Context::VerifyDeviceEthernetAddress() {
-  for (ULONG lTry = 0; !mMacKnown; ++lTry) {
+  for (ULONG lTry = 0;; ++lTry) {
+    // The receive path sets the device's MAC from its ARP answer, under the lock.
+    IP::IPAddress lDeviceIp;
+    {
+      Hold lHold(&mLock);
+      if (mMacKnown) return TB_STATUS_SUCCESS;
+      lDeviceIp = mDeviceIp;
+    }
     if (lTry == ARP_TRIES) {
       OutputDebugString("VerifyDeviceEthernetAddress - return TB_STATUS_TIMEOUT\n");
       return TB_STATUS_TIMEOUT;
@@ -182,7 +189,7 @@ ULONG Context::VerifyDeviceEthernetAddress() {
     void* lBuffer = mPacketEngine->LockTxBuffer(false);
     if (lBuffer != nullptr) {
       ARP lRequest(static_cast<UCHAR*>(lBuffer), mPacketEngine->GetTxBufferSize());
-      lRequest.Init(ARP_REQUEST, mLocalMac, mLocalIp, mDeviceIp);
+      lRequest.Init(ARP_REQUEST, mLocalMac, mLocalIp, lDeviceIp);
       mPacketEngine->ReleaseTxBuffer(lBuffer, lRequest.GetSize(), false);
     }
     LARGE_INTEGER lWait;
@@ -193,7 +200,6 @@ ULONG Context::VerifyDeviceEthernetAddress() {
       return static_cast<ULONG>(lStatus);
     }
   }
-  return TB_STATUS_SUCCESS;
 }
 
 ULONG Context::SendDataPacket(ULONG aChannel, const UCHAR* aData, ULONG aLength) {
@@ -206,6 +212,13 @@ ULONG Context::SendDataPacket(ULONG aChannel, const UCHAR* aData, ULONG aLength)
   }
   ULONG lStatus = VerifyDeviceEthernetAddress();
   if (lStatus != TB_STATUS_SUCCESS) return lStatus;
+  Ethernet::EthAddress lDeviceMac;
+  IP::IPAddress lDeviceIp;
+  {
+    Hold lHold(&mLock);
+    lDeviceMac = mDeviceMac;
+    lDeviceIp = mDeviceIp;
+  }
   void* lBuffer = mPacketEngine->LockTxBuffer(false);
   if (lBuffer == nullptr) {
     OutputDebugString("SendDataPacket - return TB_STATUS_LINK_DOWN\n");
@@ -217,7 +230,7 @@ ULONG Context::SendDataPacket(ULONG aChannel, const UCHAR* aData, ULONG aLength)
     mPacketEngine->ReleaseTxBuffer(lBuffer, 0, false);
     return TB_STATUS_INVALID_ARGUMENT;
   }
-  lDatagram.Init(mLocalMac, mDeviceMac, mLocalIp, mDeviceIp, static_cast<USHORT>(SOURCE_PORT_BASE + aChannel),
+  lDatagram.Init(mLocalMac, lDeviceMac, mLocalIp, lDeviceIp, static_cast<USHORT>(SOURCE_PORT_BASE + aChannel),
                  static_cast<USHORT>(DATA_PORT_BASE + aChannel), aLength);
   std::memcpy(lDatagram.GetUDPData(), aData, aLength);
   return mPacketEngine->ReleaseTxBuffer(lBuffer, lDatagram.GetUDPHeaderSize() + aLength, false);

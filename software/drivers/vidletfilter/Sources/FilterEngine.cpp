@@ -27,7 +27,7 @@ bool IsUnicast(const Ethernet::EthAddress& aAddress) { return (aAddress.mBytes[0
 }  // namespace
 
 Engine::Engine(PacketEngine* aPacketEngine, RequestManager* aManager)
-    : mPacketEngine(aPacketEngine), mManager(aManager) {
+    : mPacketEngine(aPacketEngine), mResends(aPacketEngine), mManager(aManager) {
   KeInitializeSpinLock(&mListLock);
   mLocalMac = BROADCAST_MAC;
   std::memset(mLocalIp.mBytes, 0xFF, 4);
@@ -126,6 +126,7 @@ bool Engine::ReceivePacket(UCHAR* aFrame, ULONG aLength) {
     }
     for (Context* lEach = mFirst; lEach != nullptr; lEach = lEach->mNext) lEach->SendResendRequest();
   }
+  mResends.Send();
   return lTaken;
 }
 
@@ -188,7 +189,7 @@ ULONG Engine::Create(FILE_OBJECT* aFile) {
     lMac = mLocalMac;
     lIp = mLocalIp;
   }
-  auto* lContext = new (std::nothrow) Context(aFile, lMac, lIp, mPacketEngine, mManager);
+  auto* lContext = new (std::nothrow) Context(aFile, lMac, lIp, mPacketEngine, &mResends, mManager);
   if (lContext == nullptr) return TB_STATUS_NOT_ENOUGH_MEMORY;
   Hold lHold(&mListLock);
   lContext->mNext = mFirst;
@@ -355,8 +356,11 @@ void Engine::AbortAll() {
 }
 
 void Engine::VerifyTimeout() {
-  Hold lHold(&mListLock);
-  for (Context* lContext = mFirst; lContext != nullptr; lContext = lContext->mNext) lContext->VerifyTimeout();
+  {
+    Hold lHold(&mListLock);
+    for (Context* lContext = mFirst; lContext != nullptr; lContext = lContext->mNext) lContext->VerifyTimeout();
+  }
+  mResends.Send();
 }
 
 }  // namespace vidletfilter

@@ -26,8 +26,9 @@ class Context {
   static constexpr ULONG ARP_TRIES = 4;
   static constexpr LONGLONG ARP_WAIT_MS = 1000;
 
+  // aResends carries the receivers' resend requests, aEngine the connection's other frames.
   Context(FILE_OBJECT* aFileObject, const Ethernet::EthAddress& aLocalMac, const IP::IPAddress& aLocalIp,
-          PacketEngine* aEngine, RequestManager* aManager);
+          PacketEngine* aEngine, PacketEngine* aResends, RequestManager* aManager);
   virtual ~Context() = default;
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;

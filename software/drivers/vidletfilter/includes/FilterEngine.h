@@ -8,6 +8,7 @@
 
 #include "Fifo.h"
 #include "FilterContext.h"
+#include "FilterTransmitQueue.h"
 #include "PacketReceiver.h"
 
 namespace vidletfilter {
@@ -48,7 +49,8 @@ class Engine : public PacketReceiver {
   ULONG SendDetectPacket(FILE_OBJECT* aFile, const UCHAR* aData, ULONG aLength);
   // Ends every pending receive request (aborted): the device goes.
   void AbortAll();
-  // The one-second pass of the control device: every receiver checks its time-outs.
+  // The one-second pass of the control device: every receiver checks its time-outs; the
+  // resend requests this asks for leave once the list lock is released.
   void VerifyTimeout();
 
   // The adapter's MAC may also be given at bind time, from the interface itself.
@@ -78,6 +80,7 @@ class Engine : public PacketReceiver {
   std::mutex mEngineLock;
   Fifo mDetectQueue;
   PacketEngine* mPacketEngine;
+  TransmitQueue mResends;  // the receivers' requests, sent with the list lock released
   RequestManager* mManager;
   Context* mFirst = nullptr;
   KSPIN_LOCK mListLock;  // the chain, the addresses and the detect owner; held by the receive path

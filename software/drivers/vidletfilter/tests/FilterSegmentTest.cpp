@@ -3,11 +3,14 @@
 // wire, and the one-second timer of the control device ends requests whose time ran out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
 
 #include "FilterBinding.h"
 #include "FilterRig.h"
 #include "ImageStreamGenerator.h"
+#include "KernelTestSupport.h"
 #include "TbEthernetSegment.h"
 #include "TbStreamRecords.h"
 #include "Win32Clock.h"
@@ -18,8 +21,8 @@ constexpr ULONG IMAGE_SIZE = 200 * 1024;
 constexpr ULONG PACKET_SIZE = 1400;
 constexpr USHORT DEVICE_DATA_PORT = 20202;
 
-// The device: sends an image's packets to the filter's port, drops 1 % of them (seeded), and
-// answers each resend request it receives from the packet asked for.
+// The device: sends an image's packets to the filter's port, drops 1 % of them (seeded) and
+// the last aDropLast, and answers each resend request it receives from the packet asked for.
 class DevicePeer {
  public:
   explicit DevicePeer(TbEthernetSegment& aSegment) : mPort(aSegment.CreatePort()) {
@@ -39,10 +42,12 @@ class DevicePeer {
   }
   ~DevicePeer() { mPort->SetReceiver({}); }
 
-  void Stream(const ImageStreamGenerator& aStream, USHORT aPort) {
+  void Stream(const ImageStreamGenerator& aStream, USHORT aPort, std::size_t aDropLast = 0) {
     mStream = &aStream;
-    for (const ImageStreamGenerator::Packet& lPacket : aStream.mPackets) {
-      if (std::uniform_real_distribution<double>(0, 1)(mRandom) < 0.01) {
+    const std::size_t lSent = aStream.mPackets.size() - std::min(aDropLast, aStream.mPackets.size());
+    for (std::size_t i = 0; i < aStream.mPackets.size(); ++i) {
+      const ImageStreamGenerator::Packet& lPacket = aStream.mPackets[i];
+      if (i >= lSent || std::uniform_real_distribution<double>(0, 1)(mRandom) < mLoss) {
         ++mLost;
         continue;
       }
@@ -59,6 +64,7 @@ class DevicePeer {
   std::unique_ptr<TbEthernetSegment::Port> mPort;
   const ImageStreamGenerator* mStream = nullptr;
   std::mt19937 mRandom{21};
+  double mLoss = 0.01;
   ULONG mLost = 0;
   std::vector<USHORT> mResendPorts;
 };
@@ -106,10 +112,9 @@ struct SegmentRig {
   std::vector<std::shared_ptr<Outcome>> mKept;
 };
 
-TEST(FilterSegmentTest, ImagesArriveWholeThroughOnePercentLossWhileOtherTrafficGoesUp) {
-  SegmentRig lRig;
-  FILE_OBJECT lFile;
-  ASSERT_EQ(lRig.Call(&lFile, IRP_MJ_CREATE).mStatus, TB_STATUS_SUCCESS);
+// Opens aFile and connects it to the device peer.
+void OpenConnected(SegmentRig& aRig, FILE_OBJECT* aFile) {
+  ASSERT_EQ(aRig.Call(aFile, IRP_MJ_CREATE).mStatus, TB_STATUS_SUCCESS);
   IoctlConnectInput lInput{};
   Ethernet::EthAddress lMac = Mac(FilterRig::DEVICE);
   std::memcpy(lInput.mEthAddress, lMac.mBytes, 6);
@@ -117,8 +122,14 @@ TEST(FilterSegmentTest, ImagesArriveWholeThroughOnePercentLossWhileOtherTrafficG
   IP::IPAddress lIp = Ip(FilterRig::DEVICE);
   std::memcpy(lInput.mIPAddress, lIp.mBytes, 4);
   lInput.mIPAddressState = IOCTL_CONNECT_IP_GIVEN;
-  ASSERT_EQ(lRig.Call(&lFile, IRP_MJ_DEVICE_CONTROL, IOCTL_CONNECT, &lInput, sizeof lInput).mStatus,
+  ASSERT_EQ(aRig.Call(aFile, IRP_MJ_DEVICE_CONTROL, IOCTL_CONNECT, &lInput, sizeof lInput).mStatus,
             TB_STATUS_SUCCESS);
+}
+
+TEST(FilterSegmentTest, ImagesArriveWholeThroughOnePercentLossWhileOtherTrafficGoesUp) {
+  SegmentRig lRig;
+  FILE_OBJECT lFile;
+  ASSERT_NO_FATAL_FAILURE(OpenConnected(lRig, &lFile));
 
   ULONG lOrdinary = 0;
   for (ULONG lBlock = 1; lBlock <= 8; ++lBlock) {
@@ -144,6 +155,37 @@ TEST(FilterSegmentTest, ImagesArriveWholeThroughOnePercentLossWhileOtherTrafficG
   EXPECT_GT(lRig.mDevice.mLost, 0u);
   EXPECT_EQ(lRig.mUp.size(), lOrdinary);
   for (USHORT lPort : lRig.mDevice.mResendPorts) EXPECT_EQ(lPort, vidletfilter::Context::SOURCE_PORT_BASE);
+}
+
+// The tail of an image is lost, so only the one-second pass asks for it, on the timer's
+// thread. The segment delivers the device's answers inside that request's send, so the
+// receive path runs there too: the pass must have let go of the lock that path takes.
+TEST(FilterSegmentTest, ResendsOfTheOneSecondPassAreAnsweredOnItsOwnThread) {
+  tbplatform::VirtualClockScope lClock(tbplatform::ClockMode::Virtual);
+  KernelRuleRecorder lRules;
+  SegmentRig lRig;
+  FILE_OBJECT lFile;
+  ASSERT_NO_FATAL_FAILURE(OpenConnected(lRig, &lFile));
+  lRig.mDevice.mLoss = 0;
+  ImageStreamGenerator lStream(IMAGE_SIZE, PACKET_SIZE, 1);
+  std::vector<UCHAR> lImage(DRIVER_SHARED_MEMORY_SIZE + IMAGE_SIZE + 64, 0);
+  IoctlReadDataInput lRead{};
+  ASSERT_EQ(lRig.Call(&lFile, IRP_MJ_DEVICE_CONTROL, IOCTL_READ_DATA, &lRead, sizeof lRead,
+                      static_cast<ULONG>(lImage.size()), lImage.data()).mReturned, STATUS_PENDING);
+  std::shared_ptr<Outcome> lGrab = lRig.mKept.back();
+  lRig.mDevice.Stream(lStream, vidletfilter::Context::SOURCE_PORT_BASE, 3);
+  ASSERT_FALSE(lGrab->mCompleted);
+  ASSERT_TRUE(lRig.mDevice.mResendPorts.empty());
+  // The packet time-out passes within a few of the timer's periods, far inside the request's.
+  for (int i = 0; i < 10 && !lGrab->mCompleted; ++i) {
+    tbplatform::Clock::Advance(tbplatform::Nanoseconds(1000) * 1000000);
+    KeFlushQueuedDpcs();
+  }
+  EXPECT_EQ(lRules.Take(), std::vector<std::string>{});
+  ASSERT_TRUE(lGrab->mCompleted);
+  EXPECT_EQ(lGrab->mStatus, TB_STATUS_SUCCESS);
+  EXPECT_TRUE(std::equal(lStream.mImage.begin(), lStream.mImage.end(), lImage.begin() + DRIVER_SHARED_MEMORY_SIZE));
+  EXPECT_GE(lRig.mDevice.mResendPorts.size(), 3u);
 }
 
 TEST(FilterSegmentTest, TheOneSecondPassEndsARequestWhoseTimeRanOut) {

@@ -33,7 +33,12 @@ ULONG TbFilterLink::Open(const TbLinkSettings& aSettings, InterruptHandler aHand
     mFilter.Close();
     return lResult;
   }
-  const tbplatform::Nanoseconds lDeadline = Clock::DeadlineAfterMs(aSettings.mAnswerTimeout);
+  // A busy machine may carry the stack's first frames late: the filter gets the time a
+  // command gets with all its attempts.
+  const tbplatform::Nanoseconds lDeadline = Clock::DeadlineAfter(
+      static_cast<tbplatform::Nanoseconds>(aSettings.mAnswerTimeout) * (aSettings.mRetryCount + 1) *
+      tbplatform::kMillisecond);
+  const bool lRetried = !mFilter.IsOpen();
   while (!mFilter.IsOpen()) {
     lResult = TbOpenDriverConnection(mFilter, true, aSettings, aError);
     if (lResult == TB_RESULT_OK) break;
@@ -43,6 +48,8 @@ ULONG TbFilterLink::Open(const TbLinkSettings& aSettings, InterruptHandler aHand
     }
     Clock::SleepFor(kLearnPoll);
   }
+  // The refusals before the filter had learned are no failure of this open.
+  if (lRetried) aError.ClearErrorInfo();
   return TB_RESULT_OK;
 }
 
