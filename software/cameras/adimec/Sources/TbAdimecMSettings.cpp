@@ -53,21 +53,13 @@ ULONG TbAdimecMCamera::AddPropertyPage(void* aSheet) {
   }
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
   auto* lPage = new TbAdimecMPage(this, mModel);
-  lPage->mAnalogGainEnabled = mDual;
   lPage->mSynchronizationMode = lMode == 0 ? 0 : 1;
   ULONG lExposure = 0;
   GetExposureTime(lExposure);
   lPage->mExposureTime = lExposure / 1000;
   GetFrameRate(lPage->mFrameRate);
   lPage->mAutomaticMaximum = 0;
-  lPage->mCC1Polarity = mCC1Polarity ? 1 : 0;
-  USHORT lPattern = 0;
-  GetTestPattern(lPattern);
-  lPage->mTestPattern = lPattern;
-  bool lFlip = false;
-  GetImageFlip(lFlip);
-  lPage->mMirrorImage = lFlip ? 1 : 0;
-  ShowGains(*lPage);
+  ShowShared(*lPage);
   static_cast<CPropertySheet*>(aSheet)->AddPage(lPage);
   mPage = lPage;
   return TB_RESULT_OK;
@@ -84,10 +76,7 @@ ULONG TbAdimecMCamera::OnApply(void* aPropertyPage) {
   mAutomaticMaximum = lPage.mAutomaticMaximum != 0;
   SetFrameRate(lPage.mFrameRate);
   SetExposureTime(lPage.mExposureTime * 1000);
-  SetCC1Polarity(lPage.mCC1Polarity != 0);
-  if (lPage.mTestPattern >= 0) SetTestPattern(static_cast<USHORT>(lPage.mTestPattern));
-  SetImageFlip(lPage.mMirrorImage != 0);
-  ApplyGains(lPage);
+  ApplyShared(lPage);
   if (StoresOnly(lPage)) return TB_RESULT_OK;
   ULONG lResult = LocalUpdate(false);
   if (lResult != TB_RESULT_OK) return lResult;

@@ -153,7 +153,15 @@ ULONG TbAdimecWindowedCamera::GetRepositoryFlag(const TbString& aName, bool& aVa
   return TB_RESULT_OK;
 }
 
-void TbAdimecWindowedCamera::ShowGains(TbAdimecMPage& aPage) const {
+void TbAdimecWindowedCamera::ShowShared(TbAdimecMPage& aPage) const {
+  aPage.mAnalogGainEnabled = mDual;
+  aPage.mCC1Polarity = mCC1Polarity ? 1 : 0;
+  USHORT lPattern = 0;
+  GetTestPattern(lPattern);
+  aPage.mTestPattern = lPattern;
+  bool lFlip = false;
+  GetImageFlip(lFlip);
+  aPage.mMirrorImage = lFlip ? 1 : 0;
   SHORT lGain = 0;
   GetGain(sAnalogGain, lGain);
   aPage.mAnalogGain = lGain;
@@ -165,7 +173,10 @@ void TbAdimecWindowedCamera::ShowGains(TbAdimecMPage& aPage) const {
   aPage.mRightBlackLevel = static_cast<ULONG>(lGain);
 }
 
-void TbAdimecWindowedCamera::ApplyGains(const TbAdimecMPage& aPage) {
+void TbAdimecWindowedCamera::ApplyShared(const TbAdimecMPage& aPage) {
+  SetCC1Polarity(aPage.mCC1Polarity != 0);
+  if (aPage.mTestPattern >= 0) SetTestPattern(static_cast<USHORT>(aPage.mTestPattern));
+  SetImageFlip(aPage.mMirrorImage != 0);
   SetGain(sAnalogGain, aPage.mAnalogGain);
   if (aPage.mDigitalGain >= 0 && aPage.mDigitalGain < 4) SetGain(sDigitalGain, sDigitalGainFactor[aPage.mDigitalGain]);
   SetGain(sLeftBlackLevel, static_cast<SHORT>(aPage.mLeftBlackLevel));

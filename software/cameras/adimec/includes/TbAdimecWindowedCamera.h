@@ -68,9 +68,11 @@ class TbAdimecWindowedCamera : public TbAdimecCamera {
   ULONG ReadIdentification(const char* aUser);
   // A flag by name that is none of the camera's own: the repository's value.
   ULONG GetRepositoryFlag(const TbString& aName, bool& aValue) const;
-  // The gain channels onto the page and back; a digital gain without an entry stays.
-  void ShowGains(TbAdimecMPage& aPage) const;
-  void ApplyGains(const TbAdimecMPage& aPage);
+  // What every page shows alike: the analog gain's entry for the Dual form, the CC1 polarity,
+  // the test pattern, the mirror and the gain channels; and back (a test pattern below 0 or a
+  // digital gain without an entry stays as it was).
+  void ShowShared(TbAdimecMPage& aPage) const;
+  void ApplyShared(const TbAdimecMPage& aPage);
   // A non-zero user-data word on the page's sheet asks to store without sending: then nothing
   // is read back either.
   static bool StoresOnly(const TbAdimecMPage& aPage);
