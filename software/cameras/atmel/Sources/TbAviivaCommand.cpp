@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "TbDevice.h"
+#include "TbErrorInterface.h"
 #include "TbResultCodes.h"
 #include "Win32Clock.h"
 
@@ -24,6 +25,73 @@ constexpr LONGLONG REPORT_DEADLINE = 2 * tbplatform::kSecond;
 
 bool IsAcknowledge(const char* aAnswer, size_t aSize) {
   return aSize >= 4 && (std::memcmp(aAnswer, ">OK\r", 4) == 0 || std::memcmp(aAnswer, ">Ok\r", 4) == 0);
+}
+
+ULONG SendSetting(TbDevice& aDevice, const char* aKey, LONGLONG aValue) {
+  const std::string lCommand = std::string(aKey) + "=" + std::to_string(aValue) + "\r";
+  return SendAviivaCommand(aDevice, lCommand.c_str(), static_cast<ULONG>(lCommand.size()));
+}
+
+void OpenPort(TbDevice& aDevice, const char* aSettings) {
+  aDevice.ConfigPort(PORT, aSettings);
+  aDevice.ResetAnswerQueue(PORT);
+}
+
+ULONG RequestReport(const TbErrorInterface& aCamera, TbDevice& aDevice) {
+  const ULONG lResult = aDevice.SendCommand(PORT, REPORT_REQUEST, sizeof REPORT_REQUEST - 1, 0);
+  if (lResult != TB_RESULT_OK) {
+    return aCamera.SetErrorInfo("Could not communicate with camera", lResult, __FILE__, __LINE__, 0);
+  }
+  return TB_RESULT_OK;
+}
+
+ULONG CollectReport(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* const* aKeys,
+                    std::string& aReport) {
+  const ULONG lResult = CollectReport(aDevice, aKeys, aReport);
+  if (lResult != TB_RESULT_OK) {
+    return aCamera.SetErrorInfo("Could not communicate with camera", lResult, __FILE__, __LINE__, 0);
+  }
+  return TB_RESULT_OK;
+}
+
+TbCameraLimits LineScanLimits(ULONG aWidth) {
+  TbCameraLimits lLimits;
+  lLimits.mSupportedImageTypes[0] = 1;
+  lLimits.mSupportedImageTypes[1] = 0;
+  lLimits.mMinSizeX = 1;
+  lLimits.mMaxSizeX = aWidth;
+  lLimits.mMinSizeY = 1;
+  lLimits.mMaxSizeY = 16384;
+  lLimits.mMinOffsetX = 0;
+  lLimits.mMaxOffsetX = aWidth;
+  lLimits.mMinOffsetY = 0;
+  lLimits.mMaxOffsetY = 16383;
+  lLimits.mMinDecimationX = 1;
+  lLimits.mMaxDecimationX = 1;
+  lLimits.mMinDecimationY = 1;
+  lLimits.mMaxDecimationY = 1;
+  lLimits.mMinDecimationBlockX = 1;
+  lLimits.mMaxDecimationBlockX = 16;
+  lLimits.mMinDecimationBlockY = 1;
+  lLimits.mMaxDecimationBlockY = 16;
+  lLimits.mMinTapQuantity = 1;
+  lLimits.mMaxTapQuantity = 1;
+  lLimits.mMinBlackLevel = 0;
+  lLimits.mMaxBlackLevel = 0;
+  lLimits.mMinDigitalShift = 0;
+  lLimits.mMaxDigitalShift = 0;
+  lLimits.mSupportedSyncModes[0] = 1;
+  lLimits.mSupportedSyncModes[1] = 0;
+  lLimits.mSupportedSyncModes[2] = 1;
+  lLimits.mSupportedSyncModes[3] = 1;
+  lLimits.mSupportedSyncModes[4] = 0;
+  lLimits.mMinFrameRate = 0.1;
+  lLimits.mMaxFrameRate = 1.0;
+  lLimits.mImageFlipSupported = 0;
+  lLimits.mLimitFlag1 = 1;
+  lLimits.mLimitFlag2 = 1;
+  lLimits.ClearPixelTypes();
+  return lLimits;
 }
 
 ULONG SendAviivaCommand(TbDevice& aDevice, const char* aCommand, ULONG aCount) {
