@@ -7,6 +7,7 @@
 #include "TbDevice.h"
 #include "TbErrorInterface.h"
 #include "TbResultCodes.h"
+#include "TbStartingLimits.h"
 #include "Win32Clock.h"
 
 namespace tbatmel {
@@ -55,42 +56,15 @@ ULONG CollectReport(const TbErrorInterface& aCamera, TbDevice& aDevice, const ch
 }
 
 TbCameraLimits LineScanLimits(ULONG aWidth) {
-  TbCameraLimits lLimits;
-  lLimits.mSupportedImageTypes[0] = 1;
-  lLimits.mSupportedImageTypes[1] = 0;
+  TbCameraLimits lLimits = tbcamlib::StartingLimits(true);
   lLimits.mMinSizeX = 1;
   lLimits.mMaxSizeX = aWidth;
   lLimits.mMinSizeY = 1;
   lLimits.mMaxSizeY = 16384;
-  lLimits.mMinOffsetX = 0;
   lLimits.mMaxOffsetX = aWidth;
-  lLimits.mMinOffsetY = 0;
   lLimits.mMaxOffsetY = 16383;
-  lLimits.mMinDecimationX = 1;
-  lLimits.mMaxDecimationX = 1;
-  lLimits.mMinDecimationY = 1;
-  lLimits.mMaxDecimationY = 1;
-  lLimits.mMinDecimationBlockX = 1;
-  lLimits.mMaxDecimationBlockX = 16;
-  lLimits.mMinDecimationBlockY = 1;
-  lLimits.mMaxDecimationBlockY = 16;
-  lLimits.mMinTapQuantity = 1;
-  lLimits.mMaxTapQuantity = 1;
-  lLimits.mMinBlackLevel = 0;
-  lLimits.mMaxBlackLevel = 0;
-  lLimits.mMinDigitalShift = 0;
-  lLimits.mMaxDigitalShift = 0;
-  lLimits.mSupportedSyncModes[0] = 1;
-  lLimits.mSupportedSyncModes[1] = 0;
-  lLimits.mSupportedSyncModes[2] = 1;
-  lLimits.mSupportedSyncModes[3] = 1;
-  lLimits.mSupportedSyncModes[4] = 0;
   lLimits.mMinFrameRate = 0.1;
   lLimits.mMaxFrameRate = 1.0;
-  lLimits.mImageFlipSupported = 0;
-  lLimits.mLimitFlag1 = 1;
-  lLimits.mLimitFlag2 = 1;
-  lLimits.ClearPixelTypes();
   return lLimits;
 }
 
