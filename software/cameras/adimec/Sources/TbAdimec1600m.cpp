@@ -18,7 +18,6 @@ namespace {
 constexpr const char* USER = "TbAdimec1600m";
 constexpr ULONG EXPOSURE_OFFSET = 25;
 constexpr ULONG WIDE_THRESHOLD = 1600;
-constexpr LONGLONG PIXEL_FORMAT_FLAGS = 0x0FF00000;
 using M = TbAdimecMCamera;
 
 const TbString sKeyAdimec1600m("adimec_1600m");
@@ -57,13 +56,7 @@ ULONG TbAdimec1600m::ExposureOf(ULONG aIntegrationTime, ULONG aTimeBase) {
 }
 
 TbAdimec1600m::TbAdimec1600m(TbGrabber* aGrabber, bool aDual)
-    : TbAdimecCamera(aGrabber, Limits(aDual)),
-      mOffsetY(0),
-      mDefectPixelCorrection(true),
-      mCC1Polarity(true),
-      mPage(nullptr),
-      mDual(aDual),
-      mTimeBase(aDual ? 10 : 20) {
+    : TbAdimecWindowedCamera(aGrabber, Limits(aDual), aDual, aDual ? 10 : 20), mDefectPixelCorrection(true) {
   AddParameter(sKeyDefectPixelCorrection, TB_PARAMETER_BOOL, DEFAULT_AUTOMATIC_ID, TbString());
   AddParameter(sKeyCC1Polarity, TB_PARAMETER_BOOL, DEFAULT_AUTOMATIC_ID, TbString());
   AddParameter(sKeyDefectPixelCount, TB_PARAMETER_ULONG, DEFAULT_AUTOMATIC_ID, TbString());
@@ -100,7 +93,6 @@ TbAdimec1600m::~TbAdimec1600m() = default;
 ULONG TbAdimec1600m::ReadCamera() {
   int lValue = 0;
   int lSecond = 0;
-  int lThird = 0;
   ULONG lResult = TB_RESULT_OK;
   if (mDual) {
     if ((lResult = QueryCamera("@AG?\r", lValue, USER)) != TB_RESULT_OK) return lResult;
@@ -115,14 +107,7 @@ ULONG TbAdimec1600m::ReadCamera() {
   SetDefectPixelCorrection(lValue != 0);
   if ((lResult = QueryCamera("@EP?\r", lValue, USER)) != TB_RESULT_OK) return lResult;
   SetCC1Polarity(lValue != 0);
-  if ((lResult = QueryCamera("@FM?\r", lValue, lSecond, lThird, USER)) != TB_RESULT_OK) return lResult;
-  if (lValue < 0 || lValue > 0xFFFF || lSecond < 0 || lThird < 0 || lThird > 0xFFFE) {
-    return SetErrorInfo((tbadimec::ErrorPrefix(USER, "@FM?\r") + "Invalid response from camera").c_str(),
-                        TB_RESULT_NETWORK_ERROR, __FILE__, __LINE__, 0);
-  }
-  if ((lResult = SetOffsetY(static_cast<USHORT>(lValue))) != TB_RESULT_OK) return lResult;
-  if ((lResult = SetSizeY(static_cast<ULONG>(lSecond))) != TB_RESULT_OK) return lResult;
-  if ((lResult = SetBinningY(static_cast<USHORT>(lThird + 1))) != TB_RESULT_OK) return lResult;
+  if ((lResult = ReadWindow(USER)) != TB_RESULT_OK) return lResult;
   if ((lResult = QueryCamera("@MO?\r", lValue, USER)) != TB_RESULT_OK) return lResult;
   if ((lResult = SetSynchronizationMode(lValue % 2 != 0 ? 2 : 0)) != TB_RESULT_OK) return lResult;
   int lPeriod = 0;
@@ -137,48 +122,7 @@ ULONG TbAdimec1600m::ReadCamera() {
   if ((lResult = QueryCamera("@MI?\r", lValue, USER)) != TB_RESULT_OK) return lResult;
   if ((lResult = SetImageFlip(lValue != 0)) != TB_RESULT_OK) return lResult;
   if ((lResult = ReadPixelType(USER)) != TB_RESULT_OK) return lResult;
-  TbString lIdentification;
-  if ((lResult = QueryCamera("@ID?\r", lIdentification, USER)) != TB_RESULT_OK) return lResult;
-  std::string lModel;
-  std::string lSerialNumber;
-  tbadimec::SplitIdentification(lIdentification.c_str_ascii(), lModel, lSerialNumber);
-  mCameraModel = lModel.c_str();
-  mSerialNumber = lSerialNumber.c_str();
-  return TB_RESULT_OK;
-}
-
-ULONG TbAdimec1600m::SetOffsetY(USHORT aOffset) {
-  if (aOffset < GetLimits().mMinOffsetY || aOffset > GetLimits().mMaxOffsetY) {
-    return SetErrorInfo("Invalid windowing offset Y", TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
-  }
-  mOffsetY = aOffset;
-  return TbCameraInterface::SetOffsetY(0);
-}
-
-ULONG TbAdimec1600m::GetOffsetY(USHORT& aOffset) const {
-  aOffset = mOffsetY;
-  return TB_RESULT_OK;
-}
-
-ULONG TbAdimec1600m::SetGain(USHORT aIndex, SHORT aGain) {
-  const char* lRefusal = tbadimec::GainRefusal(aIndex, aGain);
-  if (lRefusal != nullptr) return SetErrorInfo(lRefusal, TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
-  return TbCameraInterface::SetGain(aIndex, aGain);
-}
-
-ULONG TbAdimec1600m::GetVendor(TbString& aVendor) const {
-  aVendor = "Adimec";
-  return TB_RESULT_OK;
-}
-
-ULONG TbAdimec1600m::GetCameraModel(TbString& aModel) const {
-  aModel = mCameraModel;
-  return TB_RESULT_OK;
-}
-
-ULONG TbAdimec1600m::GetSerialNumber(TbString& aSerialNumber) const {
-  aSerialNumber = mSerialNumber;
-  return TB_RESULT_OK;
+  return ReadIdentification(USER);
 }
 
 ULONG TbAdimec1600m::SetDefectPixelCorrection(bool aOn) {
@@ -210,18 +154,6 @@ ULONG TbAdimec1600m::GetDefectPixelCoord(ULONG aIndex, USHORT& aX, USHORT& aY) c
   return lResult;
 }
 
-ULONG TbAdimec1600m::SetCC1Polarity(bool aPolarity) {
-  mCC1Polarity = aPolarity;
-  return TB_RESULT_OK;
-}
-
-ULONG TbAdimec1600m::GetCC1Polarity(bool& aPolarity) const {
-  aPolarity = mCC1Polarity;
-  return TB_RESULT_OK;
-}
-
-ULONG TbAdimec1600m::ResetCamera() { return SendCameraCommand("@LC\r", "ResetCamera"); }
-
 ULONG TbAdimec1600m::SetParameter(const TbString& aName, bool aValue) {
   if (aName == sKeyDefectPixelCorrection) return SetDefectPixelCorrection(aValue);
   if (aName == sKeyCC1Polarity) return SetCC1Polarity(aValue);
@@ -231,11 +163,7 @@ ULONG TbAdimec1600m::SetParameter(const TbString& aName, bool aValue) {
 ULONG TbAdimec1600m::GetParameter(const TbString& aName, bool& aValue) const {
   if (aName == sKeyDefectPixelCorrection) return GetDefectPixelCorrection(aValue);
   if (aName == sKeyCC1Polarity) return GetCC1Polarity(aValue);
-  LONGLONG lValue = 0;
-  const ULONG lResult = TbParameterRepository::GetParameter(aName, lValue);
-  if (lResult != TB_RESULT_OK) return lResult;
-  aValue = lValue != 0;
-  return TB_RESULT_OK;
+  return GetRepositoryFlag(aName, aValue);
 }
 
 // Reading the count by name asks the camera each time.
@@ -244,31 +172,13 @@ ULONG TbAdimec1600m::GetParameter(const TbString& aName, ULONG& aValue) const {
   return TbParameterRepository::GetParameter(aName, aValue);
 }
 
-ULONG TbAdimec1600m::Send(const char* aMnemonic, std::initializer_list<LONGLONG> aValues) const {
-  return SendCameraCommand(tbadimec::Command(aMnemonic, aValues).c_str(), "LocalUpdate");
-}
-
 ULONG TbAdimec1600m::LocalUpdate(bool) const {
   if (GetGrabber().IsMulticastSlave()) return TB_RESULT_OK;
   ULONG lResult = TB_RESULT_OK;
-  SHORT lGain = 0;
-  SHORT lRight = 0;
-  if (mDual) {
-    if ((lResult = GetGain(M::sAnalogGain, lGain)) != TB_RESULT_OK) return lResult;
-    if ((lResult = Send("AG", {lGain})) != TB_RESULT_OK) return lResult;
-  }
-  if ((lResult = GetGain(M::sDigitalGain, lGain)) != TB_RESULT_OK) return lResult;
-  if ((lResult = Send("GA", {lGain})) != TB_RESULT_OK) return lResult;
-  if ((lResult = GetGain(M::sLeftBlackLevel, lGain)) != TB_RESULT_OK) return lResult;
-  if ((lResult = GetGain(M::sRightBlackLevel, lRight)) != TB_RESULT_OK) return lResult;
-  if ((lResult = Send("BL", {lGain, lRight})) != TB_RESULT_OK) return lResult;
+  if ((lResult = SendGains()) != TB_RESULT_OK) return lResult;
   if ((lResult = Send("DPE", {mDefectPixelCorrection ? 1 : 0})) != TB_RESULT_OK) return lResult;
   if ((lResult = Send("EP", {mCC1Polarity ? 1 : 0})) != TB_RESULT_OK) return lResult;
-  USHORT lSizeY = 0;
-  USHORT lBinningY = 0;
-  if ((lResult = GetSizeY(lSizeY)) != TB_RESULT_OK) return lResult;
-  if ((lResult = GetBinningY(lBinningY)) != TB_RESULT_OK) return lResult;
-  if ((lResult = Send("FM", {mOffsetY, lSizeY, LONGLONG{lBinningY} - 1})) != TB_RESULT_OK) return lResult;
+  if ((lResult = SendWindow()) != TB_RESULT_OK) return lResult;
   ULONG lExposure = 0;
   if ((lResult = GetExposureTime(lExposure)) != TB_RESULT_OK) return lResult;
   if ((lResult = Send("IT", {IntegrationTimeOf(lExposure, mTimeBase)})) != TB_RESULT_OK) return lResult;
@@ -281,18 +191,7 @@ ULONG TbAdimec1600m::LocalUpdate(bool) const {
   ULONG lMode = 0;
   if ((lResult = GetSynchronizationMode(lMode)) != TB_RESULT_OK) return lResult;
   if ((lResult = Send("MO", {(lMode == 2 ? 1 : 0) + (mDual ? 4 : 0)})) != TB_RESULT_OK) return lResult;
-  USHORT lPattern = 0;
-  if ((lResult = GetTestPattern(lPattern)) != TB_RESULT_OK) return lResult;
-  if ((lResult = Send("OP", {4, lPattern})) != TB_RESULT_OK) return lResult;
-  LONGLONG lPixelType = 0;
-  if ((lResult = GetPixelType(lPixelType)) != TB_RESULT_OK) return lResult;
-  if ((lResult = Send("OR", {(lPixelType & ~PIXEL_FORMAT_FLAGS) == TbPixelTypeID::GRAYSCALE_8 ? 8 : 10})) !=
-      TB_RESULT_OK) {
-    return lResult;
-  }
-  USHORT lSizeX = 0;
-  if ((lResult = GetSizeX(lSizeX)) != TB_RESULT_OK) return lResult;
-  return Send("OS", {lSizeX > WIDE_THRESHOLD ? 1 : 0});
+  return SendOutput(WIDE_THRESHOLD);
 }
 
 ULONG TbAdimec1600m::InternalUpdate(bool aFlag) const {
@@ -340,27 +239,11 @@ ULONG TbAdimec1600m::AddPropertyPage(void* aSheet) {
   GetSynchronizationMode(lMode);
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
   auto* lPage = new TbAdimecMPage(this, TbAdimecMPage::sModel1600m);
-  lPage->mAnalogGainEnabled = mDual;
   lPage->mSynchronizationMode = lMode == 2 ? 1 : 0;
   GetExposureTime(lPage->mExposureTime);
   GetFrameRate(lPage->mFrameRate);
   lPage->mDefectPixelCorrection = mDefectPixelCorrection ? 1 : 0;
-  lPage->mCC1Polarity = mCC1Polarity ? 1 : 0;
-  USHORT lPattern = 0;
-  GetTestPattern(lPattern);
-  lPage->mTestPattern = lPattern;
-  bool lFlip = false;
-  GetImageFlip(lFlip);
-  lPage->mMirrorImage = lFlip ? 1 : 0;
-  SHORT lGain = 0;
-  GetGain(M::sAnalogGain, lGain);
-  lPage->mAnalogGain = lGain;
-  GetGain(M::sDigitalGain, lGain);
-  lPage->mDigitalGain = lGain >= 0 && lGain <= 8 ? M::sDigitalGainIndex[lGain] : -1;
-  GetGain(M::sLeftBlackLevel, lGain);
-  lPage->mLeftBlackLevel = static_cast<ULONG>(lGain);
-  GetGain(M::sRightBlackLevel, lGain);
-  lPage->mRightBlackLevel = static_cast<ULONG>(lGain);
+  ShowShared(*lPage);
   static_cast<CPropertySheet*>(aSheet)->AddPage(lPage);
   mPage = lPage;
   return TB_RESULT_OK;
@@ -376,18 +259,9 @@ ULONG TbAdimec1600m::OnApply(void* aPropertyPage) {
   SetSynchronizationMode(lPage.mSynchronizationMode == 1 ? 2 : 0);
   SetExposureTime(lPage.mExposureTime);
   SetFrameRate(lPage.mFrameRate);
-  SetCC1Polarity(lPage.mCC1Polarity != 0);
-  if (lPage.mTestPattern >= 0) SetTestPattern(static_cast<USHORT>(lPage.mTestPattern));
   SetDefectPixelCorrection(lPage.mDefectPixelCorrection != 0);
-  SetImageFlip(lPage.mMirrorImage != 0);
-  SetGain(M::sAnalogGain, lPage.mAnalogGain);
-  if (lPage.mDigitalGain >= 0 && lPage.mDigitalGain < 4) SetGain(M::sDigitalGain, M::sDigitalGainFactor[lPage.mDigitalGain]);
-  SetGain(M::sLeftBlackLevel, static_cast<SHORT>(lPage.mLeftBlackLevel));
-  SetGain(M::sRightBlackLevel, static_cast<SHORT>(lPage.mRightBlackLevel));
-  // A non-zero user-data word on the sheet asks to store without sending: then nothing is
-  // read back either.
-  CWnd* lSheet = lPage.GetParent();
-  if (lSheet != nullptr && lSheet->GetWindowLong(GWL_USERDATA) != 0) return TB_RESULT_OK;
+  ApplyShared(lPage);
+  if (StoresOnly(lPage)) return TB_RESULT_OK;
   ULONG lResult = LocalUpdate(false);
   if (lResult != TB_RESULT_OK) return lResult;
   int lValue = 0;

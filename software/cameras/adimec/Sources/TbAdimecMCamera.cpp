@@ -14,7 +14,6 @@ namespace {
 
 constexpr double MICROSECONDS = 1000000.0;
 constexpr ULONG NS_PER_US = 1000;
-constexpr LONGLONG PIXEL_FORMAT_FLAGS = 0x0FF00000;
 
 }  // namespace
 
@@ -74,14 +73,10 @@ const TbAdimecMModel TbAdimec2000m::sModel{"TbAdimec2000m", "adimec_2000m", 20, 
                                            10000, 40000000, 1.0, 1920, false, 1, 109, 80000, 10, false};
 
 TbAdimecMCamera::TbAdimecMCamera(TbGrabber* aGrabber, const TbAdimecMModel& aModel, bool aDual)
-    : TbAdimecCamera(aGrabber, LimitsOf(aModel, aDual)),
+    : TbAdimecWindowedCamera(aGrabber, LimitsOf(aModel, aDual), aDual,
+                             aDual ? aModel.mDualTimeBase : aModel.mSingleTimeBase),
       mModel(aModel),
-      mOffsetY(0),
-      mCC1Polarity(true),
-      mAutomaticMaximum(false),
-      mPage(nullptr),
-      mDual(aDual),
-      mTimeBase(aDual ? aModel.mDualTimeBase : aModel.mSingleTimeBase) {
+      mAutomaticMaximum(false) {
   AddParameter(TbString("cc1_polarity"), TB_PARAMETER_BOOL, DEFAULT_AUTOMATIC_ID, TbString());
   SetImageType(1);
   TbCameraInterface::SetOffsetX(0);
@@ -124,7 +119,6 @@ ULONG TbAdimecMCamera::ReadCamera() {
   const char* lUser = mModel.mClassName;
   int lValue = 0;
   int lSecond = 0;
-  int lThird = 0;
   ULONG lResult = QueryCamera("@MO?\r", lValue, lUser);
   if (lResult != TB_RESULT_OK) return lResult;
   // A mode the camera should not have: the defaults stay, and nothing is reported.
@@ -137,14 +131,7 @@ ULONG TbAdimecMCamera::ReadCamera() {
   if ((lResult = SetGain(sRightBlackLevel, static_cast<SHORT>(lSecond))) != TB_RESULT_OK) return lResult;
   if ((lResult = QueryCamera("@EP?\r", lValue, lUser)) != TB_RESULT_OK) return lResult;
   if ((lResult = SetCC1Polarity(lValue != 0)) != TB_RESULT_OK) return lResult;
-  if ((lResult = QueryCamera("@FM?\r", lValue, lSecond, lThird, lUser)) != TB_RESULT_OK) return lResult;
-  if (lValue < 0 || lValue > 0xFFFF || lSecond < 0 || lThird < 0 || lThird > 0xFFFE) {
-    return SetErrorInfo((tbadimec::ErrorPrefix(lUser, "@FM?\r") + "Invalid response from camera").c_str(),
-                        TB_RESULT_NETWORK_ERROR, __FILE__, __LINE__, 0);
-  }
-  if ((lResult = SetOffsetY(static_cast<USHORT>(lValue))) != TB_RESULT_OK) return lResult;
-  if ((lResult = SetSizeY(static_cast<ULONG>(lSecond))) != TB_RESULT_OK) return lResult;
-  if ((lResult = SetBinningY(static_cast<USHORT>(lThird + 1))) != TB_RESULT_OK) return lResult;
+  if ((lResult = ReadWindow(lUser)) != TB_RESULT_OK) return lResult;
   if (mDual) {
     if ((lResult = QueryCamera("@AG?\r", lValue, lUser)) != TB_RESULT_OK) return lResult;
     if ((lResult = SetGain(sAnalogGain, static_cast<SHORT>(lValue))) != TB_RESULT_OK) return lResult;
@@ -156,14 +143,7 @@ ULONG TbAdimecMCamera::ReadCamera() {
   if ((lResult = QueryCamera("@MI?\r", lValue, lUser)) != TB_RESULT_OK) return lResult;
   if ((lResult = SetImageFlip(lValue != 0)) != TB_RESULT_OK) return lResult;
   if ((lResult = ReadPixelType(lUser)) != TB_RESULT_OK) return lResult;
-  TbString lIdentification;
-  if ((lResult = QueryCamera("@ID?\r", lIdentification, lUser)) != TB_RESULT_OK) return lResult;
-  std::string lModel;
-  std::string lSerialNumber;
-  tbadimec::SplitIdentification(lIdentification.c_str_ascii(), lModel, lSerialNumber);
-  mCameraModel = lModel.c_str();
-  mSerialNumber = lSerialNumber.c_str();
-  return TB_RESULT_OK;
+  return ReadIdentification(lUser);
 }
 
 ULONG TbAdimecMCamera::FramePeriodOf(double aFrameRate, ULONG aTimeBase) {
@@ -187,64 +167,6 @@ ULONG TbAdimecMCamera::ExposureOf(ULONG aIntegrationTime, ULONG aTimeBase) {
   return lExposure > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<ULONG>(lExposure);
 }
 
-ULONG TbAdimecMCamera::SetOffsetY(USHORT aOffset) {
-  if (aOffset < GetLimits().mMinOffsetY || aOffset > GetLimits().mMaxOffsetY) {
-    return SetErrorInfo("Invalid windowing offset Y", TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
-  }
-  mOffsetY = aOffset;
-  return TbCameraInterface::SetOffsetY(0);
-}
-
-ULONG TbAdimecMCamera::GetOffsetY(USHORT& aOffset) const {
-  aOffset = mOffsetY;
-  return TB_RESULT_OK;
-}
-
-const char* tbadimec::GainRefusal(USHORT aIndex, SHORT aGain) {
-  using M = TbAdimecMCamera;
-  if (aIndex == M::sAnalogGain) {
-    return aGain < M::sMinAnalogGain || aGain > M::sMaxAnalogGain ? "Invalid analog gain value" : nullptr;
-  }
-  if (aIndex == M::sDigitalGain) {
-    return aGain != 1 && aGain != 2 && aGain != 4 && aGain != 8 ? "Invalid digital gain value, must be 1, 2, 4 or 8"
-                                                                : nullptr;
-  }
-  return aGain < M::sMinBlackLevel || aGain > M::sMaxBlackLevel ? "Invalid black level value" : nullptr;
-}
-
-ULONG TbAdimecMCamera::SetGain(USHORT aIndex, SHORT aGain) {
-  const char* lRefusal = tbadimec::GainRefusal(aIndex, aGain);
-  if (lRefusal != nullptr) return SetErrorInfo(lRefusal, TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
-  return TbCameraInterface::SetGain(aIndex, aGain);
-}
-
-ULONG TbAdimecMCamera::GetVendor(TbString& aVendor) const {
-  aVendor = "Adimec";
-  return TB_RESULT_OK;
-}
-
-ULONG TbAdimecMCamera::GetCameraModel(TbString& aModel) const {
-  aModel = mCameraModel;
-  return TB_RESULT_OK;
-}
-
-ULONG TbAdimecMCamera::GetSerialNumber(TbString& aSerialNumber) const {
-  aSerialNumber = mSerialNumber;
-  return TB_RESULT_OK;
-}
-
-ULONG TbAdimecMCamera::SetCC1Polarity(bool aPolarity) {
-  mCC1Polarity = aPolarity;
-  return TB_RESULT_OK;
-}
-
-ULONG TbAdimecMCamera::GetCC1Polarity(bool& aPolarity) const {
-  aPolarity = mCC1Polarity;
-  return TB_RESULT_OK;
-}
-
-ULONG TbAdimecMCamera::ResetCamera() { return SendCameraCommand("@LC\r", "ResetCamera"); }
-
 ULONG TbAdimecMCamera::SetParameter(const TbString& aName, bool aValue) {
   if (aName == "cc1_polarity") return SetCC1Polarity(aValue);
   return TbCameraLink::SetParameter(aName, aValue);
@@ -252,37 +174,15 @@ ULONG TbAdimecMCamera::SetParameter(const TbString& aName, bool aValue) {
 
 ULONG TbAdimecMCamera::GetParameter(const TbString& aName, bool& aValue) const {
   if (aName == "cc1_polarity") return GetCC1Polarity(aValue);
-  LONGLONG lValue = 0;
-  const ULONG lResult = TbParameterRepository::GetParameter(aName, lValue);
-  if (lResult != TB_RESULT_OK) return lResult;
-  aValue = lValue != 0;
-  return TB_RESULT_OK;
-}
-
-ULONG TbAdimecMCamera::Send(const char* aMnemonic, std::initializer_list<LONGLONG> aValues) const {
-  return SendCameraCommand(tbadimec::Command(aMnemonic, aValues).c_str(), "LocalUpdate");
+  return GetRepositoryFlag(aName, aValue);
 }
 
 ULONG TbAdimecMCamera::LocalUpdate(bool) const {
   if (GetGrabber().IsMulticastSlave()) return TB_RESULT_OK;
   ULONG lResult = TB_RESULT_OK;
-  SHORT lGain = 0;
-  SHORT lRight = 0;
-  if (mDual) {
-    if ((lResult = GetGain(sAnalogGain, lGain)) != TB_RESULT_OK) return lResult;
-    if ((lResult = Send("AG", {lGain})) != TB_RESULT_OK) return lResult;
-  }
-  if ((lResult = GetGain(sDigitalGain, lGain)) != TB_RESULT_OK) return lResult;
-  if ((lResult = Send("GA", {lGain})) != TB_RESULT_OK) return lResult;
-  if ((lResult = GetGain(sLeftBlackLevel, lGain)) != TB_RESULT_OK) return lResult;
-  if ((lResult = GetGain(sRightBlackLevel, lRight)) != TB_RESULT_OK) return lResult;
-  if ((lResult = Send("BL", {lGain, lRight})) != TB_RESULT_OK) return lResult;
+  if ((lResult = SendGains()) != TB_RESULT_OK) return lResult;
   if ((lResult = Send("EP", {mCC1Polarity ? 1 : 0})) != TB_RESULT_OK) return lResult;
-  USHORT lSizeY = 0;
-  USHORT lBinningY = 0;
-  if ((lResult = GetSizeY(lSizeY)) != TB_RESULT_OK) return lResult;
-  if ((lResult = GetBinningY(lBinningY)) != TB_RESULT_OK) return lResult;
-  if ((lResult = Send("FM", {mOffsetY, lSizeY, LONGLONG{lBinningY} - 1})) != TB_RESULT_OK) return lResult;
+  if ((lResult = SendWindow()) != TB_RESULT_OK) return lResult;
   double lFrameRate = 0.0;
   if ((lResult = GetFrameRate(lFrameRate)) != TB_RESULT_OK) return lResult;
   if ((lResult = Send("FP", {FramePeriodOf(lFrameRate, mTimeBase)})) != TB_RESULT_OK) return lResult;
@@ -298,18 +198,7 @@ ULONG TbAdimecMCamera::LocalUpdate(bool) const {
   if ((lResult = Send("MO", {(lMode == 2 ? 1 : 0) + (mDual ? 4 : 0)})) != TB_RESULT_OK) return lResult;
   int lAnswer = 0;
   QueryCamera("@MO?\r", lAnswer, mModel.mClassName);
-  USHORT lPattern = 0;
-  if ((lResult = GetTestPattern(lPattern)) != TB_RESULT_OK) return lResult;
-  if ((lResult = Send("OP", {4, lPattern})) != TB_RESULT_OK) return lResult;
-  LONGLONG lPixelType = 0;
-  if ((lResult = GetPixelType(lPixelType)) != TB_RESULT_OK) return lResult;
-  if ((lResult = Send("OR", {(lPixelType & ~PIXEL_FORMAT_FLAGS) == TbPixelTypeID::GRAYSCALE_8 ? 8 : 10})) !=
-      TB_RESULT_OK) {
-    return lResult;
-  }
-  USHORT lSizeX = 0;
-  if ((lResult = GetSizeX(lSizeX)) != TB_RESULT_OK) return lResult;
-  return Send("OS", {lSizeX > mModel.mWideThreshold ? 1 : 0});
+  return SendOutput(mModel.mWideThreshold);
 }
 
 ULONG TbAdimecMCamera::InternalUpdate(bool aFlag) const {

@@ -53,29 +53,13 @@ ULONG TbAdimecMCamera::AddPropertyPage(void* aSheet) {
   }
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
   auto* lPage = new TbAdimecMPage(this, mModel);
-  lPage->mAnalogGainEnabled = mDual;
   lPage->mSynchronizationMode = lMode == 0 ? 0 : 1;
   ULONG lExposure = 0;
   GetExposureTime(lExposure);
   lPage->mExposureTime = lExposure / 1000;
   GetFrameRate(lPage->mFrameRate);
   lPage->mAutomaticMaximum = 0;
-  lPage->mCC1Polarity = mCC1Polarity ? 1 : 0;
-  USHORT lPattern = 0;
-  GetTestPattern(lPattern);
-  lPage->mTestPattern = lPattern;
-  bool lFlip = false;
-  GetImageFlip(lFlip);
-  lPage->mMirrorImage = lFlip ? 1 : 0;
-  SHORT lGain = 0;
-  GetGain(sAnalogGain, lGain);
-  lPage->mAnalogGain = lGain;
-  GetGain(sDigitalGain, lGain);
-  lPage->mDigitalGain = lGain >= 0 && lGain <= 8 ? sDigitalGainIndex[lGain] : -1;
-  GetGain(sLeftBlackLevel, lGain);
-  lPage->mLeftBlackLevel = static_cast<ULONG>(lGain);
-  GetGain(sRightBlackLevel, lGain);
-  lPage->mRightBlackLevel = static_cast<ULONG>(lGain);
+  ShowShared(*lPage);
   static_cast<CPropertySheet*>(aSheet)->AddPage(lPage);
   mPage = lPage;
   return TB_RESULT_OK;
@@ -92,17 +76,8 @@ ULONG TbAdimecMCamera::OnApply(void* aPropertyPage) {
   mAutomaticMaximum = lPage.mAutomaticMaximum != 0;
   SetFrameRate(lPage.mFrameRate);
   SetExposureTime(lPage.mExposureTime * 1000);
-  SetCC1Polarity(lPage.mCC1Polarity != 0);
-  if (lPage.mTestPattern >= 0) SetTestPattern(static_cast<USHORT>(lPage.mTestPattern));
-  SetImageFlip(lPage.mMirrorImage != 0);
-  SetGain(sAnalogGain, lPage.mAnalogGain);
-  if (lPage.mDigitalGain >= 0 && lPage.mDigitalGain < 4) SetGain(sDigitalGain, sDigitalGainFactor[lPage.mDigitalGain]);
-  SetGain(sLeftBlackLevel, static_cast<SHORT>(lPage.mLeftBlackLevel));
-  SetGain(sRightBlackLevel, static_cast<SHORT>(lPage.mRightBlackLevel));
-  // A non-zero user-data word on the sheet asks to store without sending: then nothing is
-  // read back either.
-  CWnd* lSheet = lPage.GetParent();
-  if (lSheet != nullptr && lSheet->GetWindowLong(GWL_USERDATA) != 0) return TB_RESULT_OK;
+  ApplyShared(lPage);
+  if (StoresOnly(lPage)) return TB_RESULT_OK;
   ULONG lResult = LocalUpdate(false);
   if (lResult != TB_RESULT_OK) return lResult;
   int lValue = 0;

@@ -1,35 +1,24 @@
 // The Adimec 1600m area camera in its Single (one tap) and Dual (two taps) forms. Like the
 // 1000m it windows itself (offset Y in this object, "@FM" carries it), has the four gain
-// channels (TbAdimecMCamera's) and the identification; of its own it corrects defect pixels
+// channels (TbAdimecWindowedCamera's) and the identification; of its own it corrects defect pixels
 // ("@DPE") and keeps a table of them ("@DP?"), and keeps its exposure in µs, "@IT" v standing
 // for v x t + 25 µs with t 20 µs (Single) or 10 µs (Dual). The frame period goes out to the
 // nearest count, so a frame rate read back and written again stays.
 #pragma once
 
-#include "TbAdimecCamera.h"
+#include "TbAdimecWindowedCamera.h"
 
-class TbAdimecMPage;
-
-class TbAdimec1600m : public TbAdimecCamera {
+class TbAdimec1600m : public TbAdimecWindowedCamera {
  public:
   TbAdimec1600m(TbGrabber* aGrabber, bool aDual);
   ~TbAdimec1600m() override;
 
-  virtual ULONG SetOffsetY(USHORT aOffset);
-  virtual ULONG GetOffsetY(USHORT& aOffset) const;
-  virtual ULONG SetGain(USHORT aIndex, SHORT aGain);
-  virtual ULONG GetVendor(TbString& aVendor) const;
-  virtual ULONG GetCameraModel(TbString& aModel) const;
-  virtual ULONG GetSerialNumber(TbString& aSerialNumber) const;
   virtual ULONG SetDefectPixelCorrection(bool aOn);
   virtual ULONG GetDefectPixelCorrection(bool& aOn) const;
   virtual ULONG GetDefectPixelCount(ULONG& aCount) const;
   virtual ULONG GetDefectPixelCoord(ULONG aIndex, USHORT& aX, USHORT& aY) const;
-  virtual ULONG SetCC1Polarity(bool aPolarity);
-  virtual ULONG GetCC1Polarity(bool& aPolarity) const;
 
   using TbCameraInterface::GetGain;
-  ULONG ResetCamera() override;
   ULONG LocalUpdate(bool aFlag) const override;
   ULONG SetParameter(const TbString& aName, bool aValue) override;
   ULONG GetParameter(const TbString& aName, bool& aValue) const override;
@@ -37,9 +26,6 @@ class TbAdimec1600m : public TbAdimecCamera {
   using TbCameraLink::GetParameter;
   using TbCameraLink::SetParameter;
   ULONG OnApply(void* aPropertyPage) override;
-
-  bool IsDual() const { return mDual; }
-  ULONG GetTimeBase() const { return mTimeBase; }
 
   static TbCameraLimits Limits(bool aDual);
   // The "@IT" count of an exposure in µs (truncated) and back.
@@ -54,14 +40,6 @@ class TbAdimec1600m : public TbAdimecCamera {
 
  private:
   ULONG ReadCamera();
-  ULONG Send(const char* aMnemonic, std::initializer_list<LONGLONG> aValues) const;
 
-  USHORT mOffsetY;
   bool mDefectPixelCorrection;
-  bool mCC1Polarity;
-  TbString mCameraModel;
-  TbString mSerialNumber;
-  TbAdimecMPage* mPage;
-  bool mDual;
-  ULONG mTimeBase;
 };

@@ -2,29 +2,14 @@
 // form: one class of camera, TbAdimecMCamera, whose models differ only in the values of their
 // TbAdimecMModel.
 //
-// The camera windows vertically itself: the first line and the line count go out with "@FM",
-// so the standard offset Y stays 0 for the grabber and the camera's offset lives in this
-// object. Gain channels: 1 analog gain (Dual only), 2 digital gain factor (1, 2, 4, 8), 3 and
-// 4 the left and right black levels. Exposure is kept in ns, the camera counts in its time
-// base (µs). The setters only store; LocalUpdate sends everything. The constructor reads the
+// They window themselves and have the gain channels of TbAdimecWindowedCamera. Exposure is
+// kept in ns, the camera counts in its time base (µs). The setters only store; LocalUpdate sends everything. The constructor reads the
 // camera and stops at the first query that fails, its error left recorded.
 //
 // "Automatic Maximum" on the page sends the longest exposure of the camera's own form.
 #pragma once
 
-#include <initializer_list>
-
-#include "TbAdimecCamera.h"
-
-class TbAdimecMPage;
-
-namespace tbadimec {
-
-// Why an m model's gain channel refuses a value (channel 1 the analog gain, 2 the digital gain
-// factor, 3 and 4 the black levels), or null when it takes it.
-const char* GainRefusal(USHORT aIndex, SHORT aGain);
-
-}  // namespace tbadimec
+#include "TbAdimecWindowedCamera.h"
 
 // What tells the m models apart.
 struct TbAdimecMModel {
@@ -45,33 +30,11 @@ struct TbAdimecMModel {
   bool mDefectPixels;        // the page shows the defect pixel correction, not the automatic maximum
 };
 
-class TbAdimecMCamera : public TbAdimecCamera {
+class TbAdimecMCamera : public TbAdimecWindowedCamera {
  public:
-  static constexpr USHORT sAnalogGain = 1;
-  static constexpr USHORT sDigitalGain = 2;
-  static constexpr USHORT sLeftBlackLevel = 3;
-  static constexpr USHORT sRightBlackLevel = 4;
-  static constexpr SHORT sMinAnalogGain = -2047;
-  static constexpr SHORT sMaxAnalogGain = 2047;
-  static constexpr SHORT sMinBlackLevel = 0;
-  static constexpr SHORT sMaxBlackLevel = 4095;
-  // The page's digital gain entry of a factor 0 to 8 (-1: no entry), and the factor of an entry.
-  static constexpr int sDigitalGainIndex[9] = {-1, 0, 1, -1, 2, -1, -1, -1, 3};
-  static constexpr SHORT sDigitalGainFactor[4] = {1, 2, 4, 8};
-
   TbAdimecMCamera(TbGrabber* aGrabber, const TbAdimecMModel& aModel, bool aDual);
   ~TbAdimecMCamera() override;
 
-  virtual ULONG SetOffsetY(USHORT aOffset);
-  virtual ULONG GetOffsetY(USHORT& aOffset) const;
-  virtual ULONG SetGain(USHORT aIndex, SHORT aGain);
-  virtual ULONG GetVendor(TbString& aVendor) const;
-  virtual ULONG GetCameraModel(TbString& aModel) const;
-  virtual ULONG GetSerialNumber(TbString& aSerialNumber) const;
-  virtual ULONG SetCC1Polarity(bool aPolarity);
-  virtual ULONG GetCC1Polarity(bool& aPolarity) const;
-
-  ULONG ResetCamera() override;
   ULONG LocalUpdate(bool aFlag) const override;
   ULONG SetParameter(const TbString& aName, bool aValue) override;
   ULONG GetParameter(const TbString& aName, bool& aValue) const override;
@@ -79,8 +42,6 @@ class TbAdimecMCamera : public TbAdimecCamera {
   using TbCameraLink::SetParameter;
   ULONG OnApply(void* aPropertyPage) override;
 
-  bool IsDual() const { return mDual; }
-  ULONG GetTimeBase() const { return mTimeBase; }
   bool GetAutomaticMaximum() const { return mAutomaticMaximum; }
   const TbAdimecMModel& GetModel() const { return mModel; }
 
@@ -100,18 +61,9 @@ class TbAdimecMCamera : public TbAdimecCamera {
 
  private:
   ULONG ReadCamera();
-  // Sends "@<aMnemonic><values separated by ;>\r".
-  ULONG Send(const char* aMnemonic, std::initializer_list<LONGLONG> aValues) const;
 
   const TbAdimecMModel& mModel;
-  USHORT mOffsetY;
-  bool mCC1Polarity;
   bool mAutomaticMaximum;
-  TbString mCameraModel;
-  TbString mSerialNumber;
-  TbAdimecMPage* mPage;
-  bool mDual;
-  ULONG mTimeBase;
 };
 
 class TbAdimec1000m : public TbAdimecMCamera {

@@ -5,14 +5,18 @@
 
 #include "TbAtmelAviivaM2Keys.h"
 #include "TbAviivaCommand.h"
-#include "TbCameraCreator.h"
-#include "TbCameraRegistry.h"
+#include "TbCameraSetting.h"
+#include "TbCameraUpdate.h"
 #include "TbDevice.h"
 #include "TbGrabber.h"
+#include "TbModelCreator.h"
 #include "TbPixelTypeID.h"
 #include "TbResultCodes.h"
 #include "Win32Clock.h"
 #include "Win32Error.h"
+
+using tbcamlib::ReadSetting;
+using tbcamlib::StoreSetting;
 
 // Key statics, then the creators.
 const TbString sKeyAtmelAviivaM2("atmel_aviiva_m2");
@@ -33,104 +37,36 @@ constexpr LONGLONG COLOUR_FORMAT_Y0 = 0x2000C;
 const char* const MONOCHROME_KEYS[] = {"G=", "A=", "B=", "O=", "P=", "S=", "H=", "T=", "I=", "M=", nullptr};
 const char* const COLOUR_KEYS[] = {"G=", "A=", "B=", "O=", "P=", "Y=", "S=", "H=", "T=", "I=", "M=", nullptr};
 
-class TbAviivaCreator : public TbCameraCreator {
- public:
-  TbAviivaCreator(const char* aModelName, bool aColour, ULONG aLargest) : mColour(aColour), mLargest(aLargest) {
-    TbCameraRegistry::CameraIDList lIDs;
-    TbCameraLink::GetSupportedModules(lIDs);
-    TbCameraRegistry::AddCamera(lIDs, TbString(aModelName), TbString(ATMEL_VENDOR_NAME), this, -1);
-  }
-  TbCameraInterface* Create(TbGrabber* aGrabber) override {
-    TbCameraLimits lLimits = TbAtmelAviivaM2::FamilyLimits(mColour);
-    lLimits.mMaxSizeX = mLargest;
-    lLimits.mMaxOffsetX = mLargest;
-    return new (__FILE__, __LINE__) TbAtmelAviivaM2(aGrabber, mColour, lLimits);
-  }
+// A model of the family: its pixels a line, monochrome or colour.
+TbModelCreator<>::Make AviivaMaker(bool aColour, ULONG aLargest) {
+  return [aColour, aLargest](TbGrabber* aGrabber) {
+    TbCameraLimits lLimits = TbAtmelAviivaM2::FamilyLimits(aColour);
+    lLimits.mMaxSizeX = aLargest;
+    lLimits.mMaxOffsetX = aLargest;
+    return new (__FILE__, __LINE__) TbAtmelAviivaM2(aGrabber, aColour, lLimits);
+  };
+}
 
- private:
-  bool mColour;
-  ULONG mLargest;
-};
-
-class TbAtmelAviivaM2Creator1 : public TbAviivaCreator {
- public:
-  TbAtmelAviivaM2Creator1() : TbAviivaCreator("Atmel Aviiva M2 - 1K", false, 1024) {}
-};
-class TbAtmelAviivaM2Creator2 : public TbAviivaCreator {
- public:
-  TbAtmelAviivaM2Creator2() : TbAviivaCreator("Atmel Aviiva M2 - 2K", false, 2048) {}
-};
-class TbAtmelAviivaM2Creator3 : public TbAviivaCreator {
- public:
-  TbAtmelAviivaM2Creator3() : TbAviivaCreator("Atmel Aviiva M2 - 4K", false, 4096) {}
-};
-class TbAtmelAviivaC2Creator1 : public TbAviivaCreator {
- public:
-  TbAtmelAviivaC2Creator1() : TbAviivaCreator("Atmel Aviiva C2 - 1K", true, 341) {}
-};
-class TbAtmelAviivaC2Creator2 : public TbAviivaCreator {
- public:
-  TbAtmelAviivaC2Creator2() : TbAviivaCreator("Atmel Aviiva C2 - 2K", true, 682) {}
-};
-class TbAtmelAviivaC2Creator3 : public TbAviivaCreator {
- public:
-  TbAtmelAviivaC2Creator3() : TbAviivaCreator("Atmel Aviiva C2 - 4K", true, 1365) {}
-};
-
-const TbAtmelAviivaM2Creator1 sM2Creator1;
-const TbAtmelAviivaM2Creator2 sM2Creator2;
-const TbAtmelAviivaM2Creator3 sM2Creator3;
-const TbAtmelAviivaC2Creator1 sC2Creator1;
-const TbAtmelAviivaC2Creator2 sC2Creator2;
-const TbAtmelAviivaC2Creator3 sC2Creator3;
+const TbModelCreator<> sM2Creator1("Atmel Aviiva M2 - 1K", ATMEL_VENDOR_NAME, AviivaMaker(false, 1024));
+const TbModelCreator<> sM2Creator2("Atmel Aviiva M2 - 2K", ATMEL_VENDOR_NAME, AviivaMaker(false, 2048));
+const TbModelCreator<> sM2Creator3("Atmel Aviiva M2 - 4K", ATMEL_VENDOR_NAME, AviivaMaker(false, 4096));
+const TbModelCreator<> sC2Creator1("Atmel Aviiva C2 - 1K", ATMEL_VENDOR_NAME, AviivaMaker(true, 341));
+const TbModelCreator<> sC2Creator2("Atmel Aviiva C2 - 2K", ATMEL_VENDOR_NAME, AviivaMaker(true, 682));
+const TbModelCreator<> sC2Creator3("Atmel Aviiva C2 - 4K", ATMEL_VENDOR_NAME, AviivaMaker(true, 1365));
 
 }  // namespace
 
 TbCameraLimits TbAtmelAviivaM2::FamilyLimits(bool aColour) {
-  TbCameraLimits lLimits;
-  lLimits.mSupportedImageTypes[0] = 1;
-  lLimits.mSupportedImageTypes[1] = 0;
-  lLimits.mMinSizeX = 1;
-  lLimits.mMaxSizeX = aColour ? 1365 : 4096;
-  lLimits.mMinSizeY = 1;
-  lLimits.mMaxSizeY = 16384;
-  lLimits.mMinOffsetX = 0;
-  lLimits.mMaxOffsetX = aColour ? 1365 : 4096;
-  lLimits.mMinOffsetY = 0;
-  lLimits.mMaxOffsetY = 16383;
-  lLimits.mMinDecimationX = 1;
-  lLimits.mMaxDecimationX = 1;
-  lLimits.mMinDecimationY = 1;
-  lLimits.mMaxDecimationY = 1;
-  lLimits.mMinDecimationBlockX = 1;
-  lLimits.mMaxDecimationBlockX = 16;
-  lLimits.mMinDecimationBlockY = 1;
-  lLimits.mMaxDecimationBlockY = 16;
-  lLimits.mMinTapQuantity = 1;
+  TbCameraLimits lLimits = tbatmel::LineScanLimits(aColour ? 1365 : 4096);
   lLimits.mMaxTapQuantity = 2;
-  lLimits.mMinBlackLevel = 0;
-  lLimits.mMaxBlackLevel = 0;
   lLimits.mGainQuantity = 3;
   lLimits.mMinGain = 0;
   lLimits.mMaxGain = 851;
   lLimits.mMinOffset = 0;
   lLimits.mMaxOffset = 15;
-  lLimits.mMinDigitalShift = 0;
-  lLimits.mMaxDigitalShift = 0;
-  lLimits.mSupportedSyncModes[0] = 1;
-  lLimits.mSupportedSyncModes[1] = 0;
-  lLimits.mSupportedSyncModes[2] = 1;
-  lLimits.mSupportedSyncModes[3] = 1;
-  lLimits.mSupportedSyncModes[4] = 0;
   lLimits.mMinExposureTime = 5;
   lLimits.mMaxExposureTime = 13000;
-  lLimits.mMinFrameRate = 0.1;
-  lLimits.mMaxFrameRate = 1.0;
   lLimits.mTestPatternCount = 2;
-  lLimits.mImageFlipSupported = 0;
-  lLimits.mLimitFlag1 = 1;
-  lLimits.mLimitFlag2 = 1;
-  lLimits.ClearPixelTypes();
   if (aColour) {
     lLimits.AddPixelTypeInfo(TbPixelTypeID::FAMILY_COLOR, 24, 1, false);
     lLimits.AddPixelTypeInfo(TbPixelTypeID::FAMILY_COLOR, 24, 2, false);
@@ -173,9 +109,7 @@ ULONG TbAtmelAviivaM2::Construct() {
     ClearErrorInfo();
     return TB_RESULT_OK;
   }
-  TbDevice& lDevice = GetGrabber().GetDevice();
-  lDevice.ConfigPort(tbatmel::PORT, tbatmel::PORT_SETTINGS);
-  lDevice.ResetAnswerQueue(tbatmel::PORT);
+  tbatmel::OpenPort(GetGrabber().GetDevice(), tbatmel::PORT_SETTINGS);
   std::string lReport;
   ULONG lResult = RequestReport(lReport);
   if (lResult != TB_RESULT_OK) return lResult;
@@ -185,27 +119,20 @@ ULONG TbAtmelAviivaM2::Construct() {
 }
 
 ULONG TbAtmelAviivaM2::RequestReport(std::string& aReport) {
-  static const char REQUEST[] = "!=3\r";
   TbDevice& lDevice = GetGrabber().GetDevice();
-  lDevice.SendCommand(tbatmel::PORT, REQUEST, sizeof REQUEST - 1, 0);
+  lDevice.SendCommand(tbatmel::PORT, tbatmel::REPORT_REQUEST, sizeof tbatmel::REPORT_REQUEST - 1, 0);
   Sleep(REPORT_WAIT_MS);
   // A camera that has not started its report yet gets the request once more; each camera
   // decides this for itself.
   if (lDevice.GetAnswerQueueSize(tbatmel::PORT) > ANSWERED_BYTES) mAnswered = true;
   if (!mAnswered) {
-    const ULONG lResult = lDevice.SendCommand(tbatmel::PORT, REQUEST, sizeof REQUEST - 1, 0);
-    if (lResult != TB_RESULT_OK) {
-      return SetErrorInfo("Could not communicate with camera", lResult, __FILE__, __LINE__, 0);
-    }
+    const ULONG lResult = tbatmel::RequestReport(*this, lDevice);
+    if (lResult != TB_RESULT_OK) return lResult;
     mAnswered = true;
   }
   Sleep(REPORT_WAIT_MS);
   // The report takes its time at 9600 baud: collect it whole.
-  const ULONG lResult = tbatmel::CollectReport(lDevice, mColour ? COLOUR_KEYS : MONOCHROME_KEYS, aReport);
-  if (lResult != TB_RESULT_OK) {
-    return SetErrorInfo("Could not communicate with camera", lResult, __FILE__, __LINE__, 0);
-  }
-  return TB_RESULT_OK;
+  return tbatmel::CollectReport(*this, lDevice, mColour ? COLOUR_KEYS : MONOCHROME_KEYS, aReport);
 }
 
 LONGLONG TbAtmelAviivaM2::PixelTypeOfReport(long aFormat, long aColourMode) {
@@ -314,31 +241,24 @@ ULONG TbAtmelAviivaM2::SetClockMode(ClockMode aMode) {
   if (aMode < EXTERNAL || aMode > EXTERNAL_FREQUENCY_DIV_2) {
     return SetErrorInfo("Invalid clock mode", TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
   }
-  mClockMode = aMode;
-  return TB_RESULT_OK;
+  return StoreSetting(mClockMode, aMode);
 }
 
-ULONG TbAtmelAviivaM2::GetClockMode(ClockMode& aMode) const {
-  aMode = mClockMode;
-  return TB_RESULT_OK;
-}
+ULONG TbAtmelAviivaM2::GetClockMode(ClockMode& aMode) const { return ReadSetting(mClockMode, aMode); }
 
 ULONG TbAtmelAviivaM2::SetTimeControlledInputs(UCHAR aInputs) {
   if (aInputs != 1 && aInputs != 2) {
     return SetErrorInfo("Time controlled inputs can be 1 or 2", TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
   }
-  mTimeControlledInputs = aInputs;
-  return TB_RESULT_OK;
+  return StoreSetting(mTimeControlledInputs, aInputs);
 }
 
 ULONG TbAtmelAviivaM2::GetTimeControlledInputs(UCHAR& aInputs) const {
-  aInputs = mTimeControlledInputs;
-  return TB_RESULT_OK;
+  return ReadSetting(mTimeControlledInputs, aInputs);
 }
 
 ULONG TbAtmelAviivaM2::Send(const char* aLetter, LONGLONG aValue) const {
-  const std::string lCommand = std::string(aLetter) + "=" + std::to_string(aValue) + "\r";
-  return tbatmel::SendAviivaCommand(GetGrabber().GetDevice(), lCommand.c_str(), static_cast<ULONG>(lCommand.size()));
+  return tbatmel::SendSetting(GetGrabber().GetDevice(), aLetter, aValue);
 }
 
 ULONG TbAtmelAviivaM2::LocalUpdate(bool) const {
@@ -387,10 +307,7 @@ ULONG TbAtmelAviivaM2::LocalUpdate(bool) const {
 }
 
 ULONG TbAtmelAviivaM2::InternalUpdate(bool aFlag) const {
-  const ULONG lLocal = LocalUpdate(aFlag);
-  if (lLocal != TB_RESULT_OK) {
-    return SetErrorInfo("Could not send settings to camera", lLocal, __FILE__, __LINE__, GetLastError());
-  }
-  if (TbCameraLink::InternalUpdate(aFlag) != TB_RESULT_OK) return GetErrorInfo(nullptr);
-  return TB_RESULT_OK;
+  const ULONG lOwn = LocalUpdate(aFlag);
+  return tbcamlib::UpdateAfterOwnSettings(*this, lOwn, GetLastError(),
+                                          [&] { return TbCameraLink::InternalUpdate(aFlag); });
 }

@@ -4,14 +4,18 @@
 #include "TbAtmelAviivaM2Keys.h"
 #include "TbAtmelAviivaSC2Keys.h"
 #include "TbAviivaCommand.h"
-#include "TbCameraCreator.h"
-#include "TbCameraRegistry.h"
+#include "TbCameraSetting.h"
+#include "TbCameraUpdate.h"
 #include "TbDevice.h"
 #include "TbGrabber.h"
+#include "TbModelCreator.h"
 #include "TbPixelTypeID.h"
 #include "TbResultCodes.h"
 #include "Win32Clock.h"
 #include "Win32Error.h"
+
+using tbcamlib::ReadSetting;
+using tbcamlib::StoreSetting;
 
 const TbString sKeyAtmelAviivaSC2("atmel_aviiva_sc2");
 const TbString sKeyColourSpaceEnable("colour_space_enable");
@@ -32,68 +36,23 @@ const char* const REPORT_KEYS[] = {"G=",   "A=",   "B=",   "J=",   "K=",   "L=",
                                    "CRR=", "CRG=", "CRB=", "CGR=", "CGG=", "CGB=", "CBR=", "CBG=", "CBB=",
                                    "N=",   "I=",   "M=",   "O=",   "P=",   "Q=",   "R=", nullptr};
 
-class TbAtmelAviivaSC2Creator : public TbCameraCreator {
- public:
-  TbAtmelAviivaSC2Creator() {
-    TbCameraRegistry::CameraIDList lIDs;
-    TbCameraLink::GetSupportedModules(lIDs);
-    TbCameraRegistry::AddCamera(lIDs, TbString("Atmel Aviiva SC2 - 4K"), TbString("Atmel Corporation"), this, -1);
-  }
-  TbCameraInterface* Create(TbGrabber* aGrabber) override {
-    return new (__FILE__, __LINE__) TbAtmelAviivaSC2(aGrabber, TbAtmelAviivaSC2::Limits());
-  }
-};
-
-const TbAtmelAviivaSC2Creator sSC2Creator;
+const TbModelCreator<> sSC2Creator("Atmel Aviiva SC2 - 4K", "Atmel Corporation", [](TbGrabber* aGrabber) {
+  return new (__FILE__, __LINE__) TbAtmelAviivaSC2(aGrabber, TbAtmelAviivaSC2::Limits());
+});
 
 }  // namespace
 
 TbCameraLimits TbAtmelAviivaSC2::Limits() {
-  TbCameraLimits lLimits;
-  lLimits.mSupportedImageTypes[0] = 1;
-  lLimits.mSupportedImageTypes[1] = 0;
-  lLimits.mMinSizeX = 1;
-  lLimits.mMaxSizeX = 4096;
-  lLimits.mMinSizeY = 1;
-  lLimits.mMaxSizeY = 16384;
-  lLimits.mMinOffsetX = 0;
-  lLimits.mMaxOffsetX = 4096;
-  lLimits.mMinOffsetY = 0;
-  lLimits.mMaxOffsetY = 16383;
-  lLimits.mMinDecimationX = 1;
-  lLimits.mMaxDecimationX = 1;
-  lLimits.mMinDecimationY = 1;
-  lLimits.mMaxDecimationY = 1;
-  lLimits.mMinDecimationBlockX = 1;
-  lLimits.mMaxDecimationBlockX = 16;
-  lLimits.mMinDecimationBlockY = 1;
-  lLimits.mMaxDecimationBlockY = 16;
-  lLimits.mMinTapQuantity = 1;
-  lLimits.mMaxTapQuantity = 1;
-  lLimits.mMinBlackLevel = 0;
-  lLimits.mMaxBlackLevel = 0;
+  TbCameraLimits lLimits = tbatmel::LineScanLimits(4096);
   lLimits.mGainQuantity = 16;
   lLimits.mMinGain = -512;
   lLimits.mMaxGain = 643;
   lLimits.mMinOffset = -4096;
   lLimits.mMaxOffset = 4095;
-  lLimits.mMinDigitalShift = 0;
-  lLimits.mMaxDigitalShift = 0;
-  lLimits.mSupportedSyncModes[0] = 1;
-  lLimits.mSupportedSyncModes[1] = 0;
-  lLimits.mSupportedSyncModes[2] = 1;
-  lLimits.mSupportedSyncModes[3] = 1;
-  lLimits.mSupportedSyncModes[4] = 0;
   lLimits.mMinExposureTime = 1;
   lLimits.mMaxExposureTime = 32768;
-  lLimits.mMinFrameRate = 0.1;
-  lLimits.mMaxFrameRate = 1.0;
   lLimits.mTestPatternCount = 3;
-  lLimits.mImageFlipSupported = 0;
-  lLimits.mLimitFlag1 = 1;
-  lLimits.mLimitFlag2 = 1;
   // The camera's four output formats, one tap each.
-  lLimits.ClearPixelTypes();
   lLimits.AddPixelTypeInfo(TbString("RGB 24 Packed, 1 taps"), ID::RGB_24_PACKED, 1);
   lLimits.AddPixelTypeInfo(TbString("RGB Line 8, 1 taps"), ID::RGB_8_LINE, 1);
   lLimits.AddPixelTypeInfo(TbString("RGB Line 10, 1 taps"), ID::RGB_10_LINE, 1);
@@ -126,19 +85,13 @@ ULONG TbAtmelAviivaSC2::Construct() {
     return TB_RESULT_OK;
   }
   TbDevice& lDevice = GetGrabber().GetDevice();
-  lDevice.ConfigPort(tbatmel::PORT, tbatmel::PORT_SETTINGS);
-  lDevice.ResetAnswerQueue(tbatmel::PORT);
-  static const char REQUEST[] = "!=3\r";
-  ULONG lResult = lDevice.SendCommand(tbatmel::PORT, REQUEST, sizeof REQUEST - 1, 0);
-  if (lResult != TB_RESULT_OK) {
-    return SetErrorInfo("Could not communicate with camera", lResult, __FILE__, __LINE__, 0);
-  }
+  tbatmel::OpenPort(lDevice, tbatmel::PORT_SETTINGS);
+  ULONG lResult = tbatmel::RequestReport(*this, lDevice);
+  if (lResult != TB_RESULT_OK) return lResult;
   Sleep(REPORT_WAIT_MS);
   // The report takes its time at 9600 baud: collect it whole.
   std::string lReport;
-  if ((lResult = tbatmel::CollectReport(lDevice, REPORT_KEYS, lReport)) != TB_RESULT_OK) {
-    return SetErrorInfo("Could not communicate with camera", lResult, __FILE__, __LINE__, 0);
-  }
+  if ((lResult = tbatmel::CollectReport(*this, lDevice, REPORT_KEYS, lReport)) != TB_RESULT_OK) return lResult;
   if ((lResult = TakeSettings(lReport)) != TB_RESULT_OK) return lResult;
   ClearErrorInfo();
   return TB_RESULT_OK;
@@ -244,29 +197,22 @@ ULONG TbAtmelAviivaSC2::SetClockMode(ClockMode aMode) {
   if (aMode < EXTERNAL_DOUBLE_RATE || aMode > INTERNAL_60_MHZ) {
     return SetErrorInfo("Invalid clock mode", TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
   }
-  mClockMode = aMode;
-  return TB_RESULT_OK;
+  return StoreSetting(mClockMode, aMode);
 }
 
-ULONG TbAtmelAviivaSC2::GetClockMode(ClockMode& aMode) const {
-  aMode = mClockMode;
-  return TB_RESULT_OK;
-}
+ULONG TbAtmelAviivaSC2::GetClockMode(ClockMode& aMode) const { return ReadSetting(mClockMode, aMode); }
 
 ULONG TbAtmelAviivaSC2::SetColourSpaceCorrectionEnable(ColourSpaceEnable aEnable) {
   if (aEnable != COLOUR_SPACE_OFF && aEnable != COLOUR_SPACE_ON) return TB_RESULT_INVALID_ARGUMENT;
-  mColourSpaceEnable = aEnable;
-  return TB_RESULT_OK;
+  return StoreSetting(mColourSpaceEnable, aEnable);
 }
 
 ULONG TbAtmelAviivaSC2::GetColourSpaceCorrectionEnable(ColourSpaceEnable& aEnable) const {
-  aEnable = mColourSpaceEnable;
-  return TB_RESULT_OK;
+  return ReadSetting(mColourSpaceEnable, aEnable);
 }
 
 ULONG TbAtmelAviivaSC2::Send(const char* aKey, LONGLONG aValue) const {
-  const std::string lCommand = std::string(aKey) + "=" + std::to_string(aValue) + "\r";
-  return tbatmel::SendAviivaCommand(GetGrabber().GetDevice(), lCommand.c_str(), static_cast<ULONG>(lCommand.size()));
+  return tbatmel::SendSetting(GetGrabber().GetDevice(), aKey, aValue);
 }
 
 ULONG TbAtmelAviivaSC2::LocalUpdate(bool) const {
@@ -304,10 +250,7 @@ ULONG TbAtmelAviivaSC2::LocalUpdate(bool) const {
 }
 
 ULONG TbAtmelAviivaSC2::InternalUpdate(bool aFlag) const {
-  const ULONG lLocal = LocalUpdate(aFlag);
-  if (lLocal != TB_RESULT_OK) {
-    return SetErrorInfo("Could not send settings to camera", lLocal, __FILE__, __LINE__, GetLastError());
-  }
-  if (TbCameraLink::InternalUpdate(aFlag) != TB_RESULT_OK) return GetErrorInfo(nullptr);
-  return TB_RESULT_OK;
+  const ULONG lOwn = LocalUpdate(aFlag);
+  return tbcamlib::UpdateAfterOwnSettings(*this, lOwn, GetLastError(),
+                                          [&] { return TbCameraLink::InternalUpdate(aFlag); });
 }

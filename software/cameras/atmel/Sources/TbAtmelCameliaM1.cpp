@@ -7,12 +7,16 @@
 
 #include "TbAtmelCameliaM1Keys.h"
 #include "TbAviivaCommand.h"
-#include "TbCameraCreator.h"
-#include "TbCameraRegistry.h"
+#include "TbCameraSetting.h"
+#include "TbCameraUpdate.h"
 #include "TbDevice.h"
 #include "TbGrabber.h"
+#include "TbModelCreator.h"
 #include "TbResultCodes.h"
 #include "Win32Clock.h"
+
+using tbcamlib::ReadSetting;
+using tbcamlib::StoreSetting;
 
 const TbString sKeyAtmelCameliaM1("atmel_camelia_m1");
 const TbString sKeyShutterMode("shutter_mode");
@@ -35,33 +39,16 @@ const char* const MONOCHROME_KEYS[] = {"T=", "B=", "G=", "O=", "M=", "S=", "D=",
 const char* const COLOUR_KEYS[] = {"T=", "B=", "G=", "O=", "M=", "S=", "D=", "A=", "I=", "C=", "J=", "K=", "L=", nullptr};
 
 template <class TBase>
-class TbCameliaCreator : public TbCameraCreator {
- public:
-  TbCameliaCreator(const char* aModelName, bool aColour, unsigned int aBaudRate) : mColour(aColour), mBaudRate(aBaudRate) {
-    TbCameraRegistry::CameraIDList lIDs;
-    TBase::GetSupportedModules(lIDs);
-    TbCameraRegistry::AddCamera(lIDs, TbString(aModelName), TbString("Atmel Corporation"), this, -1);
-  }
-  TbCameraInterface* Create(TbGrabber* aGrabber) override {
-    return new (__FILE__, __LINE__) TbAtmelCameliaM1<TBase>(aGrabber, mColour, mBaudRate);
-  }
+typename TbModelCreator<TBase>::Make CameliaMaker(bool aColour, unsigned int aBaudRate) {
+  return [aColour, aBaudRate](TbGrabber* aGrabber) {
+    return new (__FILE__, __LINE__) TbAtmelCameliaM1<TBase>(aGrabber, aColour, aBaudRate);
+  };
+}
 
- private:
-  bool mColour;
-  unsigned int mBaudRate;
-};
-
-class TbAtmelCameliaM1CreatorCameraLink : public TbCameliaCreator<TbCameraLink> {
- public:
-  TbAtmelCameliaM1CreatorCameraLink() : TbCameliaCreator("Atmel Camelia M1 (CameraLink)", false, 9600) {}
-};
-class TbAtmelCameliaM1CreatorLVDS : public TbCameliaCreator<TbCameraLVDS> {
- public:
-  TbAtmelCameliaM1CreatorLVDS() : TbCameliaCreator("Atmel Camelia M1 (LVDS)", true, 19200) {}
-};
-
-const TbAtmelCameliaM1CreatorCameraLink sCameraLinkCreator;
-const TbAtmelCameliaM1CreatorLVDS sLVDSCreator;
+const TbModelCreator<TbCameraLink> sCameraLinkCreator("Atmel Camelia M1 (CameraLink)", "Atmel Corporation",
+                                                       CameliaMaker<TbCameraLink>(false, 9600));
+const TbModelCreator<TbCameraLVDS> sLVDSCreator("Atmel Camelia M1 (LVDS)", "Atmel Corporation",
+                                                CameliaMaker<TbCameraLVDS>(true, 19200));
 
 // The value behind the first aKey in the report (strtol's reading); false when it is missing.
 bool FindItem(const std::string& aReport, const char* aKey, long& aValue) {
@@ -175,9 +162,7 @@ TbAtmelCameliaM1<TBase>::TbAtmelCameliaM1(TbGrabber* aGrabber, bool aColorSuppor
     this->ClearErrorInfo();
     return;
   }
-  TbDevice& lDevice = this->GetGrabber().GetDevice();
-  lDevice.ConfigPort(tbatmel::PORT, ("8N1-" + std::to_string(aBaudRate)).c_str());
-  lDevice.ResetAnswerQueue(tbatmel::PORT);
+  tbatmel::OpenPort(this->GetGrabber().GetDevice(), ("8N1-" + std::to_string(aBaudRate)).c_str());
   if (ReadReport() == TB_RESULT_OK) this->ClearErrorInfo();
 }
 
@@ -188,17 +173,12 @@ TbAtmelCameliaM1<TBase>::~TbAtmelCameliaM1() = default;
 // setters' refusals keep the defaults.
 template <class TBase>
 ULONG TbAtmelCameliaM1<TBase>::ReadReport() {
-  static const char REQUEST[] = "!=3\r";
   TbDevice& lDevice = this->GetGrabber().GetDevice();
-  ULONG lResult = lDevice.SendCommand(tbatmel::PORT, REQUEST, sizeof REQUEST - 1, 0);
-  if (lResult != TB_RESULT_OK) {
-    return this->SetErrorInfo("Could not communicate with camera", lResult, __FILE__, __LINE__, 0);
-  }
+  ULONG lResult = tbatmel::RequestReport(*this, lDevice);
+  if (lResult != TB_RESULT_OK) return lResult;
   std::string lReport;
-  if ((lResult = tbatmel::CollectReport(lDevice, mColorSupported ? COLOUR_KEYS : MONOCHROME_KEYS, lReport)) !=
-      TB_RESULT_OK) {
-    return this->SetErrorInfo("Could not communicate with camera", lResult, __FILE__, __LINE__, 0);
-  }
+  lResult = tbatmel::CollectReport(*this, lDevice, mColorSupported ? COLOUR_KEYS : MONOCHROME_KEYS, lReport);
+  if (lResult != TB_RESULT_OK) return lResult;
   long lValue = 0;
   const auto lMissing = [this] {
     return this->SetErrorInfo("Invalid response from camera", TB_RESULT_NETWORK_ERROR, __FILE__, __LINE__, 0);
@@ -261,10 +241,7 @@ ULONG TbAtmelCameliaM1<TBase>::SetShutterMode(UCHAR aMode) {
 }
 
 template <class TBase>
-ULONG TbAtmelCameliaM1<TBase>::GetShutterMode(UCHAR& aMode) const {
-  aMode = mShutterMode;
-  return TB_RESULT_OK;
-}
+ULONG TbAtmelCameliaM1<TBase>::GetShutterMode(UCHAR& aMode) const { return ReadSetting(mShutterMode, aMode); }
 
 template <class TBase>
 ULONG TbAtmelCameliaM1<TBase>::SetShutterDelay(UCHAR aDelay) {
@@ -276,10 +253,7 @@ ULONG TbAtmelCameliaM1<TBase>::SetShutterDelay(UCHAR aDelay) {
 }
 
 template <class TBase>
-ULONG TbAtmelCameliaM1<TBase>::GetShutterDelay(UCHAR& aDelay) const {
-  aDelay = mShutterDelay;
-  return TB_RESULT_OK;
-}
+ULONG TbAtmelCameliaM1<TBase>::GetShutterDelay(UCHAR& aDelay) const { return ReadSetting(mShutterDelay, aDelay); }
 
 template <class TBase>
 ULONG TbAtmelCameliaM1<TBase>::SetAntiBloomingControl(bool aOn) {
@@ -289,22 +263,15 @@ ULONG TbAtmelCameliaM1<TBase>::SetAntiBloomingControl(bool aOn) {
 
 template <class TBase>
 ULONG TbAtmelCameliaM1<TBase>::GetAntiBloomingControl(bool& aOn) const {
-  aOn = mAntiBloomingControl;
-  return TB_RESULT_OK;
+  return ReadSetting(mAntiBloomingControl, aOn);
 }
 
 // Reaches the camera with the next update only.
 template <class TBase>
-ULONG TbAtmelCameliaM1<TBase>::SetColorMode(bool aOn) {
-  mColorMode = aOn;
-  return TB_RESULT_OK;
-}
+ULONG TbAtmelCameliaM1<TBase>::SetColorMode(bool aOn) { return StoreSetting(mColorMode, aOn); }
 
 template <class TBase>
-ULONG TbAtmelCameliaM1<TBase>::GetColorMode(bool& aOn) const {
-  aOn = mColorMode;
-  return TB_RESULT_OK;
-}
+ULONG TbAtmelCameliaM1<TBase>::GetColorMode(bool& aOn) const { return ReadSetting(mColorMode, aOn); }
 
 template <class TBase>
 ULONG TbAtmelCameliaM1<TBase>::SetExposureTime(ULONG aTime) {
@@ -340,20 +307,17 @@ ULONG TbAtmelCameliaM1<TBase>::SetBlueIntegrationTime(ULONG aTime) {
 
 template <class TBase>
 ULONG TbAtmelCameliaM1<TBase>::GetRedIntegrationTime(ULONG& aTime) const {
-  aTime = mRedIntegrationTime;
-  return TB_RESULT_OK;
+  return ReadSetting(mRedIntegrationTime, aTime);
 }
 
 template <class TBase>
 ULONG TbAtmelCameliaM1<TBase>::GetGreenIntegrationTime(ULONG& aTime) const {
-  aTime = mGreenIntegrationTime;
-  return TB_RESULT_OK;
+  return ReadSetting(mGreenIntegrationTime, aTime);
 }
 
 template <class TBase>
 ULONG TbAtmelCameliaM1<TBase>::GetBlueIntegrationTime(ULONG& aTime) const {
-  aTime = mBlueIntegrationTime;
-  return TB_RESULT_OK;
+  return ReadSetting(mBlueIntegrationTime, aTime);
 }
 
 template <class TBase>
@@ -416,12 +380,7 @@ ULONG TbAtmelCameliaM1<TBase>::LocalUpdate(bool) const {
 
 template <class TBase>
 ULONG TbAtmelCameliaM1<TBase>::InternalUpdate(bool aFlag) const {
-  const ULONG lLocal = LocalUpdate(aFlag);
-  if (lLocal != TB_RESULT_OK) {
-    return this->SetErrorInfo("Could not send settings to camera", lLocal, __FILE__, __LINE__, 0);
-  }
-  if (TBase::InternalUpdate(aFlag) != TB_RESULT_OK) return this->GetErrorInfo(nullptr);
-  return TB_RESULT_OK;
+  return tbcamlib::UpdateAfterOwnSettings(*this, LocalUpdate(aFlag), 0, [&] { return TBase::InternalUpdate(aFlag); });
 }
 
 template class TbAtmelCameliaM1<TbCameraLink>;

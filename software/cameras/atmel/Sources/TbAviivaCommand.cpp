@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "TbDevice.h"
+#include "TbErrorInterface.h"
 #include "TbResultCodes.h"
+#include "TbStartingLimits.h"
 #include "Win32Clock.h"
 
 namespace tbatmel {
@@ -24,6 +26,46 @@ constexpr LONGLONG REPORT_DEADLINE = 2 * tbplatform::kSecond;
 
 bool IsAcknowledge(const char* aAnswer, size_t aSize) {
   return aSize >= 4 && (std::memcmp(aAnswer, ">OK\r", 4) == 0 || std::memcmp(aAnswer, ">Ok\r", 4) == 0);
+}
+
+ULONG SendSetting(TbDevice& aDevice, const char* aKey, LONGLONG aValue) {
+  const std::string lCommand = std::string(aKey) + "=" + std::to_string(aValue) + "\r";
+  return SendAviivaCommand(aDevice, lCommand.c_str(), static_cast<ULONG>(lCommand.size()));
+}
+
+void OpenPort(TbDevice& aDevice, const char* aSettings) {
+  aDevice.ConfigPort(PORT, aSettings);
+  aDevice.ResetAnswerQueue(PORT);
+}
+
+ULONG RequestReport(const TbErrorInterface& aCamera, TbDevice& aDevice) {
+  const ULONG lResult = aDevice.SendCommand(PORT, REPORT_REQUEST, sizeof REPORT_REQUEST - 1, 0);
+  if (lResult != TB_RESULT_OK) {
+    return aCamera.SetErrorInfo("Could not communicate with camera", lResult, __FILE__, __LINE__, 0);
+  }
+  return TB_RESULT_OK;
+}
+
+ULONG CollectReport(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* const* aKeys,
+                    std::string& aReport) {
+  const ULONG lResult = CollectReport(aDevice, aKeys, aReport);
+  if (lResult != TB_RESULT_OK) {
+    return aCamera.SetErrorInfo("Could not communicate with camera", lResult, __FILE__, __LINE__, 0);
+  }
+  return TB_RESULT_OK;
+}
+
+TbCameraLimits LineScanLimits(ULONG aWidth) {
+  TbCameraLimits lLimits = tbcamlib::StartingLimits(true);
+  lLimits.mMinSizeX = 1;
+  lLimits.mMaxSizeX = aWidth;
+  lLimits.mMinSizeY = 1;
+  lLimits.mMaxSizeY = 16384;
+  lLimits.mMaxOffsetX = aWidth;
+  lLimits.mMaxOffsetY = 16383;
+  lLimits.mMinFrameRate = 0.1;
+  lLimits.mMaxFrameRate = 1.0;
+  return lLimits;
 }
 
 ULONG SendAviivaCommand(TbDevice& aDevice, const char* aCommand, ULONG aCount) {

@@ -6,6 +6,8 @@
 
 #include "TbBaslerA202KKeys.h"
 #include "TbBaslerCam.h"
+#include "TbCameraSetting.h"
+#include "TbCameraUpdate.h"
 #include "TbDevice.h"
 #include "TbGrabber.h"
 #include "TbPixelType.h"
@@ -13,6 +15,9 @@
 #include "TbPixelTypeID.h"
 #include "TbResultCodes.h"
 #include "Win32Error.h"
+
+using tbcamlib::ReadSetting;
+using tbcamlib::StoreSetting;
 
 namespace {
 
@@ -151,15 +156,9 @@ ULONG TbBaslerA202K::SetOffsetY(USHORT aOffset) {
   return TbCameraInterface::SetOffsetY(0);
 }
 
-ULONG TbBaslerA202K::GetOffsetX(USHORT& aOffset) const {
-  aOffset = mOffsetX;
-  return TB_RESULT_OK;
-}
+ULONG TbBaslerA202K::GetOffsetX(USHORT& aOffset) const { return ReadSetting(mOffsetX, aOffset); }
 
-ULONG TbBaslerA202K::GetOffsetY(USHORT& aOffset) const {
-  aOffset = mOffsetY;
-  return TB_RESULT_OK;
-}
+ULONG TbBaslerA202K::GetOffsetY(USHORT& aOffset) const { return ReadSetting(mOffsetY, aOffset); }
 
 ULONG TbBaslerA202K::LocalUpdate(bool) const {
   if (GetGrabber().IsMulticastSlave()) return TB_RESULT_OK;
@@ -222,10 +221,7 @@ ULONG TbBaslerA202K::LocalUpdate(bool) const {
 }
 
 ULONG TbBaslerA202K::InternalUpdate(bool aFlag) const {
-  const ULONG lLocal = LocalUpdate(aFlag);
-  if (lLocal != TB_RESULT_OK) {
-    return SetErrorInfo("Could not send settings to camera", lLocal, __FILE__, __LINE__, GetLastError());
-  }
-  if (TbBaslerSerialCamera::InternalUpdate(aFlag) != TB_RESULT_OK) return GetErrorInfo(nullptr);
-  return TB_RESULT_OK;
+  const ULONG lOwn = LocalUpdate(aFlag);
+  return tbcamlib::UpdateAfterOwnSettings(*this, lOwn, GetLastError(),
+                                          [&] { return TbBaslerSerialCamera::InternalUpdate(aFlag); });
 }

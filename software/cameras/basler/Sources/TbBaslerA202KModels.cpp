@@ -2,8 +2,7 @@
 #include "TbBaslerA202K.h"
 #include "TbBaslerA202KKeys.h"
 #include "TbBaslerVendor.h"
-#include "TbCameraCreator.h"
-#include "TbCameraRegistry.h"
+#include "TbModelCreator.h"
 
 // Key statics, limits statics, then the creators that use them.
 const TbString sKeyBaslerA202K("basler_a202k");
@@ -94,36 +93,15 @@ TbCameraLimits A202KLimits() {
 const TbCameraLimits sA102KLimits = A102KLimits();
 const TbCameraLimits sA202KLimits = A202KLimits();
 
-// One creator class per model, each with its model name, limits and key.
-class TbBaslerA202KFamilyCreator : public TbCameraCreator {
- public:
-  TbBaslerA202KFamilyCreator(const char* aModelName, const TbCameraLimits& aLimits, const TbString& aKey)
-      : mLimits(aLimits), mKey(aKey) {
-    TbCameraRegistry::CameraIDList lIDs;
-    TbCameraLink::GetSupportedModules(lIDs);
-    TbCameraRegistry::AddCamera(lIDs, TbString(aModelName), TbString(BASLER_VENDOR_NAME), this, -1);
-  }
-  TbCameraInterface* Create(TbGrabber* aGrabber) override {
-    return new (__FILE__, __LINE__) TbBaslerA202K(aGrabber, mLimits, mKey);
-  }
+// A model of the family: its limits and key.
+TbModelCreator<>::Make A202KMaker(const TbCameraLimits& aLimits, const TbString& aKey) {
+  return [&aLimits, &aKey](TbGrabber* aGrabber) {
+    return new (__FILE__, __LINE__) TbBaslerA202K(aGrabber, aLimits, aKey);
+  };
+}
 
- private:
-  const TbCameraLimits& mLimits;
-  const TbString& mKey;
-};
-
-class TbA102KCreator : public TbBaslerA202KFamilyCreator {
- public:
-  TbA102KCreator() : TbBaslerA202KFamilyCreator("Basler A102K", sA102KLimits, sKeyBaslerA102K) {}
-};
-
-class TbA202KCreator : public TbBaslerA202KFamilyCreator {
- public:
-  TbA202KCreator() : TbBaslerA202KFamilyCreator("Basler A202K", sA202KLimits, sKeyBaslerA202K) {}
-};
-
-const TbA102KCreator sA102KCreator;
-const TbA202KCreator sA202KCreator;
+const TbModelCreator<> sA102KCreator("Basler A102K", BASLER_VENDOR_NAME, A202KMaker(sA102KLimits, sKeyBaslerA102K));
+const TbModelCreator<> sA202KCreator("Basler A202K", BASLER_VENDOR_NAME, A202KMaker(sA202KLimits, sKeyBaslerA202K));
 
 }  // namespace
 

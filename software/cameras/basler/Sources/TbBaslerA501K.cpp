@@ -5,9 +5,9 @@
 
 #include "TbBaslerCam.h"
 #include "TbBaslerVendor.h"
-#include "TbCameraCreator.h"
-#include "TbCameraRegistry.h"
+#include "TbCameraUpdate.h"
 #include "TbGrabber.h"
+#include "TbModelCreator.h"
 #include "TbResultCodes.h"
 #include "Win32Error.h"
 
@@ -19,19 +19,9 @@ constexpr UCHAR GAIN_REGISTER = 0x80;
 constexpr UCHAR NEGATIVE_OFFSET_REGISTER = 0x84;
 constexpr UCHAR POSITIVE_OFFSET_REGISTER = 0x86;
 
-class TbA501KCreator : public TbCameraCreator {
- public:
-  TbA501KCreator() {
-    TbCameraRegistry::CameraIDList lIDs;
-    TbCameraLink::GetSupportedModules(lIDs);
-    TbCameraRegistry::AddCamera(lIDs, TbString("Basler A501K"), TbString(BASLER_VENDOR_NAME), this, -1);
-  }
-  TbCameraInterface* Create(TbGrabber* aGrabber) override {
-    return new (__FILE__, __LINE__) TbBaslerA501K(aGrabber, TbBaslerA501K::Limits());
-  }
-};
-
-const TbA501KCreator sA501KCreator;
+const TbModelCreator<> sA501KCreator("Basler A501K", BASLER_VENDOR_NAME, [](TbGrabber* aGrabber) {
+  return new (__FILE__, __LINE__) TbBaslerA501K(aGrabber, TbBaslerA501K::Limits());
+});
 
 }  // namespace
 
@@ -206,10 +196,7 @@ ULONG TbBaslerA501K::LocalUpdate(bool) const {
 }
 
 ULONG TbBaslerA501K::InternalUpdate(bool aFlag) const {
-  const ULONG lLocal = LocalUpdate(aFlag);
-  if (lLocal != TB_RESULT_OK) {
-    return SetErrorInfo("Could not send settings to camera", lLocal, __FILE__, __LINE__, GetLastError());
-  }
-  if (TbBaslerSerialCamera::InternalUpdate(aFlag) != TB_RESULT_OK) return GetErrorInfo(nullptr);
-  return TB_RESULT_OK;
+  const ULONG lOwn = LocalUpdate(aFlag);
+  return tbcamlib::UpdateAfterOwnSettings(*this, lOwn, GetLastError(),
+                                          [&] { return TbBaslerSerialCamera::InternalUpdate(aFlag); });
 }

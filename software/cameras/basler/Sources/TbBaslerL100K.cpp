@@ -6,9 +6,8 @@
 #include "TbBaslerL100KPage.h"
 #include "TbBaslerLineTimers.h"
 #include "TbBaslerVendor.h"
-#include "TbCameraCreator.h"
-#include "TbCameraRegistry.h"
 #include "TbGrabber.h"
+#include "TbModelCreator.h"
 #include "TbPixelTypeID.h"
 #include "TbResultCodes.h"
 #include "Win32Error.h"
@@ -20,54 +19,25 @@ constexpr double MIN_REST = 2.0;
 // Channel 1 the even pixels, channel 2 the odd ones.
 constexpr TbBaslerSerialCamera::TbChannelRegisters CHANNELS[] = {{0x82, 0x86}, {0x80, 0x84}};
 
-class TbL100KCreator : public TbCameraCreator {
- public:
-  TbL100KCreator(const char* aModelName, bool a2K, bool aL104K) : mModelName(aModelName), m2K(a2K), mL104K(aL104K) {
-    TbCameraRegistry::CameraIDList lIDs;
-    TbCameraLink::GetSupportedModules(lIDs);
-    TbCameraRegistry::AddCamera(lIDs, TbString(aModelName), TbString(BASLER_VENDOR_NAME), this, -1);
-  }
-  TbCameraInterface* Create(TbGrabber* aGrabber) override {
-    return new (__FILE__, __LINE__) TbBaslerL100K(aGrabber, TbBaslerL100K::Limits(m2K, mL104K), TbString(mModelName));
-  }
+// A model of the family: its name, 2K or 1K, L104K or not.
+TbModelCreator<>::Make L100KMaker(const char* aModelName, bool a2K, bool aL104K) {
+  return [aModelName, a2K, aL104K](TbGrabber* aGrabber) {
+    return new (__FILE__, __LINE__) TbBaslerL100K(aGrabber, TbBaslerL100K::Limits(a2K, aL104K), TbString(aModelName));
+  };
+}
 
- private:
-  const char* mModelName;
-  bool m2K;
-  bool mL104K;
-};
-
-class TbL101K_1K_Creator : public TbL100KCreator {
- public:
-  TbL101K_1K_Creator() : TbL100KCreator("Basler L101K 1K", false, false) {}
-};
-class TbL101K_2K_Creator : public TbL100KCreator {
- public:
-  TbL101K_2K_Creator() : TbL100KCreator("Basler L101K 2K", true, false) {}
-};
-class TbL103K_1K_Creator : public TbL100KCreator {
- public:
-  TbL103K_1K_Creator() : TbL100KCreator("Basler L103K 1K", false, false) {}
-};
-class TbL103K_2K_Creator : public TbL100KCreator {
- public:
-  TbL103K_2K_Creator() : TbL100KCreator("Basler L103K 2K", true, false) {}
-};
-class TbL104K_1K_Creator : public TbL100KCreator {
- public:
-  TbL104K_1K_Creator() : TbL100KCreator("Basler L104K 1K", false, true) {}
-};
-class TbL104K_2K_Creator : public TbL100KCreator {
- public:
-  TbL104K_2K_Creator() : TbL100KCreator("Basler L104K 2K", true, true) {}
-};
-
-const TbL101K_1K_Creator sL101K1KCreator;
-const TbL101K_2K_Creator sL101K2KCreator;
-const TbL103K_1K_Creator sL103K1KCreator;
-const TbL103K_2K_Creator sL103K2KCreator;
-const TbL104K_1K_Creator sL104K1KCreator;
-const TbL104K_2K_Creator sL104K2KCreator;
+const TbModelCreator<> sL101K1KCreator("Basler L101K 1K", BASLER_VENDOR_NAME,
+                                       L100KMaker("Basler L101K 1K", false, false));
+const TbModelCreator<> sL101K2KCreator("Basler L101K 2K", BASLER_VENDOR_NAME,
+                                       L100KMaker("Basler L101K 2K", true, false));
+const TbModelCreator<> sL103K1KCreator("Basler L103K 1K", BASLER_VENDOR_NAME,
+                                       L100KMaker("Basler L103K 1K", false, false));
+const TbModelCreator<> sL103K2KCreator("Basler L103K 2K", BASLER_VENDOR_NAME,
+                                       L100KMaker("Basler L103K 2K", true, false));
+const TbModelCreator<> sL104K1KCreator("Basler L104K 1K", BASLER_VENDOR_NAME,
+                                       L100KMaker("Basler L104K 1K", false, true));
+const TbModelCreator<> sL104K2KCreator("Basler L104K 2K", BASLER_VENDOR_NAME,
+                                       L100KMaker("Basler L104K 2K", true, true));
 
 }  // namespace
 
@@ -158,27 +128,11 @@ void TbBaslerL100K::ReadCamera() {
     SetPixelType(lPixelType);
     SetTapQuantity(lMode == TbBaslerCam::SINGLE_8_BIT || lMode == TbBaslerCam::SINGLE_10_BIT ? 1 : 2);
   }
-  TbBaslerCam::ExposureTimeControlMode lControl{};
-  if (lCam.GetExposureTimeControlMode(lControl) == TB_RESULT_OK) {
-    if (lControl == TbBaslerCam::FREE_RUN_PROGRAMMABLE) SetSynchronizationMode(0);
-    if (lControl == TbBaslerCam::FREE_RUN_EDGE_CONTROLLED) SetSynchronizationMode(1);
-    if (lControl == TbBaslerCam::EX_SYNC_LEVEL_CONTROLLED) SetSynchronizationMode(2);
-    if (lControl == TbBaslerCam::EX_SYNC_PROGRAMMABLE) SetSynchronizationMode(3);
-    if (lControl == TbBaslerCam::EX_SYNC_EDGE_CONTROLLED) SetSynchronizationMode(4);
-  }
+  tbbasler::ReadControlMode(lCam, *this);
+  const double lExposure = tbbasler::ReadExposure(lCam, *this);
   ULONG lTimer = 0;
-  double lExposure = 0.0;
-  ULONG lSet = 0;
-  if (lCam.GetTimer1(lTimer) == TB_RESULT_OK) {
-    lExposure = tbbasler::ExposureOf(lTimer, GetLimits().mMaxExposureTime);
-    SetExposureTime(static_cast<ULONG>(lExposure));
-  } else if (GetExposureTime(lSet) == TB_RESULT_OK) {
-    lExposure = lSet;
-  }
   if (lCam.GetTimer2(lTimer) == TB_RESULT_OK) SetFrameRate(tbbasler::LineRateOf(lTimer, lExposure));
-  USHORT lValue = 0;
-  if (lCam.GetAOIOffsetX(lValue) == TB_RESULT_OK) SetOffsetX(lValue);
-  if (lCam.GetAOIWidth(lValue) == TB_RESULT_OK) SetSizeX(lValue);
+  tbbasler::ReadLine(lCam, *this);
   ReadChannels(CHANNELS, 2, GetLimits().mMinGain);
   TbBaslerCam::DigitalShift lShift{};
   if (lCam.GetDigitalShift(lShift) == TB_RESULT_OK) SetDigitalShift(lShift);
@@ -200,23 +154,8 @@ ULONG TbBaslerL100K::LocalUpdate(bool) const {
     lMode = lTaps == 1 ? TbBaslerCam::SINGLE_8_BIT : TbBaslerCam::DUAL_8_BIT;
   }
   if ((lResult = lCam.SetVideoDataOutputMode(lMode)) != TB_RESULT_OK) return lResult;
-  ULONG lSync = 0;
-  if ((lResult = GetSynchronizationMode(lSync)) != TB_RESULT_OK) return lResult;
-  static constexpr TbBaslerCam::ExposureTimeControlMode CONTROLS[] = {
-      TbBaslerCam::FREE_RUN_PROGRAMMABLE, TbBaslerCam::FREE_RUN_EDGE_CONTROLLED, TbBaslerCam::EX_SYNC_LEVEL_CONTROLLED,
-      TbBaslerCam::EX_SYNC_PROGRAMMABLE, TbBaslerCam::EX_SYNC_EDGE_CONTROLLED};
-  if (lSync < 5 && (lResult = lCam.SetExposureTimeControlMode(CONTROLS[lSync])) != TB_RESULT_OK) return lResult;
-  ULONG lExposure = 0;
-  if ((lResult = GetExposureTime(lExposure)) != TB_RESULT_OK) return lResult;
-  if ((lResult = lCam.SetTimer1(tbbasler::Timer1Of(lExposure))) != TB_RESULT_OK) return lResult;
-  double lLineRate = 0.0;
-  if ((lResult = GetFrameRate(lLineRate)) != TB_RESULT_OK) return lResult;
-  if ((lResult = lCam.SetTimer2(tbbasler::Timer2Of(lLineRate, lExposure, MIN_REST))) != TB_RESULT_OK) return lResult;
+  if ((lResult = tbbasler::WriteTimingAndLine(lCam, *this, MIN_REST)) != TB_RESULT_OK) return lResult;
   USHORT lValue = 0;
-  if ((lResult = GetSizeX(lValue)) != TB_RESULT_OK) return lResult;
-  if ((lResult = lCam.SetAOIWidth(lValue)) != TB_RESULT_OK) return lResult;
-  if ((lResult = GetOffsetX(lValue)) != TB_RESULT_OK) return lResult;
-  if ((lResult = lCam.SetAOIOffsetX(lValue)) != TB_RESULT_OK) return lResult;
   if ((lResult = WriteChannels(CHANNELS, 2)) != TB_RESULT_OK) return lResult;
   if ((lResult = GetDigitalShift(lValue)) != TB_RESULT_OK) return lResult;
   if ((lResult = lCam.SetDigitalShift(static_cast<TbBaslerCam::DigitalShift>(lValue))) != TB_RESULT_OK) return lResult;

@@ -3,7 +3,6 @@
 #include "MfcDataExchange.h"
 #include "MfcResources.h"
 #include "TbCameraInterface.h"
-#include "TbResultCodes.h"
 
 namespace {
 
@@ -16,9 +15,7 @@ TbDialogTemplate PageTemplate() {
       CSize(312, 240),
       {tbmfc::GroupBox("Synchronization"),
        tbmfc::Label("Control Mode"),
-       tbmfc::ComboBox(P::IDC_CONTROL_MODE, {"Free-Run, Programmable", "Free-Run, Edge-Controlled",
-                                             "Ex Sync, Level-Controlled", "Ex Sync, Programmable",
-                                             "Ex Sync, Edge-Controlled"}),
+       tbbasler::ControlModeBox(P::IDC_CONTROL_MODE),
        tbmfc::Label("Exposure Time (\xC2\xB5s)"),
        tbmfc::Edit(P::IDC_EXPOSURE, ES_AUTOHSCROLL | ES_NUMBER),
        tbmfc::Label("Frame Rate"),
@@ -26,7 +23,7 @@ TbDialogTemplate PageTemplate() {
        tbmfc::EndGroupBox(),
        tbmfc::GroupBox("Image"),
        tbmfc::Label("Digital Shift"),
-       tbmfc::ComboBox(P::IDC_DIGITAL_SHIFT, {"No Digital Shift", "Shift by one", "Shift by two", "Shift by three"}),
+       tbbasler::DigitalShiftBox(P::IDC_DIGITAL_SHIFT),
        tbmfc::Label("Test Pattern"),
        tbmfc::ComboBox(P::IDC_TEST_PATTERN, {"No test image", "Test image 1", "Test image 2"}),
        tbmfc::EndGroupBox(),
@@ -48,7 +45,7 @@ const TbResourceRegistration sL100KTemplate(AfxGetStaticModuleState(), PageTempl
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(TbBaslerL100KPage, CPropertyPage)
+BEGIN_MESSAGE_MAP(TbBaslerL100KPage, TbBaslerSettingsPage)
   ON_CBN_SELCHANGE(TbBaslerL100KPage::IDC_CONTROL_MODE, OnChange)
   ON_CBN_SELCHANGE(TbBaslerL100KPage::IDC_DIGITAL_SHIFT, OnChange)
   ON_CBN_SELCHANGE(TbBaslerL100KPage::IDC_TEST_PATTERN, OnChange)
@@ -61,7 +58,7 @@ BEGIN_MESSAGE_MAP(TbBaslerL100KPage, CPropertyPage)
 END_MESSAGE_MAP()
 
 TbBaslerL100KPage::TbBaslerL100KPage(TbCameraInterface* aCamera, const char* aTitle)
-    : CPropertyPage(IDD), mCamera(aCamera), mTitle(aTitle) {
+    : TbBaslerSettingsPage(IDD, aCamera), mTitle(aTitle) {
   m_psp.dwFlags |= PSP_USETITLE;
   m_psp.pszTitle = mTitle.c_str();
 }
@@ -71,13 +68,7 @@ TbBaslerL100KPage::~TbBaslerL100KPage() = default;
 void TbBaslerL100KPage::DoDataExchange(CDataExchange* aExchange) {
   CPropertyPage::DoDataExchange(aExchange);
   const TbCameraLimits& lLimits = mCamera->GetLimits();
-  DDX_CBIndex(aExchange, IDC_CONTROL_MODE, mControlMode);
-  DDX_Text(aExchange, IDC_EXPOSURE, mExposureTime);
-  DDV_MinMaxULong(aExchange, mExposureTime, lLimits.mMinExposureTime, lLimits.mMaxExposureTime);
-  DDX_Text(aExchange, IDC_FRAME_RATE, mFrameRate);
-  // The line-rate bounds are whole numbers: 3.14 .. 400000 shows as 3 .. 400000.
-  DDV_MinMaxDouble(aExchange, mFrameRate, static_cast<double>(static_cast<ULONG>(lLimits.mMinFrameRate)),
-                   static_cast<double>(static_cast<ULONG>(lLimits.mMaxFrameRate)));
+  ExchangeTiming(aExchange, IDC_CONTROL_MODE, IDC_EXPOSURE, IDC_FRAME_RATE, mControlMode, mExposureTime, mFrameRate);
   DDX_CBIndex(aExchange, IDC_DIGITAL_SHIFT, mDigitalShift);
   DDX_CBIndex(aExchange, IDC_TEST_PATTERN, mTestPattern);
   DDX_Text(aExchange, IDC_GAIN_EVEN, mGain1);
@@ -88,28 +79,4 @@ void TbBaslerL100KPage::DoDataExchange(CDataExchange* aExchange) {
   DDV_MinMaxLong(aExchange, mOffset1, lLimits.mMinOffset, lLimits.mMaxOffset);
   DDX_Text(aExchange, IDC_OFFSET_ODD, mOffset2);
   DDV_MinMaxLong(aExchange, mOffset2, lLimits.mMinOffset, lLimits.mMaxOffset);
-}
-
-BOOL TbBaslerL100KPage::OnInitDialog() {
-  CPropertyPage::OnInitDialog();
-  mInitialized = true;
-  return TRUE;
-}
-
-void TbBaslerL100KPage::OnChange() {
-  if (mInitialized) SetModified(TRUE);
-}
-
-void TbBaslerL100KPage::OnOK() {
-  mApplied = false;
-  if (!UpdateData(TRUE)) return;
-  if (mCamera->OnApply(this) != TB_RESULT_OK) return;
-  mApplied = true;
-  CPropertyPage::OnOK();
-}
-
-// The sheet's OK and Apply reach the page here: it stays when OnOK did not complete.
-BOOL TbBaslerL100KPage::OnApply() {
-  OnOK();
-  return mApplied ? TRUE : FALSE;
 }

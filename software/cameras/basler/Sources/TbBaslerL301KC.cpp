@@ -5,14 +5,17 @@
 #include "TbBaslerL301KCKeys.h"
 #include "TbBaslerLineTimers.h"
 #include "TbBaslerVendor.h"
-#include "TbCameraCreator.h"
-#include "TbCameraRegistry.h"
+#include "TbCameraSetting.h"
 #include "TbGrabber.h"
+#include "TbModelCreator.h"
 #include "TbPixelType.h"
 #include "TbPixelTypeFactory.h"
 #include "TbPixelTypeID.h"
 #include "TbResultCodes.h"
 #include "Win32Error.h"
+
+using tbcamlib::ReadSetting;
+using tbcamlib::StoreSetting;
 
 const TbString sKeyBaslerL301KC("basler_L301KC");
 const TbString sKeySpatialCorrectionStartingLine("spatial_correction_starting_line");
@@ -27,17 +30,9 @@ constexpr UCHAR MAX_DELAY = 16;
 // Channels 1 red, 2 green, 3 blue.
 constexpr TbBaslerSerialCamera::TbChannelRegisters CHANNELS[] = {{0x80, 0x84}, {0x81, 0x85}, {0x82, 0x86}};
 
-class TbL301KCCreator : public TbCameraCreator {
- public:
-  TbL301KCCreator() {
-    TbCameraRegistry::CameraIDList lIDs;
-    TbCameraLink::GetSupportedModules(lIDs);
-    TbCameraRegistry::AddCamera(lIDs, TbString("Basler L301KC"), TbString(BASLER_VENDOR_NAME), this, -1);
-  }
-  TbCameraInterface* Create(TbGrabber* aGrabber) override { return new (__FILE__, __LINE__) TbBaslerL301KC(aGrabber); }
-};
-
-const TbL301KCCreator sL301KCCreator;
+const TbModelCreator<> sL301KCCreator("Basler L301KC", BASLER_VENDOR_NAME, [](TbGrabber* aGrabber) {
+  return new (__FILE__, __LINE__) TbBaslerL301KC(aGrabber);
+});
 
 }  // namespace
 
@@ -113,15 +108,8 @@ TbBaslerL301KC::~TbBaslerL301KC() = default;
 void TbBaslerL301KC::ReadTimers() {
   const TbBaslerCam& lCam = *mBaslerCam;
   const TbCameraLimits& lLimits = GetLimits();
+  const double lExposure = tbbasler::ReadExposure(lCam, *this);
   ULONG lTimer = 0;
-  double lExposure = 0.0;
-  ULONG lSet = 0;
-  if (lCam.GetTimer1(lTimer) == TB_RESULT_OK) {
-    lExposure = tbbasler::ExposureOf(lTimer, lLimits.mMaxExposureTime);
-    SetExposureTime(static_cast<ULONG>(lExposure));
-  } else if (GetExposureTime(lSet) == TB_RESULT_OK) {
-    lExposure = lSet;
-  }
   if (lCam.GetTimer2(lTimer) != TB_RESULT_OK) return;
   // What the timers give may lie just beyond the limits (a rest raised to its minimum, a
   // period cut to the timer): the line rate is held within them.
@@ -154,18 +142,9 @@ void TbBaslerL301KC::ReadCamera() {
     SetTapQuantity(lTaps);
     SetPixelType(lPixelType);
   }
-  TbBaslerCam::ExposureTimeControlMode lControl{};
-  if (lCam.GetExposureTimeControlMode(lControl) == TB_RESULT_OK) {
-    if (lControl == TbBaslerCam::FREE_RUN_PROGRAMMABLE) SetSynchronizationMode(0);
-    if (lControl == TbBaslerCam::FREE_RUN_EDGE_CONTROLLED) SetSynchronizationMode(1);
-    if (lControl == TbBaslerCam::EX_SYNC_LEVEL_CONTROLLED) SetSynchronizationMode(2);
-    if (lControl == TbBaslerCam::EX_SYNC_PROGRAMMABLE) SetSynchronizationMode(3);
-    if (lControl == TbBaslerCam::EX_SYNC_EDGE_CONTROLLED) SetSynchronizationMode(4);
-  }
+  tbbasler::ReadControlMode(lCam, *this);
   ReadTimers();
-  USHORT lValue = 0;
-  if (lCam.GetAOIOffsetX(lValue) == TB_RESULT_OK) SetOffsetX(lValue);
-  if (lCam.GetAOIWidth(lValue) == TB_RESULT_OK) SetSizeX(lValue);
+  tbbasler::ReadLine(lCam, *this);
   SetDecimationX(1);
   SetDecimationY(1);
   TbBaslerCam::DigitalShift lShift{};
@@ -186,26 +165,22 @@ ULONG TbBaslerL301KC::SetSpatialCorrectionStartingLine(SpatialCorrectionStarting
     return SetErrorInfo("Invalid spatial correction starting line", TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__,
                         GetLastError());
   }
-  mSpatialCorrectionStartingLine = aLine;
-  return TB_RESULT_OK;
+  return StoreSetting(mSpatialCorrectionStartingLine, aLine);
 }
 
 ULONG TbBaslerL301KC::GetSpatialCorrectionStartingLine(SpatialCorrectionStartingLine& aLine) const {
-  aLine = mSpatialCorrectionStartingLine;
-  return TB_RESULT_OK;
+  return ReadSetting(mSpatialCorrectionStartingLine, aLine);
 }
 
 ULONG TbBaslerL301KC::SetSpatialCorrectionDelay(UCHAR aDelay) {
   if (aDelay > MAX_DELAY) {
     return SetErrorInfo("Invalid spatial correction delay", TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
   }
-  mSpatialCorrectionDelay = aDelay;
-  return TB_RESULT_OK;
+  return StoreSetting(mSpatialCorrectionDelay, aDelay);
 }
 
 ULONG TbBaslerL301KC::GetSpatialCorrectionDelay(UCHAR& aDelay) const {
-  aDelay = mSpatialCorrectionDelay;
-  return TB_RESULT_OK;
+  return ReadSetting(mSpatialCorrectionDelay, aDelay);
 }
 
 // RGB 24 with one tap; the 8-bit line format with one or two taps (the camera sends it either
@@ -253,23 +228,8 @@ ULONG TbBaslerL301KC::LocalUpdate(bool) const {
     lKnown = false;
   }
   if (lKnown && (lResult = lCam.SetVideoDataOutputMode(lMode)) != TB_RESULT_OK) return lResult;
-  ULONG lSync = 0;
-  if ((lResult = GetSynchronizationMode(lSync)) != TB_RESULT_OK) return lResult;
-  static constexpr TbBaslerCam::ExposureTimeControlMode CONTROLS[] = {
-      TbBaslerCam::FREE_RUN_PROGRAMMABLE, TbBaslerCam::FREE_RUN_EDGE_CONTROLLED, TbBaslerCam::EX_SYNC_LEVEL_CONTROLLED,
-      TbBaslerCam::EX_SYNC_PROGRAMMABLE, TbBaslerCam::EX_SYNC_EDGE_CONTROLLED};
-  if (lSync < 5 && (lResult = lCam.SetExposureTimeControlMode(CONTROLS[lSync])) != TB_RESULT_OK) return lResult;
-  ULONG lExposure = 0;
-  if ((lResult = GetExposureTime(lExposure)) != TB_RESULT_OK) return lResult;
-  if ((lResult = lCam.SetTimer1(tbbasler::Timer1Of(lExposure))) != TB_RESULT_OK) return lResult;
-  double lLineRate = 0.0;
-  if ((lResult = GetFrameRate(lLineRate)) != TB_RESULT_OK) return lResult;
-  if ((lResult = lCam.SetTimer2(tbbasler::Timer2Of(lLineRate, lExposure, MIN_REST))) != TB_RESULT_OK) return lResult;
+  if ((lResult = tbbasler::WriteTimingAndLine(lCam, *this, MIN_REST)) != TB_RESULT_OK) return lResult;
   USHORT lValue = 0;
-  if ((lResult = GetSizeX(lValue)) != TB_RESULT_OK) return lResult;
-  if ((lResult = lCam.SetAOIWidth(lValue)) != TB_RESULT_OK) return lResult;
-  if ((lResult = GetOffsetX(lValue)) != TB_RESULT_OK) return lResult;
-  if ((lResult = lCam.SetAOIOffsetX(lValue)) != TB_RESULT_OK) return lResult;
   if ((lResult = GetDigitalShift(lValue)) != TB_RESULT_OK) return lResult;
   if ((lResult = lCam.SetDigitalShift(static_cast<TbBaslerCam::DigitalShift>(lValue))) != TB_RESULT_OK) return lResult;
   if ((lResult = WriteChannels(CHANNELS, 3)) != TB_RESULT_OK) return lResult;

@@ -2,8 +2,6 @@
 
 #include "MfcDataExchange.h"
 #include "MfcResources.h"
-#include "TbCameraInterface.h"
-#include "TbResultCodes.h"
 
 namespace {
 
@@ -16,9 +14,7 @@ TbDialogTemplate PageTemplate() {
       CSize(312, 330),
       {tbmfc::GroupBox("Synchronization"),
        tbmfc::Label("Control Mode"),
-       tbmfc::ComboBox(P::IDC_CONTROL_MODE, {"Free-Run, Programmable", "Free-Run, Edge-Controlled",
-                                             "Ex Sync, Level-Controlled", "Ex Sync, Programmable",
-                                             "Ex Sync, Edge-Controlled"}),
+       tbbasler::ControlModeBox(P::IDC_CONTROL_MODE),
        tbmfc::Label("Exposure Time (\xC2\xB5s)"),
        tbmfc::Edit(P::IDC_EXPOSURE, ES_AUTOHSCROLL | ES_NUMBER),
        tbmfc::Label("Line Rate"),
@@ -26,7 +22,7 @@ TbDialogTemplate PageTemplate() {
        tbmfc::EndGroupBox(),
        tbmfc::GroupBox("Image"),
        tbmfc::Label("Digital Shift"),
-       tbmfc::ComboBox(P::IDC_DIGITAL_SHIFT, {"No Digital Shift", "Shift by one", "Shift by two", "Shift by three"}),
+       tbbasler::DigitalShiftBox(P::IDC_DIGITAL_SHIFT),
        tbmfc::Label("Test Pattern"),
        tbmfc::ComboBox(P::IDC_TEST_PATTERN, {"No test image", "Test image 1", "Test image 2", "Test image 3",
                                              "Test image 4", "Test image 5", "Test image 6"}),
@@ -63,7 +59,7 @@ constexpr int OFFSET_CONTROLS[] = {P::IDC_OFFSET_RED, P::IDC_OFFSET_GREEN, P::ID
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(TbBaslerL301KCPage, CPropertyPage)
+BEGIN_MESSAGE_MAP(TbBaslerL301KCPage, TbBaslerSettingsPage)
   ON_CBN_SELCHANGE(TbBaslerL301KCPage::IDC_CONTROL_MODE, OnChange)
   ON_CBN_SELCHANGE(TbBaslerL301KCPage::IDC_DIGITAL_SHIFT, OnChange)
   ON_CBN_SELCHANGE(TbBaslerL301KCPage::IDC_TEST_PATTERN, OnChange)
@@ -79,7 +75,7 @@ BEGIN_MESSAGE_MAP(TbBaslerL301KCPage, CPropertyPage)
   ON_EN_CHANGE(TbBaslerL301KCPage::IDC_OFFSET_BLUE, OnChange)
 END_MESSAGE_MAP()
 
-TbBaslerL301KCPage::TbBaslerL301KCPage(TbCameraInterface* aCamera) : CPropertyPage(IDD), mCamera(aCamera) {}
+TbBaslerL301KCPage::TbBaslerL301KCPage(TbCameraInterface* aCamera) : TbBaslerSettingsPage(IDD, aCamera) {}
 
 TbBaslerL301KCPage::~TbBaslerL301KCPage() = default;
 
@@ -106,29 +102,7 @@ void TbBaslerL301KCPage::DoDataExchange(CDataExchange* aExchange) {
   }
 }
 
-BOOL TbBaslerL301KCPage::OnInitDialog() {
-  CPropertyPage::OnInitDialog();
-  mDelaySpin.SetRange(0, 16);
-  mInitialized = true;
-  return TRUE;
-}
-
-void TbBaslerL301KCPage::OnChange() {
-  if (mInitialized) SetModified(TRUE);
-}
+void TbBaslerL301KCPage::InitControls() { mDelaySpin.SetRange(0, 16); }
 
 // After a successful apply the controls show the values the camera holds now.
-void TbBaslerL301KCPage::OnOK() {
-  mApplied = false;
-  if (!UpdateData(TRUE)) return;
-  if (mCamera->OnApply(this) != TB_RESULT_OK) return;
-  UpdateData(FALSE);
-  mApplied = true;
-  CPropertyPage::OnOK();
-}
-
-// The sheet's OK and Apply reach the page here: it stays when OnOK did not complete.
-BOOL TbBaslerL301KCPage::OnApply() {
-  OnOK();
-  return mApplied ? TRUE : FALSE;
-}
+void TbBaslerL301KCPage::AfterApply() { UpdateData(FALSE); }

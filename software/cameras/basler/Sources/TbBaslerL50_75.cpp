@@ -2,40 +2,22 @@
 #include "TbBaslerL50_75.h"
 
 #include "TbBaslerVendor.h"
-#include "TbCameraCreator.h"
-#include "TbCameraRegistry.h"
+#include "TbModelCreator.h"
 #include "TbPixelTypeID.h"
 #include "TbResultCodes.h"
 
 namespace {
 
-class TbBaslerL50_75Creator : public TbCameraCreator {
- public:
-  TbBaslerL50_75Creator(const char* aModelName, ULONG aLargestSizeX) : mModelName(aModelName), mLargest(aLargestSizeX) {
-    TbCameraRegistry::CameraIDList lIDs;
-    TbCameraLVDS::GetSupportedModules(lIDs);
-    TbCameraRegistry::AddCamera(lIDs, TbString(aModelName), TbString(BASLER_VENDOR_NAME), this, -1);
-  }
-  TbCameraInterface* Create(TbGrabber* aGrabber) override {
-    return new (__FILE__, __LINE__) TbBaslerL50_75(aGrabber, TbBaslerL50_75::Limits(mLargest), TbString(mModelName));
-  }
+// A model: its name and the longest line it takes.
+TbModelCreator<TbCameraLVDS>::Make L50_75Maker(const char* aModelName, ULONG aLargestSizeX) {
+  return [aModelName, aLargestSizeX](TbGrabber* aGrabber) {
+    return new (__FILE__, __LINE__)
+        TbBaslerL50_75(aGrabber, TbBaslerL50_75::Limits(aLargestSizeX), TbString(aModelName));
+  };
+}
 
- private:
-  const char* mModelName;
-  ULONG mLargest;
-};
-
-class TbL50_Creator : public TbBaslerL50_75Creator {
- public:
-  TbL50_Creator() : TbBaslerL50_75Creator("Basler L50", 5000) {}
-};
-class TbL75_Creator : public TbBaslerL50_75Creator {
- public:
-  TbL75_Creator() : TbBaslerL50_75Creator("Basler L75", 7448) {}
-};
-
-const TbL50_Creator sL50Creator;
-const TbL75_Creator sL75Creator;
+const TbModelCreator<TbCameraLVDS> sL50Creator("Basler L50", BASLER_VENDOR_NAME, L50_75Maker("Basler L50", 5000));
+const TbModelCreator<TbCameraLVDS> sL75Creator("Basler L75", BASLER_VENDOR_NAME, L50_75Maker("Basler L75", 7448));
 
 }  // namespace
 

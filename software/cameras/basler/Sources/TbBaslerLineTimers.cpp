@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "TbBaslerCam.h"
+#include "TbCameraInterface.h"
+#include "TbResultCodes.h"
 
 namespace tbbasler {
 
@@ -14,6 +16,11 @@ ULONG Counts(double aMicroseconds) {
   if (lCounts > TbBaslerCam::MAX_TIMER) return TbBaslerCam::MAX_TIMER;
   return static_cast<ULONG>(lCounts);
 }
+
+// The control modes by synchronisation mode.
+constexpr TbBaslerCam::ExposureTimeControlMode CONTROL_MODES[] = {
+    TbBaslerCam::FREE_RUN_PROGRAMMABLE, TbBaslerCam::FREE_RUN_EDGE_CONTROLLED, TbBaslerCam::EX_SYNC_LEVEL_CONTROLLED,
+    TbBaslerCam::EX_SYNC_PROGRAMMABLE, TbBaslerCam::EX_SYNC_EDGE_CONTROLLED};
 
 }  // namespace
 
@@ -36,6 +43,49 @@ double ExposureOf(ULONG aTimer1, ULONG aMaximum) {
 double LineRateOf(ULONG aTimer2, double aExposure) {
   const double lPeriod = static_cast<double>(aTimer2) * TIMER_UNIT + aExposure;
   return lPeriod > 0.0 ? MICROSECONDS / lPeriod : 0.0;
+}
+
+void ReadControlMode(const TbBaslerCam& aCam, TbCameraInterface& aCamera) {
+  TbBaslerCam::ExposureTimeControlMode lControl{};
+  if (aCam.GetExposureTimeControlMode(lControl) != TB_RESULT_OK) return;
+  for (ULONG lMode = 0; lMode < 5; ++lMode) {
+    if (lControl == CONTROL_MODES[lMode]) aCamera.SetSynchronizationMode(lMode);
+  }
+}
+
+double ReadExposure(const TbBaslerCam& aCam, TbCameraInterface& aCamera) {
+  ULONG lTimer = 0;
+  if (aCam.GetTimer1(lTimer) == TB_RESULT_OK) {
+    const double lExposure = ExposureOf(lTimer, aCamera.GetLimits().mMaxExposureTime);
+    aCamera.SetExposureTime(static_cast<ULONG>(lExposure));
+    return lExposure;
+  }
+  ULONG lSet = 0;
+  return aCamera.GetExposureTime(lSet) == TB_RESULT_OK ? lSet : 0.0;
+}
+
+void ReadLine(const TbBaslerCam& aCam, TbCameraInterface& aCamera) {
+  USHORT lValue = 0;
+  if (aCam.GetAOIOffsetX(lValue) == TB_RESULT_OK) aCamera.SetOffsetX(lValue);
+  if (aCam.GetAOIWidth(lValue) == TB_RESULT_OK) aCamera.SetSizeX(lValue);
+}
+
+ULONG WriteTimingAndLine(const TbBaslerCam& aCam, const TbCameraInterface& aCamera, double aMinimumRest) {
+  ULONG lResult = TB_RESULT_OK;
+  ULONG lSync = 0;
+  if ((lResult = aCamera.GetSynchronizationMode(lSync)) != TB_RESULT_OK) return lResult;
+  if (lSync < 5 && (lResult = aCam.SetExposureTimeControlMode(CONTROL_MODES[lSync])) != TB_RESULT_OK) return lResult;
+  ULONG lExposure = 0;
+  if ((lResult = aCamera.GetExposureTime(lExposure)) != TB_RESULT_OK) return lResult;
+  if ((lResult = aCam.SetTimer1(Timer1Of(lExposure))) != TB_RESULT_OK) return lResult;
+  double lLineRate = 0.0;
+  if ((lResult = aCamera.GetFrameRate(lLineRate)) != TB_RESULT_OK) return lResult;
+  if ((lResult = aCam.SetTimer2(Timer2Of(lLineRate, lExposure, aMinimumRest))) != TB_RESULT_OK) return lResult;
+  USHORT lValue = 0;
+  if ((lResult = aCamera.GetSizeX(lValue)) != TB_RESULT_OK) return lResult;
+  if ((lResult = aCam.SetAOIWidth(lValue)) != TB_RESULT_OK) return lResult;
+  if ((lResult = aCamera.GetOffsetX(lValue)) != TB_RESULT_OK) return lResult;
+  return aCam.SetAOIOffsetX(lValue);
 }
 
 }  // namespace tbbasler

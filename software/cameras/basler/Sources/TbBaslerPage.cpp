@@ -5,7 +5,6 @@
 #include "MfcDataExchange.h"
 #include "MfcResources.h"
 #include "TbCameraInterface.h"
-#include "TbResultCodes.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ TbDialogTemplate PageTemplate(UINT aId, const char* aCaption, bool aTwoTaps) {
       tbmfc::EndGroupBox(),
       tbmfc::GroupBox("Image"),
       tbmfc::Label("Digital Shift"),
-      tbmfc::ComboBox(P::IDC_DIGITAL_SHIFT, {"No Digital Shift", "Shift by one", "Shift by two", "Shift by three"}),
+      tbbasler::DigitalShiftBox(P::IDC_DIGITAL_SHIFT),
       tbmfc::Label("Test Pattern"),
       tbmfc::ComboBox(P::IDC_TEST_PATTERN, {"No test image", "Test image 1", "Test image 2", "Test image 3"})};
   if (aTwoTaps) lControls.push_back(tbmfc::CheckBox(P::IDC_MIRROR_IMAGE, "Mirror Image"));
@@ -56,7 +55,7 @@ const TbResourceRegistration sA102KTemplate(AfxGetStaticModuleState(),
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(TbBaslerPage, CPropertyPage)
+BEGIN_MESSAGE_MAP(TbBaslerPage, TbBaslerSettingsPage)
   ON_CBN_SELCHANGE(TbBaslerPage::IDC_CONTROL_MODE, OnChange)
   ON_CBN_SELCHANGE(TbBaslerPage::IDC_DIGITAL_SHIFT, OnChange)
   ON_CBN_SELCHANGE(TbBaslerPage::IDC_TEST_PATTERN, OnChange)
@@ -70,7 +69,7 @@ BEGIN_MESSAGE_MAP(TbBaslerPage, CPropertyPage)
 END_MESSAGE_MAP()
 
 TbBaslerPage::TbBaslerPage(UINT aTemplate, TbCameraInterface* aCamera, bool aTwoTaps)
-    : CPropertyPage(aTemplate), mCamera(aCamera), mTwoTaps(aTwoTaps) {}
+    : TbBaslerSettingsPage(aTemplate, aCamera), mTwoTaps(aTwoTaps) {}
 
 TbBaslerPage::~TbBaslerPage() = default;
 
@@ -85,13 +84,7 @@ ULONG TbBaslerPage::SynchronizationModeOf(int aControlMode) {
 void TbBaslerPage::DoDataExchange(CDataExchange* aExchange) {
   CPropertyPage::DoDataExchange(aExchange);
   const TbCameraLimits& lLimits = mCamera->GetLimits();
-  DDX_CBIndex(aExchange, IDC_CONTROL_MODE, mControlMode);
-  DDX_Text(aExchange, IDC_EXPOSURE, mExposureTime);
-  DDV_MinMaxULong(aExchange, mExposureTime, lLimits.mMinExposureTime, lLimits.mMaxExposureTime);
-  DDX_Text(aExchange, IDC_FRAME_RATE, mFrameRate);
-  // The frame-rate bounds are whole numbers: 0.0298 .. 48 shows as 0 .. 48.
-  DDV_MinMaxDouble(aExchange, mFrameRate, static_cast<double>(static_cast<ULONG>(lLimits.mMinFrameRate)),
-                   static_cast<double>(static_cast<ULONG>(lLimits.mMaxFrameRate)));
+  ExchangeTiming(aExchange, IDC_CONTROL_MODE, IDC_EXPOSURE, IDC_FRAME_RATE, mControlMode, mExposureTime, mFrameRate);
   DDX_CBIndex(aExchange, IDC_DIGITAL_SHIFT, mDigitalShift);
   DDX_CBIndex(aExchange, IDC_TEST_PATTERN, mTestPattern);
   DDX_Text(aExchange, IDC_GAIN_LEFT, mGain1);
@@ -104,28 +97,4 @@ void TbBaslerPage::DoDataExchange(CDataExchange* aExchange) {
   DDV_MinMaxLong(aExchange, mGain2, lLimits.mMinGain, lLimits.mMaxGain);
   DDX_Text(aExchange, IDC_OFFSET_RIGHT, mOffset2);
   DDV_MinMaxLong(aExchange, mOffset2, lLimits.mMinOffset, lLimits.mMaxOffset);
-}
-
-BOOL TbBaslerPage::OnInitDialog() {
-  CPropertyPage::OnInitDialog();
-  mInitialized = true;
-  return TRUE;
-}
-
-void TbBaslerPage::OnChange() {
-  if (mInitialized) SetModified(TRUE);
-}
-
-void TbBaslerPage::OnOK() {
-  mApplied = false;
-  if (!UpdateData(TRUE)) return;
-  if (mCamera->OnApply(this) != TB_RESULT_OK) return;
-  mApplied = true;
-  CPropertyPage::OnOK();
-}
-
-// The sheet's OK and Apply reach the page here: it stays when OnOK did not complete.
-BOOL TbBaslerPage::OnApply() {
-  OnOK();
-  return mApplied ? TRUE : FALSE;
 }

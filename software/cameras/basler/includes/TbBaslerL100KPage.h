@@ -6,13 +6,10 @@
 
 #include <string>
 
-#include "MfcControls.h"
-#include "MfcPropertySheet.h"
+#include "TbBaslerSettingsPage.h"
 #include "Win32Types.h"
 
-class TbCameraInterface;
-
-class TbBaslerL100KPage : public CPropertyPage {
+class TbBaslerL100KPage : public TbBaslerSettingsPage {
  public:
   enum { IDD = 108 };
   enum : int {
@@ -40,18 +37,10 @@ class TbBaslerL100KPage : public CPropertyPage {
   LONG mOffset1 = 0;
   LONG mOffset2 = 0;
 
-  BOOL OnInitDialog() override;
-  void OnOK() override;
-  BOOL OnApply() override;
-
  protected:
   void DoDataExchange(CDataExchange* aExchange) override;
-  void OnChange();
   DECLARE_MESSAGE_MAP()
 
  private:
-  TbCameraInterface* mCamera;
   std::string mTitle;
-  bool mInitialized = false;
-  bool mApplied = false;
 };

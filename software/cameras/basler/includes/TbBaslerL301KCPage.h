@@ -4,13 +4,10 @@
 // them back in OnApply.
 #pragma once
 
-#include "MfcControls.h"
-#include "MfcPropertySheet.h"
+#include "TbBaslerSettingsPage.h"
 #include "Win32Types.h"
 
-class TbCameraInterface;
-
-class TbBaslerL301KCPage : public CPropertyPage {
+class TbBaslerL301KCPage : public TbBaslerSettingsPage {
  public:
   enum { IDD = 109 };
   enum : int {
@@ -43,18 +40,12 @@ class TbBaslerL301KCPage : public CPropertyPage {
   LONG mGain[3] = {};
   LONG mOffset[3] = {};
 
-  BOOL OnInitDialog() override;
-  void OnOK() override;
-  BOOL OnApply() override;
-
  protected:
   void DoDataExchange(CDataExchange* aExchange) override;
-  void OnChange();
+  void InitControls() override;
+  void AfterApply() override;
   DECLARE_MESSAGE_MAP()
 
  private:
-  TbCameraInterface* mCamera;
   CSpinButtonCtrl mDelaySpin;
-  bool mInitialized = false;
-  bool mApplied = false;
 };

@@ -6,6 +6,9 @@
 
 #include "Win32Types.h"
 
+class TbBaslerCam;
+class TbCameraInterface;
+
 namespace tbbasler {
 
 inline constexpr double TIMER_UNIT = 0.0625;
@@ -19,5 +22,19 @@ ULONG Timer2Of(double aLineRate, ULONG aExposure, double aMinimumRest);
 // The exposure (µs, fractional) of timer 1, at most aMaximum.
 double ExposureOf(ULONG aTimer1, ULONG aMaximum);
 double LineRateOf(ULONG aTimer2, double aExposure);
+
+// How a line-scan camera is read and updated alike. The readings leave a setting the camera
+// does not answer, or holds an unknown value for, as it was.
+// The camera's exposure control mode into aCamera's synchronisation mode (0 to 4).
+void ReadControlMode(const TbBaslerCam& aCam, TbCameraInterface& aCamera);
+// Timer 1 into aCamera's exposure: the exposure in µs (fractional), or aCamera's own when
+// timer 1 cannot be read.
+double ReadExposure(const TbBaslerCam& aCam, TbCameraInterface& aCamera);
+// The AOI's offset and width into aCamera's offset X and size X.
+void ReadLine(const TbBaslerCam& aCam, TbCameraInterface& aCamera);
+// aCamera's synchronisation mode as the control mode, its exposure as timer 1, the rest of its
+// line period (at least aMinimumRest µs) as timer 2, and its size X and offset X as the AOI's
+// width and offset: 0, or the first failure's code.
+ULONG WriteTimingAndLine(const TbBaslerCam& aCam, const TbCameraInterface& aCamera, double aMinimumRest);
 
 }  // namespace tbbasler

@@ -4,13 +4,10 @@
 // in OnApply; the A102K page has one tap's gain and offset and no mirror image.
 #pragma once
 
-#include "MfcControls.h"
-#include "MfcPropertySheet.h"
+#include "TbBaslerSettingsPage.h"
 #include "Win32Types.h"
 
-class TbCameraInterface;
-
-class TbBaslerPage : public CPropertyPage {
+class TbBaslerPage : public TbBaslerSettingsPage {
  public:
   enum : int {
     IDC_CONTROL_MODE = 1102,
@@ -44,21 +41,13 @@ class TbBaslerPage : public CPropertyPage {
   static int ControlModeOf(ULONG aSynchronizationMode);
   static ULONG SynchronizationModeOf(int aControlMode);
 
-  BOOL OnInitDialog() override;
-  void OnOK() override;
-  BOOL OnApply() override;
-
  protected:
   TbBaslerPage(UINT aTemplate, TbCameraInterface* aCamera, bool aTwoTaps);
   void DoDataExchange(CDataExchange* aExchange) override;
-  void OnChange();
   DECLARE_MESSAGE_MAP()
 
  private:
-  TbCameraInterface* mCamera;
   bool mTwoTaps;
-  bool mInitialized = false;
-  bool mApplied = false;
 };
 
 class TbBaslerA202KPage : public TbBaslerPage {

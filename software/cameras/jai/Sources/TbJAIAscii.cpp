@@ -10,6 +10,11 @@
 
 namespace tbjai {
 
+void OpenPort(TbDevice& aDevice) {
+  aDevice.ConfigPort(PORT, "8N1-9600");
+  aDevice.ResetAnswerQueue(PORT);
+}
+
 namespace {
 
 // How long a camera may take to start answering, and to finish an answer once begun.

@@ -4,15 +4,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "TbCameraCreator.h"
-#include "TbCameraRegistry.h"
+#include "TbCameraSetting.h"
 #include "TbDevice.h"
 #include "TbGrabber.h"
 #include "TbJAIAscii.h"
 #include "TbJAICVA33CLKeys.h"
+#include "TbJAILimits.h"
 #include "TbJAIVendor.h"
+#include "TbModelCreator.h"
 #include "TbResultCodes.h"
 #include "Win32Error.h"
+
+using tbcamlib::ReadSetting;
+using tbcamlib::StoreSetting;
 
 // Key statics, then the creator: the creator registers with the keys constructed.
 const TbString sKeyJAICVA33CL("jai_cva33cl");
@@ -26,19 +30,9 @@ const TbString sKeyCalibrateSensor("calibrate_sensor");
 
 namespace {
 
-class TbJAIA33CCreator : public TbCameraCreator {
- public:
-  TbJAIA33CCreator() {
-    TbCameraRegistry::CameraIDList lIDs;
-    TbCameraLink::GetSupportedModules(lIDs);
-    TbCameraRegistry::AddCamera(lIDs, TbString("Jai CV A33CL"), TbString(JAI_VENDOR_NAME), this, -1);
-  }
-  TbCameraInterface* Create(TbGrabber* aGrabber) override {
-    return new (__FILE__, __LINE__) TbJAICVA33CL(aGrabber);
-  }
-};
-
-const TbJAIA33CCreator sJAIA33CCreator;
+const TbModelCreator<> sJAIA33CCreator("Jai CV A33CL", JAI_VENDOR_NAME, [](TbGrabber* aGrabber) {
+  return new (__FILE__, __LINE__) TbJAICVA33CL(aGrabber);
+});
 
 constexpr USHORT AUTO_TRIGGER_MIN = 3;
 constexpr USHORT AUTO_TRIGGER_MAX = 493;
@@ -48,50 +42,20 @@ constexpr LONGLONG LINE_TENTHS_US = 168;
 constexpr LONGLONG PIXEL_FORMAT_FLAGS = 0x0FF00000;
 
 TbCameraLimits CVA33CLLimits() {
-  TbCameraLimits lLimits;
-  lLimits.mSupportedImageTypes[0] = 0;
-  lLimits.mSupportedImageTypes[1] = 1;
+  TbCameraLimits lLimits = tbjai::AreaLimits(656, 493);
   lLimits.mMinSizeX = 4;
-  lLimits.mMaxSizeX = 656;
   lLimits.mMinSizeY = 3;
-  lLimits.mMaxSizeY = 493;
-  lLimits.mMinOffsetX = 0;
   lLimits.mMaxOffsetX = 657;
-  lLimits.mMinOffsetY = 0;
   lLimits.mMaxOffsetY = 490;
-  lLimits.mMinDecimationX = 1;
-  lLimits.mMaxDecimationX = 1;
-  lLimits.mMinDecimationY = 1;
-  lLimits.mMaxDecimationY = 1;
-  lLimits.mMinDecimationBlockX = 1;
-  lLimits.mMaxDecimationBlockX = 16;
-  lLimits.mMinDecimationBlockY = 1;
-  lLimits.mMaxDecimationBlockY = 16;
-  lLimits.mMinTapQuantity = 1;
-  lLimits.mMaxTapQuantity = 1;
-  lLimits.mMinBlackLevel = 0;
   lLimits.mMaxBlackLevel = 31;
   lLimits.mGainQuantity = 1;
   lLimits.mMinGain = 1;
   lLimits.mMaxGain = 11;
-  lLimits.mMinOffset = 0;
   lLimits.mMaxOffset = 31;
-  lLimits.mMinDigitalShift = 0;
   lLimits.mMaxDigitalShift = 30;
-  lLimits.mSupportedSyncModes[0] = 1;
-  lLimits.mSupportedSyncModes[1] = 0;
-  lLimits.mSupportedSyncModes[2] = 1;
-  lLimits.mSupportedSyncModes[3] = 1;
-  lLimits.mSupportedSyncModes[4] = 0;
   lLimits.mMinExposureTime = 17;
   lLimits.mMaxExposureTime = 8266;
-  lLimits.mMinFrameRate = 0.1;
   lLimits.mMaxFrameRate = 30.0;
-  lLimits.mTestPatternCount = 0;
-  lLimits.mImageFlipSupported = 0;
-  lLimits.mLimitFlag1 = 1;
-  lLimits.mLimitFlag2 = 1;
-  lLimits.ClearPixelTypes();
   lLimits.AddPixelTypeInfo(TbString("Grayscale 8, 1 taps"), 0x10001, 1);
   lLimits.AddPixelTypeInfo(TbString("Grayscale 10, 1 taps"), 0x10002, 1);
   lLimits.AddPixelTypeInfo(TbString("Grayscale 10 Normalized, 1 taps"), 0x110002, 1);
@@ -223,58 +187,36 @@ ULONG TbJAICVA33CL::LinesOfExposure(ULONG aExposure) {
   return static_cast<ULONG>((LONGLONG{aExposure} * 10 + LINE_TENTHS_US - 1) / LINE_TENTHS_US);
 }
 
-ULONG TbJAICVA33CL::SetAutoTriggerMode(bool aValue) {
-  mAutoTriggerMode = aValue;
-  return TB_RESULT_OK;
-}
-ULONG TbJAICVA33CL::GetAutoTriggerMode(bool& aValue) const {
-  aValue = mAutoTriggerMode;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVA33CL::SetAutoTriggerMode(bool aValue) { return StoreSetting(mAutoTriggerMode, aValue); }
+ULONG TbJAICVA33CL::GetAutoTriggerMode(bool& aValue) const { return ReadSetting(mAutoTriggerMode, aValue); }
 ULONG TbJAICVA33CL::SetAutoTriggerValue(USHORT aValue) {
   if (aValue < AUTO_TRIGGER_MIN || aValue > AUTO_TRIGGER_MAX) {
     return TB_JAI_FAIL("Invalid auto trigger value", TB_RESULT_INVALID_ARGUMENT);
   }
-  mAutoTriggerValue = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mAutoTriggerValue, aValue);
 }
-ULONG TbJAICVA33CL::GetAutoTriggerValue(USHORT& aValue) const {
-  aValue = mAutoTriggerValue;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVA33CL::GetAutoTriggerValue(USHORT& aValue) const { return ReadSetting(mAutoTriggerValue, aValue); }
 ULONG TbJAICVA33CL::SetTriggerInput(TriggerInput aValue) {
   if (aValue != CAMERA_LINK_CC1 && aValue != HIROSE_CONNECTOR) {
     return TB_JAI_FAIL("Invalid trigger input", TB_RESULT_INVALID_ARGUMENT);
   }
-  mTriggerInput = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mTriggerInput, aValue);
 }
-ULONG TbJAICVA33CL::GetTriggerInput(TriggerInput& aValue) const {
-  aValue = mTriggerInput;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVA33CL::GetTriggerInput(TriggerInput& aValue) const { return ReadSetting(mTriggerInput, aValue); }
 ULONG TbJAICVA33CL::SetTriggerPolarity(Polarity aValue) {
   if (aValue != POSITIVE && aValue != NEGATIVE) {
     return TB_JAI_FAIL("Invalid trigger polarity", TB_RESULT_INVALID_ARGUMENT);
   }
-  mTriggerPolarity = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mTriggerPolarity, aValue);
 }
-ULONG TbJAICVA33CL::GetTriggerPolarity(Polarity& aValue) const {
-  aValue = mTriggerPolarity;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVA33CL::GetTriggerPolarity(Polarity& aValue) const { return ReadSetting(mTriggerPolarity, aValue); }
 ULONG TbJAICVA33CL::SetShutterMode(ShutterMode aValue) {
   if (aValue != SHUTTER_MODE_NORMAL && aValue != SHUTTER_MODE_PROGRAMMABLE_EXPOSURE) {
     return TB_JAI_FAIL("Invalid shutter mode", TB_RESULT_INVALID_ARGUMENT);
   }
-  mShutterMode = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mShutterMode, aValue);
 }
-ULONG TbJAICVA33CL::GetShutterMode(ShutterMode& aValue) const {
-  aValue = mShutterMode;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVA33CL::GetShutterMode(ShutterMode& aValue) const { return ReadSetting(mShutterMode, aValue); }
 ULONG TbJAICVA33CL::SetShutterSpeed(ShutterSpeed aValue, bool aSendNow) {
   if (aValue < SHUTTER_SPEED_OFF || aValue > SHUTTER_SPEED_20000) {
     return TB_JAI_FAIL("Invalid shutter speed", TB_RESULT_INVALID_ARGUMENT);
@@ -282,10 +224,7 @@ ULONG TbJAICVA33CL::SetShutterSpeed(ShutterSpeed aValue, bool aSendNow) {
   mShutterSpeed = aValue;
   return aSendNow ? SendSetting("SH", aValue) : TB_RESULT_OK;
 }
-ULONG TbJAICVA33CL::GetShutterSpeed(ShutterSpeed& aValue) const {
-  aValue = mShutterSpeed;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVA33CL::GetShutterSpeed(ShutterSpeed& aValue) const { return ReadSetting(mShutterSpeed, aValue); }
 
 ULONG TbJAICVA33CL::CalibrateSensor() const { return SendSetCommand("CB=0\r\n", 6); }
 

@@ -1,65 +1,36 @@
 // The CV-A10CL and CV-A70CL: registration, limits, constructor, setters and the camera update.
 #include "TbJAICVA70CL.h"
 
-#include "TbCameraCreator.h"
-#include "TbCameraRegistry.h"
+#include "TbCameraSetting.h"
+#include "TbCameraUpdate.h"
 #include "TbDevice.h"
 #include "TbGrabber.h"
 #include "TbJAIAscii.h"
 #include "TbJAICVA70CLKeys.h"
+#include "TbJAIExposure.h"
+#include "TbJAILimits.h"
 #include "TbJAIVendor.h"
+#include "TbModelCreator.h"
 #include "TbResultCodes.h"
 #include "Win32Error.h"
 
 using namespace tbjai::a70;
+using tbcamlib::ReadSetting;
+using tbcamlib::StoreSetting;
 
 namespace {
 
 TbCameraLimits MonochromeLimits() {
-  TbCameraLimits lLimits;
-  lLimits.mSupportedImageTypes[0] = 0;
-  lLimits.mSupportedImageTypes[1] = 1;
-  lLimits.mMinSizeX = 1;
-  lLimits.mMaxSizeX = 782;
-  lLimits.mMinSizeY = 1;
-  lLimits.mMaxSizeY = 582;
-  lLimits.mMinOffsetX = 0;
-  lLimits.mMaxOffsetX = 781;
-  lLimits.mMinOffsetY = 0;
-  lLimits.mMaxOffsetY = 581;
-  lLimits.mMinDecimationX = 1;
+  TbCameraLimits lLimits = tbjai::AreaLimits(782, 582);
   lLimits.mMaxDecimationX = 4;
-  lLimits.mMinDecimationY = 1;
   lLimits.mMaxDecimationY = 4;
-  lLimits.mMinDecimationBlockX = 1;
-  lLimits.mMaxDecimationBlockX = 16;
-  lLimits.mMinDecimationBlockY = 1;
-  lLimits.mMaxDecimationBlockY = 16;
-  lLimits.mMinTapQuantity = 1;
-  lLimits.mMaxTapQuantity = 1;
-  lLimits.mMinBlackLevel = 0;
   lLimits.mMaxBlackLevel = 255;
   lLimits.mGainQuantity = 1;
   lLimits.mMinGain = -50;
   lLimits.mMaxGain = 150;
-  lLimits.mMinOffset = 0;
-  lLimits.mMaxOffset = 0;
-  lLimits.mMinDigitalShift = 0;
   lLimits.mMaxDigitalShift = 30;
-  lLimits.mSupportedSyncModes[0] = 1;
-  lLimits.mSupportedSyncModes[1] = 0;
-  lLimits.mSupportedSyncModes[2] = 1;
-  lLimits.mSupportedSyncModes[3] = 1;
-  lLimits.mSupportedSyncModes[4] = 0;
   lLimits.mMinExposureTime = 3;
   lLimits.mMaxExposureTime = 16700;
-  lLimits.mMinFrameRate = 0.1;
-  lLimits.mMaxFrameRate = 0.2;
-  lLimits.mTestPatternCount = 0;
-  lLimits.mImageFlipSupported = 0;
-  lLimits.mLimitFlag1 = 1;
-  lLimits.mLimitFlag2 = 1;
-  lLimits.ClearPixelTypes();
   lLimits.AddPixelTypeInfo(TbString("Grayscale 8, 1 taps"), 0x10001, 1);
   lLimits.AddPixelTypeInfo(TbString("Grayscale 10, 1 taps"), 0x10002, 1);
   lLimits.AddPixelTypeInfo(TbString("Grayscale 10 Normalized, 1 taps"), 0x110002, 1);
@@ -83,32 +54,12 @@ TbCameraLimits BayerLimits() {
 const TbCameraLimits sMonochromeLimits = MonochromeLimits();
 const TbCameraLimits sBayerLimits = BayerLimits();
 
-class TbJAICVA10CCreator : public TbCameraCreator {
- public:
-  TbJAICVA10CCreator() {
-    TbCameraRegistry::CameraIDList lIDs;
-    TbCameraLink::GetSupportedModules(lIDs);
-    TbCameraRegistry::AddCamera(lIDs, TbString("Jai CV A10CL"), TbString(JAI_VENDOR_NAME), this, -1);
-  }
-  TbCameraInterface* Create(TbGrabber* aGrabber) override {
-    return new (__FILE__, __LINE__) TbJAICVA70CL(aGrabber, false);
-  }
-};
-
-class TbJAICVA70CCreator : public TbCameraCreator {
- public:
-  TbJAICVA70CCreator() {
-    TbCameraRegistry::CameraIDList lIDs;
-    TbCameraLink::GetSupportedModules(lIDs);
-    TbCameraRegistry::AddCamera(lIDs, TbString("Jai CV A70CL"), TbString(JAI_VENDOR_NAME), this, -1);
-  }
-  TbCameraInterface* Create(TbGrabber* aGrabber) override {
-    return new (__FILE__, __LINE__) TbJAICVA70CL(aGrabber, true);
-  }
-};
-
-const TbJAICVA10CCreator sJAICVA10CCreator;
-const TbJAICVA70CCreator sJAICVA70CCreator;
+const TbModelCreator<> sJAICVA10CCreator("Jai CV A10CL", JAI_VENDOR_NAME, [](TbGrabber* aGrabber) {
+  return new (__FILE__, __LINE__) TbJAICVA70CL(aGrabber, false);
+});
+const TbModelCreator<> sJAICVA70CCreator("Jai CV A70CL", JAI_VENDOR_NAME, [](TbGrabber* aGrabber) {
+  return new (__FILE__, __LINE__) TbJAICVA70CL(aGrabber, true);
+});
 
 // The bits of a pixel type that name its packing and normalisation.
 constexpr LONGLONG PIXEL_FORMAT_FLAGS = 0x0FF00000;
@@ -139,9 +90,7 @@ TbJAICVA70CL::TbJAICVA70CL(TbGrabber* aGrabber, bool aBayer)
   }
   AddParameter(sKeyAGCReference, TB_PARAMETER_USHORT, DEFAULT_AUTOMATIC_ID, TbString());
   if (!GetGrabber().IsMulticastSlave()) {
-    TbDevice& lDevice = GetGrabber().GetDevice();
-    lDevice.ConfigPort(tbjai::PORT, "8N1-9600");
-    lDevice.ResetAnswerQueue(tbjai::PORT);
+    tbjai::OpenPort(GetGrabber().GetDevice());
     ReadCamera();
   }
   ClearErrorInfo();
@@ -222,109 +171,64 @@ int TbJAICVA70CL::TROf(ULONG aSynchronizationMode, int aTriggerMode) {
 
 // PE below 4 counts (PE + 1) × 10/3 µs, from 4 on (PE − 4) × 80/3 + 40 µs, truncated.
 ULONG TbJAICVA70CL::ExposureOfPE(LONGLONG aPE, ULONG aMinimum) {
-  const LONGLONG lExposure = aPE < 4 ? (aPE + 1) * 10 / 3 : (aPE - 4) * 80 / 3 + 40;
-  return lExposure < aMinimum ? aMinimum : static_cast<ULONG>(lExposure);
+  return tbjai::AtLeast(aPE < 4 ? (aPE + 1) * 10 / 3 : (aPE - 4) * 80 / 3 + 40, aMinimum);
 }
 
 ULONG TbJAICVA70CL::PEOfExposure(ULONG aExposure) {
-  // The formula's estimate, then the exact inverse of the reading's truncation.
-  LONGLONG lPE = aExposure < 40 ? LONGLONG{aExposure} * 3 / 10 - 1 : (LONGLONG{aExposure} - 40) * 3 / 80 + 4;
-  if (lPE < 0) lPE = 0;
-  while (lPE > 0 && ExposureOfPE(lPE, 0) > aExposure) --lPE;
-  while (ExposureOfPE(lPE + 1, 0) <= aExposure) ++lPE;
-  return static_cast<ULONG>(lPE);
+  const LONGLONG lEstimate =
+      aExposure < 40 ? LONGLONG{aExposure} * 3 / 10 - 1 : (LONGLONG{aExposure} - 40) * 3 / 80 + 4;
+  return tbjai::CountOfExposure(aExposure, lEstimate, [](LONGLONG aPE) { return ExposureOfPE(aPE, 0); });
 }
 
-ULONG TbJAICVA70CL::SetSmearless(bool aValue) {
-  mSmearless = aValue;
-  return TB_RESULT_OK;
-}
-ULONG TbJAICVA70CL::GetSmearless(bool& aValue) const {
-  aValue = mSmearless;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVA70CL::SetSmearless(bool aValue) { return StoreSetting(mSmearless, aValue); }
+ULONG TbJAICVA70CL::GetSmearless(bool& aValue) const { return ReadSetting(mSmearless, aValue); }
 ULONG TbJAICVA70CL::SetTriggerMode(TriggerMode aValue) {
   if (aValue < TRIGGER_MODE_NORMAL || aValue > TRIGGER_MODE_RESTART_CONT) return TB_A70_FAIL("Invalid trigger mode");
-  mTriggerMode = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mTriggerMode, aValue);
 }
-ULONG TbJAICVA70CL::GetTriggerMode(TriggerMode& aValue) const {
-  aValue = mTriggerMode;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVA70CL::GetTriggerMode(TriggerMode& aValue) const { return ReadSetting(mTriggerMode, aValue); }
 ULONG TbJAICVA70CL::SetTriggerInput(TriggerInput aValue) {
   if (aValue != CAMERA_LINK_CC1 && aValue != HIROSE_CONNECTOR) return TB_A70_FAIL("Invalid trigger input");
-  mTriggerInput = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mTriggerInput, aValue);
 }
-ULONG TbJAICVA70CL::GetTriggerInput(TriggerInput& aValue) const {
-  aValue = mTriggerInput;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVA70CL::GetTriggerInput(TriggerInput& aValue) const { return ReadSetting(mTriggerInput, aValue); }
 ULONG TbJAICVA70CL::SetTriggerPolarity(Polarity aValue) {
   if (aValue != POSITIVE && aValue != NEGATIVE) return TB_A70_FAIL("Invalid trigger polarity");
-  mTriggerPolarity = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mTriggerPolarity, aValue);
 }
-ULONG TbJAICVA70CL::GetTriggerPolarity(Polarity& aValue) const {
-  aValue = mTriggerPolarity;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVA70CL::GetTriggerPolarity(Polarity& aValue) const { return ReadSetting(mTriggerPolarity, aValue); }
 ULONG TbJAICVA70CL::SetShutterMode(ShutterMode aValue) {
   if (aValue < SHUTTER_MODE_NORMAL || aValue > SHUTTER_MODE_AUTO) return TB_A70_FAIL("Invalid shutter mode");
-  mShutterMode = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mShutterMode, aValue);
 }
-ULONG TbJAICVA70CL::GetShutterMode(ShutterMode& aValue) const {
-  aValue = mShutterMode;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVA70CL::GetShutterMode(ShutterMode& aValue) const { return ReadSetting(mShutterMode, aValue); }
 ULONG TbJAICVA70CL::SetShutterSpeed(ShutterSpeed aValue, bool aSendNow) {
   if (aValue < SHUTTER_SPEED_OFF || aValue > SHUTTER_SPEED_300000) return TB_A70_FAIL("Invalid shutter speed");
   mShutterSpeed = aValue;
   if (!aSendNow) return TB_RESULT_OK;
   return tbjai::WriteValue(GetGrabber().GetDevice(), "SH", aValue, SETTLE_MS);
 }
-ULONG TbJAICVA70CL::GetShutterSpeed(ShutterSpeed& aValue) const {
-  aValue = mShutterSpeed;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVA70CL::GetShutterSpeed(ShutterSpeed& aValue) const { return ReadSetting(mShutterSpeed, aValue); }
 ULONG TbJAICVA70CL::SetScanMode(ScanMode aValue) {
   if (aValue < SCAN_MODE_FULL || aValue > SCAN_MODE_EIGHT) return TB_A70_FAIL("Invalid scan mode");
-  mScanMode = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mScanMode, aValue);
 }
-ULONG TbJAICVA70CL::GetScanMode(ScanMode& aValue) const {
-  aValue = mScanMode;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVA70CL::GetScanMode(ScanMode& aValue) const { return ReadSetting(mScanMode, aValue); }
 ULONG TbJAICVA70CL::SetGammaSelect(GammaSelect aValue) {
   if (aValue != GAMMA_OFF_1 && aValue != GAMMA_ON_0_45) return TB_A70_FAIL("Invalid gamma mode");
-  mGammaSelect = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mGammaSelect, aValue);
 }
-ULONG TbJAICVA70CL::GetGammaSelect(GammaSelect& aValue) const {
-  aValue = mGammaSelect;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVA70CL::GetGammaSelect(GammaSelect& aValue) const { return ReadSetting(mGammaSelect, aValue); }
 ULONG TbJAICVA70CL::SetGainSelect(GainSelect aValue) {
   if (aValue != GAIN_MANUAL && aValue != GAIN_AGC) return TB_A70_FAIL("Invalid gain mode");
-  mGainSelect = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mGainSelect, aValue);
 }
-ULONG TbJAICVA70CL::GetGainSelect(GainSelect& aValue) const {
-  aValue = mGainSelect;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVA70CL::GetGainSelect(GainSelect& aValue) const { return ReadSetting(mGainSelect, aValue); }
 ULONG TbJAICVA70CL::SetAGCReference(USHORT aValue) {
   if (aValue < AGC_REFERENCE_MIN || aValue > AGC_REFERENCE_MAX) return TB_A70_FAIL("Invalid AGC reference");
-  mAGCReference = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mAGCReference, aValue);
 }
-ULONG TbJAICVA70CL::GetAGCReference(USHORT& aValue) const {
-  aValue = mAGCReference;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVA70CL::GetAGCReference(USHORT& aValue) const { return ReadSetting(mAGCReference, aValue); }
 
 ULONG TbJAICVA70CL::LocalUpdate(bool) const {
   if (GetGrabber().IsMulticastSlave()) return TB_RESULT_OK;
@@ -369,10 +273,7 @@ ULONG TbJAICVA70CL::LocalUpdate(bool) const {
 }
 
 ULONG TbJAICVA70CL::InternalUpdate(bool aFlag) const {
-  const ULONG lLocal = LocalUpdate(aFlag);
-  if (lLocal != TB_RESULT_OK) {
-    return SetErrorInfo("Could not send settings to camera", lLocal, __FILE__, __LINE__, GetLastError());
-  }
-  if (TbCameraLink::InternalUpdate(aFlag) != TB_RESULT_OK) return GetErrorInfo(nullptr);
-  return TB_RESULT_OK;
+  const ULONG lOwn = LocalUpdate(aFlag);
+  return tbcamlib::UpdateAfterOwnSettings(*this, lOwn, GetLastError(),
+                                          [&] { return TbCameraLink::InternalUpdate(aFlag); });
 }

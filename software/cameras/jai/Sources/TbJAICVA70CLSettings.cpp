@@ -37,18 +37,14 @@ ULONG TbJAICVA70CL::InternalLoad(TbXMLDocument& aDocument) {
   ULONG lResult = TbCameraLink::InternalLoad(aDocument);
   if (lResult != TB_RESULT_OK) return lResult;
   if ((lResult = tbjai::EnterElement(*this, aDocument, ElementKey(), DISPLAY_NAME)) != TB_RESULT_OK) return lResult;
-  bool lSmearless = false;
-  if (aDocument.GetValue(sKeySmearless, lSmearless) != TB_RESULT_OK) return SetErrorInfo(aDocument);
-  if ((lResult = SetSmearless(lSmearless)) != TB_RESULT_OK) return lResult;
-  for (const TbString* lKey : {&sKeyTriggerInput, &sKeyTriggerPolarity, &sKeyTriggerMode, &sKeyShutterMode,
-                               &sKeyShutterSpeed, &sKeyScanMode, &sKeyGammaSelect, &sKeyGainSelect}) {
-    UCHAR lValue = 0;
-    if (aDocument.GetValue(*lKey, lValue) != TB_RESULT_OK) return SetErrorInfo(aDocument);
-    if ((lResult = SetParameter(*lKey, lValue)) != TB_RESULT_OK) return lResult;
+  if ((lResult = tbjai::LoadByName<bool>(*this, aDocument, {&sKeySmearless})) != TB_RESULT_OK ||
+      (lResult = tbjai::LoadByName<UCHAR>(*this, aDocument,
+                                          {&sKeyTriggerInput, &sKeyTriggerPolarity, &sKeyTriggerMode, &sKeyShutterMode,
+                                           &sKeyShutterSpeed, &sKeyScanMode, &sKeyGammaSelect, &sKeyGainSelect})) !=
+          TB_RESULT_OK ||
+      (lResult = tbjai::LoadByName<USHORT>(*this, aDocument, {&sKeyAGCReference})) != TB_RESULT_OK) {
+    return lResult;
   }
-  USHORT lReference = 0;
-  if (aDocument.GetValue(sKeyAGCReference, lReference) != TB_RESULT_OK) return SetErrorInfo(aDocument);
-  if ((lResult = SetAGCReference(lReference)) != TB_RESULT_OK) return lResult;
   if (aDocument.GotoParentElement() != TB_RESULT_OK) return SetErrorInfo(aDocument);
   return TB_RESULT_OK;
 }

@@ -4,63 +4,34 @@
 #include <cstdio>
 #include <cstring>
 
-#include "TbCameraCreator.h"
-#include "TbCameraRegistry.h"
+#include "TbCameraSetting.h"
+#include "TbCameraUpdate.h"
 #include "TbDevice.h"
 #include "TbGrabber.h"
 #include "TbJAIAscii.h"
 #include "TbJAICVM2Keys.h"
+#include "TbJAILimits.h"
 #include "TbJAIVendor.h"
+#include "TbModelCreator.h"
 #include "TbResultCodes.h"
 #include "Win32Clock.h"
 #include "Win32Error.h"
 
 using namespace tbjai::m2;
+using tbcamlib::ReadSetting;
+using tbcamlib::StoreSetting;
 
 namespace {
 
 TbCameraLimits CVM2Limits() {
-  TbCameraLimits lLimits;
-  lLimits.mSupportedImageTypes[0] = 0;
-  lLimits.mSupportedImageTypes[1] = 1;
-  lLimits.mMinSizeX = 1;
-  lLimits.mMaxSizeX = 1708;
-  lLimits.mMinSizeY = 1;
-  lLimits.mMaxSizeY = 1216;
-  lLimits.mMinOffsetX = 0;
-  lLimits.mMaxOffsetX = 1707;
-  lLimits.mMinOffsetY = 0;
-  lLimits.mMaxOffsetY = 1215;
-  lLimits.mMinDecimationX = 1;
-  lLimits.mMaxDecimationX = 1;
-  lLimits.mMinDecimationY = 1;
-  lLimits.mMaxDecimationY = 1;
-  lLimits.mMinDecimationBlockX = 1;
-  lLimits.mMaxDecimationBlockX = 16;
-  lLimits.mMinDecimationBlockY = 1;
-  lLimits.mMaxDecimationBlockY = 16;
-  lLimits.mMinTapQuantity = 1;
+  TbCameraLimits lLimits = tbjai::AreaLimits(1708, 1216);
   lLimits.mMaxTapQuantity = 2;
-  lLimits.mMinBlackLevel = 0;
-  lLimits.mMaxBlackLevel = 0;
   lLimits.mGainQuantity = 4;
   lLimits.mMinGain = -2048;
   lLimits.mMaxGain = 4095;
-  lLimits.mMinOffset = 0;
-  lLimits.mMaxOffset = 0;
-  lLimits.mMinDigitalShift = 0;
-  lLimits.mMaxDigitalShift = 0;
-  for (int lMode = 0; lMode < 4; ++lMode) lLimits.mSupportedSyncModes[lMode] = 1;
-  lLimits.mSupportedSyncModes[4] = 0;
+  lLimits.mSupportedSyncModes[1] = 1;
   lLimits.mMinExposureTime = 27300;
   lLimits.mMaxExposureTime = 58270350;
-  lLimits.mMinFrameRate = 0.1;
-  lLimits.mMaxFrameRate = 0.2;
-  lLimits.mTestPatternCount = 0;
-  lLimits.mImageFlipSupported = 0;
-  lLimits.mLimitFlag1 = 1;
-  lLimits.mLimitFlag2 = 1;
-  lLimits.ClearPixelTypes();
   lLimits.AddPixelTypeInfo(TbString("Grayscale 8, 1 taps"), 0x10001, 1);
   lLimits.AddPixelTypeInfo(TbString("Grayscale 8, 2 taps"), 0x2010001, 2);
   lLimits.AddPixelTypeInfo(TbString("Grayscale 10, 1 taps"), 0x10002, 1);
@@ -72,17 +43,9 @@ TbCameraLimits CVM2Limits() {
 
 const TbCameraLimits sCVM2Limits = CVM2Limits();
 
-class TbJAICVM2Creator : public TbCameraCreator {
- public:
-  TbJAICVM2Creator() {
-    TbCameraRegistry::CameraIDList lIDs;
-    TbCameraLink::GetSupportedModules(lIDs);
-    TbCameraRegistry::AddCamera(lIDs, TbString("Jai CV-M2"), TbString(JAI_VENDOR_NAME), this, -1);
-  }
-  TbCameraInterface* Create(TbGrabber* aGrabber) override { return new (__FILE__, __LINE__) TbJAICVM2(aGrabber); }
-};
-
-const TbJAICVM2Creator sJAICVM2Creator;
+const TbModelCreator<> sJAICVM2Creator("Jai CV-M2", JAI_VENDOR_NAME, [](TbGrabber* aGrabber) {
+  return new (__FILE__, __LINE__) TbJAICVM2(aGrabber);
+});
 
 constexpr USHORT PARTIAL_START_MIN = 1;
 constexpr USHORT PARTIAL_START_MAX = 1151;
@@ -150,9 +113,7 @@ TbJAICVM2::~TbJAICVM2() = default;
 
 // From the scan format on, the first query that fails ends the reading with its error left.
 ULONG TbJAICVM2::ReadCamera() {
-  TbDevice& lDevice = GetGrabber().GetDevice();
-  lDevice.ConfigPort(tbjai::PORT, "8N1-9600");
-  lDevice.ResetAnswerQueue(tbjai::PORT);
+  tbjai::OpenPort(GetGrabber().GetDevice());
   ULONG lResult = SendSetCommand("EB=0\r\n", 6);
   if (lResult != TB_RESULT_OK) return lResult;
   int lValue = 0;
@@ -262,88 +223,51 @@ ULONG TbJAICVM2::SetGain(USHORT aChannel, SHORT aValue) {
   }
   return TbCameraLink::SetGain(aChannel, LONG{aValue});
 }
-ULONG TbJAICVM2::SetExternalGain(bool aValue) {
-  mExternalGain = aValue;
-  return TB_RESULT_OK;
-}
-ULONG TbJAICVM2::GetExternalGain(bool& aValue) const {
-  aValue = mExternalGain;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVM2::SetExternalGain(bool aValue) { return StoreSetting(mExternalGain, aValue); }
+ULONG TbJAICVM2::GetExternalGain(bool& aValue) const { return ReadSetting(mExternalGain, aValue); }
 ULONG TbJAICVM2::SetTriggerMode(TriggerMode aValue) {
   if (aValue < TRIGGER_MODE_NORMAL || aValue > TRIGGER_MODE_PIV) return TB_M2_REFUSE("Invalid trigger mode");
-  mTriggerMode = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mTriggerMode, aValue);
 }
-ULONG TbJAICVM2::GetTriggerMode(TriggerMode& aValue) const {
-  aValue = mTriggerMode;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVM2::GetTriggerMode(TriggerMode& aValue) const { return ReadSetting(mTriggerMode, aValue); }
 ULONG TbJAICVM2::SetTriggerInput(TriggerInput aValue) {
   if (aValue != TRIGGER_INPUT_CC1 && aValue != TRIGGER_INPUT_HIROSE) return TB_M2_REFUSE("Invalid trigger input");
-  mTriggerInput = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mTriggerInput, aValue);
 }
-ULONG TbJAICVM2::GetTriggerInput(TriggerInput& aValue) const {
-  aValue = mTriggerInput;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVM2::GetTriggerInput(TriggerInput& aValue) const { return ReadSetting(mTriggerInput, aValue); }
 ULONG TbJAICVM2::SetTriggerPolarity(Polarity aValue) {
   if (aValue != ACTIVE_LOW && aValue != ACTIVE_HIGH) return TB_M2_FAIL("Invalid trigger polarity");
-  mTriggerPolarity = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mTriggerPolarity, aValue);
 }
-ULONG TbJAICVM2::GetTriggerPolarity(Polarity& aValue) const {
-  aValue = mTriggerPolarity;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVM2::GetTriggerPolarity(Polarity& aValue) const { return ReadSetting(mTriggerPolarity, aValue); }
 ULONG TbJAICVM2::SetShutterMode(ShutterMode aValue) {
   if (aValue != SHUTTER_MODE_NORMAL && aValue != SHUTTER_MODE_PROGRAMMABLE_EXPOSURE) {
     return TB_M2_FAIL("Invalid shutter mode");
   }
-  mShutterMode = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mShutterMode, aValue);
 }
-ULONG TbJAICVM2::GetShutterMode(ShutterMode& aValue) const {
-  aValue = mShutterMode;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVM2::GetShutterMode(ShutterMode& aValue) const { return ReadSetting(mShutterMode, aValue); }
 ULONG TbJAICVM2::SetShutterSpeed(ShutterSpeed aValue, bool aSendNow) {
   if (aValue < SHUTTER_SPEED_OFF || aValue > SHUTTER_SPEED_1_14000) return TB_M2_FAIL("Invalid shutter speed");
   mShutterSpeed = aValue;
   return aSendNow ? Send("SH", aValue) : TB_RESULT_OK;
 }
-ULONG TbJAICVM2::GetShutterSpeed(ShutterSpeed& aValue) const {
-  aValue = mShutterSpeed;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVM2::GetShutterSpeed(ShutterSpeed& aValue) const { return ReadSetting(mShutterSpeed, aValue); }
 ULONG TbJAICVM2::SetScanMode(ScanMode aValue) {
   if (aValue < SCAN_MODE_FULL || aValue > SCAN_MODE_PROG_PARTIAL_SCAN) return TB_M2_FAIL("Invalid scan mode");
-  mScanMode = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mScanMode, aValue);
 }
-ULONG TbJAICVM2::GetScanMode(ScanMode& aValue) const {
-  aValue = mScanMode;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVM2::GetScanMode(ScanMode& aValue) const { return ReadSetting(mScanMode, aValue); }
 ULONG TbJAICVM2::SetPartialScanStart(USHORT aValue) {
   if (aValue < PARTIAL_START_MIN || aValue > PARTIAL_START_MAX) return TB_M2_FAIL("Invalid partial scan start");
-  mPartialScanStart = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mPartialScanStart, aValue);
 }
-ULONG TbJAICVM2::GetPartialScanStart(USHORT& aValue) const {
-  aValue = mPartialScanStart;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVM2::GetPartialScanStart(USHORT& aValue) const { return ReadSetting(mPartialScanStart, aValue); }
 ULONG TbJAICVM2::SetPartialScanHeight(USHORT aValue) {
   if (aValue < PARTIAL_HEIGHT_MIN || aValue > PARTIAL_HEIGHT_MAX) return TB_M2_FAIL("Invalid partial scan height");
-  mPartialScanHeight = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mPartialScanHeight, aValue);
 }
-ULONG TbJAICVM2::GetPartialScanHeight(USHORT& aValue) const {
-  aValue = mPartialScanHeight;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVM2::GetPartialScanHeight(USHORT& aValue) const { return ReadSetting(mPartialScanHeight, aValue); }
 ULONG TbJAICVM2::SetEPSBurstShutterTime(USHORT aIndex, ULONG aTime) {
   if (aIndex < 1 || aIndex > BURST_COUNT) return TB_M2_REFUSE("Invalid EPS burst shutter time index");
   const LONGLONG lLines = LinesOfTime(aTime, LineTenths());
@@ -361,63 +285,36 @@ ULONG TbJAICVM2::SetGammaSelect(GammaSelect aValue) {
   if (aValue == GAMMA_OFF || aValue == GAMMA_ON) mGammaSelect = aValue;
   return TB_RESULT_OK;
 }
-ULONG TbJAICVM2::GetGammaSelect(GammaSelect& aValue) const {
-  aValue = mGammaSelect;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVM2::GetGammaSelect(GammaSelect& aValue) const { return ReadSetting(mGammaSelect, aValue); }
 ULONG TbJAICVM2::SetSensorGate(SensorGate aValue) {
   if (aValue == SENSOR_GATE_OFF || aValue == SENSOR_GATE_ON) mSensorGate = aValue;
   return TB_RESULT_OK;
 }
-ULONG TbJAICVM2::GetSensorGate(SensorGate& aValue) const {
-  aValue = mSensorGate;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVM2::GetSensorGate(SensorGate& aValue) const { return ReadSetting(mSensorGate, aValue); }
 ULONG TbJAICVM2::SetLVALSyncAccum(LVALSyncAccum aValue) {
   if (aValue == LVAL_SYNC_ACCUM_ON || aValue == LVAL_SYNC_ACCUM_OFF) mLVALSyncAccum = aValue;
   return TB_RESULT_OK;
 }
-ULONG TbJAICVM2::GetLVALSyncAccum(LVALSyncAccum& aValue) const {
-  aValue = mLVALSyncAccum;
-  return TB_RESULT_OK;
-}
-ULONG TbJAICVM2::SetKneeSelect(bool aValue) {
-  mKneeSelect = aValue;
-  return TB_RESULT_OK;
-}
-ULONG TbJAICVM2::GetKneeSelect(bool& aValue) const {
-  aValue = mKneeSelect;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVM2::GetLVALSyncAccum(LVALSyncAccum& aValue) const { return ReadSetting(mLVALSyncAccum, aValue); }
+ULONG TbJAICVM2::SetKneeSelect(bool aValue) { return StoreSetting(mKneeSelect, aValue); }
+ULONG TbJAICVM2::GetKneeSelect(bool& aValue) const { return ReadSetting(mKneeSelect, aValue); }
 ULONG TbJAICVM2::SetKneeLevel(SHORT aValue) {
   if (aValue < 0 || aValue > KNEE_LEVEL_MAX) return TB_M2_REFUSE("Invalid knee level");
-  mKneeLevel = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mKneeLevel, aValue);
 }
-ULONG TbJAICVM2::GetKneeLevel(SHORT& aValue) const {
-  aValue = mKneeLevel;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVM2::GetKneeLevel(SHORT& aValue) const { return ReadSetting(mKneeLevel, aValue); }
 ULONG TbJAICVM2::SetKneeLevelRFine(SHORT aValue) {
   if (aValue < KNEE_FINE_MIN || aValue > KNEE_FINE_MAX) return TB_M2_REFUSE("Invalid knee level r fine");
-  mKneeLevelRFine = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mKneeLevelRFine, aValue);
 }
-ULONG TbJAICVM2::GetKneeLevelRFine(SHORT& aValue) const {
-  aValue = mKneeLevelRFine;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVM2::GetKneeLevelRFine(SHORT& aValue) const { return ReadSetting(mKneeLevelRFine, aValue); }
 ULONG TbJAICVM2::SetAutoDualAdjust(AutoDualAdjust aValue) {
   if (aValue < AUTO_DUAL_ADJUST_OFF || aValue > AUTO_DUAL_ADJUST_2) {
     return TB_M2_REFUSE("Invalid auto dual adjust argument");
   }
-  mAutoDualAdjust = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mAutoDualAdjust, aValue);
 }
-ULONG TbJAICVM2::GetAutoDualAdjust(AutoDualAdjust& aValue) const {
-  aValue = mAutoDualAdjust;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVM2::GetAutoDualAdjust(AutoDualAdjust& aValue) const { return ReadSetting(mAutoDualAdjust, aValue); }
 
 ULONG TbJAICVM2::SendBytes(const char* aData, UINT aSize) const {
   return tbjai::SendBytes(*this, GetGrabber().GetDevice(), aData, aSize);
@@ -443,9 +340,7 @@ ULONG TbJAICVM2::Send(const char* aMnemonic, LONGLONG aValue) const {
 
 ULONG TbJAICVM2::LocalUpdate(bool) const {
   if (GetGrabber().IsMulticastSlave()) return TB_RESULT_OK;
-  TbDevice& lDevice = GetGrabber().GetDevice();
-  lDevice.ConfigPort(tbjai::PORT, "8N1-9600");
-  lDevice.ResetAnswerQueue(tbjai::PORT);
+  tbjai::OpenPort(GetGrabber().GetDevice());
   LONGLONG lPixelType = 0;
   UCHAR lTaps = 1;
   ULONG lMode = 0;
@@ -498,8 +393,6 @@ ULONG TbJAICVM2::LocalUpdate(bool) const {
 }
 
 ULONG TbJAICVM2::InternalUpdate(bool aFlag) const {
-  const ULONG lLocal = LocalUpdate(aFlag);
-  if (lLocal != TB_RESULT_OK) return SetErrorInfo("Could not send settings to camera", lLocal, __FILE__, __LINE__, 0);
-  if (TbCameraLink::InternalUpdate(aFlag) != TB_RESULT_OK) return GetErrorInfo(nullptr);
-  return TB_RESULT_OK;
+  return tbcamlib::UpdateAfterOwnSettings(*this, LocalUpdate(aFlag), 0,
+                                          [&] { return TbCameraLink::InternalUpdate(aFlag); });
 }

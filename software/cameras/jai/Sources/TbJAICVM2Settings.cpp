@@ -56,19 +56,16 @@ ULONG TbJAICVM2::InternalLoad(TbXMLDocument& aDocument) {
   if ((lResult = SetPartialScanStart(lWord)) != TB_RESULT_OK) return lResult;
   if (aDocument.GetValue(sKeyPartialScanHeight, lWord) != TB_RESULT_OK) return SetErrorInfo(aDocument);
   if ((lResult = SetPartialScanHeight(lWord)) != TB_RESULT_OK) return lResult;
-  for (const TbString* lKey : {&sKeyTriggerMode, &sKeyShutterMode, &sKeyShutterSpeed}) {
-    if (aDocument.GetValue(*lKey, lByte) != TB_RESULT_OK) return SetErrorInfo(aDocument);
-    if ((lResult = SetParameter(*lKey, lByte)) != TB_RESULT_OK) return lResult;
-  }
+  lResult = tbjai::LoadByName<UCHAR>(*this, aDocument, {&sKeyTriggerMode, &sKeyShutterMode, &sKeyShutterSpeed});
+  if (lResult != TB_RESULT_OK) return lResult;
   for (USHORT lBurst = 1; lBurst <= BURST_COUNT; ++lBurst) {
     ULONG lTime = 0;
     if (aDocument.GetValue(sKeyBurst[lBurst - 1], lTime) != TB_RESULT_OK) return SetErrorInfo(aDocument);
     if ((lResult = SetEPSBurstShutterTime(lBurst, lTime)) != TB_RESULT_OK) return lResult;
   }
-  for (const TbString* lKey : {&sKeyLVALSyncAccum, &sKeyTriggerInput, &sKeyTriggerPolarity, &sKeySensorGate}) {
-    if (aDocument.GetValue(*lKey, lByte) != TB_RESULT_OK) return SetErrorInfo(aDocument);
-    if ((lResult = SetParameter(*lKey, lByte)) != TB_RESULT_OK) return lResult;
-  }
+  lResult = tbjai::LoadByName<UCHAR>(*this, aDocument,
+                                     {&sKeyLVALSyncAccum, &sKeyTriggerInput, &sKeyTriggerPolarity, &sKeySensorGate});
+  if (lResult != TB_RESULT_OK) return lResult;
   bool lFlag = false;
   SHORT lShort = 0;
   if (aDocument.GetValue(sKeyKneeSelect, lFlag) != TB_RESULT_OK) return SetErrorInfo(aDocument);

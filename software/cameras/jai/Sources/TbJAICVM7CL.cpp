@@ -2,67 +2,37 @@
 // setters and the camera update.
 #include "TbJAICVM7CL.h"
 
-#include "TbCameraCreator.h"
-#include "TbCameraRegistry.h"
+#include "TbCameraSetting.h"
+#include "TbCameraUpdate.h"
 #include "TbDevice.h"
 #include "TbGate.h"
 #include "TbGrabber.h"
 #include "TbJAIAscii.h"
 #include "TbJAICVM7CLKeys.h"
+#include "TbJAIExposure.h"
+#include "TbJAILimits.h"
 #include "TbJAIVendor.h"
+#include "TbModelCreator.h"
 #include "TbPixelConverter.h"
 #include "TbResultCodes.h"
 #include "Win32Error.h"
 
 using namespace tbjai::m7;
+using tbcamlib::ReadSetting;
+using tbcamlib::StoreSetting;
 
 namespace {
 
 TbCameraLimits CVM4Limits() {
-  TbCameraLimits lLimits;
-  lLimits.mSupportedImageTypes[0] = 0;
-  lLimits.mSupportedImageTypes[1] = 1;
-  lLimits.mMinSizeX = 1;
-  lLimits.mMaxSizeX = 1392;
-  lLimits.mMinSizeY = 1;
-  lLimits.mMaxSizeY = 1040;
-  lLimits.mMinOffsetX = 0;
-  lLimits.mMaxOffsetX = 1391;
-  lLimits.mMinOffsetY = 0;
-  lLimits.mMaxOffsetY = 1039;
-  lLimits.mMinDecimationX = 1;
-  lLimits.mMaxDecimationX = 1;
-  lLimits.mMinDecimationY = 1;
+  TbCameraLimits lLimits = tbjai::AreaLimits(1392, 1040);
   lLimits.mMaxDecimationY = 2;
-  lLimits.mMinDecimationBlockX = 1;
-  lLimits.mMaxDecimationBlockX = 16;
-  lLimits.mMinDecimationBlockY = 1;
-  lLimits.mMaxDecimationBlockY = 16;
-  lLimits.mMinTapQuantity = 1;
-  lLimits.mMaxTapQuantity = 1;
-  lLimits.mMinBlackLevel = 0;
   lLimits.mMaxBlackLevel = 255;
   lLimits.mGainQuantity = 1;
   lLimits.mMinGain = 0;
   lLimits.mMaxGain = 510;
-  lLimits.mMinOffset = 0;
-  lLimits.mMaxOffset = 0;
-  lLimits.mMinDigitalShift = 0;
   lLimits.mMaxDigitalShift = 30;
-  lLimits.mSupportedSyncModes[0] = 1;
-  lLimits.mSupportedSyncModes[1] = 0;
-  lLimits.mSupportedSyncModes[2] = 1;
-  lLimits.mSupportedSyncModes[3] = 1;
-  lLimits.mSupportedSyncModes[4] = 0;
   lLimits.mMinExposureTime = 94;
   lLimits.mMaxExposureTime = 41464;
-  lLimits.mMinFrameRate = 0.1;
-  lLimits.mMaxFrameRate = 0.2;
-  lLimits.mTestPatternCount = 0;
-  lLimits.mImageFlipSupported = 0;
-  lLimits.mLimitFlag1 = 1;
-  lLimits.mLimitFlag2 = 1;
-  lLimits.ClearPixelTypes();
   lLimits.AddPixelTypeInfo(TbString("Grayscale 10, 1 taps"), 0x10002, 1);
   lLimits.AddPixelTypeInfo(TbString("Grayscale 10 Normalized, 1 taps"), 0x110002, 1);
   lLimits.AddPixelTypeInfo(TbString("Packed Grayscale 10, 1 taps"), 0x410002, 1);
@@ -87,32 +57,12 @@ TbGate sCreationGate;
 // The colour model's Bayer pixel type: GRBG, 10 bits, normalised.
 constexpr LONGLONG CVM7_PIXEL_TYPE = 0x120011;
 
-class TbJAICVM4CCreator : public TbCameraCreator {
- public:
-  TbJAICVM4CCreator() {
-    TbCameraRegistry::CameraIDList lIDs;
-    TbCameraLink::GetSupportedModules(lIDs);
-    TbCameraRegistry::AddCamera(lIDs, TbString("Jai CV M4+CL"), TbString(JAI_VENDOR_NAME), this, -1);
-  }
-  TbCameraInterface* Create(TbGrabber* aGrabber) override {
-    return TbJAICVM7CL::Create(aGrabber, TbJAICVM7CL::Model::CV_M4);
-  }
-};
-
-class TbJAICVM7CCreator : public TbCameraCreator {
- public:
-  TbJAICVM7CCreator() {
-    TbCameraRegistry::CameraIDList lIDs;
-    TbCameraLink::GetSupportedModules(lIDs);
-    TbCameraRegistry::AddCamera(lIDs, TbString("Jai CV M7+CL"), TbString(JAI_VENDOR_NAME), this, -1);
-  }
-  TbCameraInterface* Create(TbGrabber* aGrabber) override {
-    return TbJAICVM7CL::Create(aGrabber, TbJAICVM7CL::Model::CV_M7);
-  }
-};
-
-const TbJAICVM4CCreator sJAICVM4CCreator;
-const TbJAICVM7CCreator sJAICVM7CCreator;
+const TbModelCreator<> sJAICVM4CCreator("Jai CV M4+CL", JAI_VENDOR_NAME, [](TbGrabber* aGrabber) {
+  return TbJAICVM7CL::Create(aGrabber, TbJAICVM7CL::Model::CV_M4);
+});
+const TbModelCreator<> sJAICVM7CCreator("Jai CV M7+CL", JAI_VENDOR_NAME, [](TbGrabber* aGrabber) {
+  return TbJAICVM7CL::Create(aGrabber, TbJAICVM7CL::Model::CV_M7);
+});
 
 const TbCameraLimits& CreationLimits() { return sCreationLimits != nullptr ? *sCreationLimits : sCVM4Limits; }
 
@@ -160,9 +110,7 @@ TbJAICVM7CL::TbJAICVM7CL(TbGrabber* aGrabber)
     AddParameter(*lKey, TB_PARAMETER_UCHAR, DEFAULT_AUTOMATIC_ID, TbString());
   }
   if (!GetGrabber().IsMulticastSlave()) {
-    TbDevice& lDevice = GetGrabber().GetDevice();
-    lDevice.ConfigPort(tbjai::PORT, "8N1-9600");
-    lDevice.ResetAnswerQueue(tbjai::PORT);
+    tbjai::OpenPort(GetGrabber().GetDevice());
     ReadCamera();
   }
   ClearErrorInfo();
@@ -224,116 +172,61 @@ int TbJAICVM7CL::TROf(ULONG aSynchronizationMode, bool aFrameDelayReadout) {
 
 // (PE + 2.5) × 39.3 µs, in whole numbers: (2 PE + 5) × 393 / 20.
 ULONG TbJAICVM7CL::ExposureOfPE(LONGLONG aPE, ULONG aMinimum) {
-  const LONGLONG lExposure = (2 * aPE + 5) * 393 / 20;
-  return lExposure < aMinimum ? aMinimum : static_cast<ULONG>(lExposure);
+  return tbjai::AtLeast((2 * aPE + 5) * 393 / 20, aMinimum);
 }
 
 ULONG TbJAICVM7CL::PEOfExposure(ULONG aExposure) {
-  LONGLONG lPE = (LONGLONG{aExposure} * 20 / 393 - 5) / 2;
-  if (lPE < 0) lPE = 0;
-  while (lPE > 0 && ExposureOfPE(lPE, 0) > aExposure) --lPE;
-  while (ExposureOfPE(lPE + 1, 0) <= aExposure) ++lPE;
-  return static_cast<ULONG>(lPE);
+  return tbjai::CountOfExposure(aExposure, (LONGLONG{aExposure} * 20 / 393 - 5) / 2,
+                                [](LONGLONG aPE) { return ExposureOfPE(aPE, 0); });
 }
 
-ULONG TbJAICVM7CL::SetExternalGain(bool aValue) {
-  mExternalGain = aValue;
-  return TB_RESULT_OK;
-}
-ULONG TbJAICVM7CL::GetExternalGain(bool& aValue) const {
-  aValue = mExternalGain;
-  return TB_RESULT_OK;
-}
-ULONG TbJAICVM7CL::SetSmearless(bool aValue) {
-  mSmearless = aValue;
-  return TB_RESULT_OK;
-}
-ULONG TbJAICVM7CL::GetSmearless(bool& aValue) const {
-  aValue = mSmearless;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVM7CL::SetExternalGain(bool aValue) { return StoreSetting(mExternalGain, aValue); }
+ULONG TbJAICVM7CL::GetExternalGain(bool& aValue) const { return ReadSetting(mExternalGain, aValue); }
+ULONG TbJAICVM7CL::SetSmearless(bool aValue) { return StoreSetting(mSmearless, aValue); }
+ULONG TbJAICVM7CL::GetSmearless(bool& aValue) const { return ReadSetting(mSmearless, aValue); }
 ULONG TbJAICVM7CL::SetTriggerInput(TriggerInput aValue) {
   if (aValue != HIROSE_CONNECTOR && aValue != CAMERA_LINK_CC1) return TB_M7_FAIL("Invalid trigger input");
-  mTriggerInput = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mTriggerInput, aValue);
 }
-ULONG TbJAICVM7CL::GetTriggerInput(TriggerInput& aValue) const {
-  aValue = mTriggerInput;
-  return TB_RESULT_OK;
-}
-ULONG TbJAICVM7CL::SetFrameDelayReadout(bool aValue) {
-  mFrameDelayReadout = aValue;
-  return TB_RESULT_OK;
-}
-ULONG TbJAICVM7CL::GetFrameDelayReadout(bool& aValue) const {
-  aValue = mFrameDelayReadout;
-  return TB_RESULT_OK;
-}
-ULONG TbJAICVM7CL::SetMultipleShutter(bool aValue) {
-  mMultipleShutter = aValue;
-  return TB_RESULT_OK;
-}
-ULONG TbJAICVM7CL::GetMultipleShutter(bool& aValue) const {
-  aValue = mMultipleShutter;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVM7CL::GetTriggerInput(TriggerInput& aValue) const { return ReadSetting(mTriggerInput, aValue); }
+ULONG TbJAICVM7CL::SetFrameDelayReadout(bool aValue) { return StoreSetting(mFrameDelayReadout, aValue); }
+ULONG TbJAICVM7CL::GetFrameDelayReadout(bool& aValue) const { return ReadSetting(mFrameDelayReadout, aValue); }
+ULONG TbJAICVM7CL::SetMultipleShutter(bool aValue) { return StoreSetting(mMultipleShutter, aValue); }
+ULONG TbJAICVM7CL::GetMultipleShutter(bool& aValue) const { return ReadSetting(mMultipleShutter, aValue); }
 ULONG TbJAICVM7CL::SetTriggerPolarity(Polarity aValue) {
   if (aValue != POSITIVE && aValue != NEGATIVE) return TB_M7_FAIL("Invalid trigger polarity");
-  mTriggerPolarity = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mTriggerPolarity, aValue);
 }
-ULONG TbJAICVM7CL::GetTriggerPolarity(Polarity& aValue) const {
-  aValue = mTriggerPolarity;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVM7CL::GetTriggerPolarity(Polarity& aValue) const { return ReadSetting(mTriggerPolarity, aValue); }
 ULONG TbJAICVM7CL::SetEENPolarity(Polarity aValue) {
   if (aValue != POSITIVE && aValue != NEGATIVE) return TB_M7_FAIL("Invalid EEN/LEN/FEN polarity");
-  mEENPolarity = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mEENPolarity, aValue);
 }
-ULONG TbJAICVM7CL::GetEENPolarity(Polarity& aValue) const {
-  aValue = mEENPolarity;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVM7CL::GetEENPolarity(Polarity& aValue) const { return ReadSetting(mEENPolarity, aValue); }
 ULONG TbJAICVM7CL::SetShutterMode(ShutterMode aValue) {
   if (aValue != SHUTTER_MODE_NORMAL && aValue != SHUTTER_MODE_PROGRAMMABLE_EXPOSURE) {
     return TB_M7_FAIL("Invalid shutter mode");
   }
-  mShutterMode = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mShutterMode, aValue);
 }
-ULONG TbJAICVM7CL::GetShutterMode(ShutterMode& aValue) const {
-  aValue = mShutterMode;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVM7CL::GetShutterMode(ShutterMode& aValue) const { return ReadSetting(mShutterMode, aValue); }
 ULONG TbJAICVM7CL::SetShutterSpeed(ShutterSpeed aValue, bool aSendNow) {
   if (aValue < SHUTTER_SPEED_OFF || aValue > SHUTTER_SPEED_10000) return TB_M7_FAIL("Invalid shutter speed");
   mShutterSpeed = aValue;
   if (!aSendNow) return TB_RESULT_OK;
   return tbjai::WriteValue(GetGrabber().GetDevice(), "SH", aValue, WRITE_SETTLE_MS);
 }
-ULONG TbJAICVM7CL::GetShutterSpeed(ShutterSpeed& aValue) const {
-  aValue = mShutterSpeed;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVM7CL::GetShutterSpeed(ShutterSpeed& aValue) const { return ReadSetting(mShutterSpeed, aValue); }
 ULONG TbJAICVM7CL::SetSignalOutput(SignalOutput aValue) {
   if (aValue < OUTPUT_SYNC || aValue > OUTPUT_OFF) return TB_M7_FAIL("Invalid signal output");
-  mSignalOutput = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mSignalOutput, aValue);
 }
-ULONG TbJAICVM7CL::GetSignalOutput(SignalOutput& aValue) const {
-  aValue = mSignalOutput;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVM7CL::GetSignalOutput(SignalOutput& aValue) const { return ReadSetting(mSignalOutput, aValue); }
 ULONG TbJAICVM7CL::SetScanMode(ScanMode aValue) {
   if (aValue < SCAN_MODE_FULL || aValue > SCAN_MODE_EIGHT) return TB_M7_FAIL("Invalid scan mode");
-  mScanMode = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mScanMode, aValue);
 }
-ULONG TbJAICVM7CL::GetScanMode(ScanMode& aValue) const {
-  aValue = mScanMode;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVM7CL::GetScanMode(ScanMode& aValue) const { return ReadSetting(mScanMode, aValue); }
 
 ULONG TbJAICVM7CL::LocalUpdate(bool) const {
   if (GetGrabber().IsMulticastSlave()) return TB_RESULT_OK;
@@ -373,10 +266,7 @@ ULONG TbJAICVM7CL::LocalUpdate(bool) const {
 }
 
 ULONG TbJAICVM7CL::InternalUpdate(bool aFlag) const {
-  const ULONG lLocal = LocalUpdate(aFlag);
-  if (lLocal != TB_RESULT_OK) {
-    return SetErrorInfo("Could not send settings to camera", lLocal, __FILE__, __LINE__, GetLastError());
-  }
-  if (TbCameraLink::InternalUpdate(aFlag) != TB_RESULT_OK) return GetErrorInfo(nullptr);
-  return TB_RESULT_OK;
+  const ULONG lOwn = LocalUpdate(aFlag);
+  return tbcamlib::UpdateAfterOwnSettings(*this, lOwn, GetLastError(),
+                                          [&] { return TbCameraLink::InternalUpdate(aFlag); });
 }

@@ -44,15 +44,9 @@ ULONG TbJAICVM7CL::InternalLoad(TbXMLDocument& aDocument) {
                {&sKeyEENPolarity, false},      {&sKeyShutterMode, false},     {&sKeyShutterSpeed, false},
                {&sKeySignalOutput, false},     {&sKeyScanMode, false}};
   for (const auto& lKey : lKeys) {
-    if (lKey.mBool) {
-      bool lValue = false;
-      if (aDocument.GetValue(*lKey.mKey, lValue) != TB_RESULT_OK) return SetErrorInfo(aDocument);
-      if ((lResult = SetParameter(*lKey.mKey, lValue)) != TB_RESULT_OK) return lResult;
-    } else {
-      UCHAR lValue = 0;
-      if (aDocument.GetValue(*lKey.mKey, lValue) != TB_RESULT_OK) return SetErrorInfo(aDocument);
-      if ((lResult = SetParameter(*lKey.mKey, lValue)) != TB_RESULT_OK) return lResult;
-    }
+    lResult = lKey.mBool ? tbjai::LoadByName<bool>(*this, aDocument, {lKey.mKey})
+                         : tbjai::LoadByName<UCHAR>(*this, aDocument, {lKey.mKey});
+    if (lResult != TB_RESULT_OK) return lResult;
   }
   if (aDocument.GotoParentElement() != TB_RESULT_OK) return SetErrorInfo(aDocument);
   return TB_RESULT_OK;

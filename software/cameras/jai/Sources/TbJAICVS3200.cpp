@@ -4,6 +4,8 @@
 
 #include "TbCameraCreator.h"
 #include "TbCameraRegistry.h"
+#include "TbCameraSetting.h"
+#include "TbCameraUpdate.h"
 #include "TbDevice.h"
 #include "TbGrabber.h"
 #include "TbJAICVS3200Keys.h"
@@ -13,6 +15,8 @@
 #include "Win32Error.h"
 
 using namespace tbjai::s3200;
+using tbcamlib::ReadSetting;
+using tbcamlib::StoreSetting;
 
 namespace {
 
@@ -163,81 +167,56 @@ ULONG TbJAICVS3200::SetShutterSpeed(ShutterSpeed aValue, bool aUpdate) {
   mShutterSpeed = aValue;
   return aUpdate ? TB_S3200_SEND(WriteShutterSpeed(static_cast<ULONG>(aValue))) : TB_RESULT_OK;
 }
-ULONG TbJAICVS3200::GetShutterSpeed(ShutterSpeed& aValue) const {
-  aValue = mShutterSpeed;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVS3200::GetShutterSpeed(ShutterSpeed& aValue) const { return ReadSetting(mShutterSpeed, aValue); }
 ULONG TbJAICVS3200::SetSensitivity(Sensitivity aValue, bool aUpdate) {
   if (!InSet(aValue, MAX_SENSITIVITY)) return TB_S3200_FAIL("Invalid sensitivity");
   mSensitivity = aValue;
   return aUpdate ? TB_S3200_SEND(WriteSensitivity(static_cast<ULONG>(aValue))) : TB_RESULT_OK;
 }
-ULONG TbJAICVS3200::GetSensitivity(Sensitivity& aValue) const {
-  aValue = mSensitivity;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVS3200::GetSensitivity(Sensitivity& aValue) const { return ReadSetting(mSensitivity, aValue); }
 ULONG TbJAICVS3200::SetAGC(GainControl aValue, bool aUpdate) {
   if (!InSet(aValue, MAX_AGC)) return TB_S3200_FAIL("Invalid gain control mode");
   mGainControl = aValue;
   return aUpdate ? TB_S3200_SEND(WriteAGC(static_cast<ULONG>(aValue))) : TB_RESULT_OK;
 }
-ULONG TbJAICVS3200::GetAGC(GainControl& aValue) const {
-  aValue = mGainControl;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVS3200::GetAGC(GainControl& aValue) const { return ReadSetting(mGainControl, aValue); }
 ULONG TbJAICVS3200::SetGammaCorrection(GammaCorrection aValue, bool aUpdate) {
   if (!InSet(aValue, MAX_GAMMA)) return TB_S3200_FAIL("Invalid gamma correction");
   mGammaCorrection = aValue;
   return aUpdate ? TB_S3200_SEND(WriteGammaCorrection(static_cast<ULONG>(aValue))) : TB_RESULT_OK;
 }
-ULONG TbJAICVS3200::GetGammaCorrection(GammaCorrection& aValue) const {
-  aValue = mGammaCorrection;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVS3200::GetGammaCorrection(GammaCorrection& aValue) const { return ReadSetting(mGammaCorrection, aValue); }
 ULONG TbJAICVS3200::SetIrisLevel(UCHAR aValue, bool aUpdate) {
   if (!InSet(aValue, MAX_LEVEL)) return TB_S3200_FAIL("Invalid iris level");
   mIrisLevel = aValue;
   return aUpdate ? TB_S3200_SEND(WriteIrisLevel(aValue)) : TB_RESULT_OK;
 }
-ULONG TbJAICVS3200::GetIrisLevel(UCHAR& aValue) const {
-  aValue = mIrisLevel;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVS3200::GetIrisLevel(UCHAR& aValue) const { return ReadSetting(mIrisLevel, aValue); }
 ULONG TbJAICVS3200::SetLuminance(UCHAR aValue, bool aUpdate) {
   mLuminance = aValue;
   return aUpdate ? TB_S3200_SEND(WriteLuminance(aValue)) : TB_RESULT_OK;
 }
-ULONG TbJAICVS3200::GetLuminance(UCHAR& aValue) const {
-  aValue = mLuminance;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVS3200::GetLuminance(UCHAR& aValue) const { return ReadSetting(mLuminance, aValue); }
 ULONG TbJAICVS3200::SetWhiteBalanceMode(WhiteBalanceMode aValue, bool aUpdate) {
   if (!InSet(aValue, MAX_WHITE_BALANCE_MODE)) return TB_S3200_FAIL("Invalid white balance mode");
   mWhiteBalanceMode = aValue;
   return aUpdate ? TB_S3200_SEND(WriteWhiteBalanceMode(static_cast<ULONG>(aValue))) : TB_RESULT_OK;
 }
 ULONG TbJAICVS3200::GetWhiteBalanceMode(WhiteBalanceMode& aValue) const {
-  aValue = mWhiteBalanceMode;
-  return TB_RESULT_OK;
+  return ReadSetting(mWhiteBalanceMode, aValue);
 }
 ULONG TbJAICVS3200::SetWhiteBalance(UCHAR aValue, bool aUpdate) {
   if (!InSet(aValue, MAX_LEVEL)) return TB_S3200_FAIL("Invalid white balance value");
   mWhiteBalance = aValue;
   return aUpdate ? TB_S3200_SEND(WriteWhiteBalance(aValue)) : TB_RESULT_OK;
 }
-ULONG TbJAICVS3200::GetWhiteBalance(UCHAR& aValue) const {
-  aValue = mWhiteBalance;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVS3200::GetWhiteBalance(UCHAR& aValue) const { return ReadSetting(mWhiteBalance, aValue); }
 ULONG TbJAICVS3200::SetBLC(BackLightCompensation aValue, bool aUpdate) {
   if (!InSet(aValue, MAX_BLC)) return TB_S3200_FAIL("Invalid backlight compensation");
   mBLC = aValue;
   return aUpdate ? TB_S3200_SEND(WriteBLC(static_cast<ULONG>(aValue))) : TB_RESULT_OK;
 }
-ULONG TbJAICVS3200::GetBLC(BackLightCompensation& aValue) const {
-  aValue = mBLC;
-  return TB_RESULT_OK;
-}
+ULONG TbJAICVS3200::GetBLC(BackLightCompensation& aValue) const { return ReadSetting(mBLC, aValue); }
 
 ULONG TbJAICVS3200::LocalUpdate(bool) const {
   if (GetGrabber().IsMulticastSlave()) return TB_RESULT_OK;
@@ -266,10 +245,7 @@ ULONG TbJAICVS3200::LocalUpdate(bool) const {
 }
 
 ULONG TbJAICVS3200::InternalUpdate(bool aFlag) const {
-  const ULONG lLocal = LocalUpdate(aFlag);
-  if (lLocal != TB_RESULT_OK) {
-    return SetErrorInfo("Could not send settings to camera", lLocal, __FILE__, __LINE__, GetLastError());
-  }
-  if (TbCameraInterface::InternalUpdate(aFlag) != TB_RESULT_OK) return GetErrorInfo(nullptr);
-  return TB_RESULT_OK;
+  const ULONG lOwn = LocalUpdate(aFlag);
+  return tbcamlib::UpdateAfterOwnSettings(*this, lOwn, GetLastError(),
+                                          [&] { return TbCameraInterface::InternalUpdate(aFlag); });
 }

@@ -34,12 +34,11 @@ ULONG TbJAICVS3200::InternalLoad(TbXMLDocument& aDocument) {
   ULONG lResult = TbCameraInterface::InternalLoad(aDocument);
   if (lResult != TB_RESULT_OK) return lResult;
   if ((lResult = tbjai::EnterElement(*this, aDocument, sKeyElement, DISPLAY_NAME)) != TB_RESULT_OK) return lResult;
-  for (const TbString* lKey : {&sKeyShutterSpeed, &sKeySensitivity, &sKeyAGC, &sKeyGammaCorrection, &sKeyIrisLevel,
-                               &sKeyLuminance, &sKeyWhiteBalanceMode, &sKeyWhiteBalance, &sKeyBLC}) {
-    UCHAR lValue = 0;
-    if (aDocument.GetValue(*lKey, lValue) != TB_RESULT_OK) return SetErrorInfo(aDocument);
-    if ((lResult = SetParameter(*lKey, lValue)) != TB_RESULT_OK) return lResult;
-  }
+  lResult = tbjai::LoadByName<UCHAR>(*this, aDocument,
+                                     {&sKeyShutterSpeed, &sKeySensitivity, &sKeyAGC, &sKeyGammaCorrection,
+                                      &sKeyIrisLevel, &sKeyLuminance, &sKeyWhiteBalanceMode, &sKeyWhiteBalance,
+                                      &sKeyBLC});
+  if (lResult != TB_RESULT_OK) return lResult;
   if (aDocument.GotoParentElement() != TB_RESULT_OK) return SetErrorInfo(aDocument);
   return TB_RESULT_OK;
 }

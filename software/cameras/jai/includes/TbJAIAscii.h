@@ -28,6 +28,9 @@ inline constexpr ULONG ANSWER_BUFFER_SIZE = 1024;
 // How long a whole-command setting's answer may take, from the send to its line end.
 inline constexpr ULONG WHOLE_ANSWER_MS = 500;
 
+// Sets the camera port to the cameras' 8N1-9600 and drops what it holds.
+void OpenPort(TbDevice& aDevice);
+
 // Reads "<aFirst><aSecond>=<decimal number>" from the start of aText (aSize bytes; blanks may
 // precede the number and anything may follow it). False for a short or different text and for
 // a number outside the range of int.

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TbCameraCreator.h"
-#include "TbCameraRegistry.h"
+#include "TbModelCreator.h"
 #include "TbDevice.h"
 #include "TbErrorInfo.h"
 #include "TbGrabber.h"
@@ -29,20 +28,10 @@ constexpr ULONG CONFIG_CAPACITY = 1024;
 constexpr USHORT GRABBER_MAX_SIZE_X = 1280;
 constexpr USHORT GRABBER_MAX_OFFSET_X = 1278;
 
-class TbPulnixTM6710Creator : public TbCameraCreator {
- public:
-  TbPulnixTM6710Creator() {
-    TbCameraRegistry::CameraIDList lIDs;
-    TbCameraLink::GetSupportedModules(lIDs);
-    TbCameraRegistry::AddCamera(lIDs, TbString("Pulnix TM-6710CL"), TbString(PULNIX_VENDOR_NAME), this, -1);
-  }
-  TbCameraInterface* Create(TbGrabber* aGrabber) override {
-    const TbCameraLimits lLimits = PulnixTM6710Limits();
-    return new (__FILE__, __LINE__) TbPulnixTM6710(aGrabber, lLimits);
-  }
-};
-
-const TbPulnixTM6710Creator sTM6710Creator;
+const TbModelCreator<> sTM6710Creator("Pulnix TM-6710CL", PULNIX_VENDOR_NAME, [](TbGrabber* aGrabber) {
+  const TbCameraLimits lLimits = PulnixTM6710Limits();
+  return new (__FILE__, __LINE__) TbPulnixTM6710(aGrabber, lLimits);
+});
 
 }  // namespace
 

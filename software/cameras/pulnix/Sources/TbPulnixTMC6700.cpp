@@ -3,8 +3,7 @@
 
 #include <cstdio>
 
-#include "TbCameraCreator.h"
-#include "TbCameraRegistry.h"
+#include "TbModelCreator.h"
 #include "TbDevice.h"
 #include "TbGrabber.h"
 #include "TbGrabberParameters.h"
@@ -64,23 +63,12 @@ namespace {
 const TbCameraLimits sTMC6700Limits = PulnixTMC6700Limits();
 const TbCameraLimits sTMC1000Limits = PulnixTMC1000Limits();
 
-class TbPulnixColourCreator : public TbCameraCreator {
- public:
-  TbPulnixColourCreator(const char* aName, const TbCameraLimits& aLimits) : mLimits(aLimits) {
-    TbCameraRegistry::CameraIDList lIDs;
-    TbCameraLink::GetSupportedModules(lIDs);
-    TbCameraRegistry::AddCamera(lIDs, TbString(aName), TbString(PULNIX_VENDOR_NAME), this, -1);
-  }
-  TbCameraInterface* Create(TbGrabber* aGrabber) override {
-    return new (__FILE__, __LINE__) TbPulnixTMC6700(aGrabber, mLimits);
-  }
+TbModelCreator<>::Make ColourMaker(const TbCameraLimits& aLimits) {
+  return [&aLimits](TbGrabber* aGrabber) { return new (__FILE__, __LINE__) TbPulnixTMC6700(aGrabber, aLimits); };
+}
 
- private:
-  const TbCameraLimits& mLimits;
-};
-
-const TbPulnixColourCreator sTMC6700Creator("Pulnix TMC-6700CL", sTMC6700Limits);
-const TbPulnixColourCreator sTMC1000Creator("Pulnix TMC-1000-CL", sTMC1000Limits);
+const TbModelCreator<> sTMC6700Creator("Pulnix TMC-6700CL", PULNIX_VENDOR_NAME, ColourMaker(sTMC6700Limits));
+const TbModelCreator<> sTMC1000Creator("Pulnix TMC-1000-CL", PULNIX_VENDOR_NAME, ColourMaker(sTMC1000Limits));
 
 constexpr UCHAR REG_VCA_GAIN = 0x01;
 constexpr UCHAR REG_ADC_OFFSET = 0x02;

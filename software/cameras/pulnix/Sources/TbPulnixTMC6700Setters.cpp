@@ -1,5 +1,6 @@
 // The TMC-6700CL's setters, getters and by-name accessors: setters check and store, nothing
 // is sent until the next update.
+#include "TbCameraSetting.h"
 #include "TbPulnixKeys.h"
 #include "TbPulnixTMC6700.h"
 #include "TbResultCodes.h"
@@ -13,32 +14,33 @@ constexpr float MATRIX_MAX = 3.96875f;
 
 #define TB_PULNIX_REFUSE(aText) SetErrorInfo((aText), TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0)
 
+using tbcamlib::ReadSetting;
+using tbcamlib::StoreSetting;
+
+namespace {
+
+// A setting whose range starts at 0: refused above aMax with aText, else stored.
+template <typename T>
+ULONG StoreAtMost(const TbErrorInterface& aCamera, T& aSetting, std::type_identity_t<T> aValue,
+                  std::type_identity_t<T> aMax, const char* aText) {
+  if (aValue > aMax) return aCamera.SetErrorInfo(aText, TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
+  return StoreSetting(aSetting, aValue);
+}
+
+}  // namespace
+
 ULONG TbPulnixTMC6700::SetRAMBank(UCHAR aValue) {
   if (aValue < 1 || aValue > 4) return TB_PULNIX_REFUSE("Invalid RAM Bank index, value should be from 1 to 4.");
-  mRAMBank = aValue;
-  return TB_RESULT_OK;
+  return StoreSetting(mRAMBank, aValue);
 }
-ULONG TbPulnixTMC6700::GetRAMBank(UCHAR& aValue) const {
-  aValue = mRAMBank;
-  return TB_RESULT_OK;
-}
-ULONG TbPulnixTMC6700::SetShutterMode(bool aValue) {
-  mShutterMode = aValue;
-  return TB_RESULT_OK;
-}
-ULONG TbPulnixTMC6700::GetShutterMode(bool& aValue) const {
-  aValue = mShutterMode;
-  return TB_RESULT_OK;
-}
+ULONG TbPulnixTMC6700::GetRAMBank(UCHAR& aValue) const { return ReadSetting(mRAMBank, aValue); }
+ULONG TbPulnixTMC6700::SetShutterMode(bool aValue) { return StoreSetting(mShutterMode, aValue); }
+ULONG TbPulnixTMC6700::GetShutterMode(bool& aValue) const { return ReadSetting(mShutterMode, aValue); }
 ULONG TbPulnixTMC6700::SetShutterDial(UCHAR aValue) {
-  if (aValue > 9) return TB_PULNIX_REFUSE("Invalid shutter dial value, must be between 0 and 9.");
-  mShutterDial = aValue;
-  return TB_RESULT_OK;
+  return StoreAtMost(*this, mShutterDial, aValue, 9, "Invalid shutter dial value, must be between 0 and 9.");
 }
-ULONG TbPulnixTMC6700::GetShutterDial(UCHAR& aValue) const {
-  aValue = mShutterDial;
-  return TB_RESULT_OK;
-}
+ULONG TbPulnixTMC6700::GetShutterDial(UCHAR& aValue) const { return ReadSetting(mShutterDial, aValue); }
+
 namespace {
 
 constexpr const char* MANUAL_INDEX_TEXT = "Invalid manual shutter preset index, must be between 1 and 9.";
@@ -52,15 +54,12 @@ constexpr const char* ASYNC_VALUE_TEXT = "Invalid async shutter preset value, mu
 ULONG TbPulnixTMC6700::SetPreset(USHORT* aPresets, ULONG aCount, UCHAR aIndex, USHORT aValue, const char* aIndexText,
                                  const char* aValueText) {
   if (aIndex < 1 || aIndex > aCount) return TB_PULNIX_REFUSE(aIndexText);
-  if (aValue > PRESET_MAX) return TB_PULNIX_REFUSE(aValueText);
-  aPresets[aIndex - 1] = aValue;
-  return TB_RESULT_OK;
+  return StoreAtMost(*this, aPresets[aIndex - 1], aValue, PRESET_MAX, aValueText);
 }
 ULONG TbPulnixTMC6700::GetPreset(const USHORT* aPresets, ULONG aCount, UCHAR aIndex, USHORT& aValue,
                                  const char* aIndexText) const {
   if (aIndex < 1 || aIndex > aCount) return TB_PULNIX_REFUSE(aIndexText);
-  aValue = aPresets[aIndex - 1];
-  return TB_RESULT_OK;
+  return ReadSetting(aPresets[aIndex - 1], aValue);
 }
 ULONG TbPulnixTMC6700::SetManualShutterPreset(UCHAR aIndex, USHORT aValue) {
   return SetPreset(mManualShutterPreset, MANUAL_PRESETS, aIndex, aValue, MANUAL_INDEX_TEXT, MANUAL_VALUE_TEXT);
@@ -75,65 +74,33 @@ ULONG TbPulnixTMC6700::GetAsyncShutterPreset(UCHAR aIndex, USHORT& aValue) const
   return GetPreset(mAsyncShutterPreset, ASYNC_PRESETS, aIndex, aValue, ASYNC_INDEX_TEXT);
 }
 ULONG TbPulnixTMC6700::SetManualDirectShutter(USHORT aValue) {
-  if (aValue > PRESET_MAX) return TB_PULNIX_REFUSE("Invalid manual direct value, must be between 0 and 1048.");
-  mManualDirectShutter = aValue;
-  return TB_RESULT_OK;
+  return StoreAtMost(*this, mManualDirectShutter, aValue, PRESET_MAX,
+                     "Invalid manual direct value, must be between 0 and 1048.");
 }
 ULONG TbPulnixTMC6700::GetManualDirectShutter(USHORT& aValue) const {
-  aValue = mManualDirectShutter;
-  return TB_RESULT_OK;
+  return ReadSetting(mManualDirectShutter, aValue);
 }
 ULONG TbPulnixTMC6700::SetAsyncDirectShutter(USHORT aValue) {
-  if (aValue > PRESET_MAX) return TB_PULNIX_REFUSE("Invalid async direct value, must be between 0 and 1048.");
-  mAsyncDirectShutter = aValue;
-  return TB_RESULT_OK;
+  return StoreAtMost(*this, mAsyncDirectShutter, aValue, PRESET_MAX,
+                     "Invalid async direct value, must be between 0 and 1048.");
 }
-ULONG TbPulnixTMC6700::GetAsyncDirectShutter(USHORT& aValue) const {
-  aValue = mAsyncDirectShutter;
-  return TB_RESULT_OK;
-}
-ULONG TbPulnixTMC6700::SetGammaCorrection(bool aValue) {
-  mGammaCorrection = aValue;
-  return TB_RESULT_OK;
-}
-ULONG TbPulnixTMC6700::GetGammaCorrection(bool& aValue) const {
-  aValue = mGammaCorrection;
-  return TB_RESULT_OK;
-}
+ULONG TbPulnixTMC6700::GetAsyncDirectShutter(USHORT& aValue) const { return ReadSetting(mAsyncDirectShutter, aValue); }
+ULONG TbPulnixTMC6700::SetGammaCorrection(bool aValue) { return StoreSetting(mGammaCorrection, aValue); }
+ULONG TbPulnixTMC6700::GetGammaCorrection(bool& aValue) const { return ReadSetting(mGammaCorrection, aValue); }
 ULONG TbPulnixTMC6700::SetEdgeEnhMode(UCHAR aValue) {
-  if (aValue > 3) return TB_PULNIX_REFUSE("Invalid edge enhancement mode, must be from 0 to 3.");
-  mEdgeEnhMode = aValue;
-  return TB_RESULT_OK;
+  return StoreAtMost(*this, mEdgeEnhMode, aValue, 3, "Invalid edge enhancement mode, must be from 0 to 3.");
 }
-ULONG TbPulnixTMC6700::GetEdgeEnhMode(UCHAR& aValue) const {
-  aValue = mEdgeEnhMode;
-  return TB_RESULT_OK;
-}
+ULONG TbPulnixTMC6700::GetEdgeEnhMode(UCHAR& aValue) const { return ReadSetting(mEdgeEnhMode, aValue); }
 ULONG TbPulnixTMC6700::SetEdgeEnhLevel(UCHAR aValue) {
-  if (aValue > 3) return TB_PULNIX_REFUSE("Invalid edge enhancement level, must be from 0 to 3.");
-  mEdgeEnhLevel = aValue;
-  return TB_RESULT_OK;
+  return StoreAtMost(*this, mEdgeEnhLevel, aValue, 3, "Invalid edge enhancement level, must be from 0 to 3.");
 }
-ULONG TbPulnixTMC6700::GetEdgeEnhLevel(UCHAR& aValue) const {
-  aValue = mEdgeEnhLevel;
-  return TB_RESULT_OK;
-}
-ULONG TbPulnixTMC6700::SetExternalWhiteBalance(bool aValue) {
-  mExternalWhiteBalance = aValue;
-  return TB_RESULT_OK;
-}
+ULONG TbPulnixTMC6700::GetEdgeEnhLevel(UCHAR& aValue) const { return ReadSetting(mEdgeEnhLevel, aValue); }
+ULONG TbPulnixTMC6700::SetExternalWhiteBalance(bool aValue) { return StoreSetting(mExternalWhiteBalance, aValue); }
 ULONG TbPulnixTMC6700::GetExternalWhiteBalance(bool& aValue) const {
-  aValue = mExternalWhiteBalance;
-  return TB_RESULT_OK;
+  return ReadSetting(mExternalWhiteBalance, aValue);
 }
-ULONG TbPulnixTMC6700::SetADCReferenceTop(UCHAR aValue) {
-  mADCReferenceTop = aValue;
-  return TB_RESULT_OK;
-}
-ULONG TbPulnixTMC6700::GetADCReferenceTop(UCHAR& aValue) const {
-  aValue = mADCReferenceTop;
-  return TB_RESULT_OK;
-}
+ULONG TbPulnixTMC6700::SetADCReferenceTop(UCHAR aValue) { return StoreSetting(mADCReferenceTop, aValue); }
+ULONG TbPulnixTMC6700::GetADCReferenceTop(UCHAR& aValue) const { return ReadSetting(mADCReferenceTop, aValue); }
 
 ULONG TbPulnixTMC6700::SetColorMatrix(const float (&aMatrix)[MATRIX_SIZE]) {
   for (const float lCoefficient : aMatrix) {

@@ -264,6 +264,28 @@ TEST_F(PulnixTM6710FrameTest, XmlKeepsTheSettings) {
   EXPECT_EQ(ErrorText(lSecond), "Invalid shutter value, must be from 0 to 9");
 }
 
+// A document that cannot make the model's element: CreateElement of it fails as an invalid
+// name fails, leaving the document's error.
+class TbRefusingDocument : public TbXMLDocument {
+ public:
+  using TbXMLDocument::TbXMLDocument;
+  using TbXMLDocument::CreateElement;
+  ULONG CreateElement(const TbString& aName) override {
+    if (aName == TbString("pulnix_TM6710cl")) return TbXMLDocument::CreateElement(TbString("0 not a name"));
+    return TbXMLDocument::CreateElement(aName);
+  }
+};
+
+// Saving stops with the document's code and the model's text when its element cannot be made.
+TEST_F(PulnixTM6710FrameTest, SaveReportsAnElementItCannotCreate) {
+  TbRefusingDocument lDocument(
+      TbString((::testing::TempDir() + "pulnix-refusing-" + std::to_string(getpid()) + ".xml").c_str()));
+  ASSERT_EQ(lDocument.CreateDocument("Capture_Bench", 1, 0), 0u);
+  TbPulnixTM6710 lCamera(&mGrabber, mLimits);
+  EXPECT_EQ(lCamera.SaveToXML(lDocument), TB_RESULT_INVALID_ARGUMENT);
+  EXPECT_EQ(ErrorText(lCamera), "Could not create TM-6710CL tag");
+}
+
 using P6 = TbTM6710Page;
 
 // Every change on the page goes to the camera at once; OK applies nothing more.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <QTimer>
@@ -49,9 +50,10 @@ inline void ExpectInside(CPropertyPage& aPage, const std::string& aName) {
   EXPECT_GT(lControls, 0) << aName;
 }
 
-// Shows aSheet (its pages added by the camera), renders every page into aPrefix-<n>.png under
-// the test folder, checks each is drawn, fits its area and differs from the others, then
-// cancels the sheet and deletes the pages, as the camera's host does.
+// Shows aSheet (its pages added by the camera), renders every page into aPrefix-<pid>-<n>.png
+// under the test folder (the process number keeps another run of the same test, in this
+// worktree or another, off these files), checks each is drawn, fits its area and differs from
+// the others, then cancels the sheet and deletes the pages, as the camera's host does.
 inline void RenderSheet(CPropertySheet& aSheet, const std::string& aPrefix) {
   TbQtBackend lBackend;
   std::vector<QImage> lImages;
@@ -59,7 +61,8 @@ inline void RenderSheet(CPropertySheet& aSheet, const std::string& aPrefix) {
     for (int lPage = 0; lPage < aSheet.GetPageCount(); ++lPage) {
       aSheet.SetActivePage(lPage);
       ExpectInside(*aSheet.GetPage(lPage), aPrefix + " page " + std::to_string(lPage));
-      const std::string lPath = ::testing::TempDir() + aPrefix + "-" + std::to_string(lPage) + ".png";
+      const std::string lPath =
+          ::testing::TempDir() + aPrefix + "-" + std::to_string(getpid()) + "-" + std::to_string(lPage) + ".png";
       EXPECT_TRUE(lBackend.Render(aSheet.m_hWnd, lPath)) << lPath;
       lImages.emplace_back(QString::fromStdString(lPath));
     }
