@@ -33,6 +33,9 @@ Device::~Device() {
   // A request still pending when the adapter is halted must not be left hanging.
   mEngine.AbortAll();
   if (mDeviceObject != nullptr) {
+    // The object outlives this device while files of it are open; their requests then find
+    // no device behind it.
+    mDeviceObject->DeviceExtension = nullptr;
     IoDeleteSymbolicLink(mLinkName);
     IoDeleteDevice(mDeviceObject);
   }

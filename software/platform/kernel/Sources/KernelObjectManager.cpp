@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "KDriverService.h"
 #include "KernelIrql.h"
 #include "Win32DeviceNamespace.h"
 #include "Win32Error.h"
@@ -250,14 +251,15 @@ class ObjectManager : public tbplatform::DeviceNamespace {
 
   std::unique_ptr<tbplatform::DeviceFile> Open(const std::string& aPath, DWORD /*aAccess*/,
                                                DWORD& aError) override {
-    std::shared_ptr<DeviceRecord> lDevice;
-    {
-      std::lock_guard<std::mutex> lHold(mLock);
-      lDevice = ResolveLocked(aPath);
-    }
+    std::shared_ptr<DeviceRecord> lDevice = Resolve(aPath);
     if (lDevice == nullptr) {
-      aError = ERROR_FILE_NOT_FOUND;
-      return nullptr;
+      // A driver serving the name that is not running yet starts now, from its bindings.
+      const NTSTATUS lStarted = tbkernel::StartDriverServices(&aPath, nullptr);
+      lDevice = Resolve(aPath);
+      if (lDevice == nullptr) {
+        aError = NT_SUCCESS(lStarted) ? ERROR_FILE_NOT_FOUND : tbkernel::StatusToWin32Error(lStarted);
+        return nullptr;
+      }
     }
     auto lFile = std::make_unique<FILE_OBJECT>();
     lFile->DeviceObject = &lDevice->mObject;
@@ -270,6 +272,7 @@ class ObjectManager : public tbplatform::DeviceNamespace {
   }
 
   std::vector<std::string> ListInterfaces(const GUID& aClass) override {
+    tbkernel::StartDriverServices(nullptr, &aClass);
     std::lock_guard<std::mutex> lHold(mLock);
     std::vector<std::string> lPaths;
     for (const InterfaceRecord& lInterface : mInterfaces) {
@@ -329,6 +332,11 @@ class ObjectManager : public tbplatform::DeviceNamespace {
     return nullptr;
   }
 
+  std::shared_ptr<DeviceRecord> Resolve(const std::string& aPath) {
+    std::lock_guard<std::mutex> lHold(mLock);
+    return ResolveLocked(aPath);
+  }
+
   // User mode names only links; a link names a device.
   std::shared_ptr<DeviceRecord> ResolveLocked(const std::string& aPath) {
     std::string lLink = DosName(aPath);
@@ -381,6 +389,8 @@ NTSTATUS IoSetDeviceInterfaceState(const std::string& aLinkName, BOOLEAN aEnable
 }
 
 namespace tbkernel {
+
+void InstallObjectManager() { ObjectManager::Instance(); }
 
 DWORD StatusToWin32Error(NTSTATUS aStatus) {
   if (NT_SUCCESS(aStatus)) return ERROR_SUCCESS;

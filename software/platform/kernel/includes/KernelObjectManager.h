@@ -37,6 +37,9 @@ NTSTATUS IoCallInternalDeviceControl(DEVICE_OBJECT* aDevice, FILE_OBJECT* aFile,
 
 namespace tbkernel {
 
+// Installs the object manager as the process's device namespace before any device exists.
+void InstallObjectManager();
+
 // The Win32 error that user mode sees for a request status: success statuses give 0, the
 // customer statuses of our drivers arrive unchanged, the system's own map as the system maps
 // them.
