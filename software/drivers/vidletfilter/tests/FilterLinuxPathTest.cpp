@@ -66,6 +66,16 @@ class FilterLinuxPath : public ::testing::Test {
     mFilter = mBinding.GetAdapter().GetDevice();
     mFilter->GetEngine().SetLocalMac(lLocalMac);
   }
+  // One ping: its reply teaches the filter the PC's address. The filter reads its copy of
+  // the reply on its own thread, after ping has had the kernel's: the condition, not a time,
+  // is what counts (bounded by 5 s of a real network).
+  void LearnFromPing() {
+    ASSERT_TRUE(mPair.InPC({"ping", "-c", "1", "-W", "5", mNet + "2"}));
+    for (int lTry = 0; lTry < 500 && !mFilter->GetEngine().IsLocalIpKnown(); ++lTry) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(mFilter->GetEngine().IsLocalIpKnown());
+  }
   void TearDown() override {
     mBinding.Unbind();
     mPort.Close();
@@ -87,13 +97,7 @@ TEST_F(FilterLinuxPath, GrabsThroughLossWhilePingAndTcpKeepWorking) {
 
   // The PC's own traffic: the replies teach the filter the PC's address.
   StackTraffic lTraffic(lPair, lNet + "2");
-  ASSERT_TRUE(lPair.InPC({"ping", "-c", "1", "-W", "5", lNet + "2"}));
-  // The filter reads its copy of the reply on its own thread, after ping has had the kernel's:
-  // the condition, not a time, is what counts (bounded by 5 s of a real network).
-  for (int lTry = 0; lTry < 500 && !lFilter.GetEngine().IsLocalIpKnown(); ++lTry) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(lFilter.GetEngine().IsLocalIpKnown());
+  ASSERT_NO_FATAL_FAILURE(LearnFromPing());
   ASSERT_TRUE(lTraffic.StartPing());
 
   FILE_OBJECT lFile;
@@ -142,7 +146,7 @@ TEST_F(FilterLinuxPath, GrabsThroughLossWhilePingAndTcpKeepWorking) {
 }
 
 TEST_F(FilterLinuxPath, DiscoveryFindsTheDeviceOnce) {
-  ASSERT_TRUE(mPair.InPC({"ping", "-c", "1", "-W", "5", mNet + "2"}));
+  ASSERT_NO_FATAL_FAILURE(LearnFromPing());
   FILE_OBJECT lFile;
   ASSERT_EQ(Dispatch(*mFilter, &lFile, IRP_MJ_CREATE, 0, nullptr, 0, 0, nullptr).mStatus, TB_STATUS_SUCCESS);
   const UCHAR lRequest[] = {0x09, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
