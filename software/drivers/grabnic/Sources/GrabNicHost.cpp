@@ -15,8 +15,7 @@ ULONG GrabNicHost::Open(const std::string& aInterface, std::string& aMessage) {
   Close();
   std::array<UCHAR, 6> lMac{};
   if (!TbPacketSocketPort::ReadInterfaceMac(aInterface, lMac)) {
-    aMessage = "No network interface \"" + aInterface + "\"";
-    return static_cast<ULONG>(STATUS_NO_SUCH_DEVICE);
+    return static_cast<ULONG>(KDriverService::InterfaceOpenFailure("GrabNic", aInterface, ENODEV, aMessage));
   }
   if (!mPort.Open(aInterface)) {
     return static_cast<ULONG>(KDriverService::InterfaceOpenFailure("GrabNic", aInterface, errno, aMessage));
