@@ -133,3 +133,9 @@ target_link_libraries(TbBoostSpirit INTERFACE Boost::headers)
 add_library(TbBoostSpiritCheck OBJECT ${CMAKE_CURRENT_LIST_DIR}/checks/BoostSpirit.cpp)
 target_link_libraries(TbBoostSpiritCheck PRIVATE TbBoostSpirit)
 tb_warnings(TbBoostSpiritCheck)
+
+# Link feature TB_KEEP: a shared library that a program needs without calling it by name (a
+# driver that registers itself when loaded) stays on the link where the linker drops
+# libraries it sees no use of.
+set(CMAKE_LINK_LIBRARY_USING_TB_KEEP "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
+set(CMAKE_LINK_LIBRARY_USING_TB_KEEP_SUPPORTED TRUE)

@@ -66,3 +66,12 @@ inline constexpr const char* TB_FILTER_DEVICE_NAME_FORMAT = "\\Device\\nLoop%d";
 inline constexpr const char* TB_FILTER_LINK_NAME_FORMAT = "\\DosDevices\\nLoop%d";
 inline constexpr const char* TB_FILTER_USER_NAME_FORMAT = "\\\\.\\nLoop%d";
 inline constexpr int TB_FILTER_DEVICE_COUNT = 10;
+
+// The bindings, string values of the drivers' service keys
+// (HKEY_LOCAL_MACHINE\System\CurrentControlSet\Services\<driver>\Parameters): the Linux
+// interface the grabber driver takes, and the interfaces the filter binds to (separated by
+// commas or spaces).
+inline constexpr const char* TB_GRABNIC_SERVICE_NAME = "GrabNic";
+inline constexpr const char* TB_GRABNIC_BINDING_VALUE = "Interface";
+inline constexpr const char* TB_FILTER_SERVICE_NAME = "VidletFilter";
+inline constexpr const char* TB_FILTER_BINDING_VALUE = "Interfaces";

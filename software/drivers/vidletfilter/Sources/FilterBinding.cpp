@@ -1,14 +1,11 @@
 #include "FilterBinding.h"
 
-#include <net/if.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <array>
 #include <cstring>
 #include <vector>
 
 #include "FilterDriver.h"
+#include "TbPacketSocketPort.h"
 
 namespace vidletfilter {
 
@@ -36,14 +33,9 @@ void Binding::Unbind() {
 }
 
 bool Binding::ReadInterfaceMac(const std::string& aInterface, Ethernet::EthAddress* aMac) {
-  int lSocket = socket(AF_INET, SOCK_DGRAM, 0);
-  if (lSocket < 0) return false;
-  ifreq lRequest{};
-  std::strncpy(lRequest.ifr_name, aInterface.c_str(), IFNAMSIZ - 1);
-  const bool lDone = ioctl(lSocket, SIOCGIFHWADDR, &lRequest) == 0;
-  close(lSocket);
-  if (!lDone) return false;
-  std::memcpy(aMac->mBytes, lRequest.ifr_hwaddr.sa_data, 6);
+  std::array<std::uint8_t, 6> lMac{};
+  if (!TbPacketSocketPort::ReadInterfaceMac(aInterface, lMac)) return false;
+  std::memcpy(aMac->mBytes, lMac.data(), lMac.size());
   return true;
 }
 

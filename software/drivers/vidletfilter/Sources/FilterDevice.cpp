@@ -26,16 +26,19 @@ Device::Device(ULONG aUnit, PacketEngine* aPacketEngine) : mUnit(aUnit), mEngine
 }
 
 Device::~Device() {
+  if (mDeviceObject != nullptr) {
+    // The object outlives this device while files of it are open: their requests find no
+    // device behind it from now on, and the ones being handed over end first.
+    mDeviceObject->DeviceExtension = nullptr;
+    IoDeleteSymbolicLink(mLinkName);
+    IoDeleteDevice(mDeviceObject);
+  }
   if (mTimerStarted) {
     KeCancelTimer(&mTimer);
     KeFlushQueuedDpcs();  // no pass runs once the engine starts to go
   }
   // A request still pending when the adapter is halted must not be left hanging.
   mEngine.AbortAll();
-  if (mDeviceObject != nullptr) {
-    IoDeleteSymbolicLink(mLinkName);
-    IoDeleteDevice(mDeviceObject);
-  }
 }
 
 NTSTATUS Device::Register(DRIVER_OBJECT* aDriver) {

@@ -7,7 +7,14 @@ namespace vidletfilter {
 namespace {
 
 NTSTATUS DispatchIrp(DEVICE_OBJECT* aDevice, IRP* aIrp) {
-  return static_cast<Device*>(aDevice->DeviceExtension)->Dispatch(aIrp);
+  auto* lDevice = static_cast<Device*>(aDevice->DeviceExtension);
+  if (lDevice == nullptr) {  // its adapter was unbound while the file stayed open
+    aIrp->IoStatus.Status = STATUS_NO_SUCH_DEVICE;
+    aIrp->IoStatus.Information = 0;
+    IoCompleteRequest(aIrp, IO_NO_INCREMENT);
+    return STATUS_NO_SUCH_DEVICE;
+  }
+  return lDevice->Dispatch(aIrp);
 }
 
 DRIVER_OBJECT MakeDriverObject() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "KDriverService.h"
 #include "KernelIrql.h"
 #include "Win32DeviceNamespace.h"
 #include "Win32Error.h"
@@ -19,6 +20,41 @@ struct DeviceRecord {
   DEVICE_OBJECT mObject;
   std::vector<UCHAR> mExtension;
   std::string mName;
+  // The packets of open files being handed to the driver right now: a driver that deletes
+  // its device (and then the state behind it) waits for them, so none of them is still
+  // inside the driver when that state goes.
+  std::mutex mUseLock;
+  std::condition_variable mIdle;
+  int mInUse = 0;
+};
+
+// The devices this thread is handing a packet to (a dispatch routine may delete its own).
+thread_local std::vector<const DeviceRecord*> tInside;
+
+class DeviceUse {
+ public:
+  explicit DeviceUse(DeviceRecord& aDevice) : mDevice(aDevice) {
+    std::lock_guard<std::mutex> lHold(mDevice.mUseLock);
+    ++mDevice.mInUse;
+    tInside.push_back(&mDevice);
+  }
+  ~DeviceUse() {
+    tInside.pop_back();
+    std::lock_guard<std::mutex> lHold(mDevice.mUseLock);
+    if (--mDevice.mInUse == 0) mDevice.mIdle.notify_all();
+  }
+  DeviceUse(const DeviceUse&) = delete;
+  DeviceUse& operator=(const DeviceUse&) = delete;
+
+  // Waits until only this thread's own packets are inside the driver.
+  static void Drain(DeviceRecord& aDevice) {
+    const auto lOwn = static_cast<int>(std::count(tInside.begin(), tInside.end(), &aDevice));
+    std::unique_lock<std::mutex> lHold(aDevice.mUseLock);
+    aDevice.mIdle.wait(lHold, [&] { return aDevice.mInUse <= lOwn; });
+  }
+
+ private:
+  DeviceRecord& mDevice;
 };
 
 struct InterfaceRecord {
@@ -102,7 +138,10 @@ NTSTATUS SendSimple(const std::shared_ptr<DeviceRecord>& aDevice, FILE_OBJECT* a
     lWait->Done(aIrp->IoStatus.Status, aIrp->IoStatus.Information);
     delete aIrp;
   };
-  Dispatch(&aDevice->mObject, lIrp);
+  {
+    DeviceUse lUse(*aDevice);
+    Dispatch(&aDevice->mObject, lIrp);
+  }
   return lWait->Wait();
 }
 
@@ -154,6 +193,7 @@ class KernelFile : public tbplatform::DeviceFile {
       delete aIrp;
       aDone(lError, lBytes);
     };
+    DeviceUse lUse(*mDevice);
     Dispatch(&mDevice->mObject, lIrp);
   }
 
@@ -190,18 +230,22 @@ class ObjectManager : public tbplatform::DeviceNamespace {
   }
 
   void Delete(DEVICE_OBJECT* aDevice) {
-    std::lock_guard<std::mutex> lHold(mLock);
-    std::shared_ptr<DeviceRecord> lRecord = FindLocked(aDevice);
-    if (lRecord == nullptr) return;
-    mDevices.erase(lRecord->mName);
-    for (auto lLink = mLinks.begin(); lLink != mLinks.end();) {
-      lLink = lLink->second == lRecord->mName ? mLinks.erase(lLink) : std::next(lLink);
+    std::shared_ptr<DeviceRecord> lRecord;
+    {
+      std::lock_guard<std::mutex> lHold(mLock);
+      lRecord = FindLocked(aDevice);
+      if (lRecord == nullptr) return;
+      mDevices.erase(lRecord->mName);
+      for (auto lLink = mLinks.begin(); lLink != mLinks.end();) {
+        lLink = lLink->second == lRecord->mName ? mLinks.erase(lLink) : std::next(lLink);
+      }
+      mInterfaces.erase(std::remove_if(mInterfaces.begin(), mInterfaces.end(),
+                                       [&](const InterfaceRecord& aInterface) {
+                                         return aInterface.mDevice == lRecord;
+                                       }),
+                        mInterfaces.end());
     }
-    mInterfaces.erase(std::remove_if(mInterfaces.begin(), mInterfaces.end(),
-                                     [&](const InterfaceRecord& aInterface) {
-                                       return aInterface.mDevice == lRecord;
-                                     }),
-                      mInterfaces.end());
+    DeviceUse::Drain(*lRecord);
   }
 
   NTSTATUS Link(const char* aLink, const char* aDevice) {
@@ -250,14 +294,15 @@ class ObjectManager : public tbplatform::DeviceNamespace {
 
   std::unique_ptr<tbplatform::DeviceFile> Open(const std::string& aPath, DWORD /*aAccess*/,
                                                DWORD& aError) override {
-    std::shared_ptr<DeviceRecord> lDevice;
-    {
-      std::lock_guard<std::mutex> lHold(mLock);
-      lDevice = ResolveLocked(aPath);
-    }
+    std::shared_ptr<DeviceRecord> lDevice = Resolve(aPath);
     if (lDevice == nullptr) {
-      aError = ERROR_FILE_NOT_FOUND;
-      return nullptr;
+      // A driver serving the name that is not running yet starts now, from its bindings.
+      const NTSTATUS lStarted = tbkernel::StartDriverServices(&aPath, nullptr);
+      lDevice = Resolve(aPath);
+      if (lDevice == nullptr) {
+        aError = NT_SUCCESS(lStarted) ? ERROR_FILE_NOT_FOUND : tbkernel::StatusToWin32Error(lStarted);
+        return nullptr;
+      }
     }
     auto lFile = std::make_unique<FILE_OBJECT>();
     lFile->DeviceObject = &lDevice->mObject;
@@ -270,6 +315,7 @@ class ObjectManager : public tbplatform::DeviceNamespace {
   }
 
   std::vector<std::string> ListInterfaces(const GUID& aClass) override {
+    tbkernel::StartDriverServices(nullptr, &aClass);
     std::lock_guard<std::mutex> lHold(mLock);
     std::vector<std::string> lPaths;
     for (const InterfaceRecord& lInterface : mInterfaces) {
@@ -329,6 +375,11 @@ class ObjectManager : public tbplatform::DeviceNamespace {
     return nullptr;
   }
 
+  std::shared_ptr<DeviceRecord> Resolve(const std::string& aPath) {
+    std::lock_guard<std::mutex> lHold(mLock);
+    return ResolveLocked(aPath);
+  }
+
   // User mode names only links; a link names a device.
   std::shared_ptr<DeviceRecord> ResolveLocked(const std::string& aPath) {
     std::string lLink = DosName(aPath);
@@ -381,6 +432,8 @@ NTSTATUS IoSetDeviceInterfaceState(const std::string& aLinkName, BOOLEAN aEnable
 }
 
 namespace tbkernel {
+
+void InstallObjectManager() { ObjectManager::Instance(); }
 
 DWORD StatusToWin32Error(NTSTATUS aStatus) {
   if (NT_SUCCESS(aStatus)) return ERROR_SUCCESS;

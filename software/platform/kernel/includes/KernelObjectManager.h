@@ -17,8 +17,9 @@
 NTSTATUS IoCreateDevice(DRIVER_OBJECT* aDriver, ULONG aExtensionSize, const char* aName,
                         ULONG aDeviceType, ULONG aCharacteristics, BOOLEAN aExclusive,
                         DEVICE_OBJECT** aDevice);
-// Removes the device's name, links and interfaces at once; the object itself goes when the
-// last open file of it has been closed.
+// Removes the device's name, links and interfaces at once, and returns once no packet of an
+// open file is being handed to the driver any more (pending ones stay the driver's); the
+// object itself goes when the last open file of it has been closed.
 void IoDeleteDevice(DEVICE_OBJECT* aDevice);
 NTSTATUS IoCreateSymbolicLink(const char* aLinkName, const char* aDeviceName);
 NTSTATUS IoDeleteSymbolicLink(const char* aLinkName);
@@ -36,6 +37,9 @@ NTSTATUS IoCallInternalDeviceControl(DEVICE_OBJECT* aDevice, FILE_OBJECT* aFile,
                                      ULONG_PTR* aInformation);
 
 namespace tbkernel {
+
+// Installs the object manager as the process's device namespace before any device exists.
+void InstallObjectManager();
 
 // The Win32 error that user mode sees for a request status: success statuses give 0, the
 // customer statuses of our drivers arrive unchanged, the system's own map as the system maps

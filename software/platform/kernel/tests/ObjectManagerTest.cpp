@@ -2,7 +2,11 @@
 // of an open, buffered and direct control requests, interfaces in registration order.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -60,7 +64,6 @@ Result Control(tbplatform::DeviceFile& aFile, ULONG aCode, const void* aInput, D
   return lResult;  // the driver completes at once
 }
 
-}  // namespace
 
 TEST(ObjectManagerTest, OpenControlCloseThroughALink) {
   DRIVER_OBJECT lDriver;
@@ -154,3 +157,72 @@ TEST(ObjectManagerTest, InterfacesListedWhenEnabledInRegistrationOrder) {
   for (DEVICE_OBJECT* lDevice : lDevices) IoDeleteDevice(lDevice);
   EXPECT_TRUE(lNamespace->ListInterfaces(lClass).empty());
 }
+
+// A driver deletes its device and then the state behind it: a packet being handed to the
+// driver on another thread ends first, and a dispatch routine may delete its own device.
+struct DeletingDriver {
+  std::mutex mLock;
+  std::condition_variable mChanged;
+  bool mInside = false;
+  bool mRelease = false;
+  DEVICE_OBJECT* mSelf = nullptr;  // deleted by its own control request when set
+};
+DeletingDriver gDeleting;
+
+NTSTATUS HoldOrDelete(DEVICE_OBJECT*, IRP* aIrp) {
+  if (IoGetCurrentIrpStackLocation(aIrp)->MajorFunction == IRP_MJ_DEVICE_CONTROL) {
+    if (gDeleting.mSelf != nullptr) {
+      IoDeleteDevice(gDeleting.mSelf);
+    } else {
+      std::unique_lock<std::mutex> lHold(gDeleting.mLock);
+      gDeleting.mInside = true;
+      gDeleting.mChanged.notify_all();
+      gDeleting.mChanged.wait(lHold, [] { return gDeleting.mRelease; });
+    }
+  }
+  aIrp->IoStatus.Status = STATUS_SUCCESS;
+  IoCompleteRequest(aIrp, IO_NO_INCREMENT);
+  return STATUS_SUCCESS;
+}
+
+TEST(ObjectManagerTest, ADeleteWaitsForThePacketInsideTheDriverAndADispatchRoutineMayDeleteItsOwnDevice) {
+  DRIVER_OBJECT lDriver;
+  lDriver.MajorFunction[IRP_MJ_DEVICE_CONTROL] = HoldOrDelete;
+  DEVICE_OBJECT* lDevice = nullptr;
+  ASSERT_EQ(IoCreateDevice(&lDriver, 0, "\\Device\\omHold", FILE_DEVICE_UNKNOWN, 0, 0, &lDevice), STATUS_SUCCESS);
+  ASSERT_EQ(IoCreateSymbolicLink("\\DosDevices\\omHold", "\\Device\\omHold"), STATUS_SUCCESS);
+  DWORD lError = 0;
+  std::unique_ptr<tbplatform::DeviceFile> lFile = tbplatform::GetDeviceNamespace()->Open("\\\\.\\omHold", 0, lError);
+  ASSERT_NE(lFile, nullptr);
+  std::thread lCaller([&] { Control(*lFile, 0x222000, nullptr, 0, nullptr, 0); });
+  {
+    std::unique_lock<std::mutex> lHold(gDeleting.mLock);
+    gDeleting.mChanged.wait(lHold, [] { return gDeleting.mInside; });
+  }
+  std::atomic<bool> lDeleted{false};
+  std::thread lDeleter([&] {
+    IoDeleteDevice(lDevice);
+    lDeleted = true;
+  });
+  EXPECT_FALSE(lDeleted.load());  // the packet is still inside
+  {
+    std::lock_guard<std::mutex> lHold(gDeleting.mLock);
+    gDeleting.mRelease = true;
+    gDeleting.mChanged.notify_all();
+  }
+  lCaller.join();
+  lDeleter.join();
+  EXPECT_TRUE(lDeleted.load());
+  lFile.reset();
+
+  ASSERT_EQ(IoCreateDevice(&lDriver, 0, "\\Device\\omSelf", FILE_DEVICE_UNKNOWN, 0, 0, &gDeleting.mSelf),
+            STATUS_SUCCESS);
+  ASSERT_EQ(IoCreateSymbolicLink("\\DosDevices\\omSelf", "\\Device\\omSelf"), STATUS_SUCCESS);
+  lFile = tbplatform::GetDeviceNamespace()->Open("\\\\.\\omSelf", 0, lError);
+  ASSERT_NE(lFile, nullptr);
+  EXPECT_EQ(Control(*lFile, 0x222000, nullptr, 0, nullptr, 0).mError, ERROR_SUCCESS);
+  EXPECT_EQ(tbplatform::GetDeviceNamespace()->Open("\\\\.\\omSelf", 0, lError), nullptr);
+  lFile.reset();
+}
+
+}  // namespace

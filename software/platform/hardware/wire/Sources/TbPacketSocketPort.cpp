@@ -18,6 +18,20 @@
 
 TbPacketSocketPort::~TbPacketSocketPort() { Close(); }
 
+bool TbPacketSocketPort::ReadInterfaceMac(const std::string& aInterface, std::array<std::uint8_t, 6>& aMac) {
+  // Asked through a socket, not the interface folder, which shows another namespace's
+  // interfaces to a thread that has entered a namespace of its own.
+  const int lSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (lSocket < 0) return false;
+  ifreq lRequest{};
+  std::strncpy(lRequest.ifr_name, aInterface.c_str(), IFNAMSIZ - 1);
+  const bool lDone = aInterface.size() < IFNAMSIZ && ioctl(lSocket, SIOCGIFHWADDR, &lRequest) == 0;
+  close(lSocket);
+  if (!lDone) return false;
+  std::memcpy(aMac.data(), lRequest.ifr_hwaddr.sa_data, aMac.size());
+  return true;
+}
+
 bool TbPacketSocketPort::Open(const std::string& aInterface) {
   Close();
   unsigned lIndex = if_nametoindex(aInterface.c_str());

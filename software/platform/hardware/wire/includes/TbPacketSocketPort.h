@@ -5,6 +5,7 @@
 // (our own) are not delivered back. Needs CAP_NET_RAW.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -30,6 +31,10 @@ class TbPacketSocketPort : public TbWirePort {
   void SetReceiver(Receiver aReceiver) override;
 
   std::uint64_t ReceivedCount() const { return mReceived.load(); }
+
+  // The hardware address of aInterface in the calling thread's network namespace; false when
+  // there is no such interface or it has none.
+  static bool ReadInterfaceMac(const std::string& aInterface, std::array<std::uint8_t, 6>& aMac);
 
  private:
   void ReceiveLoop();
