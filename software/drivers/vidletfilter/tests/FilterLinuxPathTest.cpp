@@ -143,6 +143,12 @@ TEST_F(FilterLinuxPath, GrabsThroughLossWhilePingAndTcpKeepWorking) {
 
 TEST_F(FilterLinuxPath, DiscoveryFindsTheDeviceOnce) {
   ASSERT_TRUE(mPair.InPC({"ping", "-c", "1", "-W", "5", mNet + "2"}));
+  // The reply teaches the filter the PC's address, which an open needs; the filter reads its
+  // copy on its own thread, after ping has had the kernel's.
+  for (int lTry = 0; lTry < 500 && !mFilter->GetEngine().IsLocalIpKnown(); ++lTry) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(mFilter->GetEngine().IsLocalIpKnown());
   FILE_OBJECT lFile;
   ASSERT_EQ(Dispatch(*mFilter, &lFile, IRP_MJ_CREATE, 0, nullptr, 0, 0, nullptr).mStatus, TB_STATUS_SUCCESS);
   const UCHAR lRequest[] = {0x09, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};

@@ -8,9 +8,10 @@
 // or its retire time has passed, so one wake-up brings every frame of a block; a block handed
 // over by its time holds what came in that time only, so the ring's blocks, not its bytes,
 // bound how long a reader may stall at low rates (by default 128 blocks of 4 ms, half a
-// second, or 32 MiB at high rates). Frames (TPACKET_V2), for interactive traffic: each frame
-// in a slot of its own, handed over at once, at the cost of slots as large as the largest
-// frame.
+// second, or 32 MiB at high rates); a short retire time keeps a lone frame from waiting
+// (the AF_PACKET port's blocks go after a millisecond). Frames (TPACKET_V2): each frame in a
+// slot of its own, handed over at once with a wake-up each, at the cost of slots as large as
+// the largest frame.
 #pragma once
 
 #include <linux/filter.h>
@@ -125,8 +126,10 @@ std::size_t TbPacketRing::DrainBlocks(Visit& aVisit) {
       const auto* lHeader = reinterpret_cast<const tpacket3_hdr*>(lAt);
       const auto* lLink = reinterpret_cast<const sockaddr_ll*>(lAt + TPACKET_ALIGN(sizeof(tpacket3_hdr)));
       const std::uint8_t* lFrame = lAt + lHeader->tp_mac;
-      // Our own frames, where the kernel cannot leave them out; nothing reaching past the block.
-      if (lLink->sll_pkttype != PACKET_OUTGOING && lFrame + lHeader->tp_snaplen <= lEnd) {
+      // Our own frames, where the kernel cannot leave them out; whole frames only (one longer
+      // than a block was cut), nothing reaching past the block.
+      if (lLink->sll_pkttype != PACKET_OUTGOING && lHeader->tp_snaplen == lHeader->tp_len &&
+          lFrame + lHeader->tp_snaplen <= lEnd) {
         aVisit(lFrame, static_cast<std::size_t>(lHeader->tp_snaplen));
         ++lCount;
       }
