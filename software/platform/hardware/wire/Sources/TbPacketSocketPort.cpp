@@ -97,6 +97,11 @@ void TbPacketSocketPort::SetReceiver(Receiver aReceiver) {
   mReceiver = std::move(aReceiver);
 }
 
+void TbPacketSocketPort::SetBatchEnd(BatchEnd aBatchEnd) {
+  std::lock_guard<std::mutex> lHold(mReceiverLock);
+  mBatchEnd = std::move(aBatchEnd);
+}
+
 void TbPacketSocketPort::ReceiveLoop() {
   for (;;) {
     const TbPacketRing::Wait lWait = mRing.WaitReady(mWakes, -1);
@@ -106,10 +111,15 @@ void TbPacketSocketPort::ReceiveLoop() {
       continue;
     }
     std::lock_guard<std::mutex> lHold(mReceiverLock);
-    mRing.Drain([this](const std::uint8_t* aFrame, std::size_t aLength) {
+    bool lDelivered = false;
+    mRing.Drain([this, &lDelivered](const std::uint8_t* aFrame, std::size_t aLength) {
       if (aLength < MIN_FRAME || aLength > MAX_FRAME) return;
       ++mReceived;
-      if (mReceiver) mReceiver(aFrame, aLength);
+      if (mReceiver) {
+        mReceiver(aFrame, aLength);
+        lDelivered = true;
+      }
     });
+    if (lDelivered && mBatchEnd) mBatchEnd();
   }
 }

@@ -35,6 +35,9 @@ class TbPacketSocketPort : public TbWirePort {
   // The interface is up and has a carrier (as last notified by the kernel).
   bool IsLinkUp() const override;
   void SetReceiver(Receiver aReceiver) override;
+  // A batch is what one look at the receive ring finds.
+  bool DeliversBatches() const override { return true; }
+  void SetBatchEnd(BatchEnd aBatchEnd) override;
 
   std::uint64_t ReceivedCount() const { return mReceived.load(); }
 
@@ -52,7 +55,8 @@ class TbPacketSocketPort : public TbWirePort {
   std::atomic<bool> mStopping{false};
   int mInterfaceIndex = 0;
   std::thread mThread;
-  std::mutex mReceiverLock;  // held while the receiver runs
+  std::mutex mReceiverLock;  // held while the receiver or the batch end runs
   Receiver mReceiver;
+  BatchEnd mBatchEnd;
   std::atomic<std::uint64_t> mReceived{0};
 };
