@@ -135,7 +135,8 @@ TEST_F(PacketSocketPortTest, FramesArriveOnceEachInOrderAndOwnFramesNeverComeBac
 TEST_F(PacketSocketPortTest, AFrameTheInterfaceRefusesIsReportedAndTheNextGoes) {
   Collector lAtB(mB);
   const auto lTooLong = Numbered(kMacA, 1, 3000);  // beyond the MTU
-  const auto lEmpty = Numbered(kMacA, 2, 13);      // shorter than a header
+  auto lEmpty = Numbered(kMacA, 2, 60);
+  lEmpty.resize(13);  // shorter than a header
   const auto lGood = Numbered(kMacA, 3, 1514);
   // Refused ones, repeated beyond the ring's slots, must never hold back a good frame.
   for (unsigned i = 0; i < TbPacketTxRing::DEFAULT_FRAME_COUNT + 10; ++i) {
