@@ -87,13 +87,14 @@ void TbPacketTxRing::Close() {
 }
 
 bool TbPacketTxRing::WaitForSlot(unsigned aIndex) {
-  // A slot comes back once the interface has let go of its frame's pages.
-  for (int lRound = 0; lRound < 2; ++lRound) {
-    if (IsFree(Status(Slot(aIndex)))) return true;
-    pollfd lWait{mSocket, POLLOUT, 0};
-    if (poll(&lWait, 1, FULL_WAIT_MS) < 0 && errno != EINTR) return false;
+  // A slot comes back once the interface has let go of its frame's pages. The socket cannot
+  // tell when (it is writable whenever its buffer has room), so a full ring is looked at
+  // again each millisecond.
+  for (int lWaited = 0; !IsFree(Status(Slot(aIndex))); ++lWaited) {
+    if (lWaited == FULL_WAIT_MS) return false;
+    poll(nullptr, 0, 1);
   }
-  return IsFree(Status(Slot(aIndex)));
+  return true;
 }
 
 bool TbPacketTxRing::Send(const std::uint8_t* aFrame, std::size_t aLength) {
