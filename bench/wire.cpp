@@ -1,11 +1,14 @@
 // Frames/s and MB/s through the controller model's rings: one simulated adapter sends through
 // its transmit ring, a second receives into its receive ring, for 64, 1514 and 9014-byte
 // frames; first on the in-process segment, then (as root) over AF_PACKET ports on the two
-// ends of a veth pair. Received frames are what count; frames the receiver missed are shown.
+// ends of a veth pair. The receiving ring is emptied on the thread that delivered the frames,
+// as the driver's interrupt work does, so no reader spins beside the port. Received frames are
+// what count; frames the receiver missed are shown.
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -33,31 +36,51 @@ RingParameters JumboRing() {
   return lParameters;
 }
 
+// A port whose receiver, after each frame it delivered, runs aAfter on the same thread.
+class DrainingPort : public TbWirePort {
+ public:
+  DrainingPort(TbWirePort& aInner, std::function<void()> aAfter) : mInner(aInner), mAfter(std::move(aAfter)) {}
+  bool Transmit(const std::uint8_t* aFrame, std::size_t aLength) override { return mInner.Transmit(aFrame, aLength); }
+  bool IsLinkUp() const override { return mInner.IsLinkUp(); }
+  void SetReceiver(Receiver aReceiver) override {
+    if (!aReceiver) {
+      mInner.SetReceiver(nullptr);
+      return;
+    }
+    mInner.SetReceiver([this, lReceiver = std::move(aReceiver)](const std::uint8_t* aFrame, std::size_t aLength) {
+      lReceiver(aFrame, aLength);
+      mAfter();
+    });
+  }
+
+ private:
+  TbWirePort& mInner;
+  std::function<void()> mAfter;
+};
+
 void Measure(const char* aWire, TbWirePort& aSenderPort, TbWirePort& aReceiverPort) {
   for (std::size_t lSize : kSizes) {
+    std::atomic<std::uint64_t> lReceived{0}, lBytes{0};
+    std::atomic<GrabNicTestRig*> lReceiving{nullptr};  // set once the rig is built
+    DrainingPort lDraining(aReceiverPort, [&] {
+      GrabNicTestRig* lRig = lReceiving.load(std::memory_order_acquire);
+      if (lRig == nullptr) return;
+      tbkernel::DispatchLevelScope lDispatch;
+      for (const UCHAR* lBuffer = lRig->mRing.LockRxBuffer(); lBuffer != nullptr; lBuffer = lRig->mRing.LockRxBuffer()) {
+        lBytes.fetch_add(lRig->mRing.GetRxLength(), std::memory_order_relaxed);
+        lReceived.fetch_add(1, std::memory_order_relaxed);
+        lRig->mRing.ReleaseRxBuffer();
+      }
+    });
     GrabNicTestRig lSender(&aSenderPort, kSenderMac, JumboRing());
-    GrabNicTestRig lReceiver(&aReceiverPort, kReceiverMac, JumboRing());
+    GrabNicTestRig lReceiver(&lDraining, kReceiverMac, JumboRing());
+    lReceiving.store(&lReceiver, std::memory_order_release);
     std::vector<UCHAR> lFrame(lSize, 0x5A);
     std::memcpy(lFrame.data(), kReceiverMac.data(), 6);
     std::memcpy(lFrame.data() + 6, kSenderMac.data(), 6);
     lFrame[12] = 0x88;
     lFrame[13] = 0xB5;  // local experimental EtherType
 
-    std::atomic<bool> lStop{false};
-    std::atomic<std::uint64_t> lReceived{0}, lBytes{0};
-    std::thread lDrain([&] {
-      tbkernel::DispatchLevelScope lDispatch;
-      while (!lStop.load(std::memory_order_relaxed)) {
-        const UCHAR* lBuffer = lReceiver.mRing.LockRxBuffer();
-        if (lBuffer == nullptr) {
-          std::this_thread::yield();
-          continue;
-        }
-        lBytes.fetch_add(lReceiver.mRing.GetRxLength(), std::memory_order_relaxed);
-        lReceived.fetch_add(1, std::memory_order_relaxed);
-        lReceiver.mRing.ReleaseRxBuffer();
-      }
-    });
     std::uint64_t lSent = 0, lRefused = 0;
     tbplatform::Nanoseconds lStart = tbplatform::Clock::Now();
     while (tbplatform::Clock::Now() - lStart < kRunTime) {
@@ -72,8 +95,6 @@ void Measure(const char* aWire, TbWirePort& aSenderPort, TbWirePort& aReceiverPo
     tbplatform::Nanoseconds lSending = tbplatform::Clock::Now() - lStart;
     // Frames still on their way (AF_PACKET) get a moment to arrive.
     tbplatform::Clock::SleepFor(100 * tbplatform::kMillisecond);
-    lStop = true;
-    lDrain.join();
     double lSeconds = static_cast<double>(lSending) / 1e9;
     TbNic8254xStatistics lStatistics = lReceiver.mNic.Statistics();
     std::printf(

@@ -88,8 +88,19 @@ void TbNic8254x::AttachPort(TbWirePort* aPort) {
     lOld = mPort;
     mPort = nullptr;
   }
-  if (lOld != nullptr) lOld->SetReceiver({});
+  if (lOld != nullptr) {
+    lOld->SetReceiver({});
+    lOld->SetBatchEnd({});
+  }
+  // A line held for a batch of the old port goes now.
+  EndBatch();
+  const bool lBatched = aPort != nullptr && aPort->DeliversBatches();
+  {
+    std::lock_guard<std::mutex> lHold(mLock);
+    mBatched = lBatched;
+  }
   if (aPort != nullptr) {
+    if (lBatched) aPort->SetBatchEnd([this] { EndBatch(); });
     aPort->SetReceiver(
         [this](const std::uint8_t* aFrame, std::size_t aLength) { ReceiveFrame(aFrame, aLength); });
   }
@@ -152,6 +163,34 @@ bool TbNic8254x::UpdateLineLocked() {
   mLineActive = lActive;
   if (lRaise) ++mStatistics.mInterrupts;
   return lRaise;
+}
+
+bool TbNic8254x::HoldLineLocked(bool aRaise) {
+  if (aRaise) {
+    mLineHeld = true;
+    mHeldFrames = 0;
+  }
+  if (!mLineHeld) return false;
+  ++mHeldFrames;
+  const bool lShort = (mRegisters[ICR / 4] & (ICR_RXDMT0 | ICR_RXO)) != 0;
+  if (!lShort && mHeldFrames < BATCH_FRAMES) return false;
+  return ReleaseLineLocked();
+}
+
+bool TbNic8254x::ReleaseLineLocked() {
+  if (!mLineHeld) return false;
+  mLineHeld = false;
+  // The driver may have read the causes meanwhile (a pass already running): nothing to assert.
+  return mLineActive && (mRegisters[ICR / 4] & mIms) != 0;
+}
+
+void TbNic8254x::EndBatch() {
+  bool lRaise;
+  {
+    std::lock_guard<std::mutex> lHold(mLock);
+    lRaise = ReleaseLineLocked();
+  }
+  if (lRaise) RaiseLine();
 }
 
 void TbNic8254x::RaiseLine() {
@@ -361,6 +400,7 @@ void TbNic8254x::ReceiveFrame(const std::uint8_t* aFrame, std::size_t aLength) {
       DrainReceiveLocked();
     }
     lRaise = UpdateLineLocked();
+    if (mBatched) lRaise = HoldLineLocked(lRaise);
   }
   if (lRaise) RaiseLine();
 }

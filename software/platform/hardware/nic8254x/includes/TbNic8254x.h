@@ -18,7 +18,10 @@
 // descriptors, padded to 60 bytes with TCTL.PSP; descriptors with RS get DD. Causes TXDW and,
 // when the ring runs empty, TXQE.
 // The interrupt line is asserted whenever (ICR & IMS) becomes non-zero; it is called on the
-// thread that caused it, with no lock of the model held.
+// thread that caused it, with no lock of the model held. On a port that delivers frames in
+// batches, a receive holds the line until the batch's end, as a controller's interrupt
+// moderation does, so the driver's work runs once for the batch: at most BATCH_FRAMES frames,
+// and not once the ring runs short of descriptors (RXDMT0) or a frame was dropped (RXO).
 #pragma once
 
 #include <array>
@@ -48,6 +51,8 @@ struct TbNic8254xStatistics {
 
 class TbNic8254x : public KPciFunction {
  public:
+  static constexpr unsigned BATCH_FRAMES = 16;
+
   TbNic8254x(KPhysicalMemory& aMemory, USHORT aDeviceId, const std::array<UCHAR, 6>& aMac);
   ~TbNic8254x() override;
   TbNic8254x(const TbNic8254x&) = delete;
@@ -86,6 +91,11 @@ class TbNic8254x : public KPciFunction {
   ULONG ReceiveBufferSizeLocked() const;
   // True when the line must be asserted now (call RaiseLine after unlocking).
   bool UpdateLineLocked();
+  // Within a port's batch: whether a receive that would raise the line (aRaise) raises it now.
+  bool HoldLineLocked(bool aRaise);
+  // Ends a hold: true when the line must be asserted now.
+  bool ReleaseLineLocked();
+  void EndBatch();
   void RaiseLine();
 
   KPhysicalMemory& mMemory;
@@ -98,6 +108,9 @@ class TbNic8254x : public KPciFunction {
   ULONG mMdicBusyReads = 0;
   ULONG mMdicBusyLeft = 0;
   bool mLineActive = false;
+  bool mBatched = false;    // the port delivers in batches
+  bool mLineHeld = false;   // active, but asserted only at the batch's end
+  unsigned mHeldFrames = 0;
   bool mLinkWasUp = false;
   std::shared_ptr<std::function<void()>> mLine;
   std::mutex mLineLock;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "KPhysicalMemory.h"
@@ -237,4 +238,77 @@ TEST_F(Nic8254xTest, TransmitGathersDescriptorsPadsAndWritesBackDone) {
   EXPECT_EQ(mNic.Statistics().mDmaErrors, 1u);
   EXPECT_EQ(mNic.ReadRegister(ICR) & (ICR_TXQE | ICR_TXDW), ICR_TXQE | ICR_TXDW);
   EXPECT_EQ(mNic.ReadRegister(GPTC), 1u);
+}
+
+namespace {
+
+// A port that hands frames over in batches, as the AF_PACKET port does.
+class BatchingPort : public TbWirePort {
+ public:
+  bool Transmit(const std::uint8_t*, std::size_t) override { return true; }
+  bool IsLinkUp() const override { return true; }
+  void SetReceiver(Receiver aReceiver) override { mReceiver = std::move(aReceiver); }
+  bool DeliversBatches() const override { return true; }
+  void SetBatchEnd(BatchEnd aBatchEnd) override { mBatchEnd = std::move(aBatchEnd); }
+  // Delivers aCount frames, running aDuring after each; the batch end unless aEnd is false.
+  void Deliver(const std::vector<std::uint8_t>& aFrame, unsigned aCount, const std::function<void()>& aDuring = {},
+               bool aEnd = true) {
+    for (unsigned i = 0; i < aCount; ++i) {
+      mReceiver(aFrame.data(), aFrame.size());
+      if (aDuring) aDuring();
+    }
+    if (aEnd && mBatchEnd) mBatchEnd();
+  }
+  Receiver mReceiver;
+  BatchEnd mBatchEnd;
+};
+
+}  // namespace
+
+TEST_F(Nic8254xTest, OnABatchingPortTheLineWaitsForTheBatchEndButNotWhenTheRingRunsShort) {
+  BatchingPort lPort;
+  mNic.AttachPort(&lPort);
+  Ring lRing(mMemory, 256, 2048);
+  EnableReceive(lRing, RCTL_EN | RCTL_BAM | RCTL_SECRC);  // RXDMT0 below half the ring
+  int lAsserts = 0;
+  mNic.ConnectInterruptLine([&] { ++lAsserts; });
+  mNic.WriteRegister(IMS, ICR_RXT0 | ICR_RXDMT0);
+  const auto lFrame = FrameTo(kMac.data());
+  struct Case {
+    unsigned mFrames;
+    int mAsserts;  // during the batch, then after its end
+    int mAfterEnd;
+  };
+  // Each case reads the causes after the batch, as the driver's pass does.
+  for (const Case& lCase : {Case{1, 0, 1}, Case{TbNic8254x::BATCH_FRAMES - 1, 0, 1},
+                            Case{TbNic8254x::BATCH_FRAMES, 1, 1}, Case{3 * TbNic8254x::BATCH_FRAMES, 1, 1}}) {
+    lAsserts = 0;
+    lPort.Deliver(lFrame, lCase.mFrames, {}, false);
+    EXPECT_EQ(lAsserts, lCase.mAsserts) << lCase.mFrames;
+    lPort.mBatchEnd();
+    EXPECT_EQ(lAsserts, lCase.mAfterEnd) << lCase.mFrames;
+    mNic.ReadRegister(ICR);
+    mNic.WriteRegister(RDT, (mNic.ReadRegister(RDH) + 255) % 256);  // every descriptor back
+  }
+  // Causes the driver read during the batch (a pass already running) assert nothing at its end.
+  lAsserts = 0;
+  lPort.Deliver(lFrame, 2, [&] { mNic.ReadRegister(ICR); });
+  EXPECT_EQ(lAsserts, 0);
+  // A ring running short asserts at once: the driver must return descriptors.
+  mNic.WriteRegister(RDT, (mNic.ReadRegister(RDH) + 255) % 256);
+  lAsserts = 0;
+  lPort.Deliver(lFrame, 130, {}, false);  // past half of 255 free
+  EXPECT_EQ(lAsserts, 1);
+  // Unplugged with a held line: the line goes then; the segment's port raises frame by frame.
+  mNic.ReadRegister(ICR);
+  mNic.WriteRegister(RDT, (mNic.ReadRegister(RDH) + 255) % 256);
+  lAsserts = 0;
+  lPort.Deliver(lFrame, 1, {}, false);
+  EXPECT_EQ(lAsserts, 0);
+  mNic.AttachPort(mAdapterPort.get());
+  EXPECT_EQ(lAsserts, 1);
+  EXPECT_FALSE(lPort.mReceiver);
+  mNic.ReadRegister(ICR);
+  Send(lFrame);
+  EXPECT_EQ(lAsserts, 2);
 }

@@ -16,55 +16,6 @@ TbPacketRing::~TbPacketRing() { Close(); }
 
 bool TbPacketRing::Open(int aInterfaceIndex, std::uint16_t aProtocol, const std::vector<sock_filter>& aFilter,
                         std::size_t aBlockSize, unsigned aBlockCount, unsigned aRetireMs) {
-  tpacket_req3 lRequest{};
-  lRequest.tp_block_size = static_cast<unsigned>(aBlockSize);
-  lRequest.tp_block_nr = aBlockCount;
-  lRequest.tp_frame_size = kFrameSize;
-  lRequest.tp_frame_nr = static_cast<unsigned>(aBlockSize / kFrameSize * aBlockCount);
-  lRequest.tp_retire_blk_tov = aRetireMs;
-  if (!OpenRing(aInterfaceIndex, aProtocol, aFilter, TPACKET_V3, &lRequest, sizeof(lRequest),
-                aBlockSize * aBlockCount)) {
-    return false;
-  }
-  mBlockSize = aBlockSize;
-  mCount = aBlockCount;
-  mSlotSize = 0;
-  return true;
-}
-
-bool TbPacketRing::OpenFrames(int aInterfaceIndex, std::uint16_t aProtocol, const std::vector<sock_filter>& aFilter,
-                              std::size_t aLargestFrame, unsigned aFrameCount) {
-  // A slot holds the kernel's header and address before the frame; a block (the kernel's
-  // unit of allocation) holds whole slots and is a whole number of pages.
-  const std::size_t lPage = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  std::size_t lSlot = TPACKET_ALIGN(TPACKET2_HDRLEN + 16 + aLargestFrame);
-  std::size_t lBlock = (lSlot + lPage - 1) / lPage * lPage;
-  lSlot = lBlock / (lBlock / lSlot);  // the page rounding shared out among the slots
-  lSlot = lSlot / TPACKET_ALIGNMENT * TPACKET_ALIGNMENT;
-  const unsigned lPerBlock = static_cast<unsigned>(lBlock / lSlot);
-  const unsigned lBlocks = (aFrameCount + lPerBlock - 1) / lPerBlock;
-  tpacket_req lRequest{};
-  lRequest.tp_block_size = static_cast<unsigned>(lBlock);
-  lRequest.tp_block_nr = lBlocks;
-  lRequest.tp_frame_size = static_cast<unsigned>(lSlot);
-  lRequest.tp_frame_nr = lBlocks * lPerBlock;
-  if (!OpenRing(aInterfaceIndex, aProtocol, aFilter, TPACKET_V2, &lRequest, sizeof(lRequest), lBlock * lBlocks)) {
-    return false;
-  }
-  // Slots do not cross blocks: with whole blocks of whole slots they lie end to end.
-  if (lBlock != lSlot * lPerBlock) {
-    Close();
-    errno = EINVAL;
-    return false;
-  }
-  mBlockSize = lBlock;
-  mCount = lBlocks * lPerBlock;
-  mSlotSize = lSlot;
-  return true;
-}
-
-bool TbPacketRing::OpenRing(int aInterfaceIndex, std::uint16_t aProtocol, const std::vector<sock_filter>& aFilter,
-                            int aVersion, const void* aRequest, std::size_t aRequestSize, std::size_t aMapSize) {
   Close();
   // Protocol 0 until bound: no frame is queued before the filter and the ring are in place.
   int lSocket = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
@@ -75,7 +26,8 @@ bool TbPacketRing::OpenRing(int aInterfaceIndex, std::uint16_t aProtocol, const 
     errno = lError;
     return false;
   };
-  if (setsockopt(lSocket, SOL_PACKET, PACKET_VERSION, &aVersion, sizeof(aVersion)) != 0) return lFail();
+  int lVersion = TPACKET_V3;
+  if (setsockopt(lSocket, SOL_PACKET, PACKET_VERSION, &lVersion, sizeof(lVersion)) != 0) return lFail();
   if (!aFilter.empty()) {
     sock_fprog lProgram{static_cast<unsigned short>(aFilter.size()), const_cast<sock_filter*>(aFilter.data())};
     if (setsockopt(lSocket, SOL_SOCKET, SO_ATTACH_FILTER, &lProgram, sizeof(lProgram)) != 0) return lFail();
@@ -83,10 +35,15 @@ bool TbPacketRing::OpenRing(int aInterfaceIndex, std::uint16_t aProtocol, const 
   // Older kernels lack it; the ring then leaves outgoing frames out by their type.
   int lOn = 1;
   setsockopt(lSocket, SOL_PACKET, PACKET_IGNORE_OUTGOING, &lOn, sizeof(lOn));
-  if (setsockopt(lSocket, SOL_PACKET, PACKET_RX_RING, aRequest, static_cast<socklen_t>(aRequestSize)) != 0) {
-    return lFail();
-  }
-  void* lMap = mmap(nullptr, aMapSize, PROT_READ | PROT_WRITE, MAP_SHARED, lSocket, 0);
+  tpacket_req3 lRequest{};
+  lRequest.tp_block_size = static_cast<unsigned>(aBlockSize);
+  lRequest.tp_block_nr = aBlockCount;
+  lRequest.tp_frame_size = kFrameSize;
+  lRequest.tp_frame_nr = static_cast<unsigned>(aBlockSize / kFrameSize * aBlockCount);
+  lRequest.tp_retire_blk_tov = aRetireMs;
+  if (setsockopt(lSocket, SOL_PACKET, PACKET_RX_RING, &lRequest, sizeof(lRequest)) != 0) return lFail();
+  const std::size_t lMapSize = aBlockSize * aBlockCount;
+  void* lMap = mmap(nullptr, lMapSize, PROT_READ | PROT_WRITE, MAP_SHARED, lSocket, 0);
   if (lMap == MAP_FAILED) return lFail();
   sockaddr_ll lAddress{};
   lAddress.sll_family = AF_PACKET;
@@ -94,14 +51,16 @@ bool TbPacketRing::OpenRing(int aInterfaceIndex, std::uint16_t aProtocol, const 
   lAddress.sll_ifindex = aInterfaceIndex;
   if (bind(lSocket, reinterpret_cast<sockaddr*>(&lAddress), sizeof(lAddress)) != 0) {
     const int lError = errno;
-    munmap(lMap, aMapSize);
+    munmap(lMap, lMapSize);
     close(lSocket);
     errno = lError;
     return false;
   }
   mSocket = lSocket;
   mMap = static_cast<std::uint8_t*>(lMap);
-  mMapSize = aMapSize;
+  mMapSize = lMapSize;
+  mBlockSize = aBlockSize;
+  mCount = aBlockCount;
   mNext = 0;
   return true;
 }

@@ -2,6 +2,8 @@
 // a wrapper around the medium, never code inside a stack.
 #pragma once
 
+#include <utility>
+
 #include "TbPcapWriter.h"
 #include "TbWirePort.h"
 
@@ -16,6 +18,8 @@ class TbCapturePort : public TbWirePort {
     return lSent;
   }
   bool IsLinkUp() const override { return mInner.IsLinkUp(); }
+  bool DeliversBatches() const override { return mInner.DeliversBatches(); }
+  void SetBatchEnd(BatchEnd aBatchEnd) override { mInner.SetBatchEnd(std::move(aBatchEnd)); }
   void SetReceiver(Receiver aReceiver) override {
     if (!aReceiver) {
       mInner.SetReceiver({});

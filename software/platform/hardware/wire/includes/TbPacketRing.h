@@ -4,13 +4,12 @@
 // host sends itself are never taken (on loopback the socket would see each packet once per
 // direction). Needs CAP_NET_RAW.
 //
-// Two layouts. Blocks (TPACKET_V3), for streams: the kernel hands a block over when it is full
-// or its retire time has passed, so one wake-up brings every frame of a block; a block handed
-// over by its time holds what came in that time only, so the ring's blocks, not its bytes,
-// bound how long a reader may stall at low rates (by default 128 blocks of 4 ms, half a
-// second, or 32 MiB at high rates). Frames (TPACKET_V2), for interactive traffic: each frame
-// in a slot of its own, handed over at once, at the cost of slots as large as the largest
-// frame.
+// The blocks layout (TPACKET_V3): the kernel hands a block over when it is full or its retire
+// time has passed, so one wake-up brings every frame of a block; a block handed over by its
+// time holds what came in that time only, so the ring's blocks, not its bytes, bound how long
+// a reader may stall at low rates (by default 128 blocks of 4 ms, half a second, or 32 MiB at
+// high rates); a short retire time keeps a lone frame from waiting (the AF_PACKET port's
+// blocks go after a millisecond).
 #pragma once
 
 #include <linux/filter.h>
@@ -25,35 +24,30 @@ class TbPacketRing {
   static constexpr std::size_t DEFAULT_BLOCK_SIZE = 256 * 1024;
   static constexpr unsigned DEFAULT_BLOCK_COUNT = 128;
   static constexpr unsigned DEFAULT_RETIRE_MS = 4;
-  static constexpr unsigned DEFAULT_FRAME_COUNT = 2048;
 
   TbPacketRing() = default;
   ~TbPacketRing();
   TbPacketRing(const TbPacketRing&) = delete;
   TbPacketRing& operator=(const TbPacketRing&) = delete;
 
-  // A ring in the blocks layout on interface aInterfaceIndex (0: every interface) for
-  // EtherType aProtocol (ETH_P_ALL: all), with aFilter applied before any frame is queued
-  // (empty: all frames). False with errno kept on failure (EPERM without the right).
+  // A ring on interface aInterfaceIndex (0: every interface) for EtherType aProtocol
+  // (ETH_P_ALL: all), with aFilter applied before any frame is queued (empty: all frames).
+  // False with errno kept on failure (EPERM without the right).
   bool Open(int aInterfaceIndex, std::uint16_t aProtocol, const std::vector<sock_filter>& aFilter,
             std::size_t aBlockSize = DEFAULT_BLOCK_SIZE, unsigned aBlockCount = DEFAULT_BLOCK_COUNT,
             unsigned aRetireMs = DEFAULT_RETIRE_MS);
-  // The frames layout: aFrameCount slots or more, each holding a frame of up to aLargestFrame
-  // bytes; a longer frame is dropped.
-  bool OpenFrames(int aInterfaceIndex, std::uint16_t aProtocol, const std::vector<sock_filter>& aFilter,
-                  std::size_t aLargestFrame, unsigned aFrameCount = DEFAULT_FRAME_COUNT);
   void Close();
   bool IsOpen() const { return mSocket >= 0; }
   int Descriptor() const { return mSocket; }
 
   enum class Wait { Ready, Timeout, Woken, Failed };
-  // Waits until a frame or block is ready, aWake (-1: none) is readable or aTimeoutMs (-1: no
-  // limit) has passed.
+  // Waits until a block is ready, aWake (-1: none) is readable or aTimeoutMs (-1: no limit)
+  // has passed.
   Wait WaitReady(int aWake, int aTimeoutMs);
 
-  // Hands every frame ready now to aVisit(frame, length) and gives each slot or block back
-  // once its frames were visited. The frame (from its Ethernet header) is valid during the
-  // call. Returns the frames handed over.
+  // Hands every frame ready now to aVisit(frame, length) and gives each block back once its
+  // frames were visited. The frame (from its Ethernet header) is valid during the call.
+  // Returns the frames handed over.
   template <class Visit>
   std::size_t Drain(Visit&& aVisit);
 
@@ -61,22 +55,12 @@ class TbPacketRing {
   std::uint64_t TakeDrops();
 
  private:
-  bool OpenRing(int aInterfaceIndex, std::uint16_t aProtocol, const std::vector<sock_filter>& aFilter,
-                int aVersion, const void* aRequest, std::size_t aRequestSize, std::size_t aMapSize);
   tpacket_block_desc* Block(unsigned aIndex) const {
     return reinterpret_cast<tpacket_block_desc*>(mMap + static_cast<std::size_t>(aIndex) * mBlockSize);
   }
-  tpacket2_hdr* Slot(unsigned aIndex) const {
-    return reinterpret_cast<tpacket2_hdr*>(mMap + static_cast<std::size_t>(aIndex) * mSlotSize);
-  }
   bool IsReady(unsigned aIndex) const {
-    if (mSlotSize != 0) {
-      return (__atomic_load_n(&Slot(aIndex)->tp_status, __ATOMIC_ACQUIRE) & TP_STATUS_USER) != 0;
-    }
     return (__atomic_load_n(&Block(aIndex)->hdr.bh1.block_status, __ATOMIC_ACQUIRE) & TP_STATUS_USER) != 0;
   }
-  template <class Visit>
-  std::size_t DrainFrames(Visit& aVisit);
   template <class Visit>
   std::size_t DrainBlocks(Visit& aVisit);
 
@@ -84,34 +68,14 @@ class TbPacketRing {
   std::uint8_t* mMap = nullptr;
   std::size_t mMapSize = 0;
   std::size_t mBlockSize = 0;
-  unsigned mCount = 0;        // blocks, or slots in the frames layout
-  std::size_t mSlotSize = 0;  // 0: the blocks layout
-  unsigned mNext = 0;         // the block or slot to read next
+  unsigned mCount = 0;  // blocks
+  unsigned mNext = 0;   // the block to read next
 };
 
 template <class Visit>
 std::size_t TbPacketRing::Drain(Visit&& aVisit) {
   if (mMap == nullptr) return 0;
-  return mSlotSize != 0 ? DrainFrames(aVisit) : DrainBlocks(aVisit);
-}
-
-template <class Visit>
-std::size_t TbPacketRing::DrainFrames(Visit& aVisit) {
-  std::size_t lCount = 0;
-  while (IsReady(mNext)) {
-    tpacket2_hdr* lHeader = Slot(mNext);
-    const std::uint8_t* lAt = reinterpret_cast<const std::uint8_t*>(lHeader);
-    const auto* lLink = reinterpret_cast<const sockaddr_ll*>(lAt + TPACKET_ALIGN(sizeof(tpacket2_hdr)));
-    // Whole frames only: one longer than its slot was cut.
-    if (lLink->sll_pkttype != PACKET_OUTGOING && lHeader->tp_snaplen == lHeader->tp_len &&
-        lHeader->tp_mac + static_cast<std::size_t>(lHeader->tp_snaplen) <= mSlotSize) {
-      aVisit(lAt + lHeader->tp_mac, static_cast<std::size_t>(lHeader->tp_snaplen));
-      ++lCount;
-    }
-    __atomic_store_n(&lHeader->tp_status, TP_STATUS_KERNEL, __ATOMIC_RELEASE);
-    mNext = (mNext + 1) % mCount;
-  }
-  return lCount;
+  return DrainBlocks(aVisit);
 }
 
 template <class Visit>
@@ -125,8 +89,10 @@ std::size_t TbPacketRing::DrainBlocks(Visit& aVisit) {
       const auto* lHeader = reinterpret_cast<const tpacket3_hdr*>(lAt);
       const auto* lLink = reinterpret_cast<const sockaddr_ll*>(lAt + TPACKET_ALIGN(sizeof(tpacket3_hdr)));
       const std::uint8_t* lFrame = lAt + lHeader->tp_mac;
-      // Our own frames, where the kernel cannot leave them out; nothing reaching past the block.
-      if (lLink->sll_pkttype != PACKET_OUTGOING && lFrame + lHeader->tp_snaplen <= lEnd) {
+      // Our own frames, where the kernel cannot leave them out; whole frames only (one longer
+      // than a block was cut), nothing reaching past the block.
+      if (lLink->sll_pkttype != PACKET_OUTGOING && lHeader->tp_snaplen == lHeader->tp_len &&
+          lFrame + lHeader->tp_snaplen <= lEnd) {
         aVisit(lFrame, static_cast<std::size_t>(lHeader->tp_snaplen));
         ++lCount;
       }

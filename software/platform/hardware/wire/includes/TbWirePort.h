@@ -26,4 +26,11 @@ class TbWirePort {
   virtual bool IsLinkUp() const = 0;
   // An empty receiver detaches.
   virtual void SetReceiver(Receiver aReceiver) = 0;
+
+  // A backend that hands frames over in batches (every frame read at once) says so, and runs
+  // the batch end after each batch's last frame, on the thread that delivered it, under the
+  // same promise as the receiver. Others deliver frame by frame and never run it.
+  using BatchEnd = std::function<void()>;
+  virtual bool DeliversBatches() const { return false; }
+  virtual void SetBatchEnd(BatchEnd /*aBatchEnd*/) {}
 };

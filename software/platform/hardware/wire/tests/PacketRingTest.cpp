@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "TbPacketFilter.h"
 #include "TbPacketRing.h"
@@ -108,4 +109,23 @@ TEST(PacketRingTest, TheFilteredStreamArrivesOnceEachAndNothingElse) {
   EXPECT_GT(lTaken, 0u);
   EXPECT_GT(lDropped, 0u);
   EXPECT_LE(lTaken + lDropped, static_cast<std::uint64_t>(kBurst));
+}
+
+TEST(PacketRingTest, AFrameLongerThanABlockIsLeftOutNotHandedOverCut) {
+  UdpSocket lDevice, lReceiver;
+  TbPacketRing lRing;
+  // Blocks of 32 KiB: loopback (MTU 65536) carries a datagram that does not fit one.
+  if (!lRing.Open(static_cast<int>(if_nametoindex("lo")), ETH_P_IP,
+                  TbUdpStreamFilter(htonl(INADDR_LOOPBACK), lDevice.mPort, lReceiver.mPort), 1 << 15, 8)) {
+    ASSERT_EQ(errno, EPERM);
+    GTEST_SKIP() << "no packet socket without CAP_NET_RAW";
+  }
+  lDevice.SendTo(lReceiver.mPort, std::string(65000, 'x'));
+  lDevice.SendTo(lReceiver.mPort, "after");
+  std::vector<std::size_t> lLengths;
+  for (int lRound = 0; lRound < 50 && lLengths.empty(); ++lRound) {
+    if (lRing.WaitReady(-1, 100) != TbPacketRing::Wait::Ready) continue;
+    lRing.Drain([&](const std::uint8_t*, std::size_t aLength) { lLengths.push_back(aLength); });
+  }
+  EXPECT_EQ(lLengths, std::vector<std::size_t>{14u + 20u + 8u + 5u});
 }
