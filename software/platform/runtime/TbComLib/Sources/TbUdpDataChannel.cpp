@@ -109,6 +109,7 @@ ULONG TbUdpDataChannel::Open(USHORT aPort, const TbErrorInterface& aError) {
                                __FILE__, __LINE__, lError);
   }
   mBusyPoll = 0;
+  mTxCount = 0;
   if (!OpenRing()) {
     // Losses beyond what the kernel grants are resent.
     mReceiveBuffer = TbSetReceiveBuffer(mSocket, kReceiveBuffer);
@@ -361,10 +362,10 @@ void TbUdpDataChannel::RunSocket() {
   iovec lVectors[kBatch];
   sockaddr_in lSources[kBatch];
   const USHORT lDevicePort = static_cast<USHORT>(TB_STREAM_DEVICE_PORT_BASE + mChannel);
-  bool lWaiting = false;  // the busy poll found datagrams: look without waiting
+  bool lReadable = false;  // the busy poll found datagrams: look without waiting
   for (;;) {
     pollfd lWaits[2] = {{mSocket, POLLIN, 0}, {mWake, POLLIN, 0}};
-    const int lReady = poll(lWaits, 2, lWaiting ? 0 : kTimeoutCheckMs);
+    const int lReady = poll(lWaits, 2, lReadable ? 0 : kTimeoutCheckMs);
     if (lReady < 0 && errno != EINTR) return;
     if (lWaits[1].revents != 0) return;
     // Read until the socket is empty: a wake-up per batch, not per packet or two.
@@ -395,6 +396,6 @@ void TbUdpDataChannel::RunSocket() {
       std::lock_guard<std::mutex> lGuard(mLock);
       Tick();
     }
-    lWaiting = mBusyPoll > 0 && SpinUntilReadable();
+    lReadable = mBusyPoll > 0 && SpinUntilReadable();
   }
 }
