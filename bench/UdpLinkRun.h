@@ -34,6 +34,7 @@ struct Run {
   ULONGLONG mBandwidth;  // the device's rate, bytes per second; 0 unpaced
   bool mTriggered = false;
   bool mSocket = false;
+  ULONG mBusyPoll = 0;  // µs, the socket path's
 };
 
 struct Result {
@@ -148,10 +149,12 @@ inline Result Measure(const Run& aRun, UCHAR aIndex) {
   }
   const TbChannel lChannel(0);
   TbUdpDataChannel::SetPacketRingAllowed(!aRun.mSocket);
+  TbUdpDataChannel::SetBusyPoll(aRun.mBusyPoll);
   // Triggered: one receive and its trigger at a time; continuous: four receives queued.
   const ULONG lQueued = aRun.mTriggered ? 1 : kPipeline;
   for (ULONG i = 0; i < lQueued; ++i) lDevice.Grab(lChannel, *lBuffers[i], TbBuffer::FLAG_NO_WAIT);
   TbUdpDataChannel::SetPacketRingAllowed(true);
+  TbUdpDataChannel::SetBusyPoll(0);
 
   const double lCpuStart = CpuSeconds();
   const double lSenderStart = ProcessCpuSeconds(lChild);

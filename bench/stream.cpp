@@ -6,9 +6,10 @@
 // and 1 % seeded loss, the device paced a little above the receive aims, then unpaced at 0, 1
 // and 5 % loss. With arguments it runs the one case they describe:
 //   stream [--size BYTES | --size WxH] [--packet P] [--loss PERCENT] [--frames N]
-//          [--bandwidth MB/s | --unpaced] [--triggered] [--socket]
+//          [--bandwidth MB/s | --unpaced] [--triggered] [--socket] [--busy-poll US]
 // --triggered asks for each frame with a trigger of its own (else one continuous stream);
-// --socket keeps the channel on its socket where it could use the mapped ring.
+// --socket keeps the channel on its socket where it could use the mapped ring; --busy-poll
+// lets the socket path read an empty socket again for US microseconds before it sleeps.
 //
 // Each run prints frames/s, MB/s, frames lost, resent packets per lost packet, the resend
 // requests the device answered, dropped and could not answer (block gone), and CPU seconds per GB of the receiver, the
@@ -41,12 +42,14 @@ void Report(const Run& aRun, UCHAR aIndex) {
   } else {
     std::snprintf(lRate, sizeof(lRate), "%llu MB/s", static_cast<unsigned long long>(aRun.mBandwidth / 1000000));
   }
+  std::string lPath = aRun.mSocket ? "socket" : "ring";
+  if (aRun.mSocket && aRun.mBusyPoll > 0) lPath += "+busy" + std::to_string(aRun.mBusyPoll);
   std::printf("%5lu KiB P %4lu loss %3.1f%% %-10s %-9s %-6s| %7.1f frames/s %7.1f MB/s  lost frames %lu  "
               "resent/lost %4.2f  requests answered %llu dropped %llu for blocks gone %llu | CPU s/GB receiver %.3f sender %.3f "
               "total %.3f\n",
               static_cast<unsigned long>(lSize / 1024), static_cast<unsigned long>(aRun.mPacketSize),
               aRun.mLoss * 100.0, lRate, aRun.mTriggered ? "triggered" : "stream",
-              aRun.mSocket ? "socket" : "ring", lResult.mGood / lResult.mSeconds, lGigabytes * 1000.0 / lResult.mSeconds,
+              lPath.c_str(), lResult.mGood / lResult.mSeconds, lGigabytes * 1000.0 / lResult.mSeconds,
               static_cast<unsigned long>(lResult.mBad),
               lResult.mLost != 0 ? static_cast<double>(lResult.mResent) / static_cast<double>(lResult.mLost) : 0.0,
               static_cast<unsigned long long>(lResult.mSent.mResends), static_cast<unsigned long long>(lResult.mSent.mOverflow),
@@ -85,6 +88,9 @@ bool ParseRun(int aCount, char** aArguments, Run& aRun) {
     } else if (lName == "--loss") {
       aRun.mLoss = std::strtod(lValue, nullptr) / 100.0;
       ++i;
+    } else if (lName == "--busy-poll") {
+      aRun.mBusyPoll = static_cast<ULONG>(std::strtoul(lValue, nullptr, 10));
+      ++i;
     } else if (lName == "--frames") {
       aRun.mFrames = static_cast<ULONG>(std::strtoul(lValue, nullptr, 10));
       ++i;
@@ -106,7 +112,7 @@ int main(int aCount, char** aArguments) {
     if (!ParseRun(aCount, aArguments, lRun)) {
       std::fprintf(stderr,
                    "usage: stream [--size BYTES|WxH] [--packet P] [--loss PERCENT] [--frames N] "
-                   "[--bandwidth MB/s | --unpaced] [--triggered] [--socket]\n");
+                   "[--bandwidth MB/s | --unpaced] [--triggered] [--socket] [--busy-poll US]\n");
       return 2;
     }
     Report(lRun, 0);

@@ -98,6 +98,7 @@ bool RetryList::RemoveRetry(USHORT aPacketId, bool* aFound) {
   ULONG lAt = mHead;
   while (lAt != mSendCursor && mRing[lAt] != aPacketId) lAt = Next(lAt);
   if (lAt == mSendCursor) return true;
+  if (mEngine != nullptr) mEngine->NoteAnswerDelay(KeQueryInterruptTime() - mSentAt[lAt]);
   // The entries before it move up by one, in order, with their request times; the repeat
   // round keeps its place among them.
   bool lCursorMoves = false;
@@ -147,8 +148,9 @@ void RetryList::SendRequests() {
   if (!mRepeating && mSendCursor == mTail) return;  // the periodic call's usual case
   const ULONGLONG lNow = KeQueryInterruptTime();
   if (mRepeating) {
+    const ULONGLONG lInterval = mEngine != nullptr ? mEngine->RepeatInterval(mRepeatInterval) : mRepeatInterval;
     for (; mRepeatCursor != mSendCursor; mRepeatCursor = Next(mRepeatCursor)) {
-      if (lNow - mSentAt[mRepeatCursor] < mRepeatInterval) continue;
+      if (lNow - mSentAt[mRepeatCursor] < lInterval) continue;
       if (!SendRequest(static_cast<USHORT>(mRing[mRepeatCursor]))) return;
       mSentAt[mRepeatCursor] = lNow;
     }

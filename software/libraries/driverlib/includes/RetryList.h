@@ -4,8 +4,9 @@
 // most capacity − 1 IDs.
 //
 // Requests are bounded, so loss cannot feed on itself: an ID already requested is asked
-// again only once its repeat interval (the request's packet time-out) has passed since it
-// was last asked for, whatever calls for a new round; a resend that arrives out of order
+// again only once its repeat interval has passed since it was last asked for, whatever calls
+// for a new round (the interval follows how fast the device answers, within the request's
+// packet time-out: RetryEngine::RepeatInterval); a resend that arrives out of order
 // asks nothing again (the ones before it may merely be on their way); and every request
 // takes the engine's budget. A round of repeats cut short by the budget goes on from where
 // it stopped on the next SendRequests.
@@ -29,7 +30,8 @@ class RetryList {
   void SetImageId(ULONG aImageId) { mImageId = aImageId; }
   void SetPacketSize(ULONG aPacketSize) { mPacketSize = aPacketSize; }
   void SetRetryEngine(RetryEngine* aEngine) { mEngine = aEngine; }
-  // The time (100-ns units) before a requested ID may be asked again; 0: at once. Kept by Reset.
+  // The longest time (100-ns units) before a requested ID may be asked again; 0: at once.
+  // Kept by Reset.
   void SetRepeatInterval(ULONGLONG aInterval) { mRepeatInterval = aInterval; }
   ULONG GetListSize() const { return mCapacity; }
   // The smallest open ID, 0xFFFF when the list is empty. Kept current as IDs come and go:

@@ -97,6 +97,54 @@ TEST_F(RetryListTest, ARequestedIdIsAskedAgainOnlyOnceOverdue) {
   EXPECT_EQ(mEngine.PacketIds(), (Ids{1, 2, 7}));
 }
 
+// A device that answers in 2 ms gets its lost answers asked for again after 8 ms (two clock
+// ticks), well within a fast stream's history, not after the whole packet time-out; a slow
+// answer widens the interval at once, so what is on its way is not asked for twice; and the
+// packet time-out stays the limit.
+TEST_F(RetryListTest, TheRepeatIntervalFollowsHowFastTheDeviceAnswers) {
+  using tbplatform::Clock;
+  using tbplatform::kMillisecond;
+  tbplatform::VirtualClockScope lClock(tbplatform::ClockMode::Virtual);
+  mList.SetRepeatInterval(100 * 10000);  // the packet time-out, 100 ms
+  mList.AddRetries(1, 4);
+  mEngine.mSent.clear();
+  Clock::Advance(50 * kMillisecond);
+  mList.ResendRequests();  // no answer yet: the packet time-out holds
+  EXPECT_TRUE(mEngine.mSent.empty());
+  Clock::Advance(50 * kMillisecond);  // t = 100 ms: 1 to 4 are asked again
+  mList.ResendRequests();
+  ASSERT_EQ(mEngine.PacketIds(), (Ids{1, 2, 3, 4}));
+  mEngine.mSent.clear();
+
+  bool lFound = false;
+  Clock::Advance(2 * kMillisecond);
+  ASSERT_TRUE(mList.RemoveRetry(4, &lFound));  // answered after 2 ms
+  ASSERT_TRUE(lFound);
+  mList.ResendRequests();
+  EXPECT_TRUE(mEngine.mSent.empty());
+  Clock::Advance(6 * kMillisecond);  // 8 ms since they were asked
+  mList.ResendRequests();
+  ASSERT_EQ(mEngine.PacketIds(), (Ids{1, 2, 3}));
+  mEngine.mSent.clear();
+
+  Clock::Advance(30 * kMillisecond);
+  ASSERT_TRUE(mList.RemoveRetry(3, &lFound));  // answered after 30 ms: 60 ms from now on
+  ASSERT_TRUE(lFound);
+  Clock::Advance(20 * kMillisecond);  // 50 ms since 1 and 2 were asked
+  mList.ResendRequests();
+  EXPECT_TRUE(mEngine.mSent.empty());
+  Clock::Advance(10 * kMillisecond);
+  mList.ResendRequests();
+  ASSERT_EQ(mEngine.PacketIds(), (Ids{1, 2}));
+  mEngine.mSent.clear();
+
+  Clock::Advance(90 * kMillisecond);
+  ASSERT_TRUE(mList.RemoveRetry(2, &lFound));  // 90 ms: twice that exceeds the packet time-out
+  Clock::Advance(10 * kMillisecond);
+  mList.ResendRequests();
+  EXPECT_EQ(mEngine.PacketIds(), (Ids{1}));
+}
+
 TEST_F(RetryListTest, TheBudgetSpreadsABurstOverWindowsInListOrder) {
   tbplatform::VirtualClockScope lClock(tbplatform::ClockMode::Virtual);
   mEngine.SetRequestBudget(4);

@@ -32,7 +32,10 @@ void VidletImageSender::SetImpairments(const VidletImpairments& aImpairments) {
 
 VidletImageSender::Counters VidletImageSender::GetCounters() const {
   std::lock_guard<std::mutex> lGuard(mLock);
-  return mCounters;
+  Counters lCounters = mCounters;
+  std::lock_guard<std::mutex> lQueueGuard(mQueueLock);
+  lCounters.mOverflow = mOverflow;
+  return lCounters;
 }
 
 ULONG VidletImageSender::PacketCount(ULONG aSize, ULONG aPacketSize) {
@@ -158,10 +161,12 @@ ULONG VidletImageSender::Send(const UCHAR* aImage, ULONG aSize, ULONG aAddress, 
     Emit(lPacket.data(), lBytes, aAddress, aPort);
   }
   std::lock_guard<std::mutex> lGuard(mLock);
+  // Not streaming from here on: a request queued after this is answered by its receiver,
+  // one queued before by the call below.
+  --mSending;
   AnswerResends();
   SendHeldBack();
   Flush();
-  --mSending;
   return TB_RESULT_OK;
 }
 
@@ -178,15 +183,19 @@ bool VidletImageSender::OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr
       TbLoad16(aData + Hdr_Command::OFFSET_ACTION) != ACTION_RESEND) {
     return false;
   }
-  std::lock_guard<std::mutex> lGuard(mLock);
-  if (mResendQueue.size() >= RESEND_QUEUE) {
-    ++mCounters.mOverflow;
-    return true;
+  {
+    std::lock_guard<std::mutex> lQueueGuard(mQueueLock);
+    if (mResendQueue.size() >= RESEND_QUEUE) {
+      ++mOverflow;
+      return true;
+    }
+    mResendQueue.push_back({lRequest.mBlockID, lRequest.mPacketID, aSrcAddr, aSrcPort});
+    mQueued = mResendQueue.size();
   }
-  mResendQueue.push_back({lRequest.mBlockID, lRequest.mPacketID, aSrcAddr, aSrcPort});
   // While a block streams, its loop answers between two packets; a stream's packets never
   // starve the resends, and resends never wait out the stream's pacing.
   if (mSending == 0) {
+    std::lock_guard<std::mutex> lGuard(mLock);
     AnswerResends();
     SendHeldBack();  // no stream packet comes to overtake it
     Flush();
@@ -195,10 +204,16 @@ bool VidletImageSender::OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr
 }
 
 void VidletImageSender::AnswerResends() {
+  if (mQueued == 0) return;  // the stream's usual case, once per packet
+  {
+    std::lock_guard<std::mutex> lQueueGuard(mQueueLock);
+    mAnswering.swap(mResendQueue);
+    mQueued = 0;
+  }
   std::vector<UCHAR> lPacket;
-  while (!mResendQueue.empty()) {
-    const Resend lAsk = mResendQueue.front();
-    mResendQueue.pop_front();
+  while (!mAnswering.empty()) {
+    const Resend lAsk = mAnswering.front();
+    mAnswering.pop_front();
     auto lHeld = std::find_if(mHistory.begin(), mHistory.end(),
                               [&](const Held& aHeld) { return aHeld.mBlockID == lAsk.mBlockID; });
     if (lHeld == mHistory.end()) {

@@ -4,7 +4,10 @@
 //
 // Resends and the stream share one link: resent packets count against the bandwidth, and
 // while a block streams its loop answers the queued resend requests between two packets, so
-// neither starves the other and the device never sends faster than it was set to.
+// neither starves the other and the device never sends faster than it was set to. Requests
+// are queued under a lock of their own: the engine thread that reads them never waits for the
+// stream's batches, which would let them pile up in the socket until their blocks had left
+// the history.
 //
 // Packets leave in batches (one system call for up to BATCH of them), so the sender costs far
 // less per packet than any receiver; the impairments still decide packet by packet, and a
@@ -17,6 +20,7 @@
 // never read past its end. Packets are type 1 (trailer in the last packet).
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <random>
@@ -97,13 +101,13 @@ class VidletImageSender : public TbEngineExtension {
   void Flush();
   // Books aBytes on the link; the time to wait before they go (0: send now).
   tbplatform::Nanoseconds Reserve(ULONG aBytes);
-  // Answers the queued resend requests, oldest first (lock held).
+  // Answers the queued resend requests, oldest first (mLock held).
   void AnswerResends();
   // Sends the packet the reordering held back, if any (lock held).
   void SendHeldBack();
 
   VidletDevice& mDevice;
-  mutable std::mutex mLock;
+  mutable std::mutex mLock;  // the stream: history, pacing, impairments, the batch
   std::deque<Held> mHistory;
   ULONGLONG mHistoryBytes = 0;
   ULONGLONG mBandwidth = 0;
@@ -113,7 +117,11 @@ class VidletImageSender : public TbEngineExtension {
   std::vector<UCHAR> mHeldBack;  // a packet waiting to go out after the next one
   ULONG mHeldAddress = 0;
   USHORT mHeldPort = 0;
+  mutable std::mutex mQueueLock;  // the resend requests waiting; taken after mLock, never before
   std::deque<Resend> mResendQueue;
+  std::atomic<size_t> mQueued{0};  // mResendQueue's size, read without its lock
+  ULONGLONG mOverflow = 0;         // under mQueueLock
+  std::deque<Resend> mAnswering;   // the requests being answered (mLock held)
   struct Queued {
     size_t mOffset;
     ULONG mSize;
@@ -122,7 +130,7 @@ class VidletImageSender : public TbEngineExtension {
   };
   std::vector<UCHAR> mBatchBytes;
   std::vector<Queued> mBatch;
-  ULONG mSending = 0;  // blocks being streamed: their loops answer the queued resends
+  std::atomic<ULONG> mSending{0};  // blocks being streamed: their loops answer the queued resends
   Counters mCounters;
 };
 

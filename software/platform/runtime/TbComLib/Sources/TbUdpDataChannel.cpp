@@ -21,6 +21,7 @@
 #include "TbSharedMemory.h"
 #include "TbSocketBuffers.h"
 #include "TbStreamRecords.h"
+#include "Win32Clock.h"
 #include "Win32Trace.h"
 
 namespace {
@@ -35,6 +36,7 @@ constexpr ULONG kEthernetHeader = 14;
 constexpr ULONG kUdpHeader = 8;
 
 std::atomic<bool> sRingAllowed{true};
+std::atomic<ULONG> sBusyPoll{0};
 
 // The interface whose address the route to aAddress leaves from; 0 (every interface) when
 // none can be told.
@@ -83,6 +85,8 @@ const UCHAR* UdpPayload(const UCHAR* aFrame, std::size_t aLength, ULONG* aPayloa
 
 void TbUdpDataChannel::SetPacketRingAllowed(bool aAllowed) { sRingAllowed = aAllowed; }
 
+void TbUdpDataChannel::SetBusyPoll(ULONG aMicroseconds) { sBusyPoll = aMicroseconds; }
+
 TbUdpDataChannel::TbUdpDataChannel(ULONG aChannel, ULONG aDeviceAddress)
     : mChannel(aChannel), mDeviceAddress(aDeviceAddress), mReceiver(aChannel, this) {
   mReceiver.SetRetryEngine(this);
@@ -104,9 +108,15 @@ ULONG TbUdpDataChannel::Open(USHORT aPort, const TbErrorInterface& aError) {
     return aError.SetErrorInfo("Cannot open the PC's data port", TB_RESULT_NETWORK_ERROR,
                                __FILE__, __LINE__, lError);
   }
+  mBusyPoll = 0;
+  mTxCount = 0;
   if (!OpenRing()) {
     // Losses beyond what the kernel grants are resent.
     mReceiveBuffer = TbSetReceiveBuffer(mSocket, kReceiveBuffer);
+    mBusyPoll = sBusyPoll;
+    // The kernel polls the adapter's queue itself where it can; our loop spins either way.
+    const int lBusyPoll = static_cast<int>(std::min<ULONG>(mBusyPoll, 0x7FFFFFFF));
+    if (mBusyPoll > 0) setsockopt(mSocket, SOL_SOCKET, SO_BUSY_POLL, &lBusyPoll, sizeof(lBusyPoll));
   }
   mThread = std::thread([this] { Run(); });
   return TB_RESULT_OK;
@@ -224,11 +234,40 @@ void TbUdpDataChannel::CompleteRequest(PVOID aRequestToken, ULONG aResult, ULONG
 }
 
 UCHAR* TbUdpDataChannel::LockTxBuffer(ULONG aSize, ULONG) {
-  return aSize <= sizeof(mTx) ? mTx : nullptr;
+  if (aSize > REQUEST_ROOM) return nullptr;
+  if (mTxCount == REQUEST_BATCH) FlushRequests();
+  return mTx[mTxCount];
 }
 
-bool TbUdpDataChannel::ReleaseTxBuffer(UCHAR* aPayload, ULONG aSize) {
-  return SendToDevice(aPayload, aSize);
+bool TbUdpDataChannel::ReleaseTxBuffer(UCHAR*, ULONG aSize) {
+  // Counted as sent once gathered: a batch the socket refuses is lost like requests on the
+  // wire, and asked again once overdue.
+  mTxSizes[mTxCount++] = aSize;
+  return true;
+}
+
+void TbUdpDataChannel::FlushRequests() {
+  if (mTxCount == 0) return;
+  sockaddr_in lTo{};
+  lTo.sin_family = AF_INET;
+  lTo.sin_addr.s_addr = mDeviceAddress;
+  lTo.sin_port = htons(static_cast<USHORT>(TB_STREAM_DEVICE_PORT_BASE + mChannel));
+  mmsghdr lMessages[REQUEST_BATCH];
+  iovec lVectors[REQUEST_BATCH];
+  for (ULONG i = 0; i < mTxCount; ++i) {
+    lVectors[i] = {mTx[i], mTxSizes[i]};
+    lMessages[i] = {};
+    lMessages[i].msg_hdr.msg_iov = &lVectors[i];
+    lMessages[i].msg_hdr.msg_iovlen = 1;
+    lMessages[i].msg_hdr.msg_name = &lTo;
+    lMessages[i].msg_hdr.msg_namelen = sizeof(lTo);
+  }
+  for (ULONG lSent = 0; lSent < mTxCount;) {
+    const int lCount = sendmmsg(mSocket, lMessages + lSent, mTxCount - lSent, 0);
+    if (lCount <= 0) break;
+    lSent += static_cast<ULONG>(lCount);
+  }
+  mTxCount = 0;
 }
 
 bool TbUdpDataChannel::SendToDevice(const UCHAR* aData, ULONG aSize) {
@@ -279,6 +318,17 @@ void TbUdpDataChannel::Deliver(const UCHAR* aPacket, ULONG aLength) {
 void TbUdpDataChannel::Tick() {
   mReceiver.VerifyTimeout();
   mReceiver.SendResendRequests();  // what the budget held back
+  FlushRequests();
+}
+
+bool TbUdpDataChannel::SpinUntilReadable() const {
+  // Bounded by tries as well as by time: a virtual clock does not move while we spin.
+  const tbplatform::Nanoseconds lUntil = tbplatform::Clock::Now() + static_cast<tbplatform::Nanoseconds>(mBusyPoll) * 1000;
+  for (ULONG lTry = 0; lTry < mBusyPoll && tbplatform::Clock::Now() < lUntil; ++lTry) {
+    pollfd lWait = {mSocket, POLLIN, 0};
+    if (poll(&lWait, 1, 0) > 0) return true;
+  }
+  return false;
 }
 
 void TbUdpDataChannel::Run() {
@@ -312,9 +362,10 @@ void TbUdpDataChannel::RunSocket() {
   iovec lVectors[kBatch];
   sockaddr_in lSources[kBatch];
   const USHORT lDevicePort = static_cast<USHORT>(TB_STREAM_DEVICE_PORT_BASE + mChannel);
+  bool lReadable = false;  // the busy poll found datagrams: look without waiting
   for (;;) {
     pollfd lWaits[2] = {{mSocket, POLLIN, 0}, {mWake, POLLIN, 0}};
-    const int lReady = poll(lWaits, 2, kTimeoutCheckMs);
+    const int lReady = poll(lWaits, 2, lReadable ? 0 : kTimeoutCheckMs);
     if (lReady < 0 && errno != EINTR) return;
     if (lWaits[1].revents != 0) return;
     // Read until the socket is empty: a wake-up per batch, not per packet or two.
@@ -341,7 +392,10 @@ void TbUdpDataChannel::RunSocket() {
       }
       Tick();
     }
-    std::lock_guard<std::mutex> lGuard(mLock);
-    Tick();
+    {
+      std::lock_guard<std::mutex> lGuard(mLock);
+      Tick();
+    }
+    lReadable = mBusyPoll > 0 && SpinUntilReadable();
   }
 }

@@ -11,7 +11,10 @@
 // is taken beyond the system's maximum when permitted, and a receive whose image needs more
 // buffer than was obtained is warned about once, naming the sysctl. Either way the receiver's
 // time-outs are checked at least every 4 ms (they run on the clock seam), and the
-// resend requests the budget held back go out then. Packets of an image that was already
+// resend requests the budget held back go out then. Resend requests are gathered while the
+// receive thread hands a batch of packets over and leave together, one system call for the
+// lot. An optional busy poll (off by default) keeps reading an empty socket for a while
+// before the thread sleeps: fewer wake-ups for more processor time. Packets of an image that was already
 // received whole are dropped before the receiver sees them: a late copy (a resend answered
 // twice, a duplicate) would otherwise become the first packet of the next request, which then
 // takes the finished image again. A device that restarted counts its blocks from 0 again:
@@ -52,6 +55,9 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
   bool UsesPacketRing() const { return mRing.IsOpen(); }
   // Whether later opens may use the ring (tests of the socket path); by default they may.
   static void SetPacketRingAllowed(bool aAllowed);
+  // The socket path's busy poll for later opens: how long (µs) an empty socket is read again
+  // before the thread waits; 0 (the default) waits at once.
+  static void SetBusyPoll(ULONG aMicroseconds);
 
   void CompleteRequest(PVOID aRequestToken, ULONG aResult, ULONG aByteCount) override;
   UCHAR* LockTxBuffer(ULONG aSize, ULONG aChannel) override;
@@ -67,6 +73,10 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
   // The receive thread's periodic work (lock held).
   void Tick();
   bool SendToDevice(const UCHAR* aData, ULONG aSize);
+  // Sends the gathered resend requests (lock held).
+  void FlushRequests();
+  // The busy poll: whether the socket became readable within its time.
+  bool SpinUntilReadable() const;
   // A packet of an image already received whole (lock held); a device that started over
   // is recognised and its blocks are taken again.
   bool IsLateCopy(const UCHAR* aPacket, ULONG aLength);
@@ -87,7 +97,13 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
   std::thread mThread;
   std::mutex mLock;  // the receiver and the transmit buffer
   DataReceiver mReceiver;
-  UCHAR mTx[64] = {};
+  // Resend requests waiting for the end of the batch of packets that caused them.
+  static constexpr ULONG REQUEST_BATCH = 64;
+  static constexpr ULONG REQUEST_ROOM = 32;  // above the resend request's 18 bytes
+  UCHAR mTx[REQUEST_BATCH][REQUEST_ROOM] = {};
+  ULONG mTxSizes[REQUEST_BATCH] = {};
+  ULONG mTxCount = 0;
+  ULONG mBusyPoll = 0;  // µs, the socket path's
   Pending mPending[DataReceiver::MAX_REQUESTS + 1] = {};
   ULONG mNextPending = 0;
   // The image ID (16 bits) of the last image received whole: later copies of its packets

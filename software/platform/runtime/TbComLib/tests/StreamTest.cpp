@@ -84,6 +84,7 @@ struct StreamCase {
   ULONG mPacketSize;
   VidletImpairments mImpairments;
   bool mSocketPath = false;  // the socket even where the mapped ring could be opened
+  ULONG mBusyPoll = 0;       // µs, the socket path's
 };
 
 // Test names show the case, not the record's bytes (which hold a pointer and change per run).
@@ -94,6 +95,7 @@ class StreamCases : public StreamTest, public ::testing::WithParamInterface<Stre
 TEST_P(StreamCases, HundredFramesArriveWholeWithTheirCounters) {
   const StreamCase& lCase = GetParam();
   TbUdpDataChannel::SetPacketRingAllowed(!lCase.mSocketPath);
+  TbUdpDataChannel::SetBusyPoll(lCase.mBusyPoll);
   Start(50, lCase.mPacketSize, 20, 20000);
   mUnit->GetImageSender().SetImpairments(lCase.mImpairments);
   constexpr ULONG kFrames = 100;
@@ -102,6 +104,7 @@ TEST_P(StreamCases, HundredFramesArriveWholeWithTheirCounters) {
     ASSERT_EQ(mDevice.Grab(mChannel, *mBuffers[i], TbBuffer::FLAG_NO_WAIT), 0u);
   }
   TbUdpDataChannel::SetPacketRingAllowed(true);  // the channel is open by now
+  TbUdpDataChannel::SetBusyPoll(0);
   ASSERT_EQ(mDevice.Trigger(mChannel, TbEngineGrabber::TRIGGER_CONTINUOUS), 0u);
   ULONGLONG lLost = 0, lExpected = 0, lUnexpected = 0;
   LONG lPrevious = -1;
@@ -156,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamCase{"Loss5Percent", 1440, {0.05, 0.01, 0.01, 11}},
                       StreamCase{"Loss1Percent8128", 8128, {0.01, 0.002, 0.002, 13}},
                       StreamCase{"SocketLoss1Percent", 1440, {0.01, 0.002, 0.002, 7}, true},
-                      StreamCase{"SocketLoss5Percent8128", 8128, {0.05, 0.01, 0.01, 17}, true}),
+                      StreamCase{"SocketLoss5Percent8128", 8128, {0.05, 0.01, 0.01, 17}, true},
+                      StreamCase{"SocketBusyPollLoss1Percent", 1440, {0.01, 0.002, 0.002, 19}, true, 200}),
     [](const ::testing::TestParamInfo<StreamCase>& aInfo) { return aInfo.param.mName; });
 
 // One trigger per frame: each block ends the device's stream, so its resends are answered
