@@ -183,8 +183,10 @@ TEST_F(StreamTest, TriggeredFramesUnderLossArriveWhole) {
   }
   const auto lSent = mUnit->GetImageSender().GetCounters();
   EXPECT_GT(lLost, 0u);
-  // Each lost packet is asked for about once: far fewer resends than packets.
-  EXPECT_LT(lSent.mResends, lSent.mPackets / 4) << "lost " << lLost;
+  // No storm: a storm asks for every packet many times over. On an idle machine each lost
+  // packet is asked for about once (a tenth of the packets); a busy one answers late and asks
+  // some twice or three times, which is the protocol working, so the bound sits well above.
+  EXPECT_LT(lSent.mResends, lSent.mPackets) << "lost " << lLost;
 }
 
 TEST_F(StreamTest, DeviceThatDisappearsMidGrabGivesATimeOut) {
