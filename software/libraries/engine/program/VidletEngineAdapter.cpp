@@ -1,21 +1,17 @@
 #include "VidletEngineAdapter.h"
 
-#include <cstdio>
-#include <fstream>
+#include <array>
+#include <cstdint>
 
 #include "GrabNicParameters.h"
 #include "KRegistryKey.h"
+#include "TbPacketSocketPort.h"
 
 bool SetGrabNicInterfaceAddress(const std::string& aInterface, const std::string& aAddress) {
-  std::ifstream lFile("/sys/class/net/" + aInterface + "/address");
-  std::string lText;
+  std::array<std::uint8_t, 6> lBytes{};
+  if (!TbPacketSocketPort::ReadInterfaceMac(aInterface, lBytes)) return false;
   Ethernet::EthAddress lMac{};
-  unsigned lBytes[6];
-  if (!(lFile >> lText) || std::sscanf(lText.c_str(), "%x:%x:%x:%x:%x:%x", &lBytes[0], &lBytes[1], &lBytes[2],
-                                       &lBytes[3], &lBytes[4], &lBytes[5]) != 6) {
-    return false;
-  }
-  for (int i = 0; i < 6; ++i) lMac.mBytes[i] = static_cast<UCHAR>(lBytes[i]);
+  for (int i = 0; i < 6; ++i) lMac.mBytes[i] = lBytes[i];
   KRegistryKey lKey(GrabNicParameterKey(lMac), true);
   lKey.WriteValue("Address", aAddress);
   return true;
