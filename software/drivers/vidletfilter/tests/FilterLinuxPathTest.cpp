@@ -68,7 +68,8 @@ class FilterLinuxPath : public ::testing::Test {
   // reads its copy of the reply on its own thread, after ping has had the kernel's: the
   // condition, not a time, is what counts.
   bool PingTheDevice() {
-    if (!mPair.InPC({"ping", "-c", "1", "-W", "5", mNet + "2"})) return false;
+    // Asking again each second: the device program may be kept waiting on a busy machine.
+    if (!mPair.InPC({"ping", "-c", "1", "-w", "60", mNet + "2"})) return false;
     return tbplatform::Clock::PollUntil([&] { return mFilter->GetEngine().IsLocalIpKnown(); },
                                         120 * tbplatform::kSecond);
   }
