@@ -1,13 +1,13 @@
 #include "TbDiagnosticThread.h"
 
 #include <cassert>
-#include <chrono>
 
 #include "TbChannel.h"
 #include "TbDevice.h"
 #include "TbGrabber.h"
 #include "TbParameterAccess.h"
 #include "TbResultCodes.h"
+#include "Win32Clock.h"
 
 namespace {
 
@@ -226,6 +226,6 @@ void DiagnosticThread::Evaluate(TbSimpleBuffer& aBuffer, DiagnosticIdTracker& aT
 
 bool DiagnosticThread::WaitForEvaluated(ULONG aCount, ULONG aMilliseconds) {
   std::unique_lock lGuard(mEvaluatedLock);
-  return mEvaluatedChanged.wait_for(lGuard, std::chrono::milliseconds(aMilliseconds),
-                                    [&] { return mEvaluated >= aCount; });
+  return tbplatform::Clock::WaitUntil(mEvaluatedChanged, lGuard, tbplatform::Clock::DeadlineAfterMs(aMilliseconds),
+                                     [&] { return mEvaluated >= aCount; });
 }

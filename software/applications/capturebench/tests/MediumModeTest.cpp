@@ -172,9 +172,8 @@ TEST_F(MediumRoadTest, DetectTwoDevicesConnectAndGrabSingleImagesAndAStream) {
     // A stream until Stop.
     ASSERT_TRUE(lAcquisition.Select(IDC_ACQ_MODE, "Grab - Continuous"));
     ASSERT_TRUE(lAcquisition.Click(IDC_ACQ_START));
-    const auto lEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (lMonitor.GetImageCount() < 20 && std::chrono::steady_clock::now() < lEnd) std::this_thread::yield();
-    EXPECT_GE(lMonitor.GetImageCount(), 20u);
+    EXPECT_TRUE(tbplatform::Clock::PollUntil([&] { return lMonitor.GetImageCount() >= 20; }, 120 * tbplatform::kSecond))
+        << lMonitor.GetImageCount() << " images";
     ASSERT_TRUE(lAcquisition.Click(IDC_ACQ_STOP));
     EXPECT_FALSE(lApp.GetGrabber()->IsGrabbing(TbChannel(0)));
     EXPECT_EQ(lMonitor.GetBadImageCount(), 0u);

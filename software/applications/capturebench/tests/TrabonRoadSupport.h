@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 
 #include "TbAcquisitionPage.h"
 #include "TbCameraRegistry.h"
@@ -118,16 +117,15 @@ class TrabonRoadTest : public TrabonTest {
   // hanging it.
   template <typename Condition, typename Step>
   static bool Eventually(Condition aCondition, const char* aWhat, Step aStep) {
-    const tbplatform::Nanoseconds lEnd = tbplatform::Clock::Now() + kPatienceMs * tbplatform::kMillisecond;
-    while (!aCondition()) {
-      if (tbplatform::Clock::Now() > lEnd) {
-        ADD_FAILURE() << "waited in vain for " << aWhat;
-        return false;
-      }
-      aStep();
-      std::this_thread::yield();
-    }
-    return true;
+    const bool lHeld = tbplatform::Clock::PollUntil(
+        [&] {
+          if (aCondition()) return true;
+          aStep();
+          return false;
+        },
+        kPatienceMs * tbplatform::kMillisecond);
+    if (!lHeld) ADD_FAILURE() << "waited in vain for " << aWhat;
+    return lHeld;
   }
   template <typename Condition>
   static bool Eventually(Condition aCondition, const char* aWhat) {

@@ -17,6 +17,7 @@
 #include "KernelObjectManager.h"
 #include "TbDriverRequests.h"
 #include "TbNic8254xRegisters.h"
+#include "Win32Clock.h"
 
 namespace {
 
@@ -493,7 +494,8 @@ TEST_F(GrabNicResetTest, AResetOfTheDriverEndsAWaitingAnswerReadWithDeviceReset)
   ContextPtr lContext = DeviceContext();
   ULONG lStatus = 0;
   std::thread lReader([&] { lStatus = Control(lHandle, IOCTL_PACKET, {}, 64).mStatus; });
-  while (lContext->GetAnswerFifo().GetWaitingReaders() == 0) std::this_thread::yield();
+  EXPECT_TRUE(tbplatform::Clock::PollUntil([&] { return lContext->GetAnswerFifo().GetWaitingReaders() != 0; },
+                                           120 * tbplatform::kSecond));
   EXPECT_EQ(Control(lHandle, IOCTL_RESET_DRIVER, {}, 0).mStatus, TB_STATUS_SUCCESS);
   lReader.join();
   EXPECT_EQ(lStatus, TB_STATUS_DEVICE_RESET);

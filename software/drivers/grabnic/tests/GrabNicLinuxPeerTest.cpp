@@ -23,6 +23,9 @@
 namespace {
 
 const char* kPeerMacText = "02:00:00:02:00:64";
+// A peer that expects an answer asks again each second until this deadline (s): the device
+// answers from this process, which a busy machine may keep waiting longer than one ask lasts.
+const char* kAnswerDeadline = "60";
 const Ethernet::EthAddress kPeerMac{{0x02, 0x00, 0x00, 0x02, 0x00, 0x64}};
 const Ethernet::EthAddress kSecondPeerMac{{0x02, 0x00, 0x00, 0x02, 0x00, 0x65}};
 
@@ -110,7 +113,8 @@ class GrabNicLinuxPeerTest : public ::testing::Test {
 TEST_F(GrabNicLinuxPeerTest, PingOfOddSizesIsAnsweredButNotWithIpOptions) {
   for (const char* lSize : {"1", "57", "999", "1472"}) {
     std::string lOutput;
-    EXPECT_EQ(Inside({"ping", "-n", "-c", "1", "-W", "3", "-s", lSize, "192.168.2.1"}, &lOutput), 0) << lOutput;
+    EXPECT_EQ(Inside({"ping", "-n", "-c", "1", "-w", kAnswerDeadline, "-s", lSize, "192.168.2.1"}, &lOutput), 0)
+        << lOutput;
   }
   std::string lOutput;
   EXPECT_NE(Inside({"ping", "-n", "-c", "1", "-W", "1", "-R", "192.168.2.1"}, &lOutput), 0) << lOutput;
@@ -119,7 +123,8 @@ TEST_F(GrabNicLinuxPeerTest, PingOfOddSizesIsAnsweredButNotWithIpOptions) {
 
 TEST_F(GrabNicLinuxPeerTest, ArpingFindsTheHostAddress) {
   std::string lOutput;
-  ASSERT_EQ(Inside({"arping", "-c", "2", "-w", "5", "-I", mVeth->InnerInterface(), "192.168.2.1"}, &lOutput), 0)
+  ASSERT_EQ(Inside({"arping", "-c", "2", "-w", kAnswerDeadline, "-I", mVeth->InnerInterface(), "192.168.2.1"}, &lOutput),
+            0)
       << lOutput;
   EXPECT_NE(lOutput.find("00:0A:1B:00:00:01"), std::string::npos) << lOutput;
   lOutput.clear();
@@ -166,7 +171,7 @@ TEST_F(GrabNicLinuxPeerTest, ABridgeQuerierListsTheGroupTheDeviceJoins) {
   // The reports went out before the answer to this ping: once it is back, the bridge has
   // taken them in.
   std::string lPing;
-  ASSERT_EQ(Inside({"ping", "-n", "-c", "1", "-W", "3", "192.168.2.1"}, &lPing), 0) << lPing;
+  ASSERT_EQ(Inside({"ping", "-n", "-c", "1", "-w", kAnswerDeadline, "192.168.2.1"}, &lPing), 0) << lPing;
   std::string lTable;
   Inside({"bridge", "mdb", "show"}, &lTable);
   EXPECT_NE(lTable.find("224.64.1.2"), std::string::npos) << lTable;

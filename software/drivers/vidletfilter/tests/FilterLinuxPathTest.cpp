@@ -4,9 +4,6 @@
 // through 1 % loss. Needs root; skipped otherwise.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "DeviceProcess.h"
 #include "FilterRig.h"
 #include "NetworkNamespace.h"
@@ -14,6 +11,7 @@
 #include "TbCommandHeader.h"
 #include "StackTraffic.h"
 #include "TbPacketSocketPort.h"
+#include "Win32Clock.h"
 
 #ifdef VIDLET_DEVICE_PROGRAM
 
@@ -66,15 +64,14 @@ class FilterLinuxPath : public ::testing::Test {
     mFilter = mBinding.GetAdapter().GetDevice();
     mFilter->GetEngine().SetLocalMac(lLocalMac);
   }
-  // One ping whose reply shows the filter the PC's address. The filter reads its copy of the
-  // reply on its own thread, after ping has had the kernel's: the condition, not a time, is
-  // what counts (bounded by 5 s of a real network).
-  bool PingTeachesTheFilter() {
-    if (!mPair.InPC({"ping", "-c", "1", "-W", "5", mNet + "2"})) return false;
-    for (int lTry = 0; lTry < 500 && !mFilter->GetEngine().IsLocalIpKnown(); ++lTry) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return mFilter->GetEngine().IsLocalIpKnown();
+  // One ping from the PC's stack, whose reply teaches the filter the PC's address. The filter
+  // reads its copy of the reply on its own thread, after ping has had the kernel's: the
+  // condition, not a time, is what counts.
+  bool PingTheDevice() {
+    // Asking again each second: the device program may be kept waiting on a busy machine.
+    if (!mPair.InPC({"ping", "-c", "1", "-w", "60", mNet + "2"})) return false;
+    return tbplatform::Clock::PollUntil([&] { return mFilter->GetEngine().IsLocalIpKnown(); },
+                                        120 * tbplatform::kSecond);
   }
   void TearDown() override {
     mBinding.Unbind();
@@ -97,7 +94,7 @@ TEST_F(FilterLinuxPath, GrabsThroughLossWhilePingAndTcpKeepWorking) {
 
   // The PC's own traffic: the replies teach the filter the PC's address.
   StackTraffic lTraffic(lPair, lNet + "2");
-  ASSERT_TRUE(PingTeachesTheFilter());
+  ASSERT_TRUE(PingTheDevice());
   ASSERT_TRUE(lTraffic.StartPing());
 
   FILE_OBJECT lFile;
@@ -132,8 +129,10 @@ TEST_F(FilterLinuxPath, GrabsThroughLossWhilePingAndTcpKeepWorking) {
     TbStore32(lTrigger + 4 + Hdr_Command::SIZE, 1);
     ASSERT_EQ(Dispatch(lFilter, &lFile, IRP_MJ_DEVICE_CONTROL, IOCTL_PACKET_DATA, lTrigger, sizeof lTrigger, 0,
                        nullptr).mStatus, TB_STATUS_SUCCESS);
-    // The request's own time-out (60 s) bounds this wait; it never decides the result.
-    while (!__atomic_load_n(&lGrab->mCompleted, __ATOMIC_ACQUIRE)) std::this_thread::yield();
+    // The request's own time-out (60 s) ends it; the bound only turns a hang into a failure.
+    ASSERT_TRUE(tbplatform::Clock::PollUntil([&] { return __atomic_load_n(&lGrab->mCompleted, __ATOMIC_ACQUIRE); },
+                                             120 * tbplatform::kSecond))
+        << lShot;
     EXPECT_EQ(lGrab->mStatus, TB_STATUS_SUCCESS) << lShot;
     EXPECT_GT(lGrab->mInformation, 0u);
     std::printf("shot %d: %u bytes, %u lost packets\n", lShot, lGrab->mInformation, reinterpret_cast<const DriverSharedMemory*>(lImage.data())->mLostPacketCount);
@@ -146,7 +145,7 @@ TEST_F(FilterLinuxPath, GrabsThroughLossWhilePingAndTcpKeepWorking) {
 }
 
 TEST_F(FilterLinuxPath, DiscoveryFindsTheDeviceOnce) {
-  ASSERT_TRUE(PingTeachesTheFilter());
+  ASSERT_TRUE(PingTheDevice());
   FILE_OBJECT lFile;
   ASSERT_EQ(Dispatch(*mFilter, &lFile, IRP_MJ_CREATE, 0, nullptr, 0, 0, nullptr).mStatus, TB_STATUS_SUCCESS);
   const UCHAR lRequest[] = {0x09, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};

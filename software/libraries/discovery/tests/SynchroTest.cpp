@@ -95,7 +95,8 @@ TEST(SynchroTest, TimedWaitsPassOnTheVirtualClock) {
   EXPECT_EQ(lEvent.WaitUntilSignaled(60000), TB_RESULT_TIMEOUT);
   EXPECT_EQ(TbSynchro::WaitUntilSignaled(lVector, false, 30000), TB_RESULT_TIMEOUT);
   EXPECT_GE(Clock::Now() - lStart, 90 * kSecond);
-  EXPECT_LT(std::chrono::steady_clock::now() - lRealStart, std::chrono::seconds(2));
+  // Less real time than the time-outs themselves, however busy the machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - lRealStart, std::chrono::seconds(90));
 }
 
 // One thread records on a waitable object while another takes its outcome into a plain

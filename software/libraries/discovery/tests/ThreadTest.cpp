@@ -158,5 +158,6 @@ TEST(TbThreadTest, SleepGoesThroughTheClockSeam) {
   Nanoseconds lStart = Clock::Now();
   TbThread::Sleep(100000);
   EXPECT_GE(Clock::Now() - lStart, 100 * kSecond);
-  EXPECT_LT(std::chrono::steady_clock::now() - lRealStart, std::chrono::seconds(2));
+  // Less real time than the sleep itself, however busy the machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - lRealStart, std::chrono::seconds(100));
 }

@@ -107,7 +107,7 @@ TEST(FifoTest, PopTimesOutAndResetWakesAWaitingReader) {
   lFifo.SetUseTimeout(false);
   ULONG lReaderStatus = 0;
   std::thread lReader([&] { PopRecord(lFifo, 16, &lReaderStatus); });
-  while (lFifo.GetWaitingReaders() == 0) std::this_thread::yield();
+  EXPECT_TRUE(tbplatform::Clock::PollUntil([&] { return lFifo.GetWaitingReaders() != 0; }, 120 * tbplatform::kSecond));
   lFifo.Reset();
   lReader.join();
   tbplatform::SetTraceSink(lPrevious);

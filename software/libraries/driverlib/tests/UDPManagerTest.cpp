@@ -112,7 +112,8 @@ TEST(UDPManager, CloseWakesAReceiverWaitingOnTheConnection) {
     ULONG lLength = sizeof(lBuffer);
     lStatus = lManager.ReceiveFrom(1, 7000, lBuffer, &lLength, nullptr, nullptr);
   });
-  while (lConnection->GetFifo().GetWaitingReaders() == 0) std::this_thread::yield();
+  EXPECT_TRUE(tbplatform::Clock::PollUntil([&] { return lConnection->GetFifo().GetWaitingReaders() != 0; },
+                                           120 * tbplatform::kSecond));
   lManager.Close(1);
   lReceiver.join();
   EXPECT_EQ(lStatus, TB_STATUS_DEVICE_RESET);

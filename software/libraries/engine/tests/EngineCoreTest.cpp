@@ -210,7 +210,7 @@ TEST(EngineCoreTest, DestructionOutlastsADisconnectThatTimedOut) {
   {
     SlowToWake lEngine(lReport);
     ASSERT_EQ(lEngine.Connect(0u), 0u);
-    while (!lReport.mReceiving) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(tbplatform::Clock::PollUntil([&] { return lReport.mReceiving.load(); }, 120 * tbplatform::kSecond));
     EXPECT_EQ(lEngine.Disconnect(), TB_RESULT_TIMEOUT);
     EXPECT_TRUE(lEngine.IsConnected());
   }

@@ -77,13 +77,17 @@ class EngineDriverSendTest : public EngineDriverFixture {
   }
 
   // The send's result once the driver completed it; time moves in small steps meanwhile (the
-  // last packet's linger).
+  // last packet's linger), never faster than real time, so a driver thread that a busy machine
+  // keeps waiting does not see its time run out.
   static ULONG Completion(TbResultEvent& aEvent) {
-    for (int i = 0; i < 100000; ++i) {
-      const ULONG lResult = aEvent.WaitUntilSignaled(0);
-      if (lResult != TB_RESULT_TIMEOUT) return lResult;
+    ULONG lResult = TB_RESULT_TIMEOUT;
+    const auto lDone = [&] {
+      lResult = aEvent.WaitUntilSignaled(0);
+      return lResult != TB_RESULT_TIMEOUT;
+    };
+    for (int i = 0; i < 30000; ++i) {
+      if (tbplatform::Clock::PollUntil(lDone, tbplatform::kMillisecond)) return lResult;
       tbplatform::Clock::Advance(tbplatform::kMillisecond);
-      std::this_thread::yield();
     }
     return TB_RESULT_TIMEOUT;
   }

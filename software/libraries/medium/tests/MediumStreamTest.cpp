@@ -1,9 +1,7 @@
 // The medium-mode grabber over a continuous stream of the pair's camera: every frame reaches
 // both devices under one number, the grabs take the frames of the stream (no trigger each) and
 // merge them whole; a frame one device missed, and loss on one device only.
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "MediumPairFixture.h"
@@ -19,14 +17,9 @@ using tbhardware::VidletPairCamera;
 // A grab far beyond any of the pair's time-outs is a hang.
 constexpr ULONG kGrabBound = 60000;
 
-// Polls aReady until it holds or a generous bound passes.
+// Waits for what the devices' threads make true; the bound only turns a hang into a failure.
 bool WaitFor(const std::function<bool()>& aReady) {
-  const auto lEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!aReady()) {
-    if (std::chrono::steady_clock::now() > lEnd) return false;
-    std::this_thread::yield();
-  }
-  return true;
+  return tbplatform::Clock::PollUntil(aReady, 120 * tbplatform::kSecond);
 }
 
 // One grab in flight: the caller's buffer, event and status block.

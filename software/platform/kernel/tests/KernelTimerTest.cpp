@@ -109,7 +109,8 @@ TEST(KernelTimerTest, QueuedDpcRunsOnceWithItsFirstArguments) {
   KeInitializeDpc(
       &lBlocker,
       [](PKDPC, PVOID aContext, PVOID, PVOID) {
-        while (!static_cast<std::atomic<bool>*>(aContext)->load()) std::this_thread::yield();
+        auto* lFlag = static_cast<std::atomic<bool>*>(aContext);
+        tbplatform::Clock::PollUntil([lFlag] { return lFlag->load(); }, 120 * tbplatform::kSecond);
       },
       &lRelease);
   EXPECT_TRUE(KeInsertQueueDpc(&lBlocker, nullptr, nullptr));

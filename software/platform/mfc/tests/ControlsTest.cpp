@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "MfcTestSupport.h"
+#include "Win32Clock.h"
 
 namespace {
 
@@ -361,10 +362,12 @@ TEST_F(ControlsTest, MessagesFromAnotherThreadRunOnTheWindowsThread) {
       PostMessage(lEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("posted"));
       lResult = SendMessage(lEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("sent"));
     });
-    while (lResult == -1) {
-      if (TbUi::PumpMessages() > 0) lHandled = std::this_thread::get_id();
-      std::this_thread::yield();
-    }
+    EXPECT_TRUE(tbplatform::Clock::PollUntil(
+        [&] {
+          if (TbUi::PumpMessages() > 0) lHandled = std::this_thread::get_id();
+          return lResult != -1;
+        },
+        120 * tbplatform::kSecond));
     lWorker.join();
     EXPECT_EQ(lResult, TRUE);
     EXPECT_EQ(lHandled, std::this_thread::get_id());

@@ -50,22 +50,28 @@ long CurrentThreadId() {
 #endif
 }
 
-class DeadlineRegistration {
+// The calling thread among the waiters for its life; with a deadline, that too.
+class WaiterRegistration {
  public:
-  explicit DeadlineRegistration(Nanoseconds aDeadline) {
+  WaiterRegistration() {
+    std::lock_guard<std::mutex> lHold(gDeadlineLock);
+    mWaiter = gWaiters.insert(CurrentThreadId());
+  }
+  explicit WaiterRegistration(Nanoseconds aDeadline) : mHasDeadline(true) {
     std::lock_guard<std::mutex> lHold(gDeadlineLock);
     mPosition = gDeadlines.insert(aDeadline);
     mWaiter = gWaiters.insert(CurrentThreadId());
   }
-  ~DeadlineRegistration() {
+  ~WaiterRegistration() {
     std::lock_guard<std::mutex> lHold(gDeadlineLock);
-    gDeadlines.erase(mPosition);
+    if (mHasDeadline) gDeadlines.erase(mPosition);
     gWaiters.erase(mWaiter);
   }
-  DeadlineRegistration(const DeadlineRegistration&) = delete;
-  DeadlineRegistration& operator=(const DeadlineRegistration&) = delete;
+  WaiterRegistration(const WaiterRegistration&) = delete;
+  WaiterRegistration& operator=(const WaiterRegistration&) = delete;
 
  private:
+  bool mHasDeadline = false;
   std::multiset<Nanoseconds>::iterator mPosition;
   std::multiset<long>::iterator mWaiter;
 };
@@ -126,7 +132,7 @@ void JumpToEarliestDeadline() {
 
 bool VirtualWaitUntil(std::condition_variable& aCondition, std::unique_lock<std::mutex>& aLock,
                       Nanoseconds aDeadline, const std::function<bool()>& aReady) {
-  DeadlineRegistration lRegistration(aDeadline);
+  WaiterRegistration lRegistration(aDeadline);
   const long lSelf = CurrentThreadId();
   Nanoseconds lQuietSince = RealNow();
   for (;;) {
@@ -139,10 +145,19 @@ bool VirtualWaitUntil(std::condition_variable& aCondition, std::unique_lock<std:
     }
     if (gMode.load() != ClockMode::VirtualAuto) continue;
     const Nanoseconds lQuiet = RealNow() - lQuietSince;
-    if (lQuiet >= gAutoGrace.load() && (lQuiet >= kRunnableLimit || !OtherThreadRunnable(lSelf))) {
-      JumpToEarliestDeadline();
-      lQuietSince = RealNow();
+    if (lQuiet < gAutoGrace.load()) continue;
+    // The poll may have timed out just as the work it waits for ended: time must not move then.
+    if (aReady()) return true;
+    if (lQuiet < kRunnableLimit) {
+      // Looked at without the caller's lock: a thread blocked on it is about to make progress,
+      // yet would look idle.
+      aLock.unlock();
+      const bool lBusy = OtherThreadRunnable(lSelf);
+      aLock.lock();
+      if (lBusy || aReady()) continue;
     }
+    JumpToEarliestDeadline();
+    lQuietSince = RealNow();
   }
 }
 
@@ -201,6 +216,18 @@ bool Clock::WaitUntil(std::condition_variable& aCondition, std::unique_lock<std:
   // steady_clock shares RealNow's epoch, so the deadline converts directly.
   auto lDeadline = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(aDeadline));
   return aCondition.wait_until(aLock, lDeadline, aReady);
+}
+
+bool Clock::PollUntil(const std::function<bool()>& aReady, Nanoseconds aRealBound) {
+  if (aReady()) return true;
+  const Nanoseconds lGiveUp = aRealBound > kForever - RealNow() ? kForever : RealNow() + aRealBound;
+  // A waiter without a deadline: VirtualAuto neither waits for this thread nor jumps for it.
+  WaiterRegistration lRegistration;
+  for (;;) {
+    std::this_thread::sleep_for(kVirtualPoll);
+    if (aReady()) return true;
+    if (RealNow() >= lGiveUp) return false;
+  }
 }
 
 void Clock::SetMode(ClockMode aMode) { gMode.store(aMode); }

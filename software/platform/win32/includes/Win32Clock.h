@@ -56,6 +56,13 @@ class Clock {
   static bool WaitUntil(std::condition_variable& aCondition, std::unique_lock<std::mutex>& aLock,
                         Nanoseconds aDeadline, const std::function<bool()>& aReady);
 
+  // Waits until aReady() holds, for what another thread makes true without notifying anybody:
+  // looks again every millisecond and gives up (false) after aRealBound of real time in every
+  // mode, a guard that turns a hang into a failure and never stands for a time-out of the
+  // system's own. Meanwhile the caller counts as waiting on the virtual clock: it neither holds
+  // VirtualAuto back nor gives it a deadline to jump to.
+  static bool PollUntil(const std::function<bool()>& aReady, Nanoseconds aRealBound);
+
   static void SetMode(ClockMode aMode);
   static ClockMode GetMode();
   // Moves virtual time forward; ignored in real mode.

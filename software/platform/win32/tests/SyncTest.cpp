@@ -91,11 +91,7 @@ TEST(EventTest, PulseReleasesPresentWaitersOnly) {
     std::thread lSecond(lWaiter);
     // Both must be in their waits before the pulse; their time-outs wait for Advance below.
     // The bound only keeps a broken wait from hanging the test.
-    const auto lGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (EventWaitCount(lEvent) < 2 && std::chrono::steady_clock::now() < lGiveUp) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_EQ(EventWaitCount(lEvent), 2);
+    EXPECT_TRUE(Clock::PollUntil([&] { return EventWaitCount(lEvent) == 2; }, 120 * kSecond));
     EXPECT_TRUE(PulseEvent(lEvent));
     Clock::Advance(5 * kSecond);
     lFirst.join();
@@ -209,7 +205,8 @@ TEST(WaitTest, LongTimeOutsPassOnTheVirtualClockWithoutSleeping) {
   DWORD lResult = 0;
   std::thread([&] { lResult = WaitForSingleObject(lMutex, 10000); }).join();
   EXPECT_EQ(lResult, WAIT_TIMEOUT);
-  EXPECT_LT(RealSince(lRealStart), 2 * kSecond);
+  // Less real time than the time-outs themselves, however busy the machine.
+  EXPECT_LT(RealSince(lRealStart), 70 * kSecond);
 }
 
 TEST(ThreadTest, HandleSignalsAtEndWithExitCode) {

@@ -9,6 +9,7 @@
 #include "TbPixelType.h"
 #include "TbPixelTypeID.h"
 #include "TbResultCodes.h"
+#include "Win32Clock.h"
 
 namespace {
 
@@ -183,10 +184,12 @@ TEST(ImageBufferTest, WaitingReadersWakeForImagesAndAborts) {
     lResult = lBuffer.LockForRead(&lData, &lSize, 0);
     lDone = true;
   });
-  while (!lDone) {
-    lBuffer.AbortRead();
-    std::this_thread::yield();
-  }
+  EXPECT_TRUE(tbplatform::Clock::PollUntil(
+      [&] {
+        lBuffer.AbortRead();
+        return lDone.load();
+      },
+      120 * tbplatform::kSecond));
   lAborted.join();
   EXPECT_EQ(lResult, TB_RESULT_ABORTED);
   const UCHAR* lData = nullptr;

@@ -36,6 +36,7 @@ using tbhardware::VidletUnit;
 using tbplatform::Clock;
 using tbplatform::ClockMode;
 using tbplatform::kMillisecond;
+using tbplatform::kSecond;
 using Bytes = std::vector<UCHAR>;
 
 Bytes Text(const char* aText) { return Bytes(aText, aText + std::strlen(aText)); }
@@ -58,11 +59,7 @@ void FillConfig(TbConfig& aConfig, ULONG aAddress, ULONG aAnswerTimeout, ULONG a
 // fails the test instead of hanging it.
 template <typename Condition>
 bool Eventually(Condition aCondition) {
-  for (int i = 0; i < 500; ++i) {
-    if (aCondition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return aCondition();
+  return Clock::PollUntil(aCondition, 120 * kSecond);
 }
 
 class DeviceTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "TbQtBackend.h"
 #include "TbQtTestSupport.h"
 #include "TbRGBFilter.h"
+#include "Win32Clock.h"
 
 namespace {
 
@@ -145,10 +146,13 @@ TEST_F(DisplayTest, DisplayingOnAThreadUntilStopped) {
   EXPECT_FALSE(mDisplay.IsDisplaying(0));
   for (ULONG lFrame = 1; lFrame <= 3; ++lFrame) {
     QueueColourFrame(mBuffer, lFrame, lFrame * 10);
-    for (int lTry = 0; lTry < 2000000 && mDisplay.GetDrawnCount(1) < lFrame; ++lTry) {
-      TbUi::PumpMessages();
-      std::this_thread::yield();
-    }
+    // The display thread draws through the interface thread's messages.
+    tbplatform::Clock::PollUntil(
+        [&] {
+          TbUi::PumpMessages();
+          return mDisplay.GetDrawnCount(1) >= lFrame;
+        },
+        120 * tbplatform::kSecond);
     ASSERT_EQ(mDisplay.GetDrawnCount(1), lFrame);
   }
   EXPECT_EQ(mDisplay.GetLastImageID(1), 3u);

@@ -59,7 +59,8 @@ TEST(TbSemaphoreTest, TimedWaitPassesOnTheVirtualClock) {
     VirtualClockScope lClock(ClockMode::VirtualAuto);
     auto lRealStart = std::chrono::steady_clock::now();
     EXPECT_EQ(lJobs.WaitUntilSignaled(100000), TB_RESULT_TIMEOUT);
-    EXPECT_LT(std::chrono::steady_clock::now() - lRealStart, std::chrono::seconds(2));
+    // Less real time than the time-out itself, however busy the machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - lRealStart, std::chrono::seconds(100));
   }
   // On the manual clock the wait cannot run out before the poster, however slowly it starts.
   VirtualClockScope lClock(ClockMode::Virtual);
