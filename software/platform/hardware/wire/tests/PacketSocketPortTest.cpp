@@ -16,6 +16,7 @@
 
 #include "TbPacketSocketPort.h"
 #include "TbVethNamespace.h"
+#include "Win32Clock.h"
 
 namespace {
 
@@ -87,11 +88,13 @@ class PacketSocketPortTest : public ::testing::Test {
     }
     ASSERT_TRUE(mA.Open(mOne));
     ASSERT_TRUE(mB.Open(mTwo));
-    // The carrier comes a moment after the link is set up; bounded by 5 s.
-    for (int i = 0; i < 500 && !(mA.IsLinkUp() && mB.IsLinkUp()); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(mA.IsLinkUp() && mB.IsLinkUp());
+    // The carrier comes a moment after the link is set up.
+    ASSERT_TRUE(BothUp());
+  }
+  // What the kernel's network does comes in real time: the bound only turns a hang into a failure.
+  static constexpr tbplatform::Nanoseconds kKernelBound = 60 * tbplatform::kSecond;
+  bool BothUp() {
+    return tbplatform::Clock::PollUntil([&] { return mA.IsLinkUp() && mB.IsLinkUp(); }, kKernelBound);
   }
   void TearDown() override {
     mA.Close();
@@ -153,17 +156,12 @@ TEST_F(PacketSocketPortTest, TheLinkStateFollowsTheInterfaceAndNothingGoesOutWhi
   ASSERT_EQ(TbVethNamespace::Run({"ip", "link", "set", mOne, "down"}), 0);
   const auto lFrame = Numbered(kMacA, 1, 100);
   EXPECT_FALSE(mA.Transmit(lFrame.data(), lFrame.size()));
-  // Both ends learn of it from the kernel's notifications (bounded by 5 s).
-  for (int i = 0; i < 500 && (mA.IsLinkUp() || mB.IsLinkUp()); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  // Both ends learn of it from the kernel's notifications.
+  tbplatform::Clock::PollUntil([&] { return !mA.IsLinkUp() && !mB.IsLinkUp(); }, kKernelBound);
   EXPECT_FALSE(mA.IsLinkUp());
   EXPECT_FALSE(mB.IsLinkUp());  // no carrier without the other end
   ASSERT_EQ(TbVethNamespace::Run({"ip", "link", "set", mOne, "up"}), 0);
-  for (int i = 0; i < 500 && !(mA.IsLinkUp() && mB.IsLinkUp()); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_TRUE(mA.IsLinkUp() && mB.IsLinkUp());
+  ASSERT_TRUE(BothUp());
   // The refused frame was not kept for later: once the link is back only the next one comes.
   const auto lNext = Numbered(kMacA, 2, 100);
   ASSERT_TRUE(mA.Transmit(lNext.data(), lNext.size()));
