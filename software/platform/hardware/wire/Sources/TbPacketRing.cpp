@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "TbRingMapping.h"
+
 namespace {
 constexpr unsigned kFrameSize = 2048;  // the kernel's unit for the ring's frame count only
 }  // namespace
@@ -20,12 +22,7 @@ bool TbPacketRing::Open(int aInterfaceIndex, std::uint16_t aProtocol, const std:
   // Protocol 0 until bound: no frame is queued before the filter and the ring are in place.
   int lSocket = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
   if (lSocket < 0) return false;
-  auto lFail = [&]() {
-    const int lError = errno;
-    close(lSocket);
-    errno = lError;
-    return false;
-  };
+  auto lFail = [&]() { return tbwire::CloseKeepingErrno(lSocket); };
   int lVersion = TPACKET_V3;
   if (setsockopt(lSocket, SOL_PACKET, PACKET_VERSION, &lVersion, sizeof(lVersion)) != 0) return lFail();
   if (!aFilter.empty()) {
@@ -43,21 +40,10 @@ bool TbPacketRing::Open(int aInterfaceIndex, std::uint16_t aProtocol, const std:
   lRequest.tp_retire_blk_tov = aRetireMs;
   if (setsockopt(lSocket, SOL_PACKET, PACKET_RX_RING, &lRequest, sizeof(lRequest)) != 0) return lFail();
   const std::size_t lMapSize = aBlockSize * aBlockCount;
-  void* lMap = mmap(nullptr, lMapSize, PROT_READ | PROT_WRITE, MAP_SHARED, lSocket, 0);
-  if (lMap == MAP_FAILED) return lFail();
-  sockaddr_ll lAddress{};
-  lAddress.sll_family = AF_PACKET;
-  lAddress.sll_protocol = htons(aProtocol);
-  lAddress.sll_ifindex = aInterfaceIndex;
-  if (bind(lSocket, reinterpret_cast<sockaddr*>(&lAddress), sizeof(lAddress)) != 0) {
-    const int lError = errno;
-    munmap(lMap, lMapSize);
-    close(lSocket);
-    errno = lError;
-    return false;
-  }
+  std::uint8_t* lMap = tbwire::MapAndBind(lSocket, lMapSize, aProtocol, aInterfaceIndex);
+  if (lMap == nullptr) return false;
   mSocket = lSocket;
-  mMap = static_cast<std::uint8_t*>(lMap);
+  mMap = lMap;
   mMapSize = lMapSize;
   mBlockSize = aBlockSize;
   mCount = aBlockCount;

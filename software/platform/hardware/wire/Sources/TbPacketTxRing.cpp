@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "TbRingMapping.h"
+
 namespace {
 
 // Where the frame starts in its slot: the kernel reads it right after the aligned header.
@@ -39,12 +41,7 @@ bool TbPacketTxRing::Open(int aInterfaceIndex, std::size_t aLargestFrame, unsign
   const std::size_t lSlot = (kDataOffset + aLargestFrame + lPage - 1) / lPage * lPage;
   int lSocket = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
   if (lSocket < 0) return false;
-  auto lFail = [&]() {
-    const int lError = errno;
-    close(lSocket);
-    errno = lError;
-    return false;
-  };
+  auto lFail = [&]() { return tbwire::CloseKeepingErrno(lSocket); };
   int lVersion = TPACKET_V2;
   if (setsockopt(lSocket, SOL_PACKET, PACKET_VERSION, &lVersion, sizeof(lVersion)) != 0) return lFail();
   tpacket_req lRequest{};
@@ -54,22 +51,11 @@ bool TbPacketTxRing::Open(int aInterfaceIndex, std::size_t aLargestFrame, unsign
   lRequest.tp_frame_nr = aFrameCount;
   if (setsockopt(lSocket, SOL_PACKET, PACKET_TX_RING, &lRequest, sizeof(lRequest)) != 0) return lFail();
   const std::size_t lMapSize = lSlot * aFrameCount;
-  void* lMap = mmap(nullptr, lMapSize, PROT_READ | PROT_WRITE, MAP_SHARED, lSocket, 0);
-  if (lMap == MAP_FAILED) return lFail();
   // Protocol 0: the socket sends through the interface and queues nothing it sees.
-  sockaddr_ll lAddress{};
-  lAddress.sll_family = AF_PACKET;
-  lAddress.sll_protocol = 0;
-  lAddress.sll_ifindex = aInterfaceIndex;
-  if (bind(lSocket, reinterpret_cast<sockaddr*>(&lAddress), sizeof(lAddress)) != 0) {
-    const int lError = errno;
-    munmap(lMap, lMapSize);
-    close(lSocket);
-    errno = lError;
-    return false;
-  }
+  std::uint8_t* lMap = tbwire::MapAndBind(lSocket, lMapSize, 0, aInterfaceIndex);
+  if (lMap == nullptr) return false;
   mSocket = lSocket;
-  mMap = static_cast<std::uint8_t*>(lMap);
+  mMap = lMap;
   mMapSize = lMapSize;
   mSlotSize = lSlot;
   mLargest = aLargestFrame;
