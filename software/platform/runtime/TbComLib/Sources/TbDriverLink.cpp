@@ -165,16 +165,11 @@ ULONG TbDriverLink::Subscribe(const TbErrorInterface& aError) {
   }
   UCHAR lBytes[TB_IRQ_INTERRUPT_SIZE];
   const ULONG lSize = TbInterruptStream::WriteSubscription(lID, lBytes);
-  for (ULONG lAttempt = 0; lAttempt <= mSettings.mRetryCount; ++lAttempt) {
-    const ULONG lResult = TbDriverRequest(mDriver, IOCTL_PACKET_IRQ, lBytes, lSize, nullptr, 0,
-                                          nullptr, aError, "Cannot send to the device");
-    if (lResult != TB_RESULT_OK) return lResult;
-    std::unique_lock<std::mutex> lLock(mSubscribeLock);
-    if (Clock::WaitUntil(mSubscribeDone, lLock, Clock::DeadlineAfterMs(mSettings.mAnswerTimeout),
-                         [this] { return mSubscribed; })) {
-      return TB_RESULT_OK;
-    }
-  }
-  return aError.SetErrorInfo("The device did not answer", TB_RESULT_TIMEOUT, __FILE__, __LINE__,
-                             0);
+  return TbInterruptStream::AwaitSubscription(
+      mSettings.mRetryCount + 1, mSettings.mAnswerTimeout,
+      [&] {
+        return TbDriverRequest(mDriver, IOCTL_PACKET_IRQ, lBytes, lSize, nullptr, 0, nullptr, aError,
+                               "Cannot send to the device");
+      },
+      mSubscribeLock, mSubscribeDone, mSubscribed, aError);
 }

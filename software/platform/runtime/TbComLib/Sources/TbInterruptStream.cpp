@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "TbCommandHeader.h"
+#include "TbResultCodes.h"
+#include "Win32Clock.h"
 
 namespace {
 constexpr size_t kRememberedInterrupts = 64;
@@ -15,6 +17,22 @@ ULONG TbInterruptStream::WriteSubscription(USHORT aID, UCHAR (&aBytes)[TB_IRQ_IN
   lSubscribe.mSource = TB_IRQ_SOURCE_SUBSCRIBE;
   lSubscribe.mRequestID = aID;
   return tbprotocol::WriteInterruptPacket(aBytes, lSubscribe);
+}
+
+ULONG TbInterruptStream::AwaitSubscription(ULONG aAttempts, ULONG aAnswerTimeout,
+                                           const std::function<ULONG()>& aSend, std::mutex& aLock,
+                                           std::condition_variable& aDone, const bool& aSubscribed,
+                                           const TbErrorInterface& aError) {
+  using tbplatform::Clock;
+  for (ULONG lAttempt = 0; lAttempt < aAttempts; ++lAttempt) {
+    const ULONG lResult = aSend();
+    if (lResult != TB_RESULT_OK) return lResult;
+    std::unique_lock<std::mutex> lLock(aLock);
+    if (Clock::WaitUntil(aDone, lLock, Clock::DeadlineAfterMs(aAnswerTimeout), [&] { return aSubscribed; })) {
+      return TB_RESULT_OK;
+    }
+  }
+  return aError.SetErrorInfo("The device did not answer", TB_RESULT_TIMEOUT, __FILE__, __LINE__, 0);
 }
 
 TbInterruptStream::Kind TbInterruptStream::Take(const UCHAR* aData, ULONG aSize,

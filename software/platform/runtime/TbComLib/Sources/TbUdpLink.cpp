@@ -182,19 +182,14 @@ ULONG TbUdpLink::Subscribe(const TbErrorInterface& aError) {
   }
   UCHAR lBytes[TB_IRQ_INTERRUPT_SIZE];
   const ULONG lSize = TbInterruptStream::WriteSubscription(lID, lBytes);
-  for (ULONG lAttempt = 0; lAttempt <= mSettings.mRetryCount; ++lAttempt) {
-    if (!SendTo(mInterruptSocket, lBytes, lSize, TB_ENGINE_IRQ_PORT)) {
-      return aError.SetErrorInfo("Cannot send to the device", TB_RESULT_NETWORK_ERROR, __FILE__,
-                                 __LINE__, static_cast<ULONG>(errno));
-    }
-    std::unique_lock<std::mutex> lLock(mAnswerLock);
-    if (Clock::WaitUntil(mAnswerReady, lLock, Clock::DeadlineAfterMs(mSettings.mAnswerTimeout),
-                         [this] { return mSubscribed; })) {
-      return TB_RESULT_OK;
-    }
-  }
-  return aError.SetErrorInfo("The device did not answer", TB_RESULT_TIMEOUT, __FILE__, __LINE__,
-                             0);
+  return TbInterruptStream::AwaitSubscription(
+      mSettings.mRetryCount + 1, mSettings.mAnswerTimeout,
+      [&] {
+        if (SendTo(mInterruptSocket, lBytes, lSize, TB_ENGINE_IRQ_PORT)) return TB_RESULT_OK;
+        return aError.SetErrorInfo("Cannot send to the device", TB_RESULT_NETWORK_ERROR, __FILE__, __LINE__,
+                                   static_cast<ULONG>(errno));
+      },
+      mAnswerLock, mAnswerReady, mSubscribed, aError);
 }
 
 ULONG TbUdpLink::Command(std::vector<UCHAR>& aRequest, std::vector<UCHAR>& aAnswer,
