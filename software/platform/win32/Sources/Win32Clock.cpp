@@ -154,7 +154,10 @@ bool VirtualWaitUntil(std::condition_variable& aCondition, std::unique_lock<std:
       aLock.unlock();
       const bool lBusy = OtherThreadRunnable(lSelf);
       aLock.lock();
-      if (lBusy || aReady()) continue;
+      // A condition may take what it finds (a semaphore's count): once it holds, the wait
+      // has its result and must not ask again.
+      if (aReady()) return true;
+      if (lBusy) continue;
     }
     JumpToEarliestDeadline();
     lQuietSince = RealNow();

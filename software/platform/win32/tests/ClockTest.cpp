@@ -102,6 +102,28 @@ TEST(ClockTest, VirtualAutoDoesNotJumpForAWaitWhoseConditionHoldsByThen) {
   EXPECT_EQ(Clock::Now(), lStart);
 }
 
+// A condition that takes what it finds, as a semaphore wait does, holds only once: whichever
+// of the wait's looks finds it true, the wait returns true at once and looks no more.
+TEST(ClockTest, VirtualAutoKeepsWhatAConditionTookAtAnyLook) {
+  VirtualClockScope lScope(ClockMode::VirtualAuto);
+  Clock::SetAutoGrace(0);  // every poll goes on to look at the other threads, then jumps
+  std::mutex lLock;
+  std::condition_variable lCondition;
+  for (int lTrueAt = 1; lTrueAt <= 8; ++lTrueAt) {
+    int lLooks = 0;
+    std::unique_lock<std::mutex> lHold(lLock);
+    const bool lSeen = Clock::WaitUntil(lCondition, lHold, Clock::DeadlineAfter(kSecond),
+                                        [&] { return ++lLooks == lTrueAt; });
+    if (lLooks >= lTrueAt) {
+      EXPECT_TRUE(lSeen) << "true at look " << lTrueAt;
+      EXPECT_EQ(lLooks, lTrueAt) << "looked again after look " << lTrueAt;
+    } else {
+      EXPECT_FALSE(lSeen);
+    }
+  }
+  Clock::SetAutoGrace(10 * kMillisecond);
+}
+
 TEST(ClockTest, VirtualManualWaitEndsOnlyWhenAdvanced) {
   VirtualClockScope lScope(ClockMode::Virtual);
   std::mutex lLock;
