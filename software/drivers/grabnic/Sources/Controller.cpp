@@ -46,7 +46,19 @@ void Controller::CallFromPassive(ULONG aCode, IRP* aIrp) {
   KeLowerIrql(lOld);
 }
 
-bool Controller::AddEntry(ULONG aCode, IRP* aIrp) {
+void Controller::CallFromPassiveAndWait(ULONG aCode) {
+  tbkernel::AssertIrqlIs(PASSIVE_LEVEL, "Controller::CallFromPassiveAndWait not at PASSIVE_LEVEL");
+  KEVENT lDone;
+  KeInitializeEvent(&lDone, NotificationEvent, FALSE);
+  if (!AddEntry(aCode, nullptr, &lDone)) return;
+  KIRQL lOld;
+  KeRaiseIrql(DISPATCH_LEVEL, &lOld);
+  Run();
+  KeLowerIrql(lOld);
+  KeWaitForSingleObject(&lDone, Executive, KernelMode, FALSE, nullptr);
+}
+
+bool Controller::AddEntry(ULONG aCode, IRP* aIrp, KEVENT* aDone) {
   KIRQL lOld;
   KeAcquireSpinLock(&mLock, &lOld);
   Entry* lEntry = mFree;
@@ -66,6 +78,7 @@ bool Controller::AddEntry(ULONG aCode, IRP* aIrp) {
   }
   lEntry->mCode = aCode;
   lEntry->mIrp = aIrp;
+  lEntry->mDone = aDone;
   lEntry->mNext = nullptr;
   KeAcquireSpinLock(&mLock, &lOld);
   if (mPendingTail != nullptr) {
@@ -91,6 +104,7 @@ void Controller::Run() {
     if (mPendingHead == nullptr) mPendingTail = nullptr;
     KeReleaseSpinLockFromDpcLevel(&mLock);
     ControllerCallback(lEntry->mCode, lEntry->mIrp);
+    if (lEntry->mDone != nullptr) KeSetEvent(lEntry->mDone, 0, FALSE);
     KeAcquireSpinLockAtDpcLevel(&mLock);
     lEntry->mNext = mFree;
     mFree = lEntry;

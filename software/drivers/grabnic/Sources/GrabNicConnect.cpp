@@ -52,11 +52,12 @@ NTSTATUS GrabNicDevice::Close(IRP* aIrp) {
   mUdp.Close(OwnerOf(lFile));
   mEngines.Close(lFile);
   lContext->Disconnect(lFile);
-  // The last handle of a connection ends its pending receives before the connection goes,
-  // inside the device's work so that no receive pass is using them.
-  // An engine's sends end the same way.
-  CallFromPassive(WORK_ABORT_UNUSED, nullptr);
   lContext.Reset();
+  // The last handle of a connection ends its pending receives, and the connections and
+  // engines no handle uses go, inside the device's work: no receive pass holds them there.
+  // The close waits for that work, so what the connection held (its multicast group among
+  // it) is given back when the close returns, even while a pass was running.
+  CallFromPassiveAndWait(WORK_ABORT_UNUSED);
   mContexts.Clean();
   mEngines.Clean();
   return Complete(aIrp, STATUS_SUCCESS);
@@ -68,6 +69,7 @@ void GrabNicDevice::AbortUnusedConnections() {
     if (!lContext) break;
     if (!lContext->HasHandles()) lContext->GetChannels().AbordPendingRequest();
   }
+  mContexts.Clean();
   EngineWork(SendOperation::REASON_POLL);
 }
 

@@ -13,6 +13,7 @@
 #include "KernelIo.h"
 #include "KernelPool.h"
 #include "KernelSpinLock.h"
+#include "KWaitObjects.h"
 #include "KernelTimer.h"
 
 class Controller {
@@ -39,6 +40,9 @@ class Controller {
   void CallFromDPC(ULONG aCode, IRP* aIrp);
   // At PASSIVE_LEVEL: runs the queue at DISPATCH_LEVEL.
   void CallFromPassive(ULONG aCode, IRP* aIrp);
+  // At PASSIVE_LEVEL: as CallFromPassive, and returns once the entry has run, also when the
+  // queue was running on another processor and the entry had to wait for the pass before it.
+  void CallFromPassiveAndWait(ULONG aCode);
 
   // Entries allocated so far (they are never freed before the controller goes).
   ULONG GetEntriesAllocated() const { return mEntriesAllocated; }
@@ -47,13 +51,14 @@ class Controller {
   struct Entry {
     ULONG mCode;
     IRP* mIrp;
+    KEVENT* mDone;  // set once the entry has run, for a caller that waits
     Entry* mNext;
   };
 
   static void CallAfterISR(PKDPC aDpc, PVOID aContext, PVOID aArgument1, PVOID aArgument2);
   // False when no entry could be had: a request it carried is then completed with
   // TB_STATUS_NOT_ENOUGH_MEMORY, so it is never left pending.
-  bool AddEntry(ULONG aCode, IRP* aIrp);
+  bool AddEntry(ULONG aCode, IRP* aIrp, KEVENT* aDone = nullptr);
   void Run();
 
   Entry* mCurrent = nullptr;
