@@ -1,6 +1,7 @@
 #include "KInterrupt.h"
 
 #include "KernelIrql.h"
+#include "KernelTimer.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ NTSTATUS KInterrupt::Connect(KPciFunction& aFunction, ServiceRoutine aRoutine) {
   // The device keeps its own reference to the line, so a late assert after Disconnect finds
   // the routine gone instead of a destroyed object.
   aFunction.ConnectInterruptLine([lLine] {
+    // The DPCs the routine queues run once the line's lock is released.
+    tbkernel::InterruptDpcs lDpcs;
     std::lock_guard<std::recursive_mutex> lHold(lLine->mLock);
     if (!lLine->mRoutine) return;
     DeviceLevelScope lLevel;

@@ -18,6 +18,10 @@ using tbplatform::Nanoseconds;
 
 void SetSignal(DISPATCHER_HEADER* aHeader, LONG aState) { aHeader->SignalState = aState; }
 
+// While a service routine interrupts this thread below DISPATCH_LEVEL: the DPCs it queues, to
+// run on this thread once it returns (tbkernel::InterruptDpcs).
+thread_local std::vector<PKDPC>* tInterruptDpcs = nullptr;
+
 // The DPC thread: runs queued DPCs and expires timers.
 class DpcThread {
  public:
@@ -38,6 +42,12 @@ class DpcThread {
       aDpc->SystemArgument1 = aArgument1;
       aDpc->SystemArgument2 = aArgument2;
       aDpc->Inserted = TRUE;
+      // Kept for the thread the interrupt came on: the DPC thread neither wakes nor takes it.
+      if (tInterruptDpcs != nullptr) {
+        mKept.push_back(aDpc);
+        tInterruptDpcs->push_back(aDpc);
+        return TRUE;
+      }
       mQueue.push_back(aDpc);
       mChanged = true;
       StartLocked();
@@ -46,10 +56,38 @@ class DpcThread {
     return TRUE;
   }
 
+  // The DPCs a service routine on this thread queued, on this thread at DISPATCH_LEVEL; one
+  // removed meanwhile is not run.
+  void RunHere(const std::vector<PKDPC>& aDpcs) {
+    KIRQL lPrevious;
+    KeRaiseIrql(DISPATCH_LEVEL, &lPrevious);
+    std::unique_lock<std::mutex> lHold(mLock);
+    for (PKDPC lDpc : aDpcs) {
+      auto lAt = std::find(mKept.begin(), mKept.end(), lDpc);
+      if (lAt == mKept.end()) continue;
+      mKept.erase(lAt);
+      lDpc->Inserted = FALSE;
+      ++mRunningHere;
+      PKDEFERRED_ROUTINE lRoutine = lDpc->DeferredRoutine;
+      PVOID lContext = lDpc->DeferredContext;
+      PVOID lArgument1 = lDpc->SystemArgument1;
+      PVOID lArgument2 = lDpc->SystemArgument2;
+      lHold.unlock();
+      lRoutine(lDpc, lContext, lArgument1, lArgument2);
+      tbkernel::AssertIrqlIs(DISPATCH_LEVEL, "a DPC returned at another level than DISPATCH_LEVEL");
+      lHold.lock();
+      --mRunningHere;
+    }
+    if (IdleLocked()) mIdle.notify_all();
+    lHold.unlock();
+    KeLowerIrql(lPrevious);
+  }
+
   BOOLEAN Remove(PKDPC aDpc) {
     std::lock_guard<std::mutex> lHold(mLock);
     if (!aDpc->Inserted) return FALSE;
     mQueue.erase(std::remove(mQueue.begin(), mQueue.end(), aDpc), mQueue.end());
+    mKept.erase(std::remove(mKept.begin(), mKept.end(), aDpc), mKept.end());
     aDpc->Inserted = FALSE;
     return TRUE;
   }
@@ -67,6 +105,10 @@ class DpcThread {
       tbkernel::ChangeSignalState(&aTimer->Header, SetSignal, 0);
       mChanged = true;
       StartLocked();
+      // A thread that is not asleep looks at the timers before it sleeps, and one asleep
+      // until no later than this due time looks then: a timer re-armed at every pass of a
+      // driver's work wakes the thread only when it is due sooner.
+      if (!mSleeping || aDue >= mSleepUntil) return lWasSet;
     }
     mWake.notify_all();
     return lWasSet;
@@ -84,10 +126,12 @@ class DpcThread {
     std::unique_lock<std::mutex> lHold(mLock);
     ExpireDueLocked();
     mWake.notify_all();
-    mIdle.wait(lHold, [this] { return mQueue.empty() && !mRunning; });
+    mIdle.wait(lHold, [this] { return IdleLocked(); });
   }
 
  private:
+  bool IdleLocked() const { return mQueue.empty() && mKept.empty() && !mRunning && mRunningHere == 0; }
+
   void StartLocked() {
     if (!mThread.joinable()) mThread = std::thread([this] { Run(); });
   }
@@ -148,14 +192,17 @@ class DpcThread {
         tbkernel::AssertIrqlIs(DISPATCH_LEVEL, "a DPC returned at another level than DISPATCH_LEVEL");
         lHold.lock();
         mRunning = false;
-        if (mQueue.empty()) mIdle.notify_all();
+        if (IdleLocked()) mIdle.notify_all();
         continue;
       }
-      mIdle.notify_all();
+      if (IdleLocked()) mIdle.notify_all();
       mChanged = false;
-      Clock::WaitUntil(mWake, lHold, EarliestDueLocked(), [this] {
+      mSleeping = true;
+      mSleepUntil = EarliestDueLocked();
+      Clock::WaitUntil(mWake, lHold, mSleepUntil, [this] {
         return mStop || !mQueue.empty() || mChanged || EarliestDueLocked() <= Clock::Now();
       });
+      mSleeping = false;
     }
     lHold.unlock();
     KeLowerIrql(lPrevious);
@@ -165,8 +212,12 @@ class DpcThread {
   std::condition_variable mWake;
   std::condition_variable mIdle;
   std::deque<PKDPC> mQueue;
+  std::vector<PKDPC> mKept;  // queued by service routines, for the threads they interrupted
   std::vector<PKTIMER> mTimers;
   bool mRunning = false;
+  int mRunningHere = 0;  // DPCs running on the threads their interrupts came on
+  bool mSleeping = false;
+  Nanoseconds mSleepUntil = tbplatform::kForever;
   bool mChanged = false;
   bool mStop = false;
   std::thread mThread;
@@ -183,6 +234,22 @@ Nanoseconds SeamDeadline(LARGE_INTEGER aDueTime) {
 }
 
 }  // namespace
+
+namespace tbkernel {
+
+InterruptDpcs::InterruptDpcs() {
+  if (tInterruptDpcs != nullptr || KeGetCurrentIrql() >= DISPATCH_LEVEL) return;
+  tInterruptDpcs = &mQueued;
+  mCollecting = true;
+}
+
+InterruptDpcs::~InterruptDpcs() {
+  if (!mCollecting) return;
+  tInterruptDpcs = nullptr;
+  if (!mQueued.empty()) Dpcs().RunHere(mQueued);
+}
+
+}  // namespace tbkernel
 
 void KeInitializeDpc(PKDPC aDpc, PKDEFERRED_ROUTINE aRoutine, PVOID aContext) {
   aDpc->DeferredRoutine = aRoutine;

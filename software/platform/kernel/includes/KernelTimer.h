@@ -1,9 +1,15 @@
 // Deferred procedure calls and timers. Queued DPCs run one at a time, in queue order, on the
-// kernel's DPC thread at DISPATCH_LEVEL. A timer that expires queues its DPC there (and
+// kernel's DPC thread at DISPATCH_LEVEL, except those an interrupt service routine queues
+// while it interrupts a thread below DISPATCH_LEVEL: they run on that thread when the routine
+// returns, as a processor runs them before it resumes the thread an interrupt took it from
+// (so such a DPC may run beside one on the DPC thread, as on two processors). A timer that
+// expires queues its DPC there (and
 // becomes signalled, so it can be waited on); due times are read on the clock seam, so a
 // virtual clock moves timers too. KeFlushQueuedDpcs (a kit routine) is also how tests let
 // the timers that are due by now run before they look.
 #pragma once
+
+#include <vector>
 
 #include "KernelWait.h"
 
@@ -28,6 +34,24 @@ struct KTIMER {
   BOOLEAN Inserted;
 };
 using PKTIMER = KTIMER*;
+
+namespace tbkernel {
+// Around an interrupt's service routine (the interrupt object's): while it lives on a thread
+// below DISPATCH_LEVEL, the DPCs this thread queues are kept for it, and they run here at
+// DISPATCH_LEVEL when it goes, unless the DPC thread took them first or they were removed.
+// Elsewhere (at DISPATCH_LEVEL or above, or inside another one) it does nothing.
+class InterruptDpcs {
+ public:
+  InterruptDpcs();
+  ~InterruptDpcs();
+  InterruptDpcs(const InterruptDpcs&) = delete;
+  InterruptDpcs& operator=(const InterruptDpcs&) = delete;
+
+ private:
+  std::vector<PKDPC> mQueued;
+  bool mCollecting = false;
+};
+}  // namespace tbkernel
 
 void KeInitializeDpc(PKDPC aDpc, PKDEFERRED_ROUTINE aRoutine, PVOID aContext);
 // False when the DPC is already queued (it then runs once, with its first arguments).

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "KInterrupt.h"
 #include "KMemoryRange.h"
 #include "KPciConfiguration.h"
+#include "KernelIrql.h"
+#include "KernelTimer.h"
 
 namespace {
 
@@ -63,6 +67,76 @@ TEST(KInterrupt, SynchronizeRunsDirectlyOrUnderTheLockAndAllowsANestedAssert) {
     return true;
   }));
   EXPECT_EQ(lServiced, 1);
+}
+
+namespace {
+
+// Where and how a DPC ran.
+struct DpcRun {
+  int mRuns = 0;
+  std::thread::id mThread;
+  KIRQL mIrql = PASSIVE_LEVEL;
+  bool mInsideRoutine = false;
+  const std::atomic<bool>* mRoutineRunning = nullptr;
+};
+
+void RecordRun(PKDPC, PVOID aContext, PVOID, PVOID) {
+  auto* lRun = static_cast<DpcRun*>(aContext);
+  ++lRun->mRuns;
+  lRun->mThread = std::this_thread::get_id();
+  lRun->mIrql = KeGetCurrentIrql();
+  lRun->mInsideRoutine = *lRun->mRoutineRunning;
+}
+
+}  // namespace
+
+// A DPC the service routine queues runs on the interrupted thread once the routine has
+// returned, when that thread was below DISPATCH_LEVEL; from a thread at DISPATCH_LEVEL it goes
+// to the DPC thread; one removed before the routine returns does not run.
+TEST(KInterrupt, DpcsOfAServiceRoutineRunOnTheInterruptedThreadAfterIt) {
+  FakeFunction lFunction;
+  KInterrupt lInterrupt;
+  std::atomic<bool> lRoutineRunning{false};
+  DpcRun lRun;
+  lRun.mRoutineRunning = &lRoutineRunning;
+  KDPC lDpc;
+  KeInitializeDpc(&lDpc, RecordRun, &lRun);
+  bool lRemove = false;
+  bool lFirst = true;
+  lInterrupt.Connect(lFunction, [&] {
+    lRoutineRunning = true;
+    EXPECT_TRUE(KeInsertQueueDpc(&lDpc, nullptr, nullptr));
+    // Kept for this thread, it is queued once (the DPC thread may take one it was given).
+    if (lFirst) {
+      EXPECT_FALSE(KeInsertQueueDpc(&lDpc, nullptr, nullptr));
+    }
+    lFirst = false;
+    if (lRemove) {
+      EXPECT_TRUE(KeRemoveQueueDpc(&lDpc));
+    }
+    lRoutineRunning = false;
+    return true;
+  });
+
+  lFunction.mLine();  // from this thread at PASSIVE_LEVEL
+  EXPECT_EQ(lRun.mRuns, 1);
+  EXPECT_EQ(lRun.mThread, std::this_thread::get_id());
+  EXPECT_EQ(lRun.mIrql, DISPATCH_LEVEL);
+  EXPECT_FALSE(lRun.mInsideRoutine);
+  EXPECT_EQ(KeGetCurrentIrql(), PASSIVE_LEVEL);
+
+  {
+    tbkernel::DispatchLevelScope lAtDispatch;
+    lFunction.mLine();
+  }
+  KeFlushQueuedDpcs();
+  EXPECT_EQ(lRun.mRuns, 2);
+  EXPECT_NE(lRun.mThread, std::this_thread::get_id());
+
+  lRemove = true;
+  lFunction.mLine();
+  KeFlushQueuedDpcs();
+  EXPECT_EQ(lRun.mRuns, 2);
 }
 
 TEST(KPciConfiguration, ReadsLittleEndianAndAllOnesWhenUnbound) {
