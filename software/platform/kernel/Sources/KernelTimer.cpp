@@ -66,16 +66,8 @@ class DpcThread {
       auto lAt = std::find(mKept.begin(), mKept.end(), lDpc);
       if (lAt == mKept.end()) continue;
       mKept.erase(lAt);
-      lDpc->Inserted = FALSE;
       ++mRunningHere;
-      PKDEFERRED_ROUTINE lRoutine = lDpc->DeferredRoutine;
-      PVOID lContext = lDpc->DeferredContext;
-      PVOID lArgument1 = lDpc->SystemArgument1;
-      PVOID lArgument2 = lDpc->SystemArgument2;
-      lHold.unlock();
-      lRoutine(lDpc, lContext, lArgument1, lArgument2);
-      tbkernel::AssertIrqlIs(DISPATCH_LEVEL, "a DPC returned at another level than DISPATCH_LEVEL");
-      lHold.lock();
+      CallLocked(lHold, lDpc);
       --mRunningHere;
     }
     if (IdleLocked()) mIdle.notify_all();
@@ -130,6 +122,20 @@ class DpcThread {
   }
 
  private:
+  // Runs a DPC taken off its queue, with the lock released meanwhile; it may be queued again
+  // from the moment it starts.
+  static void CallLocked(std::unique_lock<std::mutex>& aHold, PKDPC aDpc) {
+    aDpc->Inserted = FALSE;
+    PKDEFERRED_ROUTINE lRoutine = aDpc->DeferredRoutine;
+    PVOID lContext = aDpc->DeferredContext;
+    PVOID lArgument1 = aDpc->SystemArgument1;
+    PVOID lArgument2 = aDpc->SystemArgument2;
+    aHold.unlock();
+    lRoutine(aDpc, lContext, lArgument1, lArgument2);
+    tbkernel::AssertIrqlIs(DISPATCH_LEVEL, "a DPC returned at another level than DISPATCH_LEVEL");
+    aHold.lock();
+  }
+
   bool IdleLocked() const { return mQueue.empty() && mKept.empty() && !mRunning && mRunningHere == 0; }
 
   void StartLocked() {
@@ -181,16 +187,8 @@ class DpcThread {
       if (!mQueue.empty()) {
         PKDPC lDpc = mQueue.front();
         mQueue.pop_front();
-        lDpc->Inserted = FALSE;
         mRunning = true;
-        PKDEFERRED_ROUTINE lRoutine = lDpc->DeferredRoutine;
-        PVOID lContext = lDpc->DeferredContext;
-        PVOID lArgument1 = lDpc->SystemArgument1;
-        PVOID lArgument2 = lDpc->SystemArgument2;
-        lHold.unlock();
-        lRoutine(lDpc, lContext, lArgument1, lArgument2);
-        tbkernel::AssertIrqlIs(DISPATCH_LEVEL, "a DPC returned at another level than DISPATCH_LEVEL");
-        lHold.lock();
+        CallLocked(lHold, lDpc);
         mRunning = false;
         if (IdleLocked()) mIdle.notify_all();
         continue;
