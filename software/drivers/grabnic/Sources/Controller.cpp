@@ -23,13 +23,19 @@ Controller::~Controller() {
   }
 }
 
-void Controller::CallFromISR(ULONG aCode, IRP* aIrp) {
-  KeInsertQueueDpc(&mDpc, reinterpret_cast<PVOID>(static_cast<uintptr_t>(aCode)), aIrp);
+void Controller::CallFromISR(ULONG aCode) {
+  // A DPC already queued runs once, with the arguments it was queued with: the work of every
+  // interrupt until it runs is gathered here, or a receive cause read while a transmit DPC
+  // waited would be lost and its frames left in the ring until the next poll pass.
+  InterlockedOr(&mIsrWork, static_cast<LONG>(aCode));
+  KeInsertQueueDpc(&mDpc, nullptr, nullptr);
 }
 
-void Controller::CallAfterISR(PKDPC, PVOID aContext, PVOID aArgument1, PVOID aArgument2) {
-  static_cast<Controller*>(aContext)->CallFromDPC(
-      static_cast<ULONG>(reinterpret_cast<uintptr_t>(aArgument1)), static_cast<IRP*>(aArgument2));
+void Controller::CallAfterISR(PKDPC, PVOID aContext, PVOID, PVOID) {
+  auto* lController = static_cast<Controller*>(aContext);
+  const ULONG lCode =
+      static_cast<ULONG>(InterlockedExchange(&lController->mIsrWork, 0));
+  if (lCode != 0) lController->CallFromDPC(lCode, nullptr);
 }
 
 void Controller::CallFromDPC(ULONG aCode, IRP* aIrp) {

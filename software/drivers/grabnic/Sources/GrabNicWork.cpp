@@ -16,7 +16,7 @@ bool GrabNicDevice::ProcessInterrupt() {
     mCard.EnableInterrupt();  // not this adapter's
     return false;
   }
-  CallFromISR(lWork, nullptr);
+  CallFromISR(lWork);
   return true;
 }
 

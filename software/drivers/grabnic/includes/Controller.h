@@ -34,8 +34,9 @@ class Controller {
   // The device's work: one entry's code and request.
   virtual void ControllerCallback(ULONG aCode, IRP* aIrp) = 0;
 
-  // From the interrupt service routine: only queues the DPC.
-  void CallFromISR(ULONG aCode, IRP* aIrp);
+  // From the interrupt service routine: only queues the DPC. The codes of interrupts until
+  // the DPC runs are or-ed into one entry (receive and transmit: WORK_RECEIVE_TRANSMIT).
+  void CallFromISR(ULONG aCode);
   // At DISPATCH_LEVEL.
   void CallFromDPC(ULONG aCode, IRP* aIrp);
   // At PASSIVE_LEVEL: runs the queue at DISPATCH_LEVEL.
@@ -63,6 +64,7 @@ class Controller {
 
   Entry* mCurrent = nullptr;
   KDPC mDpc;
+  volatile LONG mIsrWork = 0;  // the work the interrupts since the DPC last ran asked for
   Entry* mPendingHead = nullptr;
   Entry* mPendingTail = nullptr;
   Entry* mFree = nullptr;

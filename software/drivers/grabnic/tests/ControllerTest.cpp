@@ -3,6 +3,7 @@
 // and a request whose entry cannot be allocated is completed, not lost.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "KernelIrql.h"
 #include "KernelTimer.h"
 #include "TbDriverStatus.h"
+#include "Win32Clock.h"
 
 namespace {
 
@@ -115,7 +117,7 @@ TEST(ControllerTest, AnInterruptDuringAPassiveCallRunsRightAfterItThroughTheDpc)
   lController.Hold(Controller::WORK_START_IRP);
   std::thread lCaller([&] { lController.CallFromPassive(Controller::WORK_START_IRP, &lRead); });
   lController.WaitUntilHeld();
-  lController.CallFromISR(Controller::WORK_RECEIVE_TRANSMIT, nullptr);
+  lController.CallFromISR(Controller::WORK_RECEIVE_TRANSMIT);
   KeFlushQueuedDpcs();  // the DPC has run on the DPC thread and left its entry
   EXPECT_EQ(lController.Take().size(), 1u);
   lController.Release();
@@ -125,6 +127,30 @@ TEST(ControllerTest, AnInterruptDuringAPassiveCallRunsRightAfterItThroughTheDpc)
   EXPECT_EQ(lExecuted[1].mCode, Controller::WORK_RECEIVE_TRANSMIT);
   EXPECT_EQ(lExecuted[1].mThread, lExecuted[0].mThread);
   EXPECT_FALSE(lController.mOverlap);
+}
+
+// A receive interrupt while the DPC of a transmit interrupt still waits to run: the DPC runs
+// once and carries both, so the frames of the receive are not left in the ring.
+TEST(ControllerTest, InterruptsBeforeTheDpcRunsAreGatheredIntoOneEntry) {
+  RecordingController lController;
+  // The DPC thread runs DPCs one at a time in queue order: this one keeps it busy.
+  std::atomic<bool> lGo{false};
+  KDPC lBlocker;
+  KeInitializeDpc(
+      &lBlocker,
+      [](PKDPC, PVOID aGo, PVOID, PVOID) {
+        auto* lFlag = static_cast<std::atomic<bool>*>(aGo);
+        tbplatform::Clock::PollUntil([&] { return lFlag->load(); }, 120 * tbplatform::kSecond);
+      },
+      &lGo);
+  KeInsertQueueDpc(&lBlocker, nullptr, nullptr);
+  lController.CallFromISR(Controller::WORK_TRANSMIT);
+  lController.CallFromISR(Controller::WORK_RECEIVE);
+  lGo = true;
+  KeFlushQueuedDpcs();
+  std::vector<Executed> lExecuted = lController.Take();
+  ASSERT_EQ(lExecuted.size(), 1u);
+  EXPECT_EQ(lExecuted[0].mCode, Controller::WORK_RECEIVE_TRANSMIT);
 }
 
 TEST(ControllerTest, WorkAddedFromInsideAnEntryRunsInTheSameLoop) {

@@ -14,6 +14,9 @@ inline LONG InterlockedDecrement(volatile LONG* aTarget) {
 inline LONG InterlockedExchange(volatile LONG* aTarget, LONG aValue) {
   return __atomic_exchange_n(aTarget, aValue, __ATOMIC_SEQ_CST);
 }
+inline LONG InterlockedOr(volatile LONG* aTarget, LONG aValue) {
+  return __atomic_fetch_or(aTarget, aValue, __ATOMIC_SEQ_CST);
+}
 inline LONG InterlockedExchangeAdd(volatile LONG* aTarget, LONG aValue) {
   return __atomic_fetch_add(aTarget, aValue, __ATOMIC_SEQ_CST);
 }
