@@ -38,7 +38,7 @@ using PKTIMER = KTIMER*;
 namespace tbkernel {
 // Around an interrupt's service routine (the interrupt object's): while it lives on a thread
 // below DISPATCH_LEVEL, the DPCs this thread queues are kept for it, and they run here at
-// DISPATCH_LEVEL when it goes, unless the DPC thread took them first or they were removed.
+// DISPATCH_LEVEL when it goes, unless they were removed meanwhile; the DPC thread never takes them.
 // Elsewhere (at DISPATCH_LEVEL or above, or inside another one) it does nothing.
 class InterruptDpcs {
  public:
