@@ -204,6 +204,13 @@ bool DataReceiver::ProcessPacket(const Packet& aPacket) {
       case DataReceiverRequest::INIT: lPass = ProcessPacket_INIT(lRequest, k, aPacket, &lDone); break;
       case DataReceiverRequest::RECEIVING: lPass = ProcessPacket_RECEIVING(lRequest, k, aPacket, &lDone); break;
       case DataReceiverRequest::COMPLETING: lPass = ProcessPacket_COMPLETING(lRequest, k, aPacket, &lDone); break;
+      case DataReceiverRequest::COMPLETED:
+        // Done, and waiting behind an older request: a packet of its frame or an older one (a
+        // late copy, an answer asked for twice) is no younger request's first. Taken as such,
+        // that request would ask for the whole frame, whose answers the channel then drops as
+        // late once this one is handed back.
+        lPass = !lRequest.mTookFrame || TbCompareBlockId(aPacket.mHeader.mBlockID, lRequest.mTakenFrame) > 0;
+        break;
       default: break;
     }
   }
@@ -465,6 +472,9 @@ bool DataReceiver::AddRetries(ULONG k, DataReceiverRequest& aRequest) {
 void DataReceiver::CompleteRequest(ULONG k, ULONG aResult) {
   Count(STAT_COMPLETE);
   DataReceiverRequest& lRequest = At(k);
+  lRequest.mTookFrame = lRequest.mState == DataReceiverRequest::RECEIVING ||
+                        lRequest.mState == DataReceiverRequest::COMPLETING;
+  lRequest.mTakenFrame = lRequest.mSyncContext.GetFrameId();
   // The size after a failure is the bytes before the first missing packet: read before the
   // resend list is emptied.
   ULONG lSize;

@@ -115,6 +115,9 @@ class DataReceiverRequest {
   // The final result and size, kept here: the status block is user memory and may change.
   ULONG mFinalResult;
   ULONG mFinalSize;
+  // The frame a completed request had taken, while it waits behind an older one.
+  ULONG mTakenFrame;
+  bool mTookFrame;
   DriverSharedMemory mOwnStatus;
   DataReceiverSetting mSetting;
   DataCopierByte mByteCopier;

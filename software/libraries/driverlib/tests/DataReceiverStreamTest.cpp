@@ -152,6 +152,37 @@ TEST_F(ReceiverStreamTest, BlockChangeMidImageAsksForTheRestAndTheNextRequestTak
   ExpectImage(lB, lSecond);
 }
 
+// B is done but waits behind A, which waits for resends; C waits for its first packet. A
+// second copy of one of B's packets (a duplicate, or an answer asked for twice) comes then:
+// taken by C, C would ask for all of B again and B's answers would be dropped as late.
+TEST_F(ReceiverStreamTest, ALateCopyOfAFrameDoneBehindAnOlderOneStartsNoYoungerRequest) {
+  ImageStreamGenerator lFirst(20000, 1440, 300), lSecond(20000, 1440, 301), lThird(20000, 1440, 302);
+  mLink.mStreams[300] = &lFirst;
+  mLink.mStreams[301] = &lSecond;
+  UserBuffer lA(20000), lB(20000), lC(20000);
+  Push(lA, 1);
+  Push(lB, 2);
+  Push(lC, 3);
+  mLink.mAnswer = false;
+  for (size_t i = 1; i < lFirst.mPackets.size(); ++i) Deliver(lFirst.mPackets[i]);
+  DeliverAll(lSecond);
+  ASSERT_EQ(mReceiver.Request(1).GetState(), DataReceiverRequest::COMPLETED);
+  const size_t lAsked = mLink.mRequests.size();
+  for (const ULONG lId : {0u, 5u, 13u}) {
+    Deliver(lSecond.Resent(lId));
+    Deliver(lSecond.mPackets[lId]);
+  }
+  EXPECT_EQ(mReceiver.Request(2).GetState(), DataReceiverRequest::INIT);
+  EXPECT_EQ(mLink.mRequests.size(), lAsked);
+  DeliverAll(lThird);
+  EXPECT_EQ(mReceiver.Request(2).GetState(), DataReceiverRequest::COMPLETED);
+  Deliver(lFirst.Resent(0));
+  ASSERT_EQ(mManager.mCompletions.size(), 3u);
+  ExpectImage(lA, lFirst);
+  ExpectImage(lB, lSecond);
+  ExpectImage(lC, lThird);
+}
+
 TEST_F(ReceiverStreamTest, BlockChangeWithoutResendOnNewBlockEndsWithTimeout) {
   ImageStreamGenerator lFirst(20000, 1440, 300), lSecond(20000, 1440, 301);
   DataReceiverSetting lSetting = TbDefaultReceiverSetting();
