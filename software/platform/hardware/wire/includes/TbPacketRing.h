@@ -7,9 +7,11 @@
 // The blocks layout (TPACKET_V3): the kernel hands a block over when it is full or its retire
 // time has passed, so one wake-up brings every frame of a block; a block handed over by its
 // time holds what came in that time only, so the ring's blocks, not its bytes, bound how long
-// a reader may stall at low rates (by default 128 blocks of 4 ms, half a second, or 32 MiB at
-// high rates); a short retire time keeps a lone frame from waiting (the AF_PACKET port's
-// blocks go after a millisecond).
+// a reader may stall at low rates (by default 32 blocks of 4 ms, an eighth of a second, still
+// more than the 32 MiB last at 500 MB/s); a short retire time keeps a lone frame from waiting
+// (the AF_PACKET port's blocks go after a millisecond). Each block costs its reader a wake-up:
+// 1 MiB blocks wake it a quarter as often as 256 KiB ones at high rates, and at low rates
+// blocks go by their time, not by filling up.
 #pragma once
 
 #include <linux/filter.h>
@@ -21,8 +23,8 @@
 
 class TbPacketRing {
  public:
-  static constexpr std::size_t DEFAULT_BLOCK_SIZE = 256 * 1024;
-  static constexpr unsigned DEFAULT_BLOCK_COUNT = 128;
+  static constexpr std::size_t DEFAULT_BLOCK_SIZE = 1024 * 1024;
+  static constexpr unsigned DEFAULT_BLOCK_COUNT = 32;
   static constexpr unsigned DEFAULT_RETIRE_MS = 4;
 
   TbPacketRing() = default;
