@@ -66,6 +66,11 @@ class TbPacketRing {
   template <class Visit>
   std::size_t DrainBlocks(Visit& aVisit);
 
+  // How far ahead of the frame being read the block's lines are fetched: two or three
+  // 1500-byte frames (farther fetched no better in the stream benchmark).
+  static constexpr std::ptrdiff_t PREFETCH_AHEAD = 4096;
+  static constexpr std::ptrdiff_t CACHE_LINE = 64;
+
   int mSocket = -1;
   std::uint8_t* mMap = nullptr;
   std::size_t mMapSize = 0;
@@ -87,8 +92,13 @@ std::size_t TbPacketRing::DrainBlocks(Visit& aVisit) {
     tpacket_block_desc* lBlock = Block(mNext);
     const std::uint8_t* lEnd = reinterpret_cast<const std::uint8_t*>(lBlock) + mBlockSize;
     const std::uint8_t* lAt = reinterpret_cast<const std::uint8_t*>(lBlock) + lBlock->hdr.bh1.offset_to_first_pkt;
+    const std::uint8_t* lFetched = lAt;
     for (std::uint32_t i = 0; i < lBlock->hdr.bh1.num_pkts; ++i) {
       const auto* lHeader = reinterpret_cast<const tpacket3_hdr*>(lAt);
+      // The kernel wrote the block from another core: its lines are asked for ahead of the
+      // reader, so that small frames do not each wait for their first lines.
+      const std::uint8_t* lAhead = lEnd - lAt > PREFETCH_AHEAD ? lAt + PREFETCH_AHEAD : lEnd;
+      for (; lFetched < lAhead; lFetched += CACHE_LINE) __builtin_prefetch(lFetched);
       const auto* lLink = reinterpret_cast<const sockaddr_ll*>(lAt + TPACKET_ALIGN(sizeof(tpacket3_hdr)));
       const std::uint8_t* lFrame = lAt + lHeader->tp_mac;
       // Our own frames, where the kernel cannot leave them out; whole frames only (one longer
