@@ -21,7 +21,7 @@ VidletImageSender::~VidletImageSender() = default;
 
 void VidletImageSender::SetBandwidth(ULONGLONG aBytesPerSecond) {
   std::lock_guard<std::mutex> lGuard(mLock);
-  mBandwidth = aBytesPerSecond;
+  mPacer.SetBandwidth(aBytesPerSecond);
 }
 
 void VidletImageSender::SetImpairments(const VidletImpairments& aImpairments) {
@@ -74,14 +74,7 @@ ULONG VidletImageSender::BuildPacket(const UCHAR* aImage, ULONG aSize, ULONG aBl
   return HDR_DATA_SIZE + lPayload;
 }
 
-tbplatform::Nanoseconds VidletImageSender::Reserve(ULONG aBytes) {
-  if (mBandwidth == 0) return 0;
-  const tbplatform::Nanoseconds lNow = Clock::Now();
-  if (mNextSend < lNow) mNextSend = lNow;
-  mNextSend += static_cast<tbplatform::Nanoseconds>(aBytes * 1000000000ull / mBandwidth);
-  // Sleep only when well ahead: the seam's sleeps are coarse.
-  return mNextSend - lNow > tbplatform::kMillisecond ? mNextSend - lNow : 0;
-}
+tbplatform::Nanoseconds VidletImageSender::Reserve(ULONG aBytes) { return mPacer.Reserve(Clock::Now(), aBytes); }
 
 void VidletImageSender::Emit(const UCHAR* aPacket, ULONG aSize, ULONG aAddress, USHORT aPort) {
   std::uniform_real_distribution<double> lChance(0.0, 1.0);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "TbEngineExtension.h"
+#include "VidletPacer.h"
 #include "VidletSockets.h"
 #include "Win32Clock.h"
 #include "Win32Types.h"
@@ -110,8 +111,7 @@ class VidletImageSender : public TbEngineExtension {
   mutable std::mutex mLock;  // the stream: history, pacing, impairments, the batch
   std::deque<Held> mHistory;
   ULONGLONG mHistoryBytes = 0;
-  ULONGLONG mBandwidth = 0;
-  tbplatform::Nanoseconds mNextSend = 0;
+  VidletPacer mPacer;
   VidletImpairments mImpairments;
   std::mt19937 mRandom{1};
   std::vector<UCHAR> mHeldBack;  // a packet waiting to go out after the next one
