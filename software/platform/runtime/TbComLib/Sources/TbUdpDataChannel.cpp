@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -132,7 +133,7 @@ void TbUdpDataChannel::Close() {
   if (mThread.joinable()) mThread.join();
   mRing.Close();
   {
-    std::lock_guard<std::mutex> lGuard(mLock);
+    const Section lSection(*this);
     mReceiver.AbordPendingRequest();
   }
   for (int* lHandle : {&mSocket, &mWake}) {
@@ -142,7 +143,7 @@ void TbUdpDataChannel::Close() {
 }
 
 void TbUdpDataChannel::SetTimeouts(ULONG aFirstPacket, ULONG aPacket, ULONG aRequest) {
-  std::lock_guard<std::mutex> lGuard(mLock);
+  const Section lSection(*this);
   mReceiver.SetFirstPacketTimeout(aFirstPacket);
   mReceiver.SetPacketTimeout(aPacket);
   mReceiver.SetRequestTimeout(aRequest);
@@ -165,7 +166,7 @@ ULONG TbUdpDataChannel::Receive(void* aBuffer, ULONG aSize, TbSharedMemory& aSta
                                __LINE__, 0);
   }
   aEvent.Reset();
-  std::lock_guard<std::mutex> lGuard(mLock);
+  const Section lSection(*this);
   // A buffer smaller than an image loses packets whenever the receive thread falls an image
   // behind (the kernel doubles the size asked for, for its own bookkeeping, which it needs).
   if (!mRing.IsOpen() && !mBufferWarned && aSize > static_cast<ULONG>(mReceiveBuffer)) {
@@ -217,7 +218,7 @@ ULONG TbUdpDataChannel::Trigger(ULONG aTriggerWord, USHORT aRequestID,
 }
 
 void TbUdpDataChannel::Abort() {
-  std::lock_guard<std::mutex> lGuard(mLock);
+  const Section lSection(*this);
   mReceiver.AbordPendingRequest();
 }
 
@@ -230,7 +231,20 @@ void TbUdpDataChannel::CompleteRequest(PVOID aRequestToken, ULONG aResult, ULONG
     // Nothing came that was taken: a device that started over may send only older IDs.
     mHaveCompleted = false;
   }
-  lPending.mEvent->SignalResult(aResult);
+  if (mCompletedCount == std::size(mCompleted)) {
+    lPending.mEvent->SignalResult(aResult);  // never: a section completes fewer
+    return;
+  }
+  mCompleted[mCompletedCount++] = {lPending.mEvent, aResult};
+}
+
+TbUdpDataChannel::Section::~Section() {
+  Completed lCompleted[DataReceiver::MAX_REQUESTS + 1];
+  const ULONG lCount = mChannel.mCompletedCount;
+  std::copy_n(mChannel.mCompleted, lCount, lCompleted);
+  mChannel.mCompletedCount = 0;
+  mGuard.unlock();
+  for (ULONG i = 0; i < lCount; ++i) lCompleted[i].mEvent->SignalResult(lCompleted[i].mResult);
 }
 
 UCHAR* TbUdpDataChannel::LockTxBuffer(ULONG aSize, ULONG) {
@@ -343,7 +357,7 @@ void TbUdpDataChannel::RunRing() {
   for (;;) {
     const TbPacketRing::Wait lWait = mRing.WaitReady(mWake, kTimeoutCheckMs);
     if (lWait == TbPacketRing::Wait::Woken || lWait == TbPacketRing::Wait::Failed) return;
-    std::lock_guard<std::mutex> lGuard(mLock);
+    const Section lSection(*this);
     if (lWait == TbPacketRing::Wait::Ready) {
       // The filter took only this channel's stream from the device.
       mRing.Drain([this](const std::uint8_t* aFrame, std::size_t aLength) {
@@ -380,7 +394,7 @@ void TbUdpDataChannel::RunSocket() {
         lMessages[i].msg_hdr.msg_namelen = sizeof(lSources[i]);
       }
       lCount = recvmmsg(mSocket, lMessages, kBatch, MSG_DONTWAIT, nullptr);
-      std::lock_guard<std::mutex> lGuard(mLock);
+      const Section lSection(*this);
       for (int i = 0; i < lCount; ++i) {
         // Only the device's stream of this channel.
         if (lSources[i].sin_addr.s_addr != mDeviceAddress ||
@@ -393,7 +407,7 @@ void TbUdpDataChannel::RunSocket() {
       Tick();
     }
     {
-      std::lock_guard<std::mutex> lGuard(mLock);
+      const Section lSection(*this);
       Tick();
     }
     lReadable = mBusyPoll > 0 && SpinUntilReadable();

@@ -86,6 +86,26 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
     TbResultEvent* mEvent;
     TbSharedMemory* mStatus;
   };
+  // A result to signal once the lock is released.
+  struct Completed {
+    TbResultEvent* mEvent;
+    ULONG mResult;
+  };
+  // The lock over the receiver for one section of work; the results completed in it are
+  // signalled after the lock is released. A caller woken by its result takes the lock at
+  // once for its next receive: woken inside the section, it would sleep on the lock again
+  // until the receive thread had handed over the rest of its batch.
+  class Section {
+   public:
+    explicit Section(TbUdpDataChannel& aChannel) : mChannel(aChannel), mGuard(aChannel.mLock) {}
+    ~Section();
+    Section(const Section&) = delete;
+    Section& operator=(const Section&) = delete;
+
+   private:
+    TbUdpDataChannel& mChannel;
+    std::unique_lock<std::mutex> mGuard;
+  };
 
   const ULONG mChannel;
   const ULONG mDeviceAddress;
@@ -95,7 +115,7 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
   int mReceiveBuffer = 0;  // what the socket obtained, in the kernel's count
   bool mBufferWarned = false;
   std::thread mThread;
-  std::mutex mLock;  // the receiver and the transmit buffer
+  std::mutex mLock;  // the receiver, the transmit buffer and the completed results (taken by a Section)
   DataReceiver mReceiver;
   // Resend requests waiting for the end of the batch of packets that caused them.
   static constexpr ULONG REQUEST_BATCH = 64;
@@ -106,6 +126,9 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
   ULONG mBusyPoll = 0;  // µs, the socket path's
   Pending mPending[DataReceiver::MAX_REQUESTS + 1] = {};
   ULONG mNextPending = 0;
+  // A section completes each pending request at most once, and a refused one.
+  Completed mCompleted[DataReceiver::MAX_REQUESTS + 1] = {};
+  ULONG mCompletedCount = 0;
   // The image ID (16 bits) of the last image received whole: later copies of its packets
   // (repeated resends, duplicates) must not start the next request with a finished image.
   bool mHaveCompleted = false;
