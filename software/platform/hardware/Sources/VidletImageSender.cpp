@@ -122,11 +122,16 @@ ULONG VidletImageSender::Send(const UCHAR* aImage, ULONG aSize, ULONG aAddress, 
   const ULONG lTimestamp = static_cast<ULONG>(Clock::Now() / 1000);
   {
     std::lock_guard<std::mutex> lGuard(mLock);
+    // The oldest image's memory takes the new one: a fresh megabyte for every frame would
+    // be pages to fault in and clear, a sixth of the sender's time.
+    std::vector<UCHAR> lCopy;
     while (mHistory.size() >= 2 && mHistoryBytes + aSize > HISTORY_BYTES) {
       mHistoryBytes -= mHistory.front().mImage.size();
+      lCopy = std::move(mHistory.front().mImage);
       mHistory.pop_front();
     }
-    mHistory.push_back({aBlockID, aPacketSize, lTimestamp, std::vector<UCHAR>(aImage, aImage + aSize)});
+    lCopy.assign(aImage, aImage + aSize);
+    mHistory.push_back({aBlockID, aPacketSize, lTimestamp, std::move(lCopy)});
     mHistoryBytes += aSize;
     ++mSending;
   }
