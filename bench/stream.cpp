@@ -11,9 +11,10 @@
 // --socket keeps the channel on its socket where it could use the mapped ring; --busy-poll
 // lets the socket path read an empty socket again for US microseconds before it sleeps.
 //
-// Each run prints frames/s, MB/s, frames lost, resent packets per lost packet, the resend
-// requests the device answered, dropped and could not answer (block gone), and CPU seconds per GB of the receiver, the
-// sender and both. A frame that does not arrive within the request time-out counts lost, so
+// Each run prints frames/s, MB/s, frames lost, packets lost (with a receive queued while its
+// frame was under way, the packets before it count: they are asked for again), resent packets
+// per lost packet, the resend requests the device answered, dropped and could not answer
+// (block gone), and CPU seconds per GB of the receiver, the sender and both. A frame that does not arrive within the request time-out counts lost, so
 // no run can hang.
 #include <cstdio>
 #include <cstdlib>
@@ -45,12 +46,12 @@ void Report(const Run& aRun, UCHAR aIndex) {
   std::string lPath = aRun.mSocket ? "socket" : "ring";
   if (aRun.mSocket && aRun.mBusyPoll > 0) lPath += "+busy" + std::to_string(aRun.mBusyPoll);
   std::printf("%5lu KiB P %4lu loss %3.1f%% %-10s %-9s %-6s| %7.1f frames/s %7.1f MB/s  lost frames %lu  "
-              "resent/lost %4.2f  requests answered %llu dropped %llu for blocks gone %llu | CPU s/GB receiver %.3f sender %.3f "
+              "lost packets %llu resent/lost %4.2f  requests answered %llu dropped %llu for blocks gone %llu | CPU s/GB receiver %.3f sender %.3f "
               "total %.3f\n",
               static_cast<unsigned long>(lSize / 1024), static_cast<unsigned long>(aRun.mPacketSize),
               aRun.mLoss * 100.0, lRate, aRun.mTriggered ? "triggered" : "stream",
               lPath.c_str(), lResult.mGood / lResult.mSeconds, lGigabytes * 1000.0 / lResult.mSeconds,
-              static_cast<unsigned long>(lResult.mBad),
+              static_cast<unsigned long>(lResult.mBad), lResult.mLost,
               lResult.mLost != 0 ? static_cast<double>(lResult.mResent) / static_cast<double>(lResult.mLost) : 0.0,
               static_cast<unsigned long long>(lResult.mSent.mResends), static_cast<unsigned long long>(lResult.mSent.mOverflow),
               static_cast<unsigned long long>(lResult.mSent.mUnknown),
