@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,7 @@ struct Run {
   bool mTriggered = false;
   bool mSocket = false;
   ULONG mBusyPoll = 0;  // µs, the socket path's
+  bool mWarmUp = false;  // measure once the device's history is full
 };
 
 struct Result {
@@ -156,17 +158,28 @@ inline Result Measure(const Run& aRun, UCHAR aIndex) {
   TbUdpDataChannel::SetPacketRingAllowed(true);
   TbUdpDataChannel::SetBusyPoll(0);
 
-  const double lCpuStart = CpuSeconds();
-  const double lSenderStart = ProcessCpuSeconds(lChild);
-  const auto lStart = std::chrono::steady_clock::now();
+  // Until the device's history is full each frame it sends takes fresh memory there (page
+  // faults in the sender): its start-up, not the stream.
+  const ULONG lWarmUp = !aRun.mWarmUp ? 0 : static_cast<ULONG>(std::min<ULONGLONG>(
+      64, tbhardware::VidletImageSender::HISTORY_BYTES / std::max<ULONG>(lSize, 1)));
+  const ULONG lTotal = lWarmUp + aRun.mFrames;
+  double lCpuStart = CpuSeconds();
+  double lSenderStart = ProcessCpuSeconds(lChild);
+  auto lStart = std::chrono::steady_clock::now();
   lDevice.Trigger(lChannel, aRun.mTriggered ? 1u : 0x80000000u);
-  for (ULONG lFrame = 0; lFrame < aRun.mFrames; ++lFrame) {
+  for (ULONG lFrame = 0; lFrame < lTotal; ++lFrame) {
     TbSimpleBuffer& lBuffer = *lBuffers[lFrame % lQueued];
     const ULONG lWaited = lBuffer.GetResultEvent().WaitUntilSignaled(INFINITE);
-    (lWaited == TB_RESULT_OK ? lResult.mGood : lResult.mBad) += 1;
-    lResult.mLost += lBuffer.GetSharedMemory().GetLostPacketCount();
-    lResult.mResent += lBuffer.GetSharedMemory().GetExpectedResendCount();
-    if (lFrame + lQueued < aRun.mFrames) {
+    if (lFrame + 1 == lWarmUp) {
+      lCpuStart = CpuSeconds();
+      lSenderStart = ProcessCpuSeconds(lChild);
+      lStart = std::chrono::steady_clock::now();
+    } else if (lFrame >= lWarmUp) {
+      (lWaited == TB_RESULT_OK ? lResult.mGood : lResult.mBad) += 1;
+      lResult.mLost += lBuffer.GetSharedMemory().GetLostPacketCount();
+      lResult.mResent += lBuffer.GetSharedMemory().GetExpectedResendCount();
+    }
+    if (lFrame + lQueued < lTotal) {
       lDevice.Grab(lChannel, lBuffer, TbBuffer::FLAG_NO_WAIT);
       if (aRun.mTriggered) lDevice.Trigger(lChannel, 1u);
     }

@@ -1,8 +1,8 @@
 /* peer-aravis: the public GigE Vision stack's side of bench/peer, on loopback.
  *   peer-aravis camera          runs its fake GigE Vision camera on lo until killed
- *   peer-aravis receive W H P N receives N frames of W x H 8-bit pixels in P-byte packets
- *                               from it and prints: frames received, frames lost, seconds,
- *                               receiver CPU seconds.
+ *   peer-aravis receive W H P N [F] receives N frames of W x H 8-bit pixels in P-byte packets
+ *                               from it, after F frames of warm-up (1 by default), and prints:
+ *                               frames received, frames lost, seconds, receiver CPU seconds.
  * Built and run by bench/peer. */
 #include <arv.h>
 #include <stdio.h>
@@ -37,12 +37,13 @@ int main(int aCount, char** aArguments) {
     g_main_loop_run(lLoop);
     return 0;
   }
-  if (aCount != 6 || strcmp(aArguments[1], "receive") != 0) {
-    fprintf(stderr, "usage: peer-aravis camera | peer-aravis receive WIDTH HEIGHT PACKET FRAMES\n");
+  if ((aCount != 6 && aCount != 7) || strcmp(aArguments[1], "receive") != 0) {
+    fprintf(stderr, "usage: peer-aravis camera | peer-aravis receive WIDTH HEIGHT PACKET FRAMES [WARMUP]\n");
     return 2;
   }
   const int lWidth = atoi(aArguments[2]), lHeight = atoi(aArguments[3]);
   const int lPacket = atoi(aArguments[4]), lFrames = atoi(aArguments[5]);
+  const int lWarmUp = aCount == 7 ? atoi(aArguments[6]) : 1;
   GError* lError = NULL;
   ArvCamera* lCamera = NULL;
   for (int i = 0; i < 50 && lCamera == NULL; ++i) {  /* the camera may still be starting */
@@ -72,10 +73,13 @@ int main(int aCount, char** aArguments) {
   arv_camera_start_acquisition(lCamera, &lError);
   if (lError != NULL) return Fail("acquisition", lError);
   int lGood = 0, lBad = 0;
-  /* The first frame starts the clock: the camera's start-up is not the stream. */
-  ArvBuffer* lFirst = arv_stream_timeout_pop_buffer(lStream, 5000000);
-  if (lFirst == NULL) return Fail("first frame", NULL);
-  arv_stream_push_buffer(lStream, lFirst);
+  /* The clock starts after the warm-up frames (by default the first): the camera's start-up
+   * is not the stream. */
+  for (int i = 0; i < lWarmUp; ++i) {
+    ArvBuffer* lFirst = arv_stream_timeout_pop_buffer(lStream, 5000000);
+    if (lFirst == NULL) return Fail("first frames", NULL);
+    arv_stream_push_buffer(lStream, lFirst);
+  }
   const double lCpuStart = CpuSeconds(), lStart = Seconds();
   while (lGood + lBad < lFrames) {
     ArvBuffer* lBuffer = arv_stream_timeout_pop_buffer(lStream, 2000000);

@@ -6,7 +6,7 @@
 // and 1 % seeded loss, the device paced a little above the receive aims, then unpaced at 0, 1
 // and 5 % loss. With arguments it runs the one case they describe:
 //   stream [--size BYTES | --size WxH] [--packet P] [--loss PERCENT] [--frames N]
-//          [--bandwidth MB/s | --unpaced] [--triggered] [--socket] [--busy-poll US]
+//          [--bandwidth MB/s | --unpaced] [--triggered] [--socket] [--busy-poll US] [--warm-up]
 // --triggered asks for each frame with a trigger of its own (else one continuous stream);
 // --socket keeps the channel on its socket where it could use the mapped ring; --busy-poll
 // lets the socket path read an empty socket again for US microseconds before it sleeps.
@@ -14,7 +14,9 @@
 // Each run prints frames/s, MB/s, frames lost, packets lost (with a receive queued while its
 // frame was under way, the packets before it count: they are asked for again), resent packets
 // per lost packet, the resend requests the device answered, dropped and could not answer
-// (block gone), and CPU seconds per GB of the receiver, the sender and both. A frame that does not arrive within the request time-out counts lost, so
+// (block gone), and CPU seconds per GB of the receiver, the sender and both. The measure
+// starts with the trigger; with --warm-up once the device's 64 MiB history is full (at most
+// 64 frames later: until then each frame takes fresh memory in the sender). A frame that does not arrive within the request time-out counts lost, so
 // no run can hang.
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +73,8 @@ bool ParseRun(int aCount, char** aArguments, Run& aRun) {
       aRun.mTriggered = true;
     } else if (lName == "--socket") {
       aRun.mSocket = true;
+    } else if (lName == "--warm-up") {
+      aRun.mWarmUp = true;
     } else if (lValue == nullptr) {
       return false;
     } else if (lName == "--size") {
@@ -113,7 +117,7 @@ int main(int aCount, char** aArguments) {
     if (!ParseRun(aCount, aArguments, lRun)) {
       std::fprintf(stderr,
                    "usage: stream [--size BYTES|WxH] [--packet P] [--loss PERCENT] [--frames N] "
-                   "[--bandwidth MB/s | --unpaced] [--triggered] [--socket] [--busy-poll US]\n");
+                   "[--bandwidth MB/s | --unpaced] [--triggered] [--socket] [--busy-poll US] [--warm-up]\n");
       return 2;
     }
     Report(lRun, 0);
