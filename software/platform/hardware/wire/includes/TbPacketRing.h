@@ -7,11 +7,12 @@
 // The blocks layout (TPACKET_V3): the kernel hands a block over when it is full or its retire
 // time has passed, so one wake-up brings every frame of a block; a block handed over by its
 // time holds what came in that time only, so the ring's blocks, not its bytes, bound how long
-// a reader may stall at low rates (by default 32 blocks of 4 ms, an eighth of a second, still
-// more than the 32 MiB last at 500 MB/s); a short retire time keeps a lone frame from waiting
-// (the AF_PACKET port's blocks go after a millisecond). Each block costs its reader a wake-up:
-// 1 MiB blocks wake it a quarter as often as 256 KiB ones at high rates, and at low rates
-// blocks go by their time, not by filling up.
+// a reader may stall at low rates (by default 16 blocks of 4 ms, 64 ms, about what the 32 MiB
+// last at 500 MB/s); a short retire time keeps a lone frame from waiting (the AF_PACKET port's
+// blocks go after a millisecond). Each block costs its reader a wake-up: 2 MiB blocks wake it
+// half as often as 1 MiB ones above 512 MB/s, and go by their time below 512 MB/s where 1 MiB
+// ones fill up (at 350 MB/s with 8128-byte packets the receiver then spends a sixth less);
+// below 256 MB/s blocks of either size go by their time.
 #pragma once
 
 #include <linux/filter.h>
@@ -23,8 +24,8 @@
 
 class TbPacketRing {
  public:
-  static constexpr std::size_t DEFAULT_BLOCK_SIZE = 1024 * 1024;
-  static constexpr unsigned DEFAULT_BLOCK_COUNT = 32;
+  static constexpr std::size_t DEFAULT_BLOCK_SIZE = 2 * 1024 * 1024;
+  static constexpr unsigned DEFAULT_BLOCK_COUNT = 16;
   static constexpr unsigned DEFAULT_RETIRE_MS = 4;
 
   TbPacketRing() = default;
