@@ -123,7 +123,7 @@ ULONG VidletImageSender::Send(const UCHAR* aImage, ULONG aSize, ULONG aAddress, 
   {
     std::lock_guard<std::mutex> lGuard(mLock);
     // The oldest image's memory takes the new one: a fresh megabyte for every frame would
-    // be pages to fault in and clear, a sixth of the sender's time.
+    // be pages to fault in and clear, a quarter of the sender's time.
     std::vector<UCHAR> lCopy;
     while (mHistory.size() >= 2 && mHistoryBytes + aSize > HISTORY_BYTES) {
       mHistoryBytes -= mHistory.front().mImage.size();

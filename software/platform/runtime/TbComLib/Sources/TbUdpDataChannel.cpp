@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -231,7 +230,7 @@ void TbUdpDataChannel::CompleteRequest(PVOID aRequestToken, ULONG aResult, ULONG
     // Nothing came that was taken: a device that started over may send only older IDs.
     mHaveCompleted = false;
   }
-  if (mCompletedCount == std::size(mCompleted)) {
+  if (mCompletedCount == COMPLETED_ROOM) {
     lPending.mEvent->SignalResult(aResult);  // never: a section completes fewer
     return;
   }
@@ -239,7 +238,7 @@ void TbUdpDataChannel::CompleteRequest(PVOID aRequestToken, ULONG aResult, ULONG
 }
 
 TbUdpDataChannel::Section::~Section() {
-  Completed lCompleted[DataReceiver::MAX_REQUESTS + 1];
+  Completed lCompleted[COMPLETED_ROOM];
   const ULONG lCount = mChannel.mCompletedCount;
   std::copy_n(mChannel.mCompleted, lCount, lCompleted);
   mChannel.mCompletedCount = 0;

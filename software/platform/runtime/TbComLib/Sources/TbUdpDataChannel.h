@@ -127,7 +127,8 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
   Pending mPending[DataReceiver::MAX_REQUESTS + 1] = {};
   ULONG mNextPending = 0;
   // A section completes each pending request at most once, and a refused one.
-  Completed mCompleted[DataReceiver::MAX_REQUESTS + 1] = {};
+  static constexpr ULONG COMPLETED_ROOM = DataReceiver::MAX_REQUESTS + 1;
+  Completed mCompleted[COMPLETED_ROOM] = {};
   ULONG mCompletedCount = 0;
   // The image ID (16 bits) of the last image received whole: later copies of its packets
   // (repeated resends, duplicates) must not start the next request with a finished image.
