@@ -491,15 +491,17 @@ TEST_F(GrabberTest, RecordsOnTheDeviceAndPlaysBack) {
   }
   ASSERT_EQ(mGrabber->StopRecording(mChannel), 0u) << ErrorText(*mGrabber);
   EXPECT_FALSE(mGrabber->IsRecording(mChannel));
-  // The stop travels on the data port, past this register read: give it time, then the
-  // count stays.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_EQ(lDevice.ReadRegisters(TB_REGISTER_RECORDED, &lRecorded, 1), 0u);
-  ASSERT_GE(lRecorded, 3u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The stop travels on the data port, past the register reads, and an image under way when
+  // it comes is still kept: however slow the machine, the count settles, and then stays.
   ULONG lAfter = 0;
-  ASSERT_EQ(lDevice.ReadRegisters(TB_REGISTER_RECORDED, &lAfter, 1), 0u);
-  EXPECT_EQ(lAfter, lRecorded);
+  for (int lTry = 0; lTry < 200; ++lTry) {
+    ASSERT_EQ(lDevice.ReadRegisters(TB_REGISTER_RECORDED, &lRecorded, 1), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(lDevice.ReadRegisters(TB_REGISTER_RECORDED, &lAfter, 1), 0u);
+    if (lAfter == lRecorded && mUnit->GetGrabber().GetTriggerWord() == 0) break;
+  }
+  EXPECT_EQ(lAfter, lRecorded) << "the recording went on after its stop";
+  ASSERT_GE(lRecorded, 3u);
   // The recorded images stayed on the device.
   EXPECT_EQ(mUnit->GetImageSender().GetCounters().mPackets, lPackets);
 
@@ -565,10 +567,13 @@ TEST_F(GrabberTest, AbortEndsAPendingGrab) {
   TbResultEvent lEvent(true, false);
   DriverSharedMemory lStatus{};
   // The grabber takes the channel as streaming, but the device's stream is stopped behind its
-  // back: the grab waits for an image that does not come.
+  // back and loses every packet, an image still under way included: the grab waits for an
+  // image that does not come.
   ASSERT_EQ(mGrabber->StartContinuous(mChannel, true, 0), 0u);
+  tbhardware::VidletImpairments lSilent;
+  lSilent.mLoss = 1.0;
+  mUnit->GetImageSender().SetImpairments(lSilent);
   ASSERT_EQ(mGrabber->GetDevice().Trigger(mChannel, 0), 0u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_EQ(mGrabber->Grab(mChannel, lFlat.data(), static_cast<ULONG>(lFlat.size()), &lEvent, &lStatus,
                            TbGrabber::FLAG_NO_WAIT, nullptr),
             0u);
