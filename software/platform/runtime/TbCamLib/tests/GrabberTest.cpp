@@ -487,7 +487,7 @@ TEST_F(GrabberTest, RecordsOnTheDeviceAndPlaysBack) {
   ULONG lRecorded = 0;
   for (int lTry = 0; lTry < 2000 && lRecorded < 3; ++lTry) {
     ASSERT_EQ(lDevice.ReadRegisters(TB_REGISTER_RECORDED, &lRecorded, 1), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    tbplatform::Clock::SleepFor(tbplatform::kMillisecond);
   }
   ASSERT_EQ(mGrabber->StopRecording(mChannel), 0u) << ErrorText(*mGrabber);
   EXPECT_FALSE(mGrabber->IsRecording(mChannel));
@@ -496,7 +496,7 @@ TEST_F(GrabberTest, RecordsOnTheDeviceAndPlaysBack) {
   ULONG lAfter = 0;
   for (int lTry = 0; lTry < 200; ++lTry) {
     ASSERT_EQ(lDevice.ReadRegisters(TB_REGISTER_RECORDED, &lRecorded, 1), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    tbplatform::Clock::SleepFor(50 * tbplatform::kMillisecond);
     ASSERT_EQ(lDevice.ReadRegisters(TB_REGISTER_RECORDED, &lAfter, 1), 0u);
     if (lAfter == lRecorded && mUnit->GetGrabber().GetTriggerWord() == 0) break;
   }
