@@ -96,11 +96,20 @@ ULONG DataSender::PushRequest(const IoctlEngineSendDataInput& aInput, PVOID aReq
 }
 
 void DataSender::Delete(SendOperation* aOperation) {
+  // The table is shared with PushRequest, which runs on the caller's thread.
+  Held lFound = {};
+  KIRQL lOld;
+  KeAcquireSpinLock(&mLock, &lOld);
   for (Held& lHeld : mHeld) {
     if (lHeld.mOperation != aOperation) continue;
-    mMemory->Unlock(lHeld.mImage);
-    mMemory->Unlock(lHeld.mStatus);
+    lFound = lHeld;
     lHeld = {};
+    break;
+  }
+  KeReleaseSpinLock(&mLock, lOld);
+  if (lFound.mOperation != nullptr) {
+    mMemory->Unlock(lFound.mImage);
+    mMemory->Unlock(lFound.mStatus);
   }
   aOperation->~SendOperation();
   ExFreePoolWithTag(aOperation, kPoolTag);
