@@ -566,13 +566,13 @@ TEST_F(GrabberTest, AbortEndsAPendingGrab) {
   std::vector<UCHAR> lFlat(64 * 32);
   TbResultEvent lEvent(true, false);
   DriverSharedMemory lStatus{};
-  // The grabber takes the channel as streaming, but the device's stream is stopped behind its
-  // back and loses every packet, an image still under way included: the grab waits for an
-  // image that does not come.
-  ASSERT_EQ(mGrabber->StartContinuous(mChannel, true, 0), 0u);
+  // The grabber takes the channel as streaming, but the device loses every packet from before
+  // its stream starts (no image can be on its way or waiting in the receive buffer), and the
+  // stream is stopped behind the grabber's back: the grab waits for an image that does not come.
   tbhardware::VidletImpairments lSilent;
   lSilent.mLoss = 1.0;
   mUnit->GetImageSender().SetImpairments(lSilent);
+  ASSERT_EQ(mGrabber->StartContinuous(mChannel, true, 0), 0u);
   ASSERT_EQ(mGrabber->GetDevice().Trigger(mChannel, 0), 0u);
   ASSERT_EQ(mGrabber->Grab(mChannel, lFlat.data(), static_cast<ULONG>(lFlat.size()), &lEvent, &lStatus,
                            TbGrabber::FLAG_NO_WAIT, nullptr),
