@@ -8,7 +8,6 @@
 //   copy [--packet P] [--gigabytes G]     (both packet sizes of bench/peer, 1 GB, by default)
 #include <pthread.h>
 #include <sched.h>
-#include <time.h>
 
 #include <atomic>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "TbStreamRecords.h"
+#include "ThreadCpu.h"
 
 namespace {
 
@@ -27,12 +27,6 @@ constexpr std::size_t kFrameSize = 1024 * 1024;
 constexpr unsigned kFrameCount = 4;
 constexpr std::size_t kIpUdp = 28;
 constexpr std::size_t kSlotHeader = 64;  // room the ring's own frame header takes
-
-double ThreadCpuSeconds() {
-  timespec lNow{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &lNow);
-  return static_cast<double>(lNow.tv_sec) + static_cast<double>(lNow.tv_nsec) / 1e9;
-}
 
 void Pin(int aCpu) {
   if (aCpu < 0) return;

@@ -33,6 +33,7 @@
 #include "TbPacketSocketPort.h"
 #include "TbVethNamespace.h"
 #include "TbStreamRecords.h"
+#include "ThreadCpu.h"
 #include "UDP.h"
 #include "UdpLinkRun.h"
 #include "Win32Clock.h"
@@ -52,12 +53,6 @@ constexpr tbplatform::Nanoseconds kNsPerByte = 8;       // 1 Gbit/s
 constexpr tbplatform::Nanoseconds kSlack = 100000;      // a late sender catches up at most 100 us
 
 using udplinkrun::CpuSeconds;
-
-double ThreadCpuSeconds() {
-  timespec lTime{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &lTime);
-  return static_cast<double>(lTime.tv_sec) + static_cast<double>(lTime.tv_nsec) / 1e9;
-}
 
 // The receiving side the device's frames go to.
 enum class Path { GRABNIC, FILTER };

@@ -20,8 +20,7 @@ namespace {
 // The status block, then the device program's image (640 x 480, 8 bits). A buffer far larger
 // than the image would leave a stall before the last packet asking for every packet up to the
 // buffer's end, more than the resend list holds, and the grab would fail instead of recovering.
-constexpr ULONG STATUS_SIZE = 128;
-constexpr ULONG BUFFER_SIZE = STATUS_SIZE + 640 * 480;
+constexpr ULONG BUFFER_SIZE = sizeof(DriverSharedMemory) + 640 * 480;
 
 Outcome Dispatch(vidletfilter::Device& aDevice, FILE_OBJECT* aFile, UCHAR aMajor, ULONG aCode, const void* aInput,
                  ULONG aIn, ULONG aOut, UCHAR* aDirect, std::shared_ptr<Outcome>* aKeep = nullptr) {
