@@ -6,10 +6,6 @@ using namespace tbparameter;
 ULONG TbParameterRepository::Notify(ULONG aCallbackId, const TbParameterEntry& aEntry,
                                     bool aNotifyOnly, const TbString& aValueText, LONGLONG aValue,
                                     double aRealValue) const {
-  // The flag belongs to the repository, not to a thread: a write from inside a hook or
-  // callback, or from another thread meanwhile, is stored without notifications.
-  if (mData->mNotifying) return TB_RESULT_OK;
-
   // Copies: a hook may remove the parameter, and with it the entry's texts.
   const TbParameterEntry* lEntry = &aEntry;
   const ULONG lIndex = aEntry.mIndex;
@@ -20,7 +16,10 @@ ULONG TbParameterRepository::Notify(ULONG aCallbackId, const TbParameterEntry& a
   // Reads are const, but their hooks are the derived class's own business.
   TbParameterRepository* lSelf = const_cast<TbParameterRepository*>(this);
 
-  mData->mNotifying = true;
+  // The flag belongs to the repository, not to a thread: a write from inside a hook or
+  // callback, or from another thread meanwhile, is stored without notifications.
+  if (mData->mNotifying.exchange(true, std::memory_order_acquire)) return TB_RESULT_OK;
+
   ULONG lResult = TB_RESULT_OK;
   try {
     switch (aCallbackId) {
@@ -54,7 +53,7 @@ ULONG TbParameterRepository::Notify(ULONG aCallbackId, const TbParameterEntry& a
         "Unexpected exception from user callback or derived OnParameter[Set/Get/Restart]!",
         TB_RESULT_UNEXPECTED_EXCEPTION);
   }
-  mData->mNotifying = false;
+  mData->mNotifying.store(false, std::memory_order_release);
 
   if (lResult == TB_RESULT_OK && !StillHeld(lEntry, lIdentifier, lType)) {
     lResult = TB_PARAMETER_RECORD(TEXT_NO_PARAMETER, TB_RESULT_NOT_FOUND);

@@ -6,6 +6,7 @@
 // every entry equals its position.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -55,6 +56,7 @@ struct TbParameterRepositoryData {
   std::map<TbString, ULONG> mNameMap;
   ULONG mNextIdentifier = DEFAULT_FIRST_AUTOMATIC_ID;
   CallbackSlot mCallbacks[CALLBACK_COUNT];
-  // Set while a hook or callback runs: they never nest.
-  bool mNotifying = false;
+  // Set while a hook or callback runs: they never nest. Reads run on several threads at once
+  // (each grab thread asks its device for the channel count), so claiming it is one step.
+  std::atomic<bool> mNotifying{false};
 };
