@@ -43,7 +43,7 @@ ULONG TbDevice::ReceiveData(const TbChannel& aChannel, void* aBuffer, ULONG aSiz
 ULONG TbDevice::Trigger(const TbChannel& aChannel, ULONG aTriggerWord) {
   TbDataChannel* lChannel = DataChannel(aChannel.GetID());
   if (lChannel == nullptr) return GetErrorInfo(nullptr);
-  return lChannel->Trigger(aTriggerWord, ++mTriggerID, *this);
+  return lChannel->Trigger(aTriggerWord, static_cast<USHORT>(mTriggerID.fetch_add(1) + 1), *this);
 }
 
 ULONG TbDevice::Grab(const TbChannel& aChannel, TbSimpleBuffer& aBuffer, ULONG aFlags) {

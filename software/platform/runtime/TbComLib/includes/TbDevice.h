@@ -35,6 +35,7 @@
 //   FLAG_COMMAND_ONLY connects without data (28 for every data operation).
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -246,7 +247,8 @@ class TbDevice : public TbParameterRepository {
   ULONG mFlags = 0;
   std::mutex mChannelLock;
   std::vector<std::unique_ptr<TbDataChannel>> mChannels;
-  USHORT mTriggerID = 0;
+  // Triggers may come from several threads; each carries an ID of its own.
+  std::atomic<USHORT> mTriggerID{0};
 
   std::mutex mCallbackLock;
   TbDeviceCallback mGpioCallback = nullptr;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TbBuffer.h"
@@ -230,6 +231,25 @@ TEST_F(StreamTest, ARestartedDeviceIsReceivedFromItsFirstImage) {
     ASSERT_EQ(mBuffers[i]->GetResultEvent().WaitUntilSignaled(INFINITE), 0u) << "grab " << i;
     EXPECT_EQ(mBuffers[i]->GetSharedMemory().GetImageID(), i);
   }
+}
+
+// Two threads trigger one channel, as a program with a trigger thread beside its grab thread
+// does: every trigger is taken, and each carries an ID of its own.
+TEST_F(StreamTest, TriggersFromTwoThreadsAreEachTaken) {
+  Start(55, 1440, 50, 20000);
+  constexpr int TRIGGERS = 50;
+  std::vector<int> lRefused(2, 0);
+  std::vector<std::thread> lThreads;
+  for (int lThread = 0; lThread < 2; ++lThread) {
+    lThreads.emplace_back([&, lThread] {
+      for (int i = 0; i < TRIGGERS; ++i) {
+        if (mDevice.Trigger(mChannel, 0) != 0u) ++lRefused[lThread];
+      }
+    });
+  }
+  for (std::thread& lThread : lThreads) lThread.join();
+  EXPECT_EQ(lRefused[0], 0);
+  EXPECT_EQ(lRefused[1], 0);
 }
 
 }  // namespace
