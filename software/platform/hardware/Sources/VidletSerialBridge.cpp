@@ -17,6 +17,8 @@ void VidletSerialBridge::SetPeer(ULONG aPort, VidletSerialPeer* aPeer) {
 }
 
 bool VidletSerialBridge::HasPort(ULONG aPort) const {
+  // The describe answer asks from the device's receive thread while a program attaches peers.
+  std::lock_guard<std::mutex> lGuard(mLock);
   return (aPort == 1 || aPort == 2) && mPorts[aPort - 1].mLine.GetPeer() != nullptr;
 }
 

@@ -46,7 +46,7 @@ class VidletSerialBridge : public TbEngineExtension {
   void AnswerOffsets(const VidletAction& aAction, Port& aPort);
 
   VidletDevice& mDevice;
-  std::mutex mLock;
+  mutable std::mutex mLock;
   Port mPorts[2];
 };
 
