@@ -15,8 +15,11 @@ namespace {
 // The plain receive form keeps the status block in the first bytes of the caller's buffer.
 constexpr ULONG kPlainReadMinimum = DRIVER_SHARED_MEMORY_SIZE;
 
-ULONG ReadLengthStatus(ULONG aLength) {
-  return aLength < kPlainReadMinimum ? TB_STATUS_INVALID_ARGUMENT : TB_STATUS_SUCCESS;
+// The receiver writes the status block in place, so the buffer must be aligned for it.
+ULONG ReadBufferStatus(const void* aBuffer, ULONG aLength) {
+  if (aLength < kPlainReadMinimum) return TB_STATUS_INVALID_ARGUMENT;
+  const auto lAddress = reinterpret_cast<std::uintptr_t>(aBuffer);
+  return lAddress % alignof(DriverSharedMemory) != 0 ? TB_STATUS_INVALID_ARGUMENT : TB_STATUS_SUCCESS;
 }
 
 ULONG ConnectedForRead(const Context& aContext) {
@@ -43,7 +46,7 @@ NTSTATUS GrabNicDevice::Read(IRP* aIrp) {
   ContextPtr lContext = FindConnection(aIrp->mStack.FileObject, "GrabNicDevice::Read");
   ULONG lStatus = lContext ? ConnectedForRead(*lContext.Get()) : TB_STATUS_INTERNAL_ERROR;
   const ULONG lLength = aIrp->mStack.Parameters.Read.Length;
-  if (lStatus == TB_STATUS_SUCCESS && lLength != 0) lStatus = ReadLengthStatus(lLength);
+  if (lStatus == TB_STATUS_SUCCESS && lLength != 0) lStatus = ReadBufferStatus(aIrp->UserBuffer, lLength);
   if (lStatus != TB_STATUS_SUCCESS || lLength == 0) {
     CompleteIrp(aIrp, lStatus, 0, IO_NO_INCREMENT);
     return static_cast<NTSTATUS>(lStatus);
@@ -70,9 +73,9 @@ ULONG GrabNicDevice::IoctlReadData(ControlCall& aCall) {
   ULONG lStatus = ReadConnection(aCall, "GrabNicDevice::IoctlReadData", lContext);
   if (lStatus != TB_STATUS_SUCCESS || aCall.mOutputLength == 0) return lStatus;
   // Refused here, before pending: the receiver would take the status block out of fewer bytes.
-  lStatus = ReadLengthStatus(aCall.mOutputLength);
-  if (lStatus != TB_STATUS_SUCCESS) return lStatus;
   if (aCall.mIrp->UserBuffer == nullptr) return TB_STATUS_INVALID_ARGUMENT;
+  lStatus = ReadBufferStatus(aCall.mIrp->UserBuffer, aCall.mOutputLength);
+  if (lStatus != TB_STATUS_SUCCESS) return lStatus;
   SendPendingMembershipReports(*lContext.Get());
   return static_cast<ULONG>(Pend(aCall.mIrp));
 }

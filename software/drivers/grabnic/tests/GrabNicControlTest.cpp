@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "GrabNicPeerFixture.h"
@@ -305,6 +306,34 @@ TEST_F(GrabNicControlTest, AReadOfTheCallersMemoryTakesAWholeImageWithAResentPac
   std::memcpy(&lStatus, lMemory.data(), sizeof(lStatus));
   EXPECT_EQ(lStatus.mImageID, 21u);
   EXPECT_TRUE(std::equal(lImage.mImage.begin(), lImage.mImage.end(), lMemory.begin() + DRIVER_SHARED_MEMORY_SIZE));
+}
+
+// The plain read forms write the status block in place: a buffer not aligned for it is refused
+// at once, never pended, and nothing is written into it.
+TEST_F(GrabNicControlTest, APlainReadIntoAMisalignedBufferIsRefused) {
+  HANDLE lHandle = ConnectedHandle(true);
+  FILE_OBJECT* lFile = gCreated.back();
+  alignas(8) UCHAR lMemory[DRIVER_SHARED_MEMORY_SIZE + 64];
+  for (size_t lOffset : {1u, 2u, 3u}) {
+    SCOPED_TRACE(testing::Message() << "offset " << lOffset);
+    std::memset(lMemory, 0xEE, sizeof(lMemory));
+    const DWORD lLength = DRIVER_SHARED_MEMORY_SIZE + 32;
+    IoctlReadDataInput lRecord{0, 0, 0, 0, 0};
+    OVERLAPPED lOverlapped{};
+    DWORD lBytes = 0;
+    EXPECT_FALSE(DeviceIoControl(lHandle, IOCTL_READ_DATA, &lRecord, sizeof(lRecord), lMemory + lOffset, lLength,
+                                 &lBytes, &lOverlapped));
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    TestIrp lIrp;
+    lIrp.mIrp.mStack.MajorFunction = IRP_MJ_READ;
+    lIrp.mIrp.mStack.FileObject = lFile;
+    lIrp.mIrp.mStack.Parameters.Read.Length = lLength;
+    lIrp.mIrp.UserBuffer = lMemory + lOffset;
+    mRig.mDriverObject.MajorFunction[IRP_MJ_READ](Device().GetDeviceObject(), &lIrp.mIrp);
+    ASSERT_TRUE(lIrp.mDone);
+    EXPECT_EQ(lIrp.mStatus, TB_STATUS_INVALID_ARGUMENT);
+    EXPECT_TRUE(std::all_of(lMemory, lMemory + sizeof(lMemory), [](UCHAR aByte) { return aByte == 0xEE; }));
+  }
 }
 
 TEST_F(GrabNicControlTest, AReceiverAbortEndsThePendingReadOfItsChannel) {

@@ -1,5 +1,6 @@
 #include "FilterDevice.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "FilterStatus.h"
@@ -16,6 +17,11 @@ NTSTATUS Complete(IRP* aIrp, ULONG aStatus, ULONG_PTR aInformation = 0) {
   aIrp->IoStatus.Information = aInformation;
   IoCompleteRequest(aIrp, IO_NO_INCREMENT);
   return static_cast<NTSTATUS>(aStatus);
+}
+
+// The plain read form's status block is written in place at the buffer's start.
+bool AlignedForStatus(const void* aBuffer) {
+  return reinterpret_cast<std::uintptr_t>(aBuffer) % alignof(DriverSharedMemory) == 0;
 }
 
 }  // namespace
@@ -94,7 +100,7 @@ NTSTATUS Device::Pend(IRP* aIrp, ULONG aStatus) {
 NTSTATUS Device::Read(IRP* aIrp) {
   const ULONG lLength = aIrp->mStack.Parameters.Read.Length;
   if (lLength == 0) return Complete(aIrp, TB_STATUS_SUCCESS);
-  if (lLength < READ_MINIMUM) return Complete(aIrp, TB_STATUS_INVALID_ARGUMENT);
+  if (lLength < READ_MINIMUM || !AlignedForStatus(aIrp->UserBuffer)) return Complete(aIrp, TB_STATUS_INVALID_ARGUMENT);
   IoMarkIrpPending(aIrp);
   return Pend(aIrp, mEngine.ReceiveData(aIrp->mStack.FileObject, 0, static_cast<UCHAR*>(aIrp->UserBuffer), lLength,
                                         aIrp));
@@ -139,7 +145,7 @@ NTSTATUS Device::DeviceControl(IRP* aIrp) {
       if (lIn < sizeof(IoctlReadDataInput)) return Complete(aIrp, TB_STATUS_INVALID_ARGUMENT);
       if (lOut == 0) return Complete(aIrp, TB_STATUS_SUCCESS);
       // The status block takes the first 128 bytes: a shorter buffer is refused before it pends.
-      if (lOut < READ_MINIMUM) return Complete(aIrp, TB_STATUS_INVALID_ARGUMENT);
+      if (lOut < READ_MINIMUM || !AlignedForStatus(aIrp->UserBuffer)) return Complete(aIrp, TB_STATUS_INVALID_ARGUMENT);
       IoMarkIrpPending(aIrp);
       return Pend(aIrp, mEngine.ReceiveData(lFile, lWord, static_cast<UCHAR*>(aIrp->UserBuffer), lOut, aIrp));
     case IOCTL_OUTPUT_CHANNEL: return Complete(aIrp, TB_STATUS_SUCCESS);

@@ -127,6 +127,18 @@ TEST(FilterControlTest, ShortOrOversizedInputsAreRefusedAtOnce) {
     EXPECT_NE(lOutcome.mReturned, STATUS_PENDING) << lLength;
     EXPECT_EQ(lOutcome.mStatus, TB_STATUS_INVALID_ARGUMENT) << lLength;
   }
+  // Both forms write the status block in place: a buffer not aligned for it is refused too.
+  alignas(8) UCHAR lWide[256];
+  for (ULONG lOffset : {1u, 2u, 3u}) {
+    Outcome lRead = lRig.Call(&lFile, IRP_MJ_READ, 0, nullptr, 0, 200, lWide + lOffset);
+    EXPECT_TRUE(lRead.mCompleted) << lOffset;
+    EXPECT_EQ(lRead.mStatus, TB_STATUS_INVALID_ARGUMENT) << lOffset;
+    Outcome lControl =
+        lRig.Call(&lFile, IRP_MJ_DEVICE_CONTROL, IOCTL_READ_DATA, &lRecord, sizeof lRecord, 200, lWide + lOffset);
+    EXPECT_TRUE(lControl.mCompleted) << lOffset;
+    EXPECT_NE(lControl.mReturned, STATUS_PENDING) << lOffset;
+    EXPECT_EQ(lControl.mStatus, TB_STATUS_INVALID_ARGUMENT) << lOffset;
+  }
   EXPECT_EQ(lRig.Call(&lFile, IRP_MJ_READ, 0, nullptr, 0, 0, lImage).mStatus, TB_STATUS_SUCCESS);
   Outcome lPending = lRig.Call(&lFile, IRP_MJ_READ, 0, nullptr, 0, 128, lImage);
   EXPECT_EQ(lPending.mReturned, STATUS_PENDING);
