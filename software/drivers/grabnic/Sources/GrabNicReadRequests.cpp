@@ -93,13 +93,18 @@ ULONG GrabNicDevice::IoctlReadDataLocked(ControlCall& aCall) {
   if (lStatus != TB_STATUS_SUCCESS) return lStatus;
   // Both forms begin with channel, status block, image memory and its size. The addresses
   // come from user mode: they are probed as the caller's writable memory before anything pends.
+  // They stay locked with the request: the receiver writes through the locks, never through
+  // the caller's addresses, so memory the caller unmaps meanwhile cannot fault here.
   IoctlReadDataInput lRecord;
   std::memcpy(&lRecord, aCall.mBuffer, sizeof(lRecord));
-  if (lRecord.mStatusBlock != 0 &&
-      !tbkernel::ProbeAndLockUserAddress(lRecord.mStatusBlock, DRIVER_SHARED_MEMORY_SIZE, true).IsValid())
-    return TB_STATUS_INVALID_ARGUMENT;
-  if (!tbkernel::ProbeAndLockUserAddress(lRecord.mBuffer, lRecord.mBufferSize, true).IsValid())
-    return TB_STATUS_INVALID_ARGUMENT;
+  KMemory lImage = tbkernel::ProbeAndLockUserAddress(lRecord.mBuffer, lRecord.mBufferSize, true);
+  if (!lImage.IsValid()) return TB_STATUS_INVALID_ARGUMENT;
+  KMemory lStatusBlock;
+  if (lRecord.mStatusBlock != 0) {
+    lStatusBlock = tbkernel::ProbeAndLockUserAddress(lRecord.mStatusBlock, DRIVER_SHARED_MEMORY_SIZE, true);
+    if (!lStatusBlock.IsValid()) return TB_STATUS_INVALID_ARGUMENT;
+  }
+  aCall.mIrp->mLocked = {lImage, lStatusBlock};
   SendPendingMembershipReports(*lContext.Get());
   return static_cast<ULONG>(Pend(aCall.mIrp));
 }
@@ -157,8 +162,13 @@ void GrabNicDevice::StartLockedReceive(IRP* aIrp, const IoctlReadData3Input& aRe
     CompleteIrp(aIrp, TB_STATUS_INTERNAL_ERROR, 0, IO_NO_INCREMENT);
     return;
   }
-  auto* lStatus = reinterpret_cast<DriverSharedMemory*>(static_cast<std::uintptr_t>(aRecord.mStatusBlock));
-  auto* lImage = reinterpret_cast<UCHAR*>(static_cast<std::uintptr_t>(aRecord.mBuffer));
+  // The locks taken when the request came: image first, then the status block.
+  if (aIrp->mLocked.size() != 2) {
+    CompleteIrp(aIrp, TB_STATUS_INTERNAL_ERROR, 0, IO_NO_INCREMENT);
+    return;
+  }
+  auto* lStatus = static_cast<DriverSharedMemory*>(aIrp->mLocked[1].VirtualAddress());
+  auto* lImage = static_cast<UCHAR*>(aIrp->mLocked[0].VirtualAddress());
   ChannelList& lChannels = lContext->GetChannels();
   ULONG lResult;
   if (aWithSetting) {

@@ -512,6 +512,27 @@ TEST_F(GrabNicControlTest, ReadsIntoProbedCallerMemoryWithAndWithoutAStatusBlock
   }
 }
 
+// A careless caller unmaps the memory of a read that still pends: the image arrives into what
+// the driver locked, the read completes, and nothing faults.
+TEST_F(GrabNicControlTest, ACallerThatUnmapsAPendingReadsMemoryLosesOnlyThatMemory) {
+  HANDLE lHandle = ConnectedHandle(true);
+  ImageStreamGenerator lFirst(3000, 1000, 41), lSecond(3000, 1000, 42);
+  for (bool lWithStatus : {true, false}) {
+    SCOPED_TRACE(lWithStatus ? "with status block" : "without");
+    const ImageStreamGenerator& lImage = lWithStatus ? lFirst : lSecond;
+    auto lMemory = std::make_unique<LowMemory>(2 * 4096);
+    IoctlReadDataInput lRecord{0, lWithStatus ? lMemory->Address(0) : 0, lMemory->Address(4096), 4096, 0};
+    OVERLAPPED lOverlapped{};
+    DWORD lBytes = 0;
+    ASSERT_FALSE(DeviceIoControl(lHandle, IOCTL_READ_DATA2, &lRecord, sizeof(lRecord), nullptr, 0, &lBytes, &lOverlapped));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    lMemory.reset();
+    for (const auto& lPacket : lImage.mPackets) Send(FromDevice(20202, 7, lPacket));
+    ASSERT_TRUE(GetOverlappedResult(lHandle, &lOverlapped, &lBytes, FALSE));
+    EXPECT_EQ(lBytes, 3000u);
+  }
+}
+
 // Virtual time that moves only when told: a waiting reader never times out by itself.
 class GrabNicResetTest : public GrabNicControlTest {
  protected:

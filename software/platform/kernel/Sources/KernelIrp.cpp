@@ -16,6 +16,7 @@ void IoCompleteRequest(IRP* aIrp, CCHAR /*aPriorityBoost*/) {
     if (lCount > 0) std::memcpy(aIrp->mUserOutput, aIrp->mSystemBuffer.data(), lCount);
     aIrp->IoStatus.Information = lCount;
   }
+  aIrp->mLocked.clear();
   std::function<void(IRP*)> lOnComplete = std::move(aIrp->mOnComplete);
   if (lOnComplete) lOnComplete(aIrp);  // takes the packet
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <vector>
 
+#include "KMemory.h"
 #include "KNtStatus.h"
 #include "KernelTypes.h"
 
@@ -115,6 +116,8 @@ struct IRP {
   bool mCopyOut = false;
   bool mCompleted = false;
   std::function<void(IRP*)> mOnComplete;
+  // Caller memory the driver locked for the request; unlocked when the packet completes.
+  std::vector<KMemory> mLocked;
 };
 
 inline IO_STACK_LOCATION* IoGetCurrentIrpStackLocation(IRP* aIrp) { return &aIrp->mStack; }
