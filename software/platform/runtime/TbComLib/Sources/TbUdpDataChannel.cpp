@@ -21,6 +21,7 @@
 #include "TbSharedMemory.h"
 #include "TbSocketBuffers.h"
 #include "TbStreamRecords.h"
+#include "TbUdpFramePayload.h"
 #include "Win32Clock.h"
 #include "Win32Trace.h"
 
@@ -32,8 +33,6 @@ constexpr int kReceiveBuffer = 32 * 1024 * 1024;
 // nothing more, and at low rates the wake-ups would cost more than the packets.
 constexpr int kTimeoutCheckMs = 4;
 constexpr ULONG kMaximumPendingResends = 4096;
-constexpr ULONG kEthernetHeader = 14;
-constexpr ULONG kUdpHeader = 8;
 
 std::atomic<bool> sRingAllowed{true};
 std::atomic<ULONG> sBusyPoll{0};
@@ -65,22 +64,6 @@ int InterfaceTowards(ULONG aAddress) {
   return lIndex;
 }
 
-// The UDP payload of an IPv4 frame from the ring, or null when the frame is not whole.
-const UCHAR* UdpPayload(const UCHAR* aFrame, std::size_t aLength, ULONG* aPayloadLength) {
-  if (aLength < kEthernetHeader + 20 + kUdpHeader) return nullptr;
-  const UCHAR* lIp = aFrame + kEthernetHeader;
-  const ULONG lIpHeader = (lIp[0] & 0x0F) * 4u;
-  const ULONG lIpLength = (static_cast<ULONG>(lIp[2]) << 8) | lIp[3];
-  if ((lIp[0] >> 4) != 4 || lIpHeader < 20 || lIpLength > aLength - kEthernetHeader ||
-      lIpLength < lIpHeader + kUdpHeader) {
-    return nullptr;
-  }
-  const UCHAR* lUdp = lIp + lIpHeader;
-  const ULONG lUdpLength = (static_cast<ULONG>(lUdp[4]) << 8) | lUdp[5];
-  if (lUdpLength < kUdpHeader || lUdpLength > lIpLength - lIpHeader) return nullptr;
-  *aPayloadLength = lUdpLength - kUdpHeader;
-  return lUdp + kUdpHeader;
-}
 }  // namespace
 
 void TbUdpDataChannel::SetPacketRingAllowed(bool aAllowed) { sRingAllowed = aAllowed; }
@@ -361,7 +344,7 @@ void TbUdpDataChannel::RunRing() {
       // The filter took only this channel's stream from the device.
       mRing.Drain([this](const std::uint8_t* aFrame, std::size_t aLength) {
         ULONG lLength = 0;
-        const UCHAR* lPayload = UdpPayload(aFrame, aLength, &lLength);
+        const UCHAR* lPayload = TbUdpFramePayload(aFrame, aLength, &lLength);
         if (lPayload != nullptr) Deliver(lPayload, lLength);
       });
     }
