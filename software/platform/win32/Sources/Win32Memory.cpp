@@ -24,8 +24,10 @@ void* VirtualAlloc(void* aAddress, SIZE_T aSize, DWORD aType, DWORD aProtect) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  // Shared pages: a driver that locks them maps the same pages again, without copying them
+  // over while another thread of the caller may be writing them.
   void* lRange = mmap(nullptr, aSize, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+                      MAP_SHARED | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
   if (lRange == MAP_FAILED) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
