@@ -129,6 +129,9 @@ ULONG GrabNicDevice::StartSteps() {
   IP::IPAddress lHost = mNameServer.GetServerAddress();
   mArp.SetOwnAddresses(mAdapterMac, lHost);
   mContexts.SetLocalAddresses(mAdapterMac, lHost);
+  IP::IPAddress lEngineHost{};  // none until a lease, when the DHCP client gets one
+  GetHostAddress(lEngineHost);
+  mEngines.SetLocalAddresses(mAdapterMac, lEngineHost);
 
   InterlockedExchange(&mStarted, 1);
   KeCancelTimer(&mPollTimer);
@@ -195,8 +198,9 @@ NTSTATUS GrabNicDevice::OnRemoveDevice(IRP*) {
 
 void GrabNicDevice::OnAddrChange() {
   mArp.SetOwnAddresses(mAdapterMac, GetAddress());
-  // The connections' resend requests leave from the new address as well.
+  // The connections' resend requests and the engines' images leave from the new address as well.
   mContexts.SetLocalAddresses(mAdapterMac, GetAddress());
+  mEngines.SetLocalAddresses(mAdapterMac, GetAddress());
 }
 
 void GrabNicDevice::CompleteRequest(PVOID aRequestToken, ULONG aResult, ULONG aByteCount) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <thread>
 
+#include "Bootp.h"
 #include "GrabNicPeerFixture.h"
 #include "ImageStreamGenerator.h"
 #include "InterPacketDelay.h"
@@ -441,6 +442,54 @@ TEST_F(GrabNicControlTest, AnEngineHandleReceivesOnItsPortsAndSendsAnImageFromIt
     ASSERT_EQ(Control(lNext, IOCTL_ENGINE_CONNECT, Bytes(lPorts), 0).mStatus, TB_STATUS_SUCCESS) << i;
   }
   EXPECT_EQ(Control(mRig.Open(), IOCTL_ENGINE_CONNECT, Bytes(lPorts), 0).mStatus, TB_STATUS_NO_MORE_CONTEXT);
+}
+
+// An engine that connected before the adapter had its lease sends from the address the lease
+// gave, not from the none it knew at its connect.
+TEST_F(GrabNicControlTest, AnEngineConnectedBeforeTheLeaseSendsFromTheLeasedAddress) {
+  mRig.Pnp(IRP_MN_STOP_DEVICE);
+  TestRegistry::Set(GrabNicDeviceRig::AdapterMac(), "DhcpClientEnabled", ULONG{1});
+  ASSERT_EQ(mRig.Pnp(IRP_MN_START_DEVICE), STATUS_SUCCESS);
+  HANDLE lEngine = mRig.Open();
+  IoctlEngineConnectInput lPorts{20200, 20202, 20201, {}};
+  ASSERT_EQ(Control(lEngine, IOCTL_ENGINE_CONNECT, Bytes(lPorts), 0).mStatus, TB_STATUS_SUCCESS);
+
+  tbplatform::Clock::Advance(1 * tbplatform::kSecond);
+  Settle();
+  std::vector<Frame> lRequests = Udp(mPeer.Take(), 67);
+  ASSERT_FALSE(lRequests.empty());
+  Bootp lRequest(UDP(IP(Ethernet(lRequests[0].data(), static_cast<ULONG>(lRequests[0].size()), true))));
+  ASSERT_TRUE(lRequest.IsValid());
+  Frame lReply(400);
+  Bootp lAnswer(lReply.data(), static_cast<ULONG>(lReply.size()));
+  const IP::IPAddress lGiven{{10, 9, 8, 50}};
+  lAnswer.Init(kHostMac, IP::IPAddress{{10, 9, 8, 1}}, lGiven, lRequest);
+  lReply.resize(lAnswer.GetSize());
+  Send(lReply);
+  IP::IPAddress lHost;
+  ASSERT_TRUE(Device().GetHostAddress(lHost));
+  ASSERT_EQ(lHost, lGiven);
+
+  LowMemory lMemory(1 << 16);
+  IoctlEngineSendDataInput lSend{};
+  lSend.mImageBuffer = lMemory.Address(1024);
+  lSend.mImageSize = 900;
+  lSend.mStatusBlock = lMemory.Address(0);
+  const UCHAR lGroup[4] = {224, 64, 1, 2};
+  std::memcpy(lSend.mDestinationIPAddress, lGroup, 4);
+  lSend.mDestinationPort = 7;
+  lSend.mPacketSize = 1024;
+  OVERLAPPED lOverlapped{};
+  DWORD lBytes = 0;
+  if (!DeviceIoControl(lEngine, IOCTL_ENGINE_SEND_DATA, &lSend, sizeof(lSend), nullptr, 0, &lBytes, &lOverlapped)) {
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+  }
+  ASSERT_TRUE(GetOverlappedResult(lEngine, &lOverlapped, &lBytes, TRUE));
+  std::vector<Frame> lPackets = Udp(mPeer.Take(), 7);
+  ASSERT_EQ(lPackets.size(), 1u);
+  UDP lPacket(IP(Ethernet(lPackets[0].data(), static_cast<ULONG>(lPackets[0].size()), true)));
+  EXPECT_EQ(lPacket.GetIPSrcAddress(), lGiven);
+  EXPECT_EQ(lPacket.GetEthSrcAddress(), GrabNicDeviceRig::AdapterMac());
 }
 
 TEST_F(GrabNicControlTest, ReadsIntoProbedCallerMemoryWithAndWithoutAStatusBlock) {
