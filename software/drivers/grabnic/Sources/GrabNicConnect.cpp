@@ -92,7 +92,8 @@ ULONG GrabNicDevice::IoctlConnect(FILE_OBJECT* aFile, const UCHAR* aInput, ULONG
     lContext.Reset();
     mContexts.Clean();
   }
-  if (aOutput != nullptr && aOutputLength >= sizeof(IoctlConnectOutput)) {
+  // A failed connect answers nothing.
+  if (lStatus == TB_STATUS_SUCCESS && aOutput != nullptr && aOutputLength >= sizeof(IoctlConnectOutput)) {
     ULONG lFlag = lShared ? 1 : 0;
     std::memcpy(aOutput, &lFlag, sizeof(lFlag));
     *aBytes = sizeof(IoctlConnectOutput);

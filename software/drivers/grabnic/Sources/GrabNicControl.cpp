@@ -173,7 +173,8 @@ ULONG GrabNicDevice::IoctlDeviceInfo(ControlCall& aCall) {
     std::memcpy(lInfo.mHostIPAddress, lHost.mBytes, 4);
     std::memcpy(lInfo.mSubnetMask, lMask.mBytes, 4);
   }
-  aCall.mBytes = std::min<ULONG>(aCall.mOutputLength, sizeof(lInfo));
+  // The MAC address alone, or the whole record.
+  aCall.mBytes = aCall.mOutputLength >= sizeof(lInfo) ? static_cast<ULONG>(sizeof(lInfo)) : 6;
   std::memset(aCall.mBuffer, 0, aCall.mOutputLength);
   std::memcpy(aCall.mBuffer, &lInfo, aCall.mBytes);
   return TB_STATUS_SUCCESS;

@@ -113,7 +113,11 @@ TEST_F(GrabNicControlTest, EveryRequestChecksItsRecordsAndConnectionAsTheTableSa
       {IOCTL_GET_ICMP_PACKET, Handle::NONE, 0, 64, TB_STATUS_TIMEOUT, 0},
       {IOCTL_DEVICE_INFO, Handle::NONE, 0, 5, TB_STATUS_INVALID_ARGUMENT, 0},
       {IOCTL_DEVICE_INFO, Handle::NONE, 0, 6, TB_STATUS_SUCCESS, 6},
+      {IOCTL_DEVICE_INFO, Handle::NONE, 0, 10, TB_STATUS_SUCCESS, 6},
+      {IOCTL_DEVICE_INFO, Handle::NONE, 0, 31, TB_STATUS_SUCCESS, 6},
+      {IOCTL_DEVICE_INFO, Handle::NONE, 0, 32, TB_STATUS_SUCCESS, 32},
       {IOCTL_DEVICE_INFO, Handle::NONE, 0, 64, TB_STATUS_SUCCESS, 32},
+      {IOCTL_CONNECT, Handle::NONE, 13, 4, TB_STATUS_INVALID_ARGUMENT, 0},
       {IOCTL_DUMP_REGISTERS, Handle::NONE, 0, 3, TB_STATUS_SUCCESS, 0},
       {IOCTL_DUMP_REGISTERS, Handle::NONE, 0, 10, TB_STATUS_SUCCESS, 8},
       {IOCTL_RESET_DRIVER, Handle::NONE, 0, 0, TB_STATUS_SUCCESS, 0},
@@ -155,6 +159,31 @@ TEST_F(GrabNicControlTest, EveryRequestChecksItsRecordsAndConnectionAsTheTableSa
     Result lResult = Control(lHandle, lRow.mCode, lInput, lRow.mOutput);
     EXPECT_EQ(lResult.mStatus, lRow.mStatus);
     EXPECT_EQ(lResult.mBytes, lRow.mBytes);
+  }
+  // A connect answers in 4 bytes when it succeeds; one that fails writes no answer, whatever
+  // room it was given, on a new handle or on a connected one.
+  struct ConnectCase {
+    IoctlConnectInput mInput;
+    ULONG mStatus;
+    ULONG mBytes;
+  };
+  const IoctlConnectInput kNoSuchState = GrabNicDeviceRig::ConnectRecord(7, IOCTL_CONNECT_IP_GIVEN, kDeviceMac, kDeviceIp);
+  const ConnectCase kConnects[] = {
+      {kNoSuchState, TB_STATUS_INVALID_ARGUMENT, 0},
+      {GrabNicDeviceRig::ConnectRecord(IOCTL_CONNECT_ETH_GIVEN, IOCTL_CONNECT_IP_GIVEN, kDeviceMac, kDeviceIp),
+       TB_STATUS_SUCCESS, 4},  // shares the connection of another handle
+      {kNoSuchState, TB_STATUS_INVALID_ARGUMENT, 0},
+  };
+  HANDLE lConnecting = mRig.Open();
+  for (const ConnectCase& lCase : kConnects) {
+    SCOPED_TRACE(testing::Message() << "connect expecting 0x" << std::hex << lCase.mStatus);
+    std::vector<UCHAR> lAnswer;
+    Result lResult = Control(lConnecting, IOCTL_CONNECT, Bytes(lCase.mInput), 4, &lAnswer);
+    EXPECT_EQ(lResult.mStatus, lCase.mStatus);
+    EXPECT_EQ(lResult.mBytes, lCase.mBytes);
+    if (lCase.mBytes == 4) {
+      EXPECT_EQ(lAnswer, (std::vector<UCHAR>{1, 0, 0, 0}));
+    }
   }
 }
 
