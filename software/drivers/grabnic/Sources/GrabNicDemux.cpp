@@ -98,9 +98,9 @@ void GrabNicDevice::ProcessIGMP(const IP& aPacket) {
   }
 }
 
-bool GrabNicDevice::OfferToUdpManager(const UDP& aDatagram) {
-  // No software engine contexts run on this device: the opened ports are the last takers.
+bool GrabNicDevice::OfferToUdpManager(const UDP& aDatagram, bool aThenEngines) {
   if (mUdp.ProcessPacket(aDatagram)) return true;
+  if (aThenEngines && OfferToEngines(aDatagram)) return true;
   SendICMPError(aDatagram);
   return false;
 }
@@ -118,7 +118,9 @@ bool GrabNicDevice::ProcessUDP(const IP& aPacket, const ContextPtr& aContext) {
   const USHORT lPort = lDatagram.GetUDPDstPort();
   const UCHAR* lPayload = lDatagram.GetUDPData();
   const ULONG lLength = lDatagram.GetUDPDataSize();
-  if (OfferToEngines(lDatagram)) return false;
+  // A connected device's datagrams meet its connection first, then the opened ports, and only
+  // then the engines; anybody else's meet the engines first.
+  if (!aContext && OfferToEngines(lDatagram)) return false;
 
   if (aContext) {
     Context& lContext = *aContext.Get();
@@ -138,11 +140,11 @@ bool GrabNicDevice::ProcessUDP(const IP& aPacket, const ContextPtr& aContext) {
       default: break;
     }
     if (lPort < PORT_DATA_DEFAULT) {
-      OfferToUdpManager(lDatagram);
+      OfferToUdpManager(lDatagram, true);
       return false;
     }
     bool lCompleted = ProcessDataPacket(lContext, lPort - PORT_DATA_DEFAULT, lDatagram, &lFound);
-    if (!lFound) OfferToUdpManager(lDatagram);
+    if (!lFound) OfferToUdpManager(lDatagram, true);
     return lCompleted;
   }
 
@@ -154,7 +156,7 @@ bool GrabNicDevice::ProcessUDP(const IP& aPacket, const ContextPtr& aContext) {
     case BOOTP_CLIENT_PORT:
       if (mParameters.mGeneral.mDhcpClientEnabled) ProcessBootpAnswer(Bootp(lDatagram));
       return false;
-    default: OfferToUdpManager(lDatagram); return false;
+    default: OfferToUdpManager(lDatagram, false); return false;
   }
 }
 

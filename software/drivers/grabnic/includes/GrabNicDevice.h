@@ -213,7 +213,9 @@ class GrabNicDevice : private GrabNicAdapter,
   void ProcessIGMP(const IP& aPacket);
   bool ProcessUDP(const IP& aPacket, const ContextPtr& aContext);
   bool ProcessDataPacket(Context& aContext, ULONG aChannel, const UDP& aDatagram, bool* aFound);
-  bool OfferToUdpManager(const UDP& aDatagram);
+  // The opened UDP ports, then (aThenEngines) the engines; a port-unreachable error when
+  // nobody takes the datagram.
+  bool OfferToUdpManager(const UDP& aDatagram, bool aThenEngines);
   void ProcessBootpRequest(const UDP& aDatagram, ContextPtr aContext);
   bool IsDeviceBootpRequest(const Bootp& aRequest) const;
   void DeviceRestarted(Context& aContext);

@@ -473,6 +473,38 @@ TEST_F(GrabNicControlTest, AnEngineHandleReceivesOnItsPortsAndSendsAnImageFromIt
   EXPECT_EQ(Control(mRig.Open(), IOCTL_ENGINE_CONNECT, Bytes(lPorts), 0).mStatus, TB_STATUS_NO_MORE_CONTEXT);
 }
 
+// A datagram to a port that both an opened UDP port and an engine hold: from the connected
+// device the opened port has it first; from a host without a connection the engine does.
+TEST_F(GrabNicControlTest, TheConnectedDevicesDatagramsMeetTheOpenedPortsBeforeTheEngines) {
+  HANDLE lDevice = ConnectedHandle(true);
+  IoctlUDPPortData lAsk{20210, 1};
+  std::vector<UCHAR> lOpened;
+  ASSERT_EQ(Control(lDevice, IOCTL_OPEN_UDP_PORT, Bytes(lAsk), 4, &lOpened).mStatus, TB_STATUS_SUCCESS);
+  HANDLE lEngine = mRig.Open();
+  IoctlEngineConnectInput lPorts{20210, 20212, 20211, {}};
+  ASSERT_EQ(Control(lEngine, IOCTL_ENGINE_CONNECT, Bytes(lPorts), 0).mStatus, TB_STATUS_SUCCESS);
+  LowMemory lMemory(4096);
+  IoctlEnginePacketInput lEngineReceive{};
+  lEngineReceive.mBuffer = lMemory.Address();
+  lEngineReceive.mBufferSize = 64;
+  lEngineReceive.mWaitTime = 10;
+  std::vector<UCHAR> lAskPort{0xF2, 0x4E};  // 20210
+  struct Case {
+    bool mFromDevice;
+    bool mToPort;  // the opened port takes it; otherwise the engine
+  };
+  for (const Case& lCase : {Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(lCase.mFromDevice ? "from the connected device" : "from another host");
+    Send(lCase.mFromDevice ? FromDevice(4444, 20210, {1, 2, 3})
+                           : UdpFrame(kHostMac, GrabNicDeviceRig::AdapterMac(), kHostIp, kAdapterIp, 4444, 20210,
+                                      {1, 2, 3}));
+    const ULONG lPortStatus = Control(lDevice, IOCTL_RECEIVE_FROM, lAskPort, 64).mStatus;
+    const ULONG lEngineStatus = Control(lEngine, IOCTL_ENGINE_PACKET_RECEIVE, Bytes(lEngineReceive), 32).mStatus;
+    EXPECT_EQ(lPortStatus == TB_STATUS_SUCCESS, lCase.mToPort);
+    EXPECT_EQ(lEngineStatus == TB_STATUS_SUCCESS, !lCase.mToPort);
+  }
+}
+
 // An engine that connected before the adapter had its lease sends from the address the lease
 // gave, not from the none it knew at its connect.
 TEST_F(GrabNicControlTest, AnEngineConnectedBeforeTheLeaseSendsFromTheLeasedAddress) {
