@@ -136,6 +136,32 @@ TEST(FilterControlTest, ShortOrOversizedInputsAreRefusedAtOnce) {
   EXPECT_EQ(lRig.mOutcomes[lRig.mOutcomes.size() - 2]->mStatus, TB_STATUS_ABORTED);
 }
 
+// The time-out words: their special values, the limit, and negative words that are none of
+// the special values, which would otherwise stand for some 49 days.
+TEST(FilterControlTest, TimeOutWordsOutsideTheirRangeAreRefused) {
+  FilterRig lRig;
+  lRig.Learn();
+  FILE_OBJECT lFile;
+  lRig.OpenConnected(&lFile);
+  struct Case {
+    LONG mFirstPacket;
+    LONG mRequest;
+    ULONG mStatus;
+  };
+  const Case kCases[] = {
+      {-1, -1, TB_STATUS_SUCCESS},        {-2, -3, TB_STATUS_SUCCESS},
+      {-4, -4, TB_STATUS_SUCCESS},        {0, 600000000, TB_STATUS_SUCCESS},
+      {600000001, -1, TB_STATUS_INVALID_ARGUMENT}, {-1, 600000001, TB_STATUS_INVALID_ARGUMENT},
+      {-5, -1, TB_STATUS_INVALID_ARGUMENT},        {-1, -5, TB_STATUS_INVALID_ARGUMENT},
+      {-1, static_cast<LONG>(0x80000000u), TB_STATUS_INVALID_ARGUMENT},
+  };
+  for (const Case& lCase : kCases) {
+    IoctlSetTimeoutInput lInput{-1, lCase.mFirstPacket, -1, lCase.mRequest, -1};
+    Outcome lOutcome = lRig.Control(&lFile, IOCTL_SET_TIMEOUT, &lInput, sizeof lInput, 0);
+    EXPECT_EQ(lOutcome.mStatus, lCase.mStatus) << lCase.mFirstPacket << " " << lCase.mRequest;
+  }
+}
+
 TEST(FilterControlTest, DeviceInfoReportsTheLearnedMacAndNoGroupAddress) {
   FilterRig lRig;
   FILE_OBJECT lFile;
