@@ -110,6 +110,13 @@ bool GrabNicDevice::ProcessDataPacket(Context& aContext, ULONG aChannel, const U
 }
 
 bool GrabNicDevice::ProcessUDP(const IP& aPacket, const ContextPtr& aContext) {
+  mDeviceStatistics.Increment(STAT_UDP);
+  const bool lCompleted = RouteUDP(aPacket, aContext);
+  mDeviceStatistics.Increment(STAT_UDP_DONE);
+  return lCompleted;
+}
+
+bool GrabNicDevice::RouteUDP(const IP& aPacket, const ContextPtr& aContext) {
   UDP lDatagram(aPacket);
   if (!lDatagram.IsValid()) {
     ++mFramesDropped;
@@ -132,9 +139,17 @@ bool GrabNicDevice::ProcessUDP(const IP& aPacket, const ContextPtr& aContext) {
       return lCompleted;
     }
     switch (lPort) {
-      case PORT_ANSWER: lContext.GetAnswerFifo().Push(lPayload, lLength); return false;
+      case PORT_ANSWER:
+        mDeviceStatistics.Increment(STAT_ANSWER_QUEUED);
+        lContext.GetAnswerFifo().Push(lPayload, lLength);
+        mDeviceStatistics.Increment(STAT_ANSWER_QUEUED + 1);
+        return false;
       case PORT_DISCOVERY: mDetectQueue.Push(lDatagram.GetFrame(), lDatagram.GetFrameLength()); return false;
-      case PORT_INTERRUPT: lContext.IrqFifoPush(lPayload, lLength); return false;
+      case PORT_INTERRUPT:
+        mDeviceStatistics.Increment(STAT_INTERRUPT_QUEUED);
+        lContext.IrqFifoPush(lPayload, lLength);
+        mDeviceStatistics.Increment(STAT_INTERRUPT_QUEUED + 1);
+        return false;
       case BOOTP_SERVER_PORT: ProcessBootpRequest(lDatagram, aContext); return false;
       case BOOTP_CLIENT_PORT: return false;
       default: break;
@@ -156,7 +171,11 @@ bool GrabNicDevice::ProcessUDP(const IP& aPacket, const ContextPtr& aContext) {
     case BOOTP_CLIENT_PORT:
       if (mParameters.mGeneral.mDhcpClientEnabled) ProcessBootpAnswer(Bootp(lDatagram));
       return false;
-    default: OfferToUdpManager(lDatagram, false); return false;
+    default:
+      mDeviceStatistics.Increment(STAT_UDP_OTHERS_TO_MANAGER);
+      if (!OfferToUdpManager(lDatagram, false)) mDeviceStatistics.Increment(STAT_UDP_OTHERS_NOT_TAKEN);
+      mDeviceStatistics.Increment(STAT_UDP_OTHERS_DONE);
+      return false;
   }
 }
 

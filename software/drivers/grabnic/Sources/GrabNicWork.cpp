@@ -8,15 +8,23 @@
 #include "Win32Trace.h"
 
 bool GrabNicDevice::ProcessInterrupt() {
+  mDeviceStatistics.Increment(STAT_ISR);
   ULONG lCauses = mCard.DisableInterrupt();
+  const ULONG kCauses[] = {CAUSE_RXDMT0, CAUSE_RXT0, CAUSE_TXQE, CAUSE_SRPD};
+  for (ULONG i = 0; i < 4; ++i) {
+    if ((lCauses & kCauses[i]) != 0) mDeviceStatistics.Increment(STAT_ISR_CAUSE + i);
+  }
   ULONG lWork = 0;
   if (HasReceiveCause(lCauses)) lWork |= WORK_RECEIVE;
   if ((lCauses & CAUSE_TXQE) != 0) lWork |= WORK_TRANSMIT;
   if (lWork == 0) {
+    mDeviceStatistics.Increment(STAT_ISR_NOT_CLAIMED);
     mCard.EnableInterrupt();  // not this adapter's
     return false;
   }
+  mDeviceStatistics.Increment(STAT_ISR_CLAIMED);
   CallFromISR(lWork);
+  mDeviceStatistics.Increment(STAT_ISR_QUEUED);
   return true;
 }
 
@@ -150,12 +158,17 @@ void GrabNicDevice::RestartTimer() {
 void GrabNicDevice::RequestWork(PKDPC, PVOID aContext, PVOID, PVOID) {
   auto* lDevice = static_cast<GrabNicDevice*>(aContext);
   if (ReadAcquire(&lDevice->mStarted) == 0) return;
+  FastStats& lStatistics = lDevice->mDeviceStatistics;
   if (!lDevice->mFirstPoll) {
+    lStatistics.Increment(STAT_FIRST_TIMER);
     lDevice->mFirstPoll = true;
     LARGE_INTEGER lDue;
     lDue.QuadPart = tbkernel::RelativeMs(lDevice->mParameters.mGeneral.mPollingDelayMs);
     KeSetTimer(&lDevice->mPollTimer, lDue, &lDevice->mPollDpc);
+    lStatistics.Increment(STAT_FIRST_TIMER + 1);
     return;
   }
+  lStatistics.Increment(STAT_POLL_QUEUED);
   lDevice->CallFromDPC(WORK_POLL, nullptr);
+  lStatistics.Increment(STAT_POLL_QUEUED + 1);
 }

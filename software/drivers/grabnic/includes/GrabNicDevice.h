@@ -89,6 +89,24 @@ class GrabNicDevice : private GrabNicAdapter,
                       public MulticastFilter,
                       public RequestManager {
  public:
+  // The counters of the "GrabNicDevice" block (the ones not named here stay 0).
+  static constexpr ULONG STAT_DEVICE_COUNTERS = 100;
+  static constexpr ULONG STAT_COMPLETE_REQUEST = 0;
+  static constexpr ULONG STAT_COMPLETED_BY_RESULT = 1;  // 1 to 11: by the result, in the table's order
+  static constexpr ULONG STAT_ISR = 12;
+  static constexpr ULONG STAT_ISR_CAUSE = 13;  // 13 to 16: causes 0x10, 0x80, 0x02, 0x10000
+  static constexpr ULONG STAT_ISR_CLAIMED = 17;
+  static constexpr ULONG STAT_ISR_QUEUED = 18;
+  static constexpr ULONG STAT_ISR_NOT_CLAIMED = 19;
+  static constexpr ULONG STAT_UDP = 20;
+  static constexpr ULONG STAT_UDP_OTHERS_TO_MANAGER = 21;
+  static constexpr ULONG STAT_UDP_OTHERS_NOT_TAKEN = 22;
+  static constexpr ULONG STAT_UDP_OTHERS_DONE = 23;
+  static constexpr ULONG STAT_ANSWER_QUEUED = 24;  // and 25 after
+  static constexpr ULONG STAT_INTERRUPT_QUEUED = 26;  // and 27 after
+  static constexpr ULONG STAT_UDP_DONE = 32;
+  static constexpr ULONG STAT_POLL_QUEUED = 35;  // and 36 after
+  static constexpr ULONG STAT_FIRST_TIMER = 37;  // and 38 after
   static constexpr ULONG MESSAGE_STARTED = 0x68010000u;
   static constexpr ULONG MESSAGE_INTERNAL_ERROR = 0xE8010000u;
   static constexpr ULONG MESSAGE_INVALID_PARAMETER = 0xE8010001u;
@@ -178,6 +196,7 @@ class GrabNicDevice : private GrabNicAdapter,
   HighMemoryManager& GetHighMemory() { return mHighMemory; }
   const KMemoryRange& GetRegisterWindow() const { return mRegisters; }
   const FastStats& GetReceiverStatistics() const { return mReceiverStatistics; }
+  const FastStats& GetDeviceStatistics() const { return mDeviceStatistics; }
   ULONG GetFramesReceived() const { return mFramesReceived.load(std::memory_order_relaxed); }
   // Frames the demultiplexing dropped (not for us, malformed, unknown protocol).
   ULONG GetFramesDropped() const { return mFramesDropped.load(std::memory_order_relaxed); }
@@ -212,6 +231,7 @@ class GrabNicDevice : private GrabNicAdapter,
   void ProcessICMP(const IP& aPacket);
   void ProcessIGMP(const IP& aPacket);
   bool ProcessUDP(const IP& aPacket, const ContextPtr& aContext);
+  bool RouteUDP(const IP& aPacket, const ContextPtr& aContext);
   bool ProcessDataPacket(Context& aContext, ULONG aChannel, const UDP& aDatagram, bool* aFound);
   // The opened UDP ports, then (aThenEngines) the engines; a port-unreachable error when
   // nobody takes the datagram.
@@ -307,9 +327,11 @@ class GrabNicDevice : private GrabNicAdapter,
   bool mFirstPoll = false;
   UDPManager mUdp;
   SerialTracer mTracer;
-  // Shared by the receivers of every connection.
-  FastStats mReceiverStatistics;
-  FastStats mRequestStatistics;
+  // The driver's blocks, one per unit, shared by every adapter; the receivers' are counted in
+  // by the receivers of every connection.
+  FastStats& mDeviceStatistics;
+  FastStats& mReceiverStatistics;
+  FastStats& mRequestStatistics;
   Fifo mDetectQueue;
   // The caller's memory as the engines' requests name it.
   class UserEngineMemory : public EngineMemory {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "FilterDriver.h"
 #include "FilterStatus.h"
 #include "KUserMemory.h"
 #include "KernelObjectManager.h"
@@ -22,11 +23,13 @@ NTSTATUS Complete(IRP* aIrp, ULONG aStatus, ULONG_PTR aInformation = 0) {
 }  // namespace
 
 Device::Device(ULONG aUnit, PacketEngine* aPacketEngine) : mUnit(aUnit), mEngine(aPacketEngine, this) {
+  GetDiagTool().AddTrace("Device::Device", this);
   KeInitializeTimer(&mTimer);
   KeInitializeDpc(&mTimerDpc, VerifyTimeoutLink, this);
 }
 
 Device::~Device() {
+  GetDiagTool().AddTrace("Device::~Device", this);
   if (mDeviceObject != nullptr) {
     // The object outlives this device while files of it are open: their requests find no
     // device behind it from now on, and the ones being handed over end first.

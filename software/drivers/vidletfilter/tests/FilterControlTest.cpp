@@ -3,6 +3,7 @@
 // DEVICE_INFO reports before and after the adapter's address is learned.
 #include <gtest/gtest.h>
 
+#include "FilterDriver.h"
 #include "FilterRig.h"
 #include "FilterStatus.h"
 #include "TbDriverRequests.h"
@@ -59,6 +60,23 @@ TEST(FilterUnitTest, UnitsCountUpAndStartAgainOnlyWhenNoAdapterIsLeft) {
   EXPECT_EQ(lWan.OnInitialize(NdisMediumWan, vidletfilter::GetDriverObject()), TB_STATUS_NOT_IMPLEMENTED);
   EXPECT_EQ(lWan.GetDevice(), nullptr);
   lAdapters.clear();
+}
+
+// The driver's trace ring exists once the driver is loaded, in shared memory under its names,
+// and each control device's coming and going is traced in it.
+TEST(FilterDiagToolTest, TheDriversRingTracesEveryControlDevice) {
+  const DiagTool& lTool = vidletfilter::GetDiagTool();
+  EXPECT_STREQ(lTool.GetBlock().mNames[0], "VidletFilter");
+  EXPECT_STREQ(lTool.GetBlock().mNames[2], "DiagTool");
+  const ULONG lBefore = lTool.GetIndex();
+  {
+    vidletfilter::Adapter lAdapter;
+    ASSERT_EQ(lAdapter.OnInitialize(NdisMedium802_3, vidletfilter::GetDriverObject()), NDIS_STATUS_SUCCESS);
+  }
+  const std::string lRing(reinterpret_cast<const char*>(lTool.GetBlock().mRing) + lBefore,
+                          lTool.GetIndex() - lBefore);
+  EXPECT_NE(lRing.find("Device::Device-This=["), std::string::npos);
+  EXPECT_NE(lRing.find("Device::~Device-This=["), std::string::npos);
 }
 
 TEST(FilterUnitTest, AllAdaptersGoneNumbersStartAtZero) {
