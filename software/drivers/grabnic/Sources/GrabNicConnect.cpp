@@ -24,6 +24,7 @@ NTSTATUS Complete(IRP* aIrp, ULONG aStatus, ULONG_PTR aBytes = 0) {
 }  // namespace
 
 NTSTATUS GrabNicDevice::Create(IRP* aIrp) {
+  mTracer.SetPoint(TRACE_CREATE);
   FILE_OBJECT* lFile = aIrp->mStack.FileObject;
   // The handle's number as the UDP ports know their opener.
   ULONG lOwner = static_cast<ULONG>(InterlockedIncrement(&mNextOwner));
@@ -33,6 +34,7 @@ NTSTATUS GrabNicDevice::Create(IRP* aIrp) {
 }
 
 NTSTATUS GrabNicDevice::CleanUp(IRP* aIrp) {
+  mTracer.SetPoint(TRACE_CLEAN_UP);
   ContextPtr lContext = mContexts.FindContext(aIrp->mStack.FileObject);
   if (!lContext) {
     LogEvent(MESSAGE_INTERNAL_ERROR, TB_STATUS_INTERNAL_ERROR, PLACE_CLEANUP, "GrabNicDevice::CleanUp");
@@ -43,6 +45,7 @@ NTSTATUS GrabNicDevice::CleanUp(IRP* aIrp) {
 }
 
 NTSTATUS GrabNicDevice::Close(IRP* aIrp) {
+  mTracer.SetPoint(TRACE_CLOSE);
   FILE_OBJECT* lFile = aIrp->mStack.FileObject;
   ContextPtr lContext = mContexts.FindContext(lFile);
   if (!lContext) {
@@ -64,6 +67,7 @@ NTSTATUS GrabNicDevice::Close(IRP* aIrp) {
 }
 
 void GrabNicDevice::AbortUnusedConnections() {
+  mTracer.SetPoint(TRACE_ABORT_UNUSED_CONNECTIONS);
   for (ULONG i = 0;; ++i) {
     ContextPtr lContext = mContexts.GetContext(i);
     if (!lContext) break;

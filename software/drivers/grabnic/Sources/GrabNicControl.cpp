@@ -45,6 +45,7 @@ ContextPtr GrabNicDevice::FindConnection(FILE_OBJECT* aFile, const char* aOperat
 }
 
 NTSTATUS GrabNicDevice::DeviceControl(IRP* aIrp) {
+  mTracer.SetPoint(TRACE_DEVICE_CONTROL);
   IO_STACK_LOCATION& lStack = aIrp->mStack;
   ControlCall lCall{aIrp,
                     lStack.FileObject,
@@ -63,6 +64,7 @@ NTSTATUS GrabNicDevice::DeviceControl(IRP* aIrp) {
 }
 
 ULONG GrabNicDevice::DispatchControl(ControlCall& aCall) {
+  mTracer.SetPoint(static_cast<USHORT>(TRACE_CONTROL_CODE + ((aCall.mCode >> 2) & 0xFFF)));
   switch (aCall.mCode) {
     case IOCTL_CONNECT:
       return IoctlConnect(aCall.mFile, aCall.mBuffer, aCall.mInputLength, aCall.mBuffer, aCall.mOutputLength,

@@ -46,6 +46,7 @@ void GrabNicDevice::ControllerCallback(ULONG aCode, IRP* aIrp) {
 }
 
 void GrabNicDevice::ReceiveWork() {
+  mTracer.SetPoint(TRACE_RECEIVE_WORK);
   ULONG lCauses = mCard.DisableInterrupt();
   mRing.GetTxRing().Clean();
   ProcessRxRing();
@@ -64,6 +65,7 @@ bool GrabNicDevice::HasReceiveCause(ULONG aCauses) {
 }
 
 void GrabNicDevice::PollWork() {
+  mTracer.SetPoint(TRACE_POLL_WORK);
   ++mPollPasses;
   ULONG lCauses = mCard.DisableInterrupt();
   mRing.GetTxRing().Clean();
@@ -77,6 +79,7 @@ void GrabNicDevice::PollWork() {
 }
 
 void GrabNicDevice::TransmitWork() {
+  mTracer.SetPoint(TRACE_TRANSMIT_WORK);
   ULONG lCauses = mCard.DisableInterrupt();
   mRing.GetTxRing().Clean();
   if (HasReceiveCause(lCauses)) ProcessRxRing();
@@ -87,6 +90,7 @@ void GrabNicDevice::TransmitWork() {
 }
 
 void GrabNicDevice::SendPendingResends() {
+  mTracer.SetPoint(TRACE_SEND_PENDING_RESENDS);
   for (ULONG i = 0;; ++i) {
     ContextPtr lContext = mContexts.GetContext(i);
     if (!lContext) break;
@@ -103,6 +107,7 @@ void GrabNicDevice::StartRxRequest() {
 }
 
 void GrabNicDevice::ProcessRxRing() {
+  mTracer.SetPoint(TRACE_PROCESS_RX_RING);
   // The copy routines may use SIMD registers; user space keeps them per thread, so there is
   // no processor state to save here.
   ULONG lTaken = 0;
@@ -124,6 +129,7 @@ void GrabNicDevice::ProcessRxRing() {
 }
 
 void GrabNicDevice::VerifyRxRequest() {
+  mTracer.SetPoint(TRACE_VERIFY_RX_REQUEST);
   for (ULONG i = 0;; ++i) {
     ContextPtr lContext = mContexts.GetContext(i);
     if (!lContext) break;

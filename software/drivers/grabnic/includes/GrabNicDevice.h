@@ -89,6 +89,30 @@ class GrabNicDevice : private GrabNicAdapter,
                       public MulticastFilter,
                       public RequestManager {
  public:
+  // The points the tracer records: work entries by their code (below 0x200), the dispatch
+  // routines, handlers and work routines from 0x200, control requests at 0x1000 plus their
+  // function number.
+  enum TracePoint : USHORT {
+    TRACE_CREATE = 0x200,
+    TRACE_CLEAN_UP = 0x201,
+    TRACE_CLOSE = 0x202,
+    TRACE_ABORT_UNUSED_CONNECTIONS = 0x203,
+    TRACE_READ = 0x204,
+    TRACE_WRITE = 0x205,
+    TRACE_IOCTL_READ_DATA_LOCKED = 0x207,
+    TRACE_IOCTL_READ_TO_HIGH_MEM = 0x208,
+    TRACE_START_RECEIVE = 0x209,
+    TRACE_START_LOCKED_RECEIVE = 0x20A,
+    TRACE_START_IRP = 0x20B,
+    TRACE_RECEIVE_WORK = 0x20C,
+    TRACE_POLL_WORK = 0x20D,
+    TRACE_TRANSMIT_WORK = 0x20E,
+    TRACE_SEND_PENDING_RESENDS = 0x20F,
+    TRACE_PROCESS_RX_RING = 0x210,
+    TRACE_VERIFY_RX_REQUEST = 0x211,
+    TRACE_DEVICE_CONTROL = 0x212,
+    TRACE_CONTROL_CODE = 0x1000,
+  };
   // The counters of the "GrabNicDevice" block (the ones not named here stay 0).
   static constexpr ULONG STAT_DEVICE_COUNTERS = 100;
   static constexpr ULONG STAT_COMPLETE_REQUEST = 0;
@@ -127,6 +151,7 @@ class GrabNicDevice : private GrabNicAdapter,
   // Start what the engines' senders hold. No request goes with it: a pushed request may be
   // started, sent and completed by earlier work before this entry runs.
   static constexpr ULONG WORK_START_ENGINES = 0x101;
+  static_assert(WORK_START_ENGINES < TRACE_CREATE, "work codes and trace points share the tracer");
   static constexpr LONGLONG BOOTP_RESET_INTERVAL_MS = 1000;
   // Places that log, as the event log's unique value.
   static constexpr ULONG PLACE_START = 1;
@@ -197,6 +222,7 @@ class GrabNicDevice : private GrabNicAdapter,
   const KMemoryRange& GetRegisterWindow() const { return mRegisters; }
   const FastStats& GetReceiverStatistics() const { return mReceiverStatistics; }
   const FastStats& GetDeviceStatistics() const { return mDeviceStatistics; }
+  const SerialTracer& GetTracer() const { return mTracer; }
   ULONG GetFramesReceived() const { return mFramesReceived.load(std::memory_order_relaxed); }
   // Frames the demultiplexing dropped (not for us, malformed, unknown protocol).
   ULONG GetFramesDropped() const { return mFramesDropped.load(std::memory_order_relaxed); }

@@ -278,6 +278,28 @@ TEST_F(GrabNicControlTest, AnOpenedPortReceivesDatagramsWithTheirSource) {
   EXPECT_EQ(Control(lHandle, IOCTL_RECEIVE_FROM, lAskPort, 17 + 16).mStatus, TB_STATUS_BUFFER_TOO_SMALL);
 }
 
+// The tracer holds the steps of dispatch routines and handlers in the order they ran, so the
+// last of them can be read back: an open, a control request by its code, a close.
+TEST_F(GrabNicControlTest, TheTracerRecordsEveryDispatchStepInOrder) {
+  const SerialTracer& lTracer = Device().GetTracer();
+  const USHORT lFrom = lTracer.GetIndex();
+  HANDLE lHandle = mRig.Open();
+  ASSERT_EQ(Control(lHandle, IOCTL_DEVICE_INFO, {}, 32).mStatus, TB_STATUS_SUCCESS);
+  mRig.CloseHandleOf(lHandle);
+  std::vector<USHORT> lPoints;
+  for (USHORT i = lFrom; i != lTracer.GetIndex(); i = static_cast<USHORT>((i + 1) % SerialTracer::POINT_COUNT))
+    lPoints.push_back(lTracer.GetPoint(i));
+  const std::vector<USHORT> kExpected = {GrabNicDevice::TRACE_CREATE, GrabNicDevice::TRACE_DEVICE_CONTROL,
+                                         static_cast<USHORT>(GrabNicDevice::TRACE_CONTROL_CODE + 0x815),
+                                         GrabNicDevice::TRACE_CLEAN_UP, GrabNicDevice::TRACE_CLOSE};
+  // The device's own work may run between them; the dispatch steps keep their order.
+  std::vector<USHORT> lDispatch;
+  for (USHORT lPoint : lPoints) {
+    if (std::find(kExpected.begin(), kExpected.end(), lPoint) != kExpected.end()) lDispatch.push_back(lPoint);
+  }
+  EXPECT_EQ(lDispatch, kExpected);
+}
+
 TEST_F(GrabNicControlTest, DeviceInformationOutputChannelAndRegisterDump) {
   HANDLE lHandle = mRig.Open();
   std::vector<UCHAR> lInfo;
