@@ -212,7 +212,9 @@ Ethernet::EthAddress GrabNicDevice::NextReservationKey() {
 }
 
 ULONG GrabNicDevice::VerifyDeviceEthernetAddress(Context& aContext) {
+  mDeviceStatistics.Increment(STAT_VERIFY_DEVICE);
   if (!mCard.IsLinkPresent()) return TB_STATUS_LINK_DOWN;
+  mDeviceStatistics.Increment(STAT_VERIFY_DEVICE + 1);
   const bool lClient = mParameters.mGeneral.mDhcpClientEnabled;
   if (aContext.IsEthAddressKnown()) {
     if (aContext.IsIPAddressKnown()) return TB_STATUS_SUCCESS;
@@ -222,6 +224,7 @@ ULONG GrabNicDevice::VerifyDeviceEthernetAddress(Context& aContext) {
     aContext.SetDeviceIPAddress(lAddress);
     return TB_STATUS_SUCCESS;
   }
+  mDeviceStatistics.Increment(STAT_VERIFY_DEVICE + 2);
   Ethernet::EthAddress lMac;
   ULONG lStatus = mArp.GetEthAddress(aContext.GetDeviceIPAddress(), lMac);
   if (lStatus != TB_STATUS_SUCCESS && lStatus != static_cast<ULONG>(STATUS_SUCCESS)) return lStatus;

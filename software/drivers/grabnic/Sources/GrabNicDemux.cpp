@@ -100,7 +100,12 @@ void GrabNicDevice::ProcessIGMP(const IP& aPacket) {
 
 bool GrabNicDevice::OfferToUdpManager(const UDP& aDatagram, bool aThenEngines) {
   if (mUdp.ProcessPacket(aDatagram)) return true;
-  if (aThenEngines && OfferToEngines(aDatagram)) return true;
+  if (aThenEngines) {
+    const ULONG lCounter = aDatagram.GetUDPDstPort() < PORT_DATA_DEFAULT ? STAT_LOW_PORT_TO_ENGINES : STAT_DATA_PORT_TO_ENGINES;
+    mDeviceStatistics.Increment(lCounter);
+    if (OfferToEngines(aDatagram)) return true;
+    mDeviceStatistics.Increment(lCounter + 1);
+  }
   SendICMPError(aDatagram);
   return false;
 }

@@ -91,12 +91,14 @@ void GrabNicDevice::TransmitWork() {
 
 void GrabNicDevice::SendPendingResends() {
   mTracer.SetPoint(TRACE_SEND_PENDING_RESENDS);
+  mDeviceStatistics.Increment(STAT_RESEND_ROUND);
   for (ULONG i = 0;; ++i) {
     ContextPtr lContext = mContexts.GetContext(i);
     if (!lContext) break;
     if (lContext->IsConnected() && lContext->GetChannels().IsRequestPending())
       lContext->GetChannels().SendResendRequests();
   }
+  mDeviceStatistics.Increment(STAT_RESEND_ROUND + 1);
 }
 
 void GrabNicDevice::StartRxRequest() {

@@ -128,9 +128,13 @@ class GrabNicDevice : private GrabNicAdapter,
   static constexpr ULONG STAT_UDP_OTHERS_DONE = 23;
   static constexpr ULONG STAT_ANSWER_QUEUED = 24;  // and 25 after
   static constexpr ULONG STAT_INTERRUPT_QUEUED = 26;  // and 27 after
+  static constexpr ULONG STAT_LOW_PORT_TO_ENGINES = 28;   // and 29: declined
+  static constexpr ULONG STAT_DATA_PORT_TO_ENGINES = 30;  // and 31: declined
   static constexpr ULONG STAT_UDP_DONE = 32;
+  static constexpr ULONG STAT_RESEND_ROUND = 33;  // and 34 after
   static constexpr ULONG STAT_POLL_QUEUED = 35;  // and 36 after
   static constexpr ULONG STAT_FIRST_TIMER = 37;  // and 38 after
+  static constexpr ULONG STAT_VERIFY_DEVICE = 39;  // 40: with the link up, 41: resolved by ARP
   static constexpr ULONG MESSAGE_STARTED = 0x68010000u;
   static constexpr ULONG MESSAGE_INTERNAL_ERROR = 0xE8010000u;
   static constexpr ULONG MESSAGE_INVALID_PARAMETER = 0xE8010001u;
