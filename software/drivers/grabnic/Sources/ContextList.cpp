@@ -83,7 +83,7 @@ ULONG ContextList::CreateContext(FILE_OBJECT* aFileObject) {
   lContext->SetLocalAddresses(mLocalMac, mLocalIp);
   KeReleaseSpinLock(&mLock, lOld);
   lContext->SetMulticastFilter(mFilter);
-  lContext->GetChannels().SetStatistics(mReceiverStatistics, mRequestStatistics);
+  lContext->GetChannels().SetStatistics(mReceiverStatistics, mRequestStatistics, mListStatistics);
   lContext->GetChannels().SetFirstPacketTimeout(mParameters.mFirstPacketTimeoutMs);
   lContext->GetChannels().SetRequestTimeout(mParameters.mRequestTimeoutMs);
   ULONG lStatus = lContext->GetAnswerFifo().Allocate(mParameters.mAnswerFifoSize, NonPagedPool);

@@ -46,8 +46,11 @@ ULONG DataSender::PushRequest(const IoctlEngineSendDataInput& aInput, PVOID aReq
   SendOperation::Setup lSetup;
   lSetup.mRequest = aRequest;
   lSetup.mInput = aInput;
+  KIRQL lOld;
+  KeAcquireSpinLock(&mLock, &lOld);
   lSetup.mOwnMac = mOwnMac;
   lSetup.mOwnIp = mOwnIp;
+  KeReleaseSpinLock(&mLock, lOld);
   lSetup.mEngine = mEngine;
   lSetup.mPacketList = &mPacketList;
   bool lValid = aInput.mImageBuffer != 0 && aInput.mImageSize != 0 && aInput.mStatusBlock != 0 &&
@@ -70,7 +73,6 @@ ULONG DataSender::PushRequest(const IoctlEngineSendDataInput& aInput, PVOID aReq
   lSetup.mStatus = static_cast<EngineSendStatus*>(lStatus.VirtualAddress());
   auto* lOperation = new (lMemory) SendOperation(lSetup);
 
-  KIRQL lOld;
   KeAcquireSpinLock(&mLock, &lOld);
   const bool lQueued = mWaitingCount < MAX_OPERATIONS;
   if (lQueued) {

@@ -24,6 +24,7 @@ NTSTATUS Complete(IRP* aIrp, ULONG aStatus, ULONG_PTR aBytes = 0) {
 }  // namespace
 
 NTSTATUS GrabNicDevice::Create(IRP* aIrp) {
+  mTracer.SetPoint(TRACE_CREATE);
   FILE_OBJECT* lFile = aIrp->mStack.FileObject;
   // The handle's number as the UDP ports know their opener.
   ULONG lOwner = static_cast<ULONG>(InterlockedIncrement(&mNextOwner));
@@ -33,6 +34,7 @@ NTSTATUS GrabNicDevice::Create(IRP* aIrp) {
 }
 
 NTSTATUS GrabNicDevice::CleanUp(IRP* aIrp) {
+  mTracer.SetPoint(TRACE_CLEAN_UP);
   ContextPtr lContext = mContexts.FindContext(aIrp->mStack.FileObject);
   if (!lContext) {
     LogEvent(MESSAGE_INTERNAL_ERROR, TB_STATUS_INTERNAL_ERROR, PLACE_CLEANUP, "GrabNicDevice::CleanUp");
@@ -43,6 +45,7 @@ NTSTATUS GrabNicDevice::CleanUp(IRP* aIrp) {
 }
 
 NTSTATUS GrabNicDevice::Close(IRP* aIrp) {
+  mTracer.SetPoint(TRACE_CLOSE);
   FILE_OBJECT* lFile = aIrp->mStack.FileObject;
   ContextPtr lContext = mContexts.FindContext(lFile);
   if (!lContext) {
@@ -64,6 +67,7 @@ NTSTATUS GrabNicDevice::Close(IRP* aIrp) {
 }
 
 void GrabNicDevice::AbortUnusedConnections() {
+  mTracer.SetPoint(TRACE_ABORT_UNUSED_CONNECTIONS);
   for (ULONG i = 0;; ++i) {
     ContextPtr lContext = mContexts.GetContext(i);
     if (!lContext) break;
@@ -92,7 +96,8 @@ ULONG GrabNicDevice::IoctlConnect(FILE_OBJECT* aFile, const UCHAR* aInput, ULONG
     lContext.Reset();
     mContexts.Clean();
   }
-  if (aOutput != nullptr && aOutputLength >= sizeof(IoctlConnectOutput)) {
+  // A failed connect answers nothing.
+  if (lStatus == TB_STATUS_SUCCESS && aOutput != nullptr && aOutputLength >= sizeof(IoctlConnectOutput)) {
     ULONG lFlag = lShared ? 1 : 0;
     std::memcpy(aOutput, &lFlag, sizeof(lFlag));
     *aBytes = sizeof(IoctlConnectOutput);
@@ -207,7 +212,9 @@ Ethernet::EthAddress GrabNicDevice::NextReservationKey() {
 }
 
 ULONG GrabNicDevice::VerifyDeviceEthernetAddress(Context& aContext) {
+  mDeviceStatistics.Increment(STAT_VERIFY_DEVICE);
   if (!mCard.IsLinkPresent()) return TB_STATUS_LINK_DOWN;
+  mDeviceStatistics.Increment(STAT_VERIFY_DEVICE + 1);
   const bool lClient = mParameters.mGeneral.mDhcpClientEnabled;
   if (aContext.IsEthAddressKnown()) {
     if (aContext.IsIPAddressKnown()) return TB_STATUS_SUCCESS;
@@ -217,6 +224,7 @@ ULONG GrabNicDevice::VerifyDeviceEthernetAddress(Context& aContext) {
     aContext.SetDeviceIPAddress(lAddress);
     return TB_STATUS_SUCCESS;
   }
+  mDeviceStatistics.Increment(STAT_VERIFY_DEVICE + 2);
   Ethernet::EthAddress lMac;
   ULONG lStatus = mArp.GetEthAddress(aContext.GetDeviceIPAddress(), lMac);
   if (lStatus != TB_STATUS_SUCCESS && lStatus != static_cast<ULONG>(STATUS_SUCCESS)) return lStatus;

@@ -45,6 +45,7 @@ ContextPtr GrabNicDevice::FindConnection(FILE_OBJECT* aFile, const char* aOperat
 }
 
 NTSTATUS GrabNicDevice::DeviceControl(IRP* aIrp) {
+  mTracer.SetPoint(TRACE_DEVICE_CONTROL);
   IO_STACK_LOCATION& lStack = aIrp->mStack;
   ControlCall lCall{aIrp,
                     lStack.FileObject,
@@ -63,6 +64,7 @@ NTSTATUS GrabNicDevice::DeviceControl(IRP* aIrp) {
 }
 
 ULONG GrabNicDevice::DispatchControl(ControlCall& aCall) {
+  mTracer.SetPoint(static_cast<USHORT>(TRACE_CONTROL_CODE + ((aCall.mCode >> 2) & 0xFFF)));
   switch (aCall.mCode) {
     case IOCTL_CONNECT:
       return IoctlConnect(aCall.mFile, aCall.mBuffer, aCall.mInputLength, aCall.mBuffer, aCall.mOutputLength,
@@ -173,7 +175,8 @@ ULONG GrabNicDevice::IoctlDeviceInfo(ControlCall& aCall) {
     std::memcpy(lInfo.mHostIPAddress, lHost.mBytes, 4);
     std::memcpy(lInfo.mSubnetMask, lMask.mBytes, 4);
   }
-  aCall.mBytes = std::min<ULONG>(aCall.mOutputLength, sizeof(lInfo));
+  // The MAC address alone, or the whole record.
+  aCall.mBytes = aCall.mOutputLength >= sizeof(lInfo) ? static_cast<ULONG>(sizeof(lInfo)) : 6;
   std::memset(aCall.mBuffer, 0, aCall.mOutputLength);
   std::memcpy(aCall.mBuffer, &lInfo, aCall.mBytes);
   return TB_STATUS_SUCCESS;

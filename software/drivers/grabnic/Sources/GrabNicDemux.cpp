@@ -98,9 +98,14 @@ void GrabNicDevice::ProcessIGMP(const IP& aPacket) {
   }
 }
 
-bool GrabNicDevice::OfferToUdpManager(const UDP& aDatagram) {
-  // No software engine contexts run on this device: the opened ports are the last takers.
+bool GrabNicDevice::OfferToUdpManager(const UDP& aDatagram, bool aThenEngines) {
   if (mUdp.ProcessPacket(aDatagram)) return true;
+  if (aThenEngines) {
+    const ULONG lCounter = aDatagram.GetUDPDstPort() < PORT_DATA_DEFAULT ? STAT_LOW_PORT_TO_ENGINES : STAT_DATA_PORT_TO_ENGINES;
+    mDeviceStatistics.Increment(lCounter);
+    if (OfferToEngines(aDatagram)) return true;
+    mDeviceStatistics.Increment(lCounter + 1);
+  }
   SendICMPError(aDatagram);
   return false;
 }
@@ -110,6 +115,13 @@ bool GrabNicDevice::ProcessDataPacket(Context& aContext, ULONG aChannel, const U
 }
 
 bool GrabNicDevice::ProcessUDP(const IP& aPacket, const ContextPtr& aContext) {
+  mDeviceStatistics.Increment(STAT_UDP);
+  const bool lCompleted = RouteUDP(aPacket, aContext);
+  mDeviceStatistics.Increment(STAT_UDP_DONE);
+  return lCompleted;
+}
+
+bool GrabNicDevice::RouteUDP(const IP& aPacket, const ContextPtr& aContext) {
   UDP lDatagram(aPacket);
   if (!lDatagram.IsValid()) {
     ++mFramesDropped;
@@ -118,7 +130,9 @@ bool GrabNicDevice::ProcessUDP(const IP& aPacket, const ContextPtr& aContext) {
   const USHORT lPort = lDatagram.GetUDPDstPort();
   const UCHAR* lPayload = lDatagram.GetUDPData();
   const ULONG lLength = lDatagram.GetUDPDataSize();
-  if (OfferToEngines(lDatagram)) return false;
+  // A connected device's datagrams meet its connection first, then the opened ports, and only
+  // then the engines; anybody else's meet the engines first.
+  if (!aContext && OfferToEngines(lDatagram)) return false;
 
   if (aContext) {
     Context& lContext = *aContext.Get();
@@ -130,19 +144,27 @@ bool GrabNicDevice::ProcessUDP(const IP& aPacket, const ContextPtr& aContext) {
       return lCompleted;
     }
     switch (lPort) {
-      case PORT_ANSWER: lContext.GetAnswerFifo().Push(lPayload, lLength); return false;
+      case PORT_ANSWER:
+        mDeviceStatistics.Increment(STAT_ANSWER_QUEUED);
+        lContext.GetAnswerFifo().Push(lPayload, lLength);
+        mDeviceStatistics.Increment(STAT_ANSWER_QUEUED + 1);
+        return false;
       case PORT_DISCOVERY: mDetectQueue.Push(lDatagram.GetFrame(), lDatagram.GetFrameLength()); return false;
-      case PORT_INTERRUPT: lContext.IrqFifoPush(lPayload, lLength); return false;
+      case PORT_INTERRUPT:
+        mDeviceStatistics.Increment(STAT_INTERRUPT_QUEUED);
+        lContext.IrqFifoPush(lPayload, lLength);
+        mDeviceStatistics.Increment(STAT_INTERRUPT_QUEUED + 1);
+        return false;
       case BOOTP_SERVER_PORT: ProcessBootpRequest(lDatagram, aContext); return false;
       case BOOTP_CLIENT_PORT: return false;
       default: break;
     }
     if (lPort < PORT_DATA_DEFAULT) {
-      OfferToUdpManager(lDatagram);
+      OfferToUdpManager(lDatagram, true);
       return false;
     }
     bool lCompleted = ProcessDataPacket(lContext, lPort - PORT_DATA_DEFAULT, lDatagram, &lFound);
-    if (!lFound) OfferToUdpManager(lDatagram);
+    if (!lFound) OfferToUdpManager(lDatagram, true);
     return lCompleted;
   }
 
@@ -154,7 +176,11 @@ bool GrabNicDevice::ProcessUDP(const IP& aPacket, const ContextPtr& aContext) {
     case BOOTP_CLIENT_PORT:
       if (mParameters.mGeneral.mDhcpClientEnabled) ProcessBootpAnswer(Bootp(lDatagram));
       return false;
-    default: OfferToUdpManager(lDatagram); return false;
+    default:
+      mDeviceStatistics.Increment(STAT_UDP_OTHERS_TO_MANAGER);
+      if (!OfferToUdpManager(lDatagram, false)) mDeviceStatistics.Increment(STAT_UDP_OTHERS_NOT_TAKEN);
+      mDeviceStatistics.Increment(STAT_UDP_OTHERS_DONE);
+      return false;
   }
 }
 

@@ -14,11 +14,13 @@ GrabNicDevice::GrabNicDevice(DEVICE_OBJECT* aDevice, KLowerDevice* aLower, const
       KPnpDevice(aDevice, aLower),
       mArp(&mRing),
       mTracer("GrabNicDevice"),
-      mReceiverStatistics("DataReceiver", DataReceiver::STATISTICS_COUNTERS),
-      mRequestStatistics("DataReceiverRequest", DataReceiverRequest::STAT_COUNTER_COUNT),
+      mDeviceStatistics(FastStats::ForUnit("GrabNicDevice", STAT_DEVICE_COUNTERS)),
+      mReceiverStatistics(FastStats::ForUnit("DataReceiver", DataReceiver::STATISTICS_COUNTERS)),
+      mRequestStatistics(FastStats::ForUnit("DataReceiverRequest", DataReceiverRequest::STAT_COUNTER_COUNT)),
       mResources(aResources) {
   mContexts.Init(this, &mRing, this);
-  mContexts.SetStatistics(&mReceiverStatistics, &mRequestStatistics);
+  mContexts.SetStatistics(&mReceiverStatistics, &mRequestStatistics,
+                          &FastStats::ForUnit("ChannelList", ChannelList::STAT_COUNTERS));
   mRing.InitDevice(this);
   mDetectQueue.SetTimeout(DETECT_QUEUE_WAIT_MS);
   mIcmpQueue.SetTimeout(ICMP_QUEUE_WAIT_MS);
@@ -129,6 +131,9 @@ ULONG GrabNicDevice::StartSteps() {
   IP::IPAddress lHost = mNameServer.GetServerAddress();
   mArp.SetOwnAddresses(mAdapterMac, lHost);
   mContexts.SetLocalAddresses(mAdapterMac, lHost);
+  IP::IPAddress lEngineHost{};  // none until a lease, when the DHCP client gets one
+  GetHostAddress(lEngineHost);
+  mEngines.SetLocalAddresses(mAdapterMac, lEngineHost);
 
   InterlockedExchange(&mStarted, 1);
   KeCancelTimer(&mPollTimer);
@@ -195,11 +200,21 @@ NTSTATUS GrabNicDevice::OnRemoveDevice(IRP*) {
 
 void GrabNicDevice::OnAddrChange() {
   mArp.SetOwnAddresses(mAdapterMac, GetAddress());
-  // The connections' resend requests leave from the new address as well.
+  // The connections' resend requests and the engines' images leave from the new address as well.
   mContexts.SetLocalAddresses(mAdapterMac, GetAddress());
+  mEngines.SetLocalAddresses(mAdapterMac, GetAddress());
 }
 
 void GrabNicDevice::CompleteRequest(PVOID aRequestToken, ULONG aResult, ULONG aByteCount) {
+  mDeviceStatistics.Increment(STAT_COMPLETE_REQUEST);
+  {
+    const ULONG kResults[] = {0, 1, 12, 17, 19, 27, 30, 37, 39, 38};
+    ULONG lSlot = 10;  // any other
+    for (ULONG i = 0; i < 10; ++i) {
+      if (kResults[i] == aResult) lSlot = i;
+    }
+    mDeviceStatistics.Increment(STAT_COMPLETED_BY_RESULT + lSlot);
+  }
   IRP* lIrp = static_cast<IRP*>(aRequestToken);
   if (lIrp->mStack.MajorFunction == IRP_MJ_DEVICE_CONTROL &&
       lIrp->mStack.Parameters.DeviceIoControl.IoControlCode == IOCTL_READ_TO_HIGH_MEM) {

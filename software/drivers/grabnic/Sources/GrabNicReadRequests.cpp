@@ -43,6 +43,7 @@ NTSTATUS GrabNicDevice::Pend(IRP* aIrp) {
 }
 
 NTSTATUS GrabNicDevice::Read(IRP* aIrp) {
+  mTracer.SetPoint(TRACE_READ);
   ContextPtr lContext = FindConnection(aIrp->mStack.FileObject, "GrabNicDevice::Read");
   ULONG lStatus = lContext ? ConnectedForRead(*lContext.Get()) : TB_STATUS_INTERNAL_ERROR;
   const ULONG lLength = aIrp->mStack.Parameters.Read.Length;
@@ -56,6 +57,7 @@ NTSTATUS GrabNicDevice::Read(IRP* aIrp) {
 }
 
 NTSTATUS GrabNicDevice::Write(IRP* aIrp) {
+  mTracer.SetPoint(TRACE_WRITE);
   ContextPtr lContext = FindConnection(aIrp->mStack.FileObject, "GrabNicDevice::Write");
   ULONG lStatus = lContext ? ConnectedForRead(*lContext.Get()) : TB_STATUS_INTERNAL_ERROR;
   NTSTATUS lResult = static_cast<NTSTATUS>(lStatus);
@@ -88,6 +90,7 @@ ULONG GrabNicDevice::ReadConnection(ControlCall& aCall, const char* aOperation, 
 }
 
 ULONG GrabNicDevice::IoctlReadDataLocked(ControlCall& aCall) {
+  mTracer.SetPoint(TRACE_IOCTL_READ_DATA_LOCKED);
   ContextPtr lContext;
   ULONG lStatus = ReadConnection(aCall, "GrabNicDevice::IoctlReadData2", lContext);
   if (lStatus != TB_STATUS_SUCCESS) return lStatus;
@@ -110,6 +113,7 @@ ULONG GrabNicDevice::IoctlReadDataLocked(ControlCall& aCall) {
 }
 
 ULONG GrabNicDevice::IoctlReadToHighMem(ControlCall& aCall) {
+  mTracer.SetPoint(TRACE_IOCTL_READ_TO_HIGH_MEM);
   if (!SizesFit(aCall)) return TB_STATUS_INVALID_ARGUMENT;
   if (!mParameters.mGeneral.mHighMemoryEnabled) return TB_STATUS_NOT_CONNECTED;
   ContextPtr lContext;
@@ -142,6 +146,7 @@ ULONG GrabNicDevice::HandHighMemoryBuffer(IRP* aIrp) {
 }
 
 void GrabNicDevice::StartReceive(IRP* aIrp, ULONG aChannel, UCHAR* aBuffer, ULONG aLength) {
+  mTracer.SetPoint(TRACE_START_RECEIVE);
   ContextPtr lContext = mContexts.FindContext(aIrp->mStack.FileObject);
   if (!lContext) {
     CompleteIrp(aIrp, TB_STATUS_INTERNAL_ERROR, 0, IO_NO_INCREMENT);
@@ -157,6 +162,7 @@ void GrabNicDevice::StartReceive(IRP* aIrp, ULONG aChannel, UCHAR* aBuffer, ULON
 }
 
 void GrabNicDevice::StartLockedReceive(IRP* aIrp, const IoctlReadData3Input& aRecord, bool aWithSetting) {
+  mTracer.SetPoint(TRACE_START_LOCKED_RECEIVE);
   ContextPtr lContext = mContexts.FindContext(aIrp->mStack.FileObject);
   if (!lContext) {
     CompleteIrp(aIrp, TB_STATUS_INTERNAL_ERROR, 0, IO_NO_INCREMENT);
@@ -187,6 +193,7 @@ void GrabNicDevice::StartLockedReceive(IRP* aIrp, const IoctlReadData3Input& aRe
 }
 
 void GrabNicDevice::StartIrp(IRP* aIrp) {
+  mTracer.SetPoint(TRACE_START_IRP);
   IO_STACK_LOCATION& lStack = aIrp->mStack;
   if (lStack.MajorFunction == IRP_MJ_READ) {
     StartReceive(aIrp, 0, static_cast<UCHAR*>(aIrp->UserBuffer), lStack.Parameters.Read.Length);

@@ -8,15 +8,23 @@
 #include "Win32Trace.h"
 
 bool GrabNicDevice::ProcessInterrupt() {
+  mDeviceStatistics.Increment(STAT_ISR);
   ULONG lCauses = mCard.DisableInterrupt();
+  const ULONG kCauses[] = {CAUSE_RXDMT0, CAUSE_RXT0, CAUSE_TXQE, CAUSE_SRPD};
+  for (ULONG i = 0; i < 4; ++i) {
+    if ((lCauses & kCauses[i]) != 0) mDeviceStatistics.Increment(STAT_ISR_CAUSE + i);
+  }
   ULONG lWork = 0;
   if (HasReceiveCause(lCauses)) lWork |= WORK_RECEIVE;
   if ((lCauses & CAUSE_TXQE) != 0) lWork |= WORK_TRANSMIT;
   if (lWork == 0) {
+    mDeviceStatistics.Increment(STAT_ISR_NOT_CLAIMED);
     mCard.EnableInterrupt();  // not this adapter's
     return false;
   }
+  mDeviceStatistics.Increment(STAT_ISR_CLAIMED);
   CallFromISR(lWork);
+  mDeviceStatistics.Increment(STAT_ISR_QUEUED);
   return true;
 }
 
@@ -38,6 +46,7 @@ void GrabNicDevice::ControllerCallback(ULONG aCode, IRP* aIrp) {
 }
 
 void GrabNicDevice::ReceiveWork() {
+  mTracer.SetPoint(TRACE_RECEIVE_WORK);
   ULONG lCauses = mCard.DisableInterrupt();
   mRing.GetTxRing().Clean();
   ProcessRxRing();
@@ -56,6 +65,7 @@ bool GrabNicDevice::HasReceiveCause(ULONG aCauses) {
 }
 
 void GrabNicDevice::PollWork() {
+  mTracer.SetPoint(TRACE_POLL_WORK);
   ++mPollPasses;
   ULONG lCauses = mCard.DisableInterrupt();
   mRing.GetTxRing().Clean();
@@ -69,6 +79,7 @@ void GrabNicDevice::PollWork() {
 }
 
 void GrabNicDevice::TransmitWork() {
+  mTracer.SetPoint(TRACE_TRANSMIT_WORK);
   ULONG lCauses = mCard.DisableInterrupt();
   mRing.GetTxRing().Clean();
   if (HasReceiveCause(lCauses)) ProcessRxRing();
@@ -79,12 +90,15 @@ void GrabNicDevice::TransmitWork() {
 }
 
 void GrabNicDevice::SendPendingResends() {
+  mTracer.SetPoint(TRACE_SEND_PENDING_RESENDS);
+  mDeviceStatistics.Increment(STAT_RESEND_ROUND);
   for (ULONG i = 0;; ++i) {
     ContextPtr lContext = mContexts.GetContext(i);
     if (!lContext) break;
     if (lContext->IsConnected() && lContext->GetChannels().IsRequestPending())
       lContext->GetChannels().SendResendRequests();
   }
+  mDeviceStatistics.Increment(STAT_RESEND_ROUND + 1);
 }
 
 void GrabNicDevice::StartRxRequest() {
@@ -95,6 +109,7 @@ void GrabNicDevice::StartRxRequest() {
 }
 
 void GrabNicDevice::ProcessRxRing() {
+  mTracer.SetPoint(TRACE_PROCESS_RX_RING);
   // The copy routines may use SIMD registers; user space keeps them per thread, so there is
   // no processor state to save here.
   ULONG lTaken = 0;
@@ -116,6 +131,7 @@ void GrabNicDevice::ProcessRxRing() {
 }
 
 void GrabNicDevice::VerifyRxRequest() {
+  mTracer.SetPoint(TRACE_VERIFY_RX_REQUEST);
   for (ULONG i = 0;; ++i) {
     ContextPtr lContext = mContexts.GetContext(i);
     if (!lContext) break;
@@ -150,12 +166,17 @@ void GrabNicDevice::RestartTimer() {
 void GrabNicDevice::RequestWork(PKDPC, PVOID aContext, PVOID, PVOID) {
   auto* lDevice = static_cast<GrabNicDevice*>(aContext);
   if (ReadAcquire(&lDevice->mStarted) == 0) return;
+  FastStats& lStatistics = lDevice->mDeviceStatistics;
   if (!lDevice->mFirstPoll) {
+    lStatistics.Increment(STAT_FIRST_TIMER);
     lDevice->mFirstPoll = true;
     LARGE_INTEGER lDue;
     lDue.QuadPart = tbkernel::RelativeMs(lDevice->mParameters.mGeneral.mPollingDelayMs);
     KeSetTimer(&lDevice->mPollTimer, lDue, &lDevice->mPollDpc);
+    lStatistics.Increment(STAT_FIRST_TIMER + 1);
     return;
   }
+  lStatistics.Increment(STAT_POLL_QUEUED);
   lDevice->CallFromDPC(WORK_POLL, nullptr);
+  lStatistics.Increment(STAT_POLL_QUEUED + 1);
 }

@@ -136,7 +136,10 @@ bool SendOperation::InternalSendDataPacket(ULONG aPacketId, bool aResend) {
     if (lPacket == nullptr) return false;
     lPacket->SetOwner(mSetup.mPacketList);
   }
-  const ULONG lOwnBytes = HEADER_BYTES + (lPiece.mLast ? lPiece.mPadding + EngineImageLayout::TRAILER_SIZE : 0);
+  // The packet's own bytes follow its image bytes: the trailer, where the receiver takes it (the
+  // last 32 bytes the length field names), then the padding the UDP length counts.
+  const ULONG lTrailer = lPiece.mLast ? EngineImageLayout::TRAILER_SIZE : 0;
+  const ULONG lOwnBytes = HEADER_BYTES + lTrailer + lPiece.mPadding;
   if (lOwnBytes > lPacket->GetBufferCapacity()) {
     lPacket->CompleteSend();
     return false;
@@ -153,11 +156,10 @@ bool SendOperation::InternalSendDataPacket(ULONG aPacketId, bool aResend) {
                    static_cast<UCHAR>((lPiece.mLast ? FLAG_DATA_LAST : 0) | (aResend ? FLAG_DATA_RESENT : 0)),
                    static_cast<USHORT>(aPacketId), static_cast<USHORT>(lPiece.LengthField()), lInput.mBlockID};
   TbWriteDataHeader(lFrame + HEADER_BYTES - HDR_DATA_SIZE, lHeader);
-  if (lPiece.mLast) {
-    std::memset(lFrame + HEADER_BYTES, 0, lPiece.mPadding);
-    TbWriteImageTrailer(lFrame + HEADER_BYTES + lPiece.mPadding,
+  if (lPiece.mLast)
+    TbWriteImageTrailer(lFrame + HEADER_BYTES,
                         TbMakeImageTrailer(lInput.mImageStatus, lInput.mSubChannelID, mFrameSeqId, lInput.mTimestamp));
-  }
+  std::memset(lFrame + HEADER_BYTES + lTrailer, 0, lPiece.mPadding);
   lPacket->SetBufferSize(lOwnBytes);
   lPacket->ResetExternalBuffer();
   if (lPiece.mImageLength > 0)

@@ -51,6 +51,8 @@ ULONG SenderContextList::Append(SenderContext* aContext) {
   ULONG lStatus = TB_STATUS_NO_MORE_CONTEXT;
   for (SenderContext*& lSlot : mContexts) {
     if (lSlot != nullptr) continue;
+    // An address change since the caller set the context up is not lost.
+    if (mAddressesKnown) aContext->GetSender().SetAddresses(mLocalMac, mLocalIp);
     lSlot = aContext;
     ++mCount;
     lStatus = TB_STATUS_SUCCESS;
@@ -58,6 +60,18 @@ ULONG SenderContextList::Append(SenderContext* aContext) {
   }
   KeReleaseSpinLock(&mLock, lOld);
   return lStatus;
+}
+
+void SenderContextList::SetLocalAddresses(const Ethernet::EthAddress& aMac, const IP::IPAddress& aIp) {
+  KIRQL lOld;
+  KeAcquireSpinLock(&mLock, &lOld);
+  mAddressesKnown = true;
+  mLocalMac = aMac;
+  mLocalIp = aIp;
+  for (SenderContext* lContext : mContexts) {
+    if (lContext != nullptr) lContext->GetSender().SetAddresses(aMac, aIp);
+  }
+  KeReleaseSpinLock(&mLock, lOld);
 }
 
 SenderContextPtr SenderContextList::FindContext(const FILE_OBJECT* aKey) {

@@ -30,9 +30,10 @@ class ContextList {
   bool LoadParameters(const ContextListParameters& aParameters);
   void SetLocalAddresses(const Ethernet::EthAddress& aMac, const IP::IPAddress& aIp);
   // The driver's statistics blocks that every new connection's receivers count in.
-  void SetStatistics(FastStats* aReceiver, FastStats* aRequests) {
+  void SetStatistics(FastStats* aReceiver, FastStats* aRequests, FastStats* aLists) {
     mReceiverStatistics = aReceiver;
     mRequestStatistics = aRequests;
+    mListStatistics = aLists;
   }
 
   // TB_STATUS_SUCCESS, TB_STATUS_NOT_ENOUGH_MEMORY, TB_STATUS_NO_MORE_CONTEXT.
@@ -73,4 +74,5 @@ class ContextList {
   RequestManager* mManager = nullptr;
   FastStats* mReceiverStatistics = nullptr;
   FastStats* mRequestStatistics = nullptr;
+  FastStats* mListStatistics = nullptr;
 };

@@ -10,6 +10,7 @@
 // the free list; the steady state allocates nothing.
 #pragma once
 
+#include "FastStats.h"
 #include "KernelIo.h"
 #include "KernelPool.h"
 #include "KernelSpinLock.h"
@@ -24,6 +25,14 @@ class Controller {
   static constexpr ULONG WORK_TRANSMIT = 8;
   static constexpr ULONG WORK_RECEIVE_TRANSMIT = 10;
   static constexpr ULONG POOL_TAG = TbPoolTag('C', 't', 'r', 'l');
+  // The "Controller" block: every step of the queue, one counter each.
+  static constexpr ULONG STAT_COUNTERS = 35;
+  static constexpr ULONG STAT_FROM_DPC = 0;       // 0 to 2: entry, added, run
+  static constexpr ULONG STAT_FROM_ISR = 3;       // 3, 4: entry, DPC queued
+  static constexpr ULONG STAT_FROM_PASSIVE = 5;   // 5 to 10: entry, added, IRQL raised (before, after), run, lowered
+  static constexpr ULONG STAT_AFTER_ISR = 11;     // 11, 12: entry, exit
+  static constexpr ULONG STAT_ADD_ENTRY = 13;     // 13 to 26: the steps of adding an entry
+  static constexpr ULONG STAT_RUN = 27;           // 27 to 34: the steps of running the queue
 
   Controller();
   // Frees the spare entries.
@@ -47,6 +56,7 @@ class Controller {
 
   // Entries allocated so far (they are never freed before the controller goes).
   ULONG GetEntriesAllocated() const { return mEntriesAllocated; }
+  const FastStats& GetControllerStatistics() const { return mStatistics; }
 
  private:
   struct Entry {
@@ -70,4 +80,5 @@ class Controller {
   Entry* mFree = nullptr;
   KSPIN_LOCK mLock;
   ULONG mEntriesAllocated = 0;
+  FastStats& mStatistics = FastStats::ForUnit("Controller", STAT_COUNTERS);
 };

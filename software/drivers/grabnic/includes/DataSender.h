@@ -26,9 +26,13 @@ class DataSender {
   DataSender(const DataSender&) = delete;
   DataSender& operator=(const DataSender&) = delete;
 
+  // Under the lock: an address change comes from the device's work while a send is accepted.
   void SetAddresses(const Ethernet::EthAddress& aMac, const IP::IPAddress& aIp) {
+    KIRQL lOld;
+    KeAcquireSpinLock(&mLock, &lOld);
     mOwnMac = aMac;
     mOwnIp = aIp;
+    KeReleaseSpinLock(&mLock, lOld);
   }
   void SetPacketEngine(ITxPacketEngine* aEngine) { mEngine = aEngine; }
   void SetRequestManager(RequestManager* aManager) { mManager = aManager; }

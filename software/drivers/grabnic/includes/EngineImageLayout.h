@@ -2,6 +2,8 @@
 // multiple of 32 and the 32-byte trailer, cut into P-byte pieces (P a multiple of 32), so the
 // trailer always lies whole in the last packet and no packet reaches past the image. When the
 // image's remainder leaves no room for the trailer, the last packet holds the trailer alone.
+// On the wire the last packet's trailer comes right behind its image bytes and its padding
+// behind the trailer: receivers take the trailer as the last 32 bytes the length field names.
 #pragma once
 
 #include "Win32Types.h"

@@ -89,6 +89,52 @@ class GrabNicDevice : private GrabNicAdapter,
                       public MulticastFilter,
                       public RequestManager {
  public:
+  // The points the tracer records: work entries by their code (below 0x200), the dispatch
+  // routines, handlers and work routines from 0x200, control requests at 0x1000 plus their
+  // function number.
+  enum TracePoint : USHORT {
+    TRACE_CREATE = 0x200,
+    TRACE_CLEAN_UP = 0x201,
+    TRACE_CLOSE = 0x202,
+    TRACE_ABORT_UNUSED_CONNECTIONS = 0x203,
+    TRACE_READ = 0x204,
+    TRACE_WRITE = 0x205,
+    TRACE_IOCTL_READ_DATA_LOCKED = 0x207,
+    TRACE_IOCTL_READ_TO_HIGH_MEM = 0x208,
+    TRACE_START_RECEIVE = 0x209,
+    TRACE_START_LOCKED_RECEIVE = 0x20A,
+    TRACE_START_IRP = 0x20B,
+    TRACE_RECEIVE_WORK = 0x20C,
+    TRACE_POLL_WORK = 0x20D,
+    TRACE_TRANSMIT_WORK = 0x20E,
+    TRACE_SEND_PENDING_RESENDS = 0x20F,
+    TRACE_PROCESS_RX_RING = 0x210,
+    TRACE_VERIFY_RX_REQUEST = 0x211,
+    TRACE_DEVICE_CONTROL = 0x212,
+    TRACE_CONTROL_CODE = 0x1000,
+  };
+  // The counters of the "GrabNicDevice" block (the ones not named here stay 0).
+  static constexpr ULONG STAT_DEVICE_COUNTERS = 100;
+  static constexpr ULONG STAT_COMPLETE_REQUEST = 0;
+  static constexpr ULONG STAT_COMPLETED_BY_RESULT = 1;  // 1 to 11: by the result, in the table's order
+  static constexpr ULONG STAT_ISR = 12;
+  static constexpr ULONG STAT_ISR_CAUSE = 13;  // 13 to 16: causes 0x10, 0x80, 0x02, 0x10000
+  static constexpr ULONG STAT_ISR_CLAIMED = 17;
+  static constexpr ULONG STAT_ISR_QUEUED = 18;
+  static constexpr ULONG STAT_ISR_NOT_CLAIMED = 19;
+  static constexpr ULONG STAT_UDP = 20;
+  static constexpr ULONG STAT_UDP_OTHERS_TO_MANAGER = 21;
+  static constexpr ULONG STAT_UDP_OTHERS_NOT_TAKEN = 22;
+  static constexpr ULONG STAT_UDP_OTHERS_DONE = 23;
+  static constexpr ULONG STAT_ANSWER_QUEUED = 24;  // and 25 after
+  static constexpr ULONG STAT_INTERRUPT_QUEUED = 26;  // and 27 after
+  static constexpr ULONG STAT_LOW_PORT_TO_ENGINES = 28;   // and 29: declined
+  static constexpr ULONG STAT_DATA_PORT_TO_ENGINES = 30;  // and 31: declined
+  static constexpr ULONG STAT_UDP_DONE = 32;
+  static constexpr ULONG STAT_RESEND_ROUND = 33;  // and 34 after
+  static constexpr ULONG STAT_POLL_QUEUED = 35;  // and 36 after
+  static constexpr ULONG STAT_FIRST_TIMER = 37;  // and 38 after
+  static constexpr ULONG STAT_VERIFY_DEVICE = 39;  // 40: with the link up, 41: resolved by ARP
   static constexpr ULONG MESSAGE_STARTED = 0x68010000u;
   static constexpr ULONG MESSAGE_INTERNAL_ERROR = 0xE8010000u;
   static constexpr ULONG MESSAGE_INVALID_PARAMETER = 0xE8010001u;
@@ -109,6 +155,7 @@ class GrabNicDevice : private GrabNicAdapter,
   // Start what the engines' senders hold. No request goes with it: a pushed request may be
   // started, sent and completed by earlier work before this entry runs.
   static constexpr ULONG WORK_START_ENGINES = 0x101;
+  static_assert(WORK_START_ENGINES < TRACE_CREATE, "work codes and trace points share the tracer");
   static constexpr LONGLONG BOOTP_RESET_INTERVAL_MS = 1000;
   // Places that log, as the event log's unique value.
   static constexpr ULONG PLACE_START = 1;
@@ -178,6 +225,8 @@ class GrabNicDevice : private GrabNicAdapter,
   HighMemoryManager& GetHighMemory() { return mHighMemory; }
   const KMemoryRange& GetRegisterWindow() const { return mRegisters; }
   const FastStats& GetReceiverStatistics() const { return mReceiverStatistics; }
+  const FastStats& GetDeviceStatistics() const { return mDeviceStatistics; }
+  const SerialTracer& GetTracer() const { return mTracer; }
   ULONG GetFramesReceived() const { return mFramesReceived.load(std::memory_order_relaxed); }
   // Frames the demultiplexing dropped (not for us, malformed, unknown protocol).
   ULONG GetFramesDropped() const { return mFramesDropped.load(std::memory_order_relaxed); }
@@ -212,8 +261,11 @@ class GrabNicDevice : private GrabNicAdapter,
   void ProcessICMP(const IP& aPacket);
   void ProcessIGMP(const IP& aPacket);
   bool ProcessUDP(const IP& aPacket, const ContextPtr& aContext);
+  bool RouteUDP(const IP& aPacket, const ContextPtr& aContext);
   bool ProcessDataPacket(Context& aContext, ULONG aChannel, const UDP& aDatagram, bool* aFound);
-  bool OfferToUdpManager(const UDP& aDatagram);
+  // The opened UDP ports, then (aThenEngines) the engines; a port-unreachable error when
+  // nobody takes the datagram.
+  bool OfferToUdpManager(const UDP& aDatagram, bool aThenEngines);
   void ProcessBootpRequest(const UDP& aDatagram, ContextPtr aContext);
   bool IsDeviceBootpRequest(const Bootp& aRequest) const;
   void DeviceRestarted(Context& aContext);
@@ -305,9 +357,11 @@ class GrabNicDevice : private GrabNicAdapter,
   bool mFirstPoll = false;
   UDPManager mUdp;
   SerialTracer mTracer;
-  // Shared by the receivers of every connection.
-  FastStats mReceiverStatistics;
-  FastStats mRequestStatistics;
+  // The driver's blocks, one per unit, shared by every adapter; the receivers' are counted in
+  // by the receivers of every connection.
+  FastStats& mDeviceStatistics;
+  FastStats& mReceiverStatistics;
+  FastStats& mRequestStatistics;
   Fifo mDetectQueue;
   // The caller's memory as the engines' requests name it.
   class UserEngineMemory : public EngineMemory {

@@ -80,6 +80,8 @@ class SenderContextList {
   template <typename SetUp>
   ULONG CreateContext(FILE_OBJECT* aKey, SetUp aSetUp);
   SenderContextPtr FindContext(const FILE_OBJECT* aKey);
+  // The own addresses every context sends from, now and once it joins.
+  void SetLocalAddresses(const Ethernet::EthAddress& aMac, const IP::IPAddress& aIp);
   // Closed ones too, until they go.
   SenderContextPtr GetContext(ULONG aIndex);
   // The handle has closed: its context ends its sends and goes once nobody holds it.
@@ -92,6 +94,9 @@ class SenderContextList {
   KSPIN_LOCK mLock;
   SenderContext* mContexts[CAPACITY] = {};
   ULONG mCount = 0;
+  bool mAddressesKnown = false;
+  Ethernet::EthAddress mLocalMac{};
+  IP::IPAddress mLocalIp{};
 };
 
 template <typename SetUp>

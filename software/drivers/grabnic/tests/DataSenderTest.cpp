@@ -3,11 +3,14 @@
 // and the engine's ready bytes, resend requests, and how requests end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
 
+#include "DataReceiver.h"
 #include "DataSender.h"
+#include "SyncContext.h"
 #include "TbByteOrder.h"
 #include "TbDriverStatus.h"
 #include "TbResultCodes.h"
@@ -253,7 +256,9 @@ TEST_F(DataSenderTest, AnImageGoesOutInOrderWithItsTrailerAndEndsOnceItsPacketsA
   ASSERT_EQ(lStream.size(), 5024u + 32);
   EXPECT_TRUE(std::equal(lImage.mBytes.begin(), lImage.mBytes.end(), lStream.begin()));
   ImageTrailer lTrailer;
-  ASSERT_TRUE(TbReadImageTrailer(lStream.data() + 5024, 32, lTrailer));
+  // The trailer right behind the image bytes, the padding behind it.
+  ASSERT_TRUE(TbReadImageTrailer(lStream.data() + 5000, 32, lTrailer));
+  EXPECT_TRUE(std::all_of(lStream.begin() + 5032, lStream.end(), [](UCHAR b) { return b == 0; }));
   EXPECT_EQ(lTrailer.mImageStatus, 0x11u);
   EXPECT_EQ(lTrailer.mSubChannelID, 2);
   EXPECT_EQ(lTrailer.mImageID, 0);
@@ -368,6 +373,113 @@ TEST_F(DataSenderTest, AbortAndTimeOutEndTheRunningImagesOnceTheirPacketsAreSent
   ASSERT_EQ(mCompletions.mDone.size(), 3u);
   EXPECT_EQ(mCompletions.mDone[2].second, TB_RESULT_TIMEOUT);
   mEngine.Complete();
+}
+
+// The kit's own receiver takes what the sender sends: every image size it accepts arrives
+// whole, byte for byte, with its trailer read where the receiver looks for it; lost packets
+// come back through the receiver's resend requests.
+class SenderToReceiverTest : public DataSenderTest {
+ protected:
+  // The receiver's resend requests, handed to the sender as datagrams on its data port.
+  class ResendLink : public RetryEngine {
+   public:
+    UCHAR* LockTxBuffer(ULONG aSize, ULONG) override { return aSize == RESEND_REQUEST_SIZE ? mPayload : nullptr; }
+    bool ReleaseTxBuffer(UCHAR* aPayload, ULONG aSize) override {
+      ResendRequest lRequest{};
+      EXPECT_TRUE(TbReadResendRequest(aPayload, aSize, lRequest));
+      mRequests.push_back(lRequest);
+      return true;
+    }
+    std::vector<ResendRequest> mRequests;
+
+   private:
+    UCHAR mPayload[RESEND_REQUEST_SIZE] = {};
+  };
+  class Done : public RequestManager {
+   public:
+    void CompleteRequest(PVOID, ULONG aResult, ULONG) override { mResults.push_back(aResult); }
+    std::vector<ULONG> mResults;
+  };
+
+  void SetUp() override {
+    DataSenderTest::SetUp();
+    SyncGroup::ResetAll();
+    mReceiver.SetRetryEngine(&mLink);
+  }
+  void TearDown() override { SyncGroup::ResetAll(); }
+
+  // The frames on the wire since the last call, less the ones whose packet ID aLose holds.
+  void Deliver(const std::vector<ULONG>& aLose) {
+    std::vector<Bytes> lFrames;
+    lFrames.swap(mEngine.mFrames);
+    mEngine.Complete();
+    for (const Bytes& lFrame : lFrames) {
+      UDP lView(IP(Ethernet(const_cast<UCHAR*>(lFrame.data()), static_cast<ULONG>(lFrame.size()), true)));
+      ASSERT_TRUE(lView.IsValid());
+      ASSERT_EQ(lView.GetUDPDataSize(), lFrame.size() - 42);
+      if (std::find(aLose.begin(), aLose.end(), Header(lFrame).mPacketID) != aLose.end()) continue;
+      mReceiver.ProcessPacket(lView.GetUDPData(), lView.GetUDPDataSize());
+    }
+  }
+  // Answers the receiver's resend requests and lets its packet time-outs run until it is done.
+  void AnswerResends() {
+    for (int i = 0; i < 50 && mReceiver.IsRequestPending(); ++i) {
+      std::vector<ResendRequest> lRequests;
+      lRequests.swap(mLink.mRequests);
+      for (const ResendRequest& lRequest : lRequests) Resend(lRequest.mBlockID, lRequest.mPacketID);
+      Deliver({});
+      if (!mReceiver.IsRequestPending()) break;
+      tbplatform::Clock::Advance(200LL * 1000000);
+      mReceiver.VerifyTimeout();
+    }
+  }
+
+  ResendLink mLink;
+  Done mDone;
+  DataReceiver mReceiver{0, &mDone};
+};
+
+TEST_F(SenderToReceiverTest, EveryAcceptedSizeArrivesWholeWithAndWithoutResends) {
+  struct Case {
+    ULONG mImage;
+    USHORT mPacket;
+    std::vector<ULONG> mLose;  // packet IDs lost on their first pass
+  };
+  const Case kCases[] = {
+      {1000, 1024, {}},       {1000, 1024, {0}},       {3000, 1024, {}},       {3000, 1024, {1, 2}},
+      {2976, 1024, {}},       {2976, 1024, {0, 2}},    {8128, 1024, {}},       {8128, 1024, {3, 7}},
+      {8128, 8128, {}},       {8128, 8128, {0}},       {8120, 1024, {}},       {8100, 8128, {}},
+      {900, 1024, {}},        {5000, 1024, {4}},       {100000, 1440, {17, 69}}, {33, 32, {1}},
+  };
+  ULONG lBlock = 100;
+  for (const Case& lCase : kCases) {
+    SCOPED_TRACE(testing::Message() << lCase.mImage << " in " << lCase.mPacket << ", " << lCase.mLose.size()
+                                    << " lost");
+    Image& lImage = NewImage(lCase.mImage, lCase.mPacket, ++lBlock);
+    lImage.mInput.mImageStatus = 0x04;  // dropped before: no image error
+    ASSERT_EQ(Push(lImage), TB_STATUS_SUCCESS);
+    Bytes lBuffer(lCase.mImage + 64, 0xEE);
+    DriverSharedMemory lStatus{};
+    mDone.mResults.clear();
+    ASSERT_EQ(mReceiver.PushRequest(&lStatus, lBuffer.data(), lCase.mImage, &lStatus, TbDefaultReceiverSetting()),
+              TB_RESULT_OK);
+    mSender.StartRequest();
+    Deliver(lCase.mLose);
+    AnswerResends();
+    ASSERT_EQ(mDone.mResults.size(), 1u);
+    EXPECT_EQ(mDone.mResults[0], TB_RESULT_OK);
+    EXPECT_EQ(lStatus.mResult, TB_RESULT_OK);
+    EXPECT_EQ(lStatus.mSize, lCase.mImage);
+    EXPECT_EQ(lStatus.mImageStatus, 0x04u);
+    EXPECT_EQ(lStatus.mSubChannelID, 2u);
+    EXPECT_EQ(lStatus.mTimestamp, 0xABCDu);
+    EXPECT_TRUE(std::equal(lImage.mBytes.begin(), lImage.mBytes.end(), lBuffer.begin()));
+    EXPECT_TRUE(std::all_of(lBuffer.begin() + lCase.mImage, lBuffer.end(), [](UCHAR b) { return b == 0xEE; }));
+    // The sender's image ends once its packets are out and no resend comes within its linger.
+    tbplatform::Clock::Advance(1000000);
+    mSender.Work(SendOperation::REASON_TRANSMIT);
+    EXPECT_EQ(lImage.mStatus.mResult, TB_RESULT_OK);
+  }
 }
 
 }  // namespace

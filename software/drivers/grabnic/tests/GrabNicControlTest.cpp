@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "Bootp.h"
 #include "GrabNicPeerFixture.h"
 #include "ImageStreamGenerator.h"
 #include "InterPacketDelay.h"
@@ -113,7 +114,11 @@ TEST_F(GrabNicControlTest, EveryRequestChecksItsRecordsAndConnectionAsTheTableSa
       {IOCTL_GET_ICMP_PACKET, Handle::NONE, 0, 64, TB_STATUS_TIMEOUT, 0},
       {IOCTL_DEVICE_INFO, Handle::NONE, 0, 5, TB_STATUS_INVALID_ARGUMENT, 0},
       {IOCTL_DEVICE_INFO, Handle::NONE, 0, 6, TB_STATUS_SUCCESS, 6},
+      {IOCTL_DEVICE_INFO, Handle::NONE, 0, 10, TB_STATUS_SUCCESS, 6},
+      {IOCTL_DEVICE_INFO, Handle::NONE, 0, 31, TB_STATUS_SUCCESS, 6},
+      {IOCTL_DEVICE_INFO, Handle::NONE, 0, 32, TB_STATUS_SUCCESS, 32},
       {IOCTL_DEVICE_INFO, Handle::NONE, 0, 64, TB_STATUS_SUCCESS, 32},
+      {IOCTL_CONNECT, Handle::NONE, 13, 4, TB_STATUS_INVALID_ARGUMENT, 0},
       {IOCTL_DUMP_REGISTERS, Handle::NONE, 0, 3, TB_STATUS_SUCCESS, 0},
       {IOCTL_DUMP_REGISTERS, Handle::NONE, 0, 10, TB_STATUS_SUCCESS, 8},
       {IOCTL_RESET_DRIVER, Handle::NONE, 0, 0, TB_STATUS_SUCCESS, 0},
@@ -155,6 +160,31 @@ TEST_F(GrabNicControlTest, EveryRequestChecksItsRecordsAndConnectionAsTheTableSa
     Result lResult = Control(lHandle, lRow.mCode, lInput, lRow.mOutput);
     EXPECT_EQ(lResult.mStatus, lRow.mStatus);
     EXPECT_EQ(lResult.mBytes, lRow.mBytes);
+  }
+  // A connect answers in 4 bytes when it succeeds; one that fails writes no answer, whatever
+  // room it was given, on a new handle or on a connected one.
+  struct ConnectCase {
+    IoctlConnectInput mInput;
+    ULONG mStatus;
+    ULONG mBytes;
+  };
+  const IoctlConnectInput kNoSuchState = GrabNicDeviceRig::ConnectRecord(7, IOCTL_CONNECT_IP_GIVEN, kDeviceMac, kDeviceIp);
+  const ConnectCase kConnects[] = {
+      {kNoSuchState, TB_STATUS_INVALID_ARGUMENT, 0},
+      {GrabNicDeviceRig::ConnectRecord(IOCTL_CONNECT_ETH_GIVEN, IOCTL_CONNECT_IP_GIVEN, kDeviceMac, kDeviceIp),
+       TB_STATUS_SUCCESS, 4},  // shares the connection of another handle
+      {kNoSuchState, TB_STATUS_INVALID_ARGUMENT, 0},
+  };
+  HANDLE lConnecting = mRig.Open();
+  for (const ConnectCase& lCase : kConnects) {
+    SCOPED_TRACE(testing::Message() << "connect expecting 0x" << std::hex << lCase.mStatus);
+    std::vector<UCHAR> lAnswer;
+    Result lResult = Control(lConnecting, IOCTL_CONNECT, Bytes(lCase.mInput), 4, &lAnswer);
+    EXPECT_EQ(lResult.mStatus, lCase.mStatus);
+    EXPECT_EQ(lResult.mBytes, lCase.mBytes);
+    if (lCase.mBytes == 4) {
+      EXPECT_EQ(lAnswer, (std::vector<UCHAR>{1, 0, 0, 0}));
+    }
   }
 }
 
@@ -247,6 +277,28 @@ TEST_F(GrabNicControlTest, AnOpenedPortReceivesDatagramsWithTheirSource) {
   Send(UdpFrame(kHostMac, GrabNicDeviceRig::AdapterMac(), kHostIp, kAdapterIp, 4444, lPort.mPort,
                 std::vector<UCHAR>(40, 1)));
   EXPECT_EQ(Control(lHandle, IOCTL_RECEIVE_FROM, lAskPort, 17 + 16).mStatus, TB_STATUS_BUFFER_TOO_SMALL);
+}
+
+// The tracer holds the steps of dispatch routines and handlers in the order they ran, so the
+// last of them can be read back: an open, a control request by its code, a close.
+TEST_F(GrabNicControlTest, TheTracerRecordsEveryDispatchStepInOrder) {
+  const SerialTracer& lTracer = Device().GetTracer();
+  const USHORT lFrom = lTracer.GetIndex();
+  HANDLE lHandle = mRig.Open();
+  ASSERT_EQ(Control(lHandle, IOCTL_DEVICE_INFO, {}, 32).mStatus, TB_STATUS_SUCCESS);
+  mRig.CloseHandleOf(lHandle);
+  std::vector<USHORT> lPoints;
+  for (USHORT i = lFrom; i != lTracer.GetIndex(); i = static_cast<USHORT>((i + 1) % SerialTracer::POINT_COUNT))
+    lPoints.push_back(lTracer.GetPoint(i));
+  const std::vector<USHORT> kExpected = {GrabNicDevice::TRACE_CREATE, GrabNicDevice::TRACE_DEVICE_CONTROL,
+                                         static_cast<USHORT>(GrabNicDevice::TRACE_CONTROL_CODE + 0x815),
+                                         GrabNicDevice::TRACE_CLEAN_UP, GrabNicDevice::TRACE_CLOSE};
+  // The device's own work may run between them; the dispatch steps keep their order.
+  std::vector<USHORT> lDispatch;
+  for (USHORT lPoint : lPoints) {
+    if (std::find(kExpected.begin(), kExpected.end(), lPoint) != kExpected.end()) lDispatch.push_back(lPoint);
+  }
+  EXPECT_EQ(lDispatch, kExpected);
 }
 
 TEST_F(GrabNicControlTest, DeviceInformationOutputChannelAndRegisterDump) {
@@ -470,6 +522,86 @@ TEST_F(GrabNicControlTest, AnEngineHandleReceivesOnItsPortsAndSendsAnImageFromIt
     ASSERT_EQ(Control(lNext, IOCTL_ENGINE_CONNECT, Bytes(lPorts), 0).mStatus, TB_STATUS_SUCCESS) << i;
   }
   EXPECT_EQ(Control(mRig.Open(), IOCTL_ENGINE_CONNECT, Bytes(lPorts), 0).mStatus, TB_STATUS_NO_MORE_CONTEXT);
+}
+
+// A datagram to a port that both an opened UDP port and an engine hold: from the connected
+// device the opened port has it first; from a host without a connection the engine does.
+TEST_F(GrabNicControlTest, TheConnectedDevicesDatagramsMeetTheOpenedPortsBeforeTheEngines) {
+  HANDLE lDevice = ConnectedHandle(true);
+  IoctlUDPPortData lAsk{20210, 1};
+  std::vector<UCHAR> lOpened;
+  ASSERT_EQ(Control(lDevice, IOCTL_OPEN_UDP_PORT, Bytes(lAsk), 4, &lOpened).mStatus, TB_STATUS_SUCCESS);
+  HANDLE lEngine = mRig.Open();
+  IoctlEngineConnectInput lPorts{20210, 20212, 20211, {}};
+  ASSERT_EQ(Control(lEngine, IOCTL_ENGINE_CONNECT, Bytes(lPorts), 0).mStatus, TB_STATUS_SUCCESS);
+  LowMemory lMemory(4096);
+  IoctlEnginePacketInput lEngineReceive{};
+  lEngineReceive.mBuffer = lMemory.Address();
+  lEngineReceive.mBufferSize = 64;
+  lEngineReceive.mWaitTime = 10;
+  std::vector<UCHAR> lAskPort{0xF2, 0x4E};  // 20210
+  struct Case {
+    bool mFromDevice;
+    bool mToPort;  // the opened port takes it; otherwise the engine
+  };
+  for (const Case& lCase : {Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(lCase.mFromDevice ? "from the connected device" : "from another host");
+    Send(lCase.mFromDevice ? FromDevice(4444, 20210, {1, 2, 3})
+                           : UdpFrame(kHostMac, GrabNicDeviceRig::AdapterMac(), kHostIp, kAdapterIp, 4444, 20210,
+                                      {1, 2, 3}));
+    const ULONG lPortStatus = Control(lDevice, IOCTL_RECEIVE_FROM, lAskPort, 64).mStatus;
+    const ULONG lEngineStatus = Control(lEngine, IOCTL_ENGINE_PACKET_RECEIVE, Bytes(lEngineReceive), 32).mStatus;
+    EXPECT_EQ(lPortStatus == TB_STATUS_SUCCESS, lCase.mToPort);
+    EXPECT_EQ(lEngineStatus == TB_STATUS_SUCCESS, !lCase.mToPort);
+  }
+}
+
+// An engine that connected before the adapter had its lease sends from the address the lease
+// gave, not from the none it knew at its connect.
+TEST_F(GrabNicControlTest, AnEngineConnectedBeforeTheLeaseSendsFromTheLeasedAddress) {
+  mRig.Pnp(IRP_MN_STOP_DEVICE);
+  TestRegistry::Set(GrabNicDeviceRig::AdapterMac(), "DhcpClientEnabled", ULONG{1});
+  ASSERT_EQ(mRig.Pnp(IRP_MN_START_DEVICE), STATUS_SUCCESS);
+  HANDLE lEngine = mRig.Open();
+  IoctlEngineConnectInput lPorts{20200, 20202, 20201, {}};
+  ASSERT_EQ(Control(lEngine, IOCTL_ENGINE_CONNECT, Bytes(lPorts), 0).mStatus, TB_STATUS_SUCCESS);
+
+  tbplatform::Clock::Advance(1 * tbplatform::kSecond);
+  Settle();
+  std::vector<Frame> lRequests = Udp(mPeer.Take(), 67);
+  ASSERT_FALSE(lRequests.empty());
+  Bootp lRequest(UDP(IP(Ethernet(lRequests[0].data(), static_cast<ULONG>(lRequests[0].size()), true))));
+  ASSERT_TRUE(lRequest.IsValid());
+  Frame lReply(400);
+  Bootp lAnswer(lReply.data(), static_cast<ULONG>(lReply.size()));
+  const IP::IPAddress lGiven{{10, 9, 8, 50}};
+  lAnswer.Init(kHostMac, IP::IPAddress{{10, 9, 8, 1}}, lGiven, lRequest);
+  lReply.resize(lAnswer.GetSize());
+  Send(lReply);
+  IP::IPAddress lHost;
+  ASSERT_TRUE(Device().GetHostAddress(lHost));
+  ASSERT_EQ(lHost, lGiven);
+
+  LowMemory lMemory(1 << 16);
+  IoctlEngineSendDataInput lSend{};
+  lSend.mImageBuffer = lMemory.Address(1024);
+  lSend.mImageSize = 900;
+  lSend.mStatusBlock = lMemory.Address(0);
+  const UCHAR lGroup[4] = {224, 64, 1, 2};
+  std::memcpy(lSend.mDestinationIPAddress, lGroup, 4);
+  lSend.mDestinationPort = 7;
+  lSend.mPacketSize = 1024;
+  OVERLAPPED lOverlapped{};
+  DWORD lBytes = 0;
+  if (!DeviceIoControl(lEngine, IOCTL_ENGINE_SEND_DATA, &lSend, sizeof(lSend), nullptr, 0, &lBytes, &lOverlapped)) {
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+  }
+  ASSERT_TRUE(GetOverlappedResult(lEngine, &lOverlapped, &lBytes, TRUE));
+  std::vector<Frame> lPackets = Udp(mPeer.Take(), 7);
+  ASSERT_EQ(lPackets.size(), 1u);
+  UDP lPacket(IP(Ethernet(lPackets[0].data(), static_cast<ULONG>(lPackets[0].size()), true)));
+  EXPECT_EQ(lPacket.GetIPSrcAddress(), lGiven);
+  EXPECT_EQ(lPacket.GetEthSrcAddress(), GrabNicDeviceRig::AdapterMac());
 }
 
 TEST_F(GrabNicControlTest, ReadsIntoProbedCallerMemoryWithAndWithoutAStatusBlock) {

@@ -64,31 +64,35 @@ class GrabNicDeviceRig {
     return lMac;
   }
 
-  explicit GrabNicDeviceRig(TbWirePort* aPort, const std::array<UCHAR, 6>& aMac = kAdapterMac)
-      : mNic(mMemory, 0x100E, aMac) {
+  // aDriverOf: another adapter of the driver that rig loaded (the driver loads once).
+  explicit GrabNicDeviceRig(TbWirePort* aPort, const std::array<UCHAR, 6>& aMac = kAdapterMac,
+                            GrabNicDeviceRig* aDriverOf = nullptr)
+      : mNic(mMemory, 0x100E, aMac), mDriverRig(aDriverOf != nullptr ? aDriverOf : this) {
     mNic.AttachPort(aPort);
     mResources.mFunction = &mNic;
     mResources.mMemory = &mMemory;
-    EXPECT_EQ(mDriver.DriverEntry(&mDriverObject), STATUS_SUCCESS);
+    if (mDriverRig == this) {
+      EXPECT_EQ(mDriver.DriverEntry(&mDriverObject), STATUS_SUCCESS);
+    }
   }
   ~GrabNicDeviceRig() {
     CloseAll();
     if (mDevice != nullptr) {
       if (mDevice->GetState() != KPnpDevice::State::REMOVED) Pnp(IRP_MN_REMOVE_DEVICE);
-      mDriver.DeleteDevice(mDevice);
+      mDriverRig->mDriver.DeleteDevice(mDevice);
     }
     mNic.AttachPort(nullptr);
   }
   GrabNicDeviceRig(const GrabNicDeviceRig&) = delete;
   GrabNicDeviceRig& operator=(const GrabNicDeviceRig&) = delete;
 
-  NTSTATUS Add() { return mDriver.AddDevice(&mLower, mResources, &mDevice); }
+  NTSTATUS Add() { return mDriverRig->mDriver.AddDevice(&mLower, mResources, &mDevice); }
   NTSTATUS Pnp(UCHAR aMinor) {
     IRP lIrp;
     lIrp.mStack.MajorFunction = IRP_MJ_PNP;
     lIrp.mStack.MinorFunction = aMinor;
     lIrp.mStack.DeviceObject = mDevice->GetDeviceObject();
-    return mDriverObject.MajorFunction[IRP_MJ_PNP](mDevice->GetDeviceObject(), &lIrp);
+    return mDriverRig->mDriverObject.MajorFunction[IRP_MJ_PNP](mDevice->GetDeviceObject(), &lIrp);
   }
   // Adds and starts; the device must come up.
   void Start() {
@@ -152,4 +156,5 @@ class GrabNicDeviceRig {
   GrabNicDriver mDriver;
   GrabNicDevice* mDevice = nullptr;
   std::vector<HANDLE> mHandles;
+  GrabNicDeviceRig* mDriverRig;
 };

@@ -6,7 +6,10 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <iterator>
 
+#include "Controller.h"
+#include "FastStats.h"
 #include "GrabNicPeerFixture.h"
 #include "ImageStreamGenerator.h"
 #include "SyncContext.h"
@@ -125,6 +128,68 @@ TEST_F(GrabNicNetworkTest, ConnectRefusesWhatNamesNoDeviceAndSharingWhenItIsOff)
   EXPECT_EQ(mRig.Connect(lHandle, lOther), TB_STATUS_INVALID_ARGUMENT);
   // The pair was recorded: the device is given this address by BOOTP.
   EXPECT_EQ(Device().GetNameServer().GetAddressFromPhyAddress(kDeviceMac), kDeviceIp);
+}
+
+// Two adapters count in the driver's one block per unit, each found by its name in shared
+// memory: the device's events, every step of the work queue, the channel lists' operations and
+// the receivers' steps all move with the images each adapter receives.
+TEST_F(GrabNicNetworkTest, TwoAdaptersCountInTheDriversOneBlockPerUnit) {
+  const IoctlConnectInput lGiven =
+      GrabNicDeviceRig::ConnectRecord(IOCTL_CONNECT_ETH_GIVEN, IOCTL_CONNECT_IP_GIVEN, kDeviceMac, kDeviceIp);
+  OpenConnected(lGiven);  // the first adapter's handle, while it is the only one
+  constexpr std::array<UCHAR, 6> kSecondMac = {0x00, 0x0A, 0x1B, 0x00, 0x00, 0x02};
+  std::unique_ptr<TbEthernetSegment::Port> lSecondPort = mSegment.CreatePort();
+  GrabNicDeviceRig lSecond(lSecondPort.get(), kSecondMac, &mRig);
+  lSecond.Start();
+  Settle();
+  Ethernet::EthAddress lSecondMac;
+  std::memcpy(lSecondMac.mBytes, kSecondMac.data(), 6);
+  struct Block {
+    const char* mName;
+    ULONG mCount;
+    ULONG mCounter;  // one that every received image moves
+  };
+  const Block kBlocks[] = {
+      {"GrabNicDevice", GrabNicDevice::STAT_DEVICE_COUNTERS, GrabNicDevice::STAT_UDP},
+      {"Controller", Controller::STAT_COUNTERS, Controller::STAT_RUN},
+      {"ChannelList", ChannelList::STAT_COUNTERS, ChannelList::STAT_PUSH_WITH_FLAG},
+      {"DataReceiver", DataReceiver::STATISTICS_COUNTERS, DataReceiver::STAT_PACKET},
+  };
+  std::vector<ULONG> lBefore;
+  for (const Block& lBlock : kBlocks) lBefore.push_back(FastStats::ForUnit(lBlock.mName, lBlock.mCount).Get(lBlock.mCounter));
+  EXPECT_EQ(&Device().GetDeviceStatistics(), &lSecond.mDevice->GetDeviceStatistics());
+
+  HANDLE lSecondHandle = lSecond.Open();
+  ASSERT_EQ(lSecond.Connect(lSecondHandle, lGiven), TB_STATUS_SUCCESS);
+  GrabNicDevice* lDevices[2] = {&Device(), lSecond.mDevice};
+  const Ethernet::EthAddress lMacs[2] = {GrabNicDeviceRig::AdapterMac(), lSecondMac};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    ContextPtr lContext = lDevices[i]->GetContextList().FindContext(kDeviceMac);
+    ASSERT_TRUE(lContext);
+    ImageStreamGenerator lImage(3000, 1000, 21 + i);
+    std::vector<UCHAR> lBuffer(4096);
+    DriverSharedMemory lStatus{};
+    TestIrp lRead;
+    ASSERT_EQ(lContext->GetChannels().PushRequest(0, &lStatus, lBuffer.data(), 4096, &lRead.mIrp, false),
+              ChannelList::RESULT_DONE);
+    for (const auto& lPacket : lImage.mPackets) Send(UdpFrame(kDeviceMac, lMacs[i], kDeviceIp, kAdapterIp, 20202, 7, lPacket));
+    ASSERT_TRUE(lRead.mDone);
+    EXPECT_EQ(lRead.mStatus, TB_STATUS_SUCCESS);
+  }
+  for (size_t k = 0; k < std::size(kBlocks); ++k) {
+    SCOPED_TRACE(kBlocks[k].mName);
+    const FastStats& lStats = FastStats::ForUnit(kBlocks[k].mName, kBlocks[k].mCount);
+    EXPECT_EQ(lStats.GetCounterCount(), kBlocks[k].mCount);
+    // Shared memory named after the unit, not a private copy after a collision.
+    EXPECT_NE(lStats.GetMemory().GetSharedName().find(kBlocks[k].mName), std::string::npos);
+    EXPECT_STREQ(reinterpret_cast<const char*>(lStats.GetBlock()), FastStats::TAG);
+    EXPECT_GE(lStats.Get(kBlocks[k].mCounter) - lBefore[k], k == 2 ? 2u : 6u);
+  }
+  const FastStats& lDevice = Device().GetDeviceStatistics();
+  EXPECT_GT(lDevice.Get(GrabNicDevice::STAT_ISR), 0u);
+  EXPECT_GT(lDevice.Get(GrabNicDevice::STAT_COMPLETE_REQUEST), 0u);
+  EXPECT_GT(lDevice.Get(GrabNicDevice::STAT_COMPLETED_BY_RESULT), 0u);  // result 0
 }
 
 TEST_F(GrabNicNetworkTest, WithoutDeviceSharingASecondHandleIsRefused) {

@@ -25,7 +25,8 @@ bool TimeoutWord(LONG aWord, ULONG aDefault, bool* aSet, ULONG* aValue) {
     case IOCTL_TIMEOUT_UNCHANGED: *aSet = false; return true;
     default: break;
   }
-  if (aWord > TIMEOUT_LIMIT) return false;
+  // A negative word that is no special value is out of range as well.
+  if (aWord < 0 || aWord > TIMEOUT_LIMIT) return false;
   *aValue = static_cast<ULONG>(aWord);
   return true;
 }

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "FilterDriver.h"
 #include "FilterStatus.h"
+#include "KUserMemory.h"
 #include "KernelObjectManager.h"
 #include "TbDriverControl.h"
 #include "TbDriverRecords.h"
@@ -27,11 +29,13 @@ bool AlignedForStatus(const void* aBuffer) {
 }  // namespace
 
 Device::Device(ULONG aUnit, PacketEngine* aPacketEngine) : mUnit(aUnit), mEngine(aPacketEngine, this) {
+  GetDiagTool().AddTrace("Device::Device", this);
   KeInitializeTimer(&mTimer);
   KeInitializeDpc(&mTimerDpc, VerifyTimeoutLink, this);
 }
 
 Device::~Device() {
+  GetDiagTool().AddTrace("Device::~Device", this);
   if (mDeviceObject != nullptr) {
     // The object outlives this device while files of it are open: their requests find no
     // device behind it from now on, and the ones being handed over end first.
@@ -106,6 +110,36 @@ NTSTATUS Device::Read(IRP* aIrp) {
                                         aIrp));
 }
 
+NTSTATUS Device::ReadLocked(IRP* aIrp, bool aWithSetting) {
+  const ULONG lIn = aIrp->mStack.Parameters.DeviceIoControl.InputBufferLength;
+  if (lIn < (aWithSetting ? sizeof(IoctlReadData3Input) : sizeof(IoctlReadDataInput)))
+    return Complete(aIrp, TB_STATUS_INVALID_ARGUMENT);
+  // Both forms begin with channel, status block, image memory and its size; the flag word of
+  // the shorter form lies where the longer one's setting begins.
+  IoctlReadData3Input lRecord{};
+  std::memcpy(&lRecord, aIrp->AssociatedIrp.SystemBuffer,
+              aWithSetting ? sizeof(IoctlReadData3Input) : sizeof(IoctlReadDataInput));
+  ULONG lFlags = 0;
+  std::memcpy(&lFlags, static_cast<const UCHAR*>(aIrp->AssociatedIrp.SystemBuffer) + 16, 4);
+  // The addresses come from user mode: the caller's writable memory, or the request is refused
+  // before it pends. No status block: the receiver keeps one of its own.
+  DriverSharedMemory* lStatus = nullptr;
+  if (lRecord.mStatusBlock != 0) {
+    const KMemory lBlock = tbkernel::ProbeAndLockUserAddress(lRecord.mStatusBlock, DRIVER_SHARED_MEMORY_SIZE, true);
+    if (!lBlock.IsValid()) return Complete(aIrp, TB_STATUS_INVALID_ARGUMENT);
+    lStatus = static_cast<DriverSharedMemory*>(lBlock.VirtualAddress());
+  }
+  const KMemory lImage = tbkernel::ProbeAndLockUserAddress(lRecord.mBuffer, lRecord.mBufferSize, true);
+  if (!lImage.IsValid()) return Complete(aIrp, TB_STATUS_INVALID_ARGUMENT);
+  auto* lBuffer = static_cast<UCHAR*>(lImage.VirtualAddress());
+  FILE_OBJECT* lFile = aIrp->mStack.FileObject;
+  IoMarkIrpPending(aIrp);
+  return Pend(aIrp, aWithSetting ? mEngine.ReceiveData(lFile, lRecord.mChannel, lStatus, lBuffer, lRecord.mBufferSize,
+                                                       aIrp, lRecord.mSetting)
+                                 : mEngine.ReceiveData(lFile, lRecord.mChannel, lStatus, lBuffer, lRecord.mBufferSize,
+                                                       aIrp, lFlags != 0));
+}
+
 NTSTATUS Device::DeviceControl(IRP* aIrp) {
   FILE_OBJECT* lFile = aIrp->mStack.FileObject;
   const ULONG lCode = aIrp->mStack.Parameters.DeviceIoControl.IoControlCode;
@@ -162,12 +196,7 @@ NTSTATUS Device::DeviceControl(IRP* aIrp) {
       if (lIn < 16) return Complete(aIrp, TB_STATUS_INVALID_ARGUMENT);
       return Complete(aIrp, mEngine.AbortRequests(lFile, lWord));
     case IOCTL_READ_DATA2:
-      if (lIn < sizeof(IoctlReadDataInput)) return Complete(aIrp, TB_STATUS_INVALID_ARGUMENT);
-      // The record carries 32-bit user addresses, which cannot name memory of this process.
-      return Complete(aIrp, TB_STATUS_INVALID_ARGUMENT);
-    case IOCTL_READ_DATA3:
-      if (lIn < 288) return Complete(aIrp, TB_STATUS_INVALID_ARGUMENT);
-      return Complete(aIrp, TB_STATUS_INVALID_ARGUMENT);
+    case IOCTL_READ_DATA3: return ReadLocked(aIrp, lCode == IOCTL_READ_DATA3);
     default: return Complete(aIrp, TB_STATUS_NOT_IMPLEMENTED);
   }
 }

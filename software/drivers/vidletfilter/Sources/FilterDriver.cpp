@@ -27,8 +27,14 @@ DRIVER_OBJECT MakeDriverObject() {
 }  // namespace
 
 DRIVER_OBJECT* GetDriverObject() {
+  GetDiagTool();
   static DRIVER_OBJECT sDriver = MakeDriverObject();
   return &sDriver;
+}
+
+DiagTool& GetDiagTool() {
+  static DiagTool sTool("VidletFilter", "Driver", "DiagTool");
+  return sTool;
 }
 
 }  // namespace vidletfilter

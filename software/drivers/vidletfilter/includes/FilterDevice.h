@@ -36,6 +36,8 @@ class Device : public RequestManager {
  private:
   NTSTATUS DeviceControl(IRP* aIrp);
   NTSTATUS Read(IRP* aIrp);
+  // IOCTL_READ_DATA2 (status block and flag) and IOCTL_READ_DATA3 (status block and setting).
+  NTSTATUS ReadLocked(IRP* aIrp, bool aWithSetting);
   NTSTATUS Pend(IRP* aIrp, ULONG aStatus);
   static void VerifyTimeoutLink(PKDPC aDpc, PVOID aContext, PVOID aArgument1, PVOID aArgument2);
 

@@ -3,6 +3,7 @@
 // DEVICE_INFO reports before and after the adapter's address is learned.
 #include <gtest/gtest.h>
 
+#include "FilterDriver.h"
 #include "FilterRig.h"
 #include "FilterStatus.h"
 #include "TbDriverRequests.h"
@@ -59,6 +60,23 @@ TEST(FilterUnitTest, UnitsCountUpAndStartAgainOnlyWhenNoAdapterIsLeft) {
   EXPECT_EQ(lWan.OnInitialize(NdisMediumWan, vidletfilter::GetDriverObject()), TB_STATUS_NOT_IMPLEMENTED);
   EXPECT_EQ(lWan.GetDevice(), nullptr);
   lAdapters.clear();
+}
+
+// The driver's trace ring exists once the driver is loaded, in shared memory under its names,
+// and each control device's coming and going is traced in it.
+TEST(FilterDiagToolTest, TheDriversRingTracesEveryControlDevice) {
+  const DiagTool& lTool = vidletfilter::GetDiagTool();
+  EXPECT_STREQ(lTool.GetBlock().mNames[0], "VidletFilter");
+  EXPECT_STREQ(lTool.GetBlock().mNames[2], "DiagTool");
+  const ULONG lBefore = lTool.GetIndex();
+  {
+    vidletfilter::Adapter lAdapter;
+    ASSERT_EQ(lAdapter.OnInitialize(NdisMedium802_3, vidletfilter::GetDriverObject()), NDIS_STATUS_SUCCESS);
+  }
+  const std::string lRing(reinterpret_cast<const char*>(lTool.GetBlock().mRing) + lBefore,
+                          lTool.GetIndex() - lBefore);
+  EXPECT_NE(lRing.find("Device::Device-This=["), std::string::npos);
+  EXPECT_NE(lRing.find("Device::~Device-This=["), std::string::npos);
 }
 
 TEST(FilterUnitTest, AllAdaptersGoneNumbersStartAtZero) {
@@ -146,6 +164,32 @@ TEST(FilterControlTest, ShortOrOversizedInputsAreRefusedAtOnce) {
   EXPECT_EQ(lRig.Call(&lFile, IRP_MJ_CLOSE).mStatus, TB_STATUS_SUCCESS);
   EXPECT_TRUE(lRig.Last().mCompleted);
   EXPECT_EQ(lRig.mOutcomes[lRig.mOutcomes.size() - 2]->mStatus, TB_STATUS_ABORTED);
+}
+
+// The time-out words: their special values, the limit, and negative words that are none of
+// the special values, which would otherwise stand for some 49 days.
+TEST(FilterControlTest, TimeOutWordsOutsideTheirRangeAreRefused) {
+  FilterRig lRig;
+  lRig.Learn();
+  FILE_OBJECT lFile;
+  lRig.OpenConnected(&lFile);
+  struct Case {
+    LONG mFirstPacket;
+    LONG mRequest;
+    ULONG mStatus;
+  };
+  const Case kCases[] = {
+      {-1, -1, TB_STATUS_SUCCESS},        {-2, -3, TB_STATUS_SUCCESS},
+      {-4, -4, TB_STATUS_SUCCESS},        {0, 600000000, TB_STATUS_SUCCESS},
+      {600000001, -1, TB_STATUS_INVALID_ARGUMENT}, {-1, 600000001, TB_STATUS_INVALID_ARGUMENT},
+      {-5, -1, TB_STATUS_INVALID_ARGUMENT},        {-1, -5, TB_STATUS_INVALID_ARGUMENT},
+      {-1, static_cast<LONG>(0x80000000u), TB_STATUS_INVALID_ARGUMENT},
+  };
+  for (const Case& lCase : kCases) {
+    IoctlSetTimeoutInput lInput{-1, lCase.mFirstPacket, -1, lCase.mRequest, -1};
+    Outcome lOutcome = lRig.Control(&lFile, IOCTL_SET_TIMEOUT, &lInput, sizeof lInput, 0);
+    EXPECT_EQ(lOutcome.mStatus, lCase.mStatus) << lCase.mFirstPacket << " " << lCase.mRequest;
+  }
 }
 
 TEST(FilterControlTest, DeviceInfoReportsTheLearnedMacAndNoGroupAddress) {

@@ -4,11 +4,15 @@
 // stack unchanged.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <set>
 
 #include "FilterRig.h"
 #include "ImageStreamGenerator.h"
+#include "TbResultCodes.h"
 #include "TbStreamRecords.h"
+#include "Win32Memory.h"
 
 namespace {
 
@@ -117,6 +121,101 @@ TEST_P(FilterGrab, LostPacketsAreAskedForAgainAndOtherTrafficGoesUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, FilterGrab, ::testing::Values(Form::Whole, Form::LookAhead));
+
+// The read forms that name the caller's status block and image memory by address: the flag of
+// the shorter form, the setting (here a copy program that spreads 3 bytes over 4) of the longer
+// one, the receiver's own block when none is named, and memory that is not the caller's.
+TEST(FilterLockedReadTest, StatusBlockFlagAndSettingReachTheReceiver) {
+  FilterRig lRig;
+  lRig.Learn();
+  FILE_OBJECT lFile;
+  lRig.OpenConnected(&lFile);
+  constexpr ULONG kImage = 3 * 1024;
+  constexpr ULONG kMemory = 2 * 4096 + 4 * 1024;
+  auto* lMemory = static_cast<UCHAR*>(VirtualAlloc(nullptr, kMemory, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  ASSERT_NE(lMemory, nullptr);
+  auto Address = [&](ULONG aOffset) {
+    return static_cast<ULONG>(reinterpret_cast<std::uintptr_t>(lMemory + aOffset));
+  };
+  DataReceiverSetting lSpread = TbDefaultReceiverSetting();
+  lSpread.mCopyOpCount = 2;
+  lSpread.mCopyOps[0] = {0, 3};  // copy 3 bytes
+  lSpread.mCopyOps[1] = {6, 1};  // skip 1 in the buffer
+  struct Case {
+    bool mWithSetting;
+    bool mStatusBlock;
+    ULONG mFlags;        // of the shorter form
+    ULONG mImageStatus;  // in the trailer
+    ULONG mBufferSize;
+    ULONG mStatus;       // of the request
+    ULONG mResult;       // in the status block
+  };
+  const Case kCases[] = {
+      {false, true, 0, 0x01, kImage, TB_STATUS_UNEXPECTED_ERROR, TB_RESULT_IMAGE_ERROR},
+      {false, true, 1, 0x01, kImage, TB_STATUS_SUCCESS, TB_RESULT_OK},  // image errors accepted
+      {false, false, 0, 0, kImage, TB_STATUS_SUCCESS, TB_RESULT_OK},    // the receiver's own block
+      {true, true, 0, 0, kImage / 3 * 4, TB_STATUS_SUCCESS, TB_RESULT_OK},
+  };
+  ULONG lBlock = 40;
+  for (const Case& lCase : kCases) {
+    SCOPED_TRACE(testing::Message() << (lCase.mWithSetting ? "with setting" : "with flag ") << lCase.mFlags
+                                    << (lCase.mStatusBlock ? "" : ", no status block"));
+    std::memset(lMemory, 0xEE, kMemory);
+    ImageStreamGenerator lStream(kImage, PACKET_SIZE, ++lBlock);
+    lStream.mTrailer.mImageStatus = lCase.mImageStatus;
+    lStream.Build();
+    IoctlReadData3Input lRecord{};
+    lRecord.mChannel = 0;
+    lRecord.mStatusBlock = lCase.mStatusBlock ? Address(0) : 0;
+    lRecord.mBuffer = Address(4096);
+    lRecord.mBufferSize = lCase.mBufferSize;
+    if (lCase.mWithSetting) {
+      lRecord.mSetting = lSpread;
+    } else {
+      std::memcpy(reinterpret_cast<UCHAR*>(&lRecord) + 16, &lCase.mFlags, 4);
+    }
+    lRig.Control(&lFile, lCase.mWithSetting ? IOCTL_READ_DATA3 : IOCTL_READ_DATA2, &lRecord,
+                 lCase.mWithSetting ? sizeof(IoctlReadData3Input) : sizeof(IoctlReadDataInput));
+    std::shared_ptr<Outcome> lGrab = lRig.LastShared();
+    ASSERT_EQ(lGrab->mReturned, STATUS_PENDING);
+    for (const auto& lPacket : lStream.mPackets) {
+      Frame lFrame = UdpFrame(Mac(FilterRig::DEVICE), Mac(FilterRig::LOCAL), Ip(FilterRig::DEVICE),
+                              Ip(FilterRig::LOCAL), DEVICE_DATA_PORT, vidletfilter::Context::SOURCE_PORT_BASE, lPacket);
+      lRig.mAdapter.OnReceive(lFrame.data(), static_cast<ULONG>(lFrame.size()));
+    }
+    ASSERT_TRUE(lGrab->mCompleted);
+    EXPECT_EQ(lGrab->mStatus, lCase.mStatus);
+    const auto* lStatus = reinterpret_cast<const DriverSharedMemory*>(lMemory);
+    if (lCase.mStatusBlock) {
+      EXPECT_EQ(lStatus->mResult, lCase.mResult);
+      EXPECT_EQ(lStatus->mSize, lCase.mBufferSize);
+      EXPECT_EQ(lStatus->mImageID, lBlock);
+    } else {
+      EXPECT_EQ(lMemory[0], 0xEE);  // nobody wrote there
+    }
+    const UCHAR* lImage = lMemory + 4096;
+    for (ULONG i = 0; i < kImage; ++i) {
+      const ULONG lAt = lCase.mWithSetting ? i / 3 * 4 + i % 3 : i;
+      ASSERT_EQ(lImage[lAt], lStream.mImage[i]) << i;
+    }
+    if (lCase.mWithSetting) {
+      EXPECT_EQ(lImage[3], 0xEE);  // the spread byte is left alone
+    }
+    EXPECT_EQ(lImage[lCase.mBufferSize], 0xEE);
+  }
+
+  // Memory the caller does not have is refused before anything pends.
+  IoctlReadData3Input lNowhere{};
+  lNowhere.mStatusBlock = Address(0);
+  lNowhere.mBuffer = 0x1000;
+  lNowhere.mBufferSize = kImage;
+  for (ULONG lCode : {IOCTL_READ_DATA2, IOCTL_READ_DATA3}) {
+    Outcome lOutcome = lRig.Control(&lFile, lCode, &lNowhere, sizeof lNowhere);
+    EXPECT_TRUE(lOutcome.mCompleted);
+    EXPECT_EQ(lOutcome.mStatus, TB_STATUS_INVALID_ARGUMENT);
+  }
+  VirtualFree(lMemory, 0, MEM_RELEASE);
+}
 
 TEST(FilterConnectTest, ArpReplyTeachesTheDeviceMacOnceAndPacketDataLeavesForTheDataPort) {
   FilterRig lRig;

@@ -21,6 +21,7 @@ ChannelList::~ChannelList() {
 }
 
 ChannelContext* ChannelList::Head() {
+  Count(STAT_HEAD);
   KIRQL lOld;
   KeAcquireSpinLock(&mLock, &lOld);
   ChannelContext* lFirst = mFirst;
@@ -29,6 +30,7 @@ ChannelContext* ChannelList::Head() {
 }
 
 ChannelContext* ChannelList::Find(ULONG aChannel) {
+  Count(STAT_FIND);
   for (ChannelContext* lChannel = Head(); lChannel != nullptr; lChannel = lChannel->mNext) {
     if (lChannel->GetChannel() == aChannel) return lChannel;
   }
@@ -36,6 +38,7 @@ ChannelContext* ChannelList::Find(ULONG aChannel) {
 }
 
 ChannelContext* ChannelList::CreateChannel(ULONG aChannel) {
+  Count(STAT_CREATE);
   void* lMemory = ExAllocatePoolWithTag(NonPagedPool, sizeof(ChannelContext), ChannelContext::POOL_TAG);
   if (lMemory == nullptr) return nullptr;
   ChannelContext* lChannel = new (lMemory) ChannelContext(aChannel, mManager, mRetryEngine);
@@ -54,6 +57,7 @@ ChannelContext* ChannelList::CreateChannel(ULONG aChannel) {
 }
 
 ChannelContext* ChannelList::FindOrCreate(ULONG aChannel) {
+  Count(STAT_FIND_OR_CREATE);
   ChannelContext* lChannel = Find(aChannel);
   return lChannel != nullptr ? lChannel : CreateChannel(aChannel);
 }
@@ -66,6 +70,7 @@ ULONG PushAnswer(ULONG aResult) {
 }  // namespace
 
 ULONG ChannelList::PushRequest(ULONG aChannel, UCHAR* aBuffer, ULONG aSize, PVOID aToken) {
+  Count(STAT_PUSH_PLAIN);
   ChannelContext* lChannel = FindOrCreate(aChannel);
   if (lChannel == nullptr) return RESULT_NO_MEMORY;
   return PushAnswer(lChannel->PushRequest(aBuffer, aSize, aToken));
@@ -73,6 +78,7 @@ ULONG ChannelList::PushRequest(ULONG aChannel, UCHAR* aBuffer, ULONG aSize, PVOI
 
 ULONG ChannelList::PushRequest(ULONG aChannel, DriverSharedMemory* aStatus, UCHAR* aBuffer,
                                ULONG aSize, PVOID aToken, bool aAcceptImageErrors) {
+  Count(STAT_PUSH_WITH_FLAG);
   ChannelContext* lChannel = FindOrCreate(aChannel);
   if (lChannel == nullptr) return RESULT_NO_MEMORY;
   return PushAnswer(lChannel->PushRequest(aStatus, aBuffer, aSize, aToken, aAcceptImageErrors));
@@ -80,49 +86,58 @@ ULONG ChannelList::PushRequest(ULONG aChannel, DriverSharedMemory* aStatus, UCHA
 
 ULONG ChannelList::PushRequest(ULONG aChannel, DriverSharedMemory* aStatus, UCHAR* aBuffer,
                                ULONG aSize, PVOID aToken, const DataReceiverSetting& aSetting) {
+  Count(STAT_PUSH_WITH_SETTING);
   ChannelContext* lChannel = FindOrCreate(aChannel);
   if (lChannel == nullptr) return RESULT_NO_MEMORY;
   return PushAnswer(lChannel->PushRequest(aStatus, aBuffer, aSize, aToken, aSetting));
 }
 
 void ChannelList::SetFirstPacketTimeout(ULONG aMilliseconds) {
+  Count(STAT_SET_FIRST_PACKET_TIMEOUT);
   mFirstPacketTimeout = aMilliseconds;
   mStored |= STORED_FIRST_PACKET;
   ForEach([&](ChannelContext& aChannel) { aChannel.GetReceiver().SetFirstPacketTimeout(aMilliseconds); });
 }
 
 void ChannelList::SetPacketTimeout(ULONG aMilliseconds) {
+  Count(STAT_SET_PACKET_TIMEOUT);
   mPacketTimeout = aMilliseconds;
   mStored |= STORED_PACKET;
   ForEach([&](ChannelContext& aChannel) { aChannel.GetReceiver().SetPacketTimeout(aMilliseconds); });
 }
 
 void ChannelList::SetRequestTimeout(ULONG aMilliseconds) {
+  Count(STAT_SET_REQUEST_TIMEOUT);
   mRequestTimeout = aMilliseconds;
   mStored |= STORED_REQUEST;
   ForEach([&](ChannelContext& aChannel) { aChannel.GetReceiver().SetRequestTimeout(aMilliseconds); });
 }
 
 void ChannelList::SendResendRequests() {
+  Count(STAT_SEND_RESENDS);
   ForEach([](ChannelContext& aChannel) { aChannel.GetReceiver().SendResendRequests(); });
 }
 
 void ChannelList::VerifyTimeout() {
+  Count(STAT_VERIFY_TIMEOUT);
   ForEach([](ChannelContext& aChannel) { aChannel.GetReceiver().VerifyTimeout(); });
 }
 
 void ChannelList::AbordPendingRequest() {
+  Count(STAT_ABORT);
   ForEach([](ChannelContext& aChannel) { aChannel.AbordPendingRequest(); });
 }
 
 bool ChannelList::IsRequestPending() {
+  Count(STAT_IS_PENDING);
   for (ChannelContext* lChannel = Head(); lChannel != nullptr; lChannel = lChannel->mNext) {
     if (lChannel->GetReceiver().IsRequestPending()) return true;
   }
   return false;
 }
 
-void ChannelList::SetStatistics(FastStats* aReceiver, FastStats* aRequests) {
+void ChannelList::SetStatistics(FastStats* aReceiver, FastStats* aRequests, FastStats* aList) {
+  mListStatistics = aList;
   mReceiverStatistics = aReceiver;
   mRequestStatistics = aRequests;
   ForEach([&](ChannelContext& aChannel) {

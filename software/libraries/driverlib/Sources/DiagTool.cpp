@@ -3,10 +3,12 @@
 #include "DiagnosticName.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 DiagTool::DiagTool(const char* aFirst, const char* aSecond, const char* aThird)
     : mMemory(aFirst, aSecond, sizeof(Block)), mBlock(reinterpret_cast<Block*>(mMemory.GetBytes())) {
+  mBlock->mObject = static_cast<ULONG>(reinterpret_cast<std::uintptr_t>(this));
   const char* lNames[3] = {aFirst, aSecond, aThird};
   for (int i = 0; i < 3; ++i) TbCopyDiagnosticName(mBlock->mNames[i], NAME_SIZE, lNames[i]);
   mBlock->mIndex = 0;

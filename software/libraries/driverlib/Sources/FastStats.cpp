@@ -3,6 +3,10 @@
 #include "DiagnosticName.h"
 
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
 
 #include "KernelInterlocked.h"
 
@@ -12,6 +16,15 @@ FastStats::FastStats(const char* aUnitName, ULONG aCounterCount)
   UCHAR* lBlock = mMemory.GetBytes();
   std::memcpy(lBlock, TAG, std::strlen(TAG) + 1);
   TbCopyDiagnosticName(lBlock + TAG_SIZE, NAME_SIZE, aUnitName);
+}
+
+FastStats& FastStats::ForUnit(const char* aUnitName, ULONG aCounterCount) {
+  static std::mutex sLock;
+  static std::map<std::string, std::unique_ptr<FastStats>> sBlocks;
+  std::lock_guard<std::mutex> lGuard(sLock);
+  std::unique_ptr<FastStats>& lBlock = sBlocks[aUnitName];
+  if (!lBlock) lBlock = std::make_unique<FastStats>(aUnitName, aCounterCount);
+  return *lBlock;
 }
 
 ULONG* FastStats::Counter(ULONG aIndex) const {

@@ -45,10 +45,32 @@ class ChannelList {
   void AbordPendingRequest();
   bool IsRequestPending();
 
-  // Statistics blocks shared by the driver's receivers (null: not counted).
-  void SetStatistics(FastStats* aReceiver, FastStats* aRequests);
+  // The counters of the lists' block: the calls of each operation.
+  static constexpr ULONG STAT_COUNTERS = 31;
+  enum Counter : ULONG {
+    STAT_PUSH_PLAIN = 0,
+    STAT_PUSH_WITH_FLAG = 1,
+    STAT_PUSH_WITH_SETTING = 2,
+    STAT_FIND = 3,
+    STAT_FIND_OR_CREATE = 4,
+    STAT_CREATE = 5,
+    STAT_HEAD = 6,
+    STAT_SET_FIRST_PACKET_TIMEOUT = 7,
+    STAT_SET_PACKET_TIMEOUT = 8,
+    STAT_SET_REQUEST_TIMEOUT = 9,
+    STAT_SEND_RESENDS = 10,
+    STAT_VERIFY_TIMEOUT = 11,
+    STAT_ABORT = 12,
+    STAT_IS_PENDING = 13,
+  };
+
+  // Statistics blocks shared by the driver's receivers and lists (null: not counted).
+  void SetStatistics(FastStats* aReceiver, FastStats* aRequests, FastStats* aList = nullptr);
 
  private:
+  void Count(Counter aCounter) {
+    if (mListStatistics != nullptr) mListStatistics->Increment(aCounter);
+  }
   ChannelContext* Head();
   ChannelContext* FindOrCreate(ULONG aChannel);
   ChannelContext* CreateChannel(ULONG aChannel);
@@ -68,4 +90,5 @@ class ChannelList {
   RetryEngine* mRetryEngine;
   FastStats* mReceiverStatistics = nullptr;
   FastStats* mRequestStatistics = nullptr;
+  FastStats* mListStatistics = nullptr;
 };

@@ -3,6 +3,8 @@
 // without a lock by the filter's code paths, as its callers serialise themselves.
 #pragma once
 
+#include <cstddef>
+
 #include "DiagnosticMemory.h"
 #include "Win32Types.h"
 
@@ -11,7 +13,10 @@ class DiagTool {
   static constexpr ULONG NAME_SIZE = 32;
   static constexpr ULONG RING_SIZE = 32767;
 
+  // The slot at 0 is the object's own (its address, cut to 32 bits): the names that tag the
+  // block follow it.
   struct Block {
+    ULONG mObject;
     char mNames[3][NAME_SIZE];
     ULONG mIndex;
     UCHAR mRing[RING_SIZE];
@@ -35,3 +40,7 @@ class DiagTool {
   DiagnosticMemory mMemory;
   Block* mBlock;
 };
+
+static_assert(offsetof(DiagTool::Block, mNames) == 4);
+static_assert(offsetof(DiagTool::Block, mIndex) == 100);
+static_assert(offsetof(DiagTool::Block, mRing) == 104);

@@ -14,6 +14,10 @@ class FastStats {
   static constexpr ULONG COUNTERS_OFFSET = TAG_SIZE + NAME_SIZE;
 
   FastStats(const char* aUnitName, ULONG aCounterCount);
+  // The one block of a unit of the driver, made on first use with aCounterCount counters and
+  // kept until the driver goes: every adapter counts in it, so a second adapter's block is no
+  // copy that collides with the first's name.
+  static FastStats& ForUnit(const char* aUnitName, ULONG aCounterCount);
 
   void Increment(ULONG aIndex);
   ULONG Get(ULONG aIndex) const;

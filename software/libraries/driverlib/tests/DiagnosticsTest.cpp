@@ -58,6 +58,16 @@ TEST(DiagToolTest, EntriesCarryTheirEndMarkAndCrossTheRingEnd) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(lBlock.mRing)), lFirst);
   EXPECT_EQ(lTool.GetIndex(), lFirst.size() + 1);
   EXPECT_EQ(lBlock.mRing[lTool.GetIndex()], 0xFF);
+  // As an outside reader sees it: the object's slot, the three names at 4, 36 and 68, the
+  // index at 100 and the ring at 104.
+  const auto* lBytes = reinterpret_cast<const UCHAR*>(&lBlock);
+  EXPECT_STREQ(reinterpret_cast<const char*>(lBytes + 4), "VidletFilter");
+  EXPECT_STREQ(reinterpret_cast<const char*>(lBytes + 36), "Driver");
+  EXPECT_STREQ(reinterpret_cast<const char*>(lBytes + 68), "DiagTool");
+  ULONG lIndex = 0;
+  std::memcpy(&lIndex, lBytes + 100, 4);
+  EXPECT_EQ(lIndex, lFirst.size() + 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(lBytes + 104)), lFirst);
 
   std::string lLong(100, 'x');
   while (lTool.GetIndex() < DiagTool::RING_SIZE - 50) lTool.AddTrace("Unit", lLong.c_str());

@@ -272,14 +272,15 @@ ULONG TbEngineDriver::IssueSend(const void* aBuffer, ULONG aSize, ULONG aAddress
   }
   lInput.mImageSize = aSize;
   lInput.mStatusBlock = lBlock;
-  // A group g stands for 224.64.(g & 0xFF).(g >> 8); the port stays the one given.
+  // A group g stands for 224.64.(g & 0xFF).(g >> 8), and its data port is g itself: that is
+  // where every receiver of the group listens for its first channel.
   const USHORT lGroup = GetMulticastGroup();
   const ULONG lDestination =
       lGroup == 0 ? aAddress
                   : (224u | (64u << 8) | (static_cast<ULONG>(lGroup & 0xFF) << 16) |
                      (static_cast<ULONG>(lGroup >> 8) << 24));
   TbPutLE32(lInput.mDestinationIPAddress, lDestination);
-  lInput.mDestinationPort = aPort;
+  lInput.mDestinationPort = lGroup == 0 ? aPort : lGroup;
   ULONG lPacketSize = 0;
   ReadRegister(REGISTER_PACKET_SIZE, &lPacketSize);
   lInput.mPacketSize = static_cast<USHORT>(lPacketSize & PACKET_SIZE_MASK);

@@ -9,7 +9,8 @@
 //    destinations.
 //  - The engine's own completion block serves one send at a time: a send without its own
 //    TbEngineSharedMemory while another such send is in flight is refused with 28.
-//  - With a multicast group the block goes to the group's address and to the port given.
+//  - With a multicast group g the block goes to the group's address and to port g, where the
+//    group's receivers take their first channel.
 //  - Without a result event a send waits for its own completion.
 //  - Request records carry 32-bit addresses: a buffer the driver cannot reach is refused
 //    with 18 (memory from VirtualAlloc always fits).

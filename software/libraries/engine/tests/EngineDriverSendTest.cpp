@@ -220,23 +220,44 @@ TEST_F(EngineDriverSendTest, ASecondSendWithoutSharedMemoryIsRefusedWhileTheFirs
   EXPECT_EQ(mHosts.Take(6002).size(), 5u);
 }
 
-// A group's block goes to the group's address and Ethernet address, on the port given.
-TEST_F(EngineDriverSendTest, AMulticastBlockGoesToTheGroupOnThePortGiven) {
+// A group's block goes to the group's address and Ethernet address, on the group's own port;
+// the kit's receiver connected to that group takes it as its first channel's image.
+TEST_F(EngineDriverSendTest, AMulticastBlockGoesToTheGroupsPortWhereTheGroupsReceiverTakesIt) {
   mEngine->WriteConfig(TbEngine::CONFIG_MULTICAST_GROUP, static_cast<USHORT>(0x0201));
-  ImageBuffer lImage(900, 5);
+  ImageBuffer lImage(3000, 5);
   TbEngineSharedMemory lShared;
   TbResultEvent lDone(false, false);
   ASSERT_EQ(mEngine->SendData(lImage.mBytes, lImage.mSize, EngineAddress(kHostIp), 5000, &lDone, &lShared, false),
             0u);
   EXPECT_EQ(Completion(lDone), 0u);
-  std::vector<Datagram> lPackets = mHosts.Take(5000);
-  ASSERT_EQ(lPackets.size(), 1u);
+  std::vector<Datagram> lPackets = mHosts.Take(513);
+  ASSERT_EQ(lPackets.size(), 3u);
+  EXPECT_TRUE(mHosts.Take(5000).empty());  // never the port given for a single host
   const IP::IPAddress kGroup{{224, 64, 1, 2}};
   const Ethernet::EthAddress kGroupMac{{0x01, 0x00, 0x5E, 0x40, 0x01, 0x02}};
   EXPECT_EQ(lPackets[0].mDestination, kGroup);
   EXPECT_EQ(lPackets[0].mDestinationMac, kGroupMac);
-  EXPECT_TRUE(mHosts.Take(513).empty());  // never the group number as the port
   EXPECT_EQ(Reassemble(lPackets, lImage.mSize, kPacketSize), lImage.Bytes());
+
+  // The same datagrams, as another device of the group sends them, reach a handle connected to
+  // that device and group.
+  HANDLE lReceiver = OpenConnected(
+      GrabNicDeviceRig::ConnectRecord(IOCTL_CONNECT_ETH_GIVEN, IOCTL_CONNECT_IP_GIVEN, kOtherMac, kOtherIp, 0x0201));
+  ASSERT_TRUE(DeviceIoControl(lReceiver, IOCTL_RESET_ACK, nullptr, 0, nullptr, 0, nullptr, nullptr));
+  IoctlReadDataInput lRead{};
+  std::vector<UCHAR> lBuffer(DRIVER_SHARED_MEMORY_SIZE + lImage.mSize);
+  OVERLAPPED lOverlapped{};
+  DWORD lBytes = 0;
+  if (!DeviceIoControl(lReceiver, IOCTL_READ_DATA, &lRead, sizeof(lRead), lBuffer.data(),
+                       static_cast<DWORD>(lBuffer.size()), &lBytes, &lOverlapped)) {
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+  }
+  for (const Datagram& lPacket : lPackets) {
+    mPeer.Send(UdpFrame(kOtherMac, kGroupMac, kOtherIp, kGroup, lPacket.mSourcePort, lPacket.mDestinationPort,
+                        lPacket.mPayload));
+  }
+  ASSERT_TRUE(GetOverlappedResult(lReceiver, &lOverlapped, &lBytes, TRUE)) << GetLastError();
+  EXPECT_TRUE(std::equal(lImage.mBytes, lImage.mBytes + lImage.mSize, lBuffer.begin() + DRIVER_SHARED_MEMORY_SIZE));
 }
 
 // Buffers the driver's 32-bit fields cannot name are refused before the driver sees them.

@@ -9,6 +9,7 @@
 #include "TbSharedMemory.h"
 #include "TbStreamRecords.h"
 #include "Win32Error.h"
+#include "Win32Memory.h"
 #include "Win32Sync.h"
 
 namespace {
@@ -59,7 +60,7 @@ void TbDriverDataChannel::SetTimeouts(ULONG aFirstPacket, ULONG aPacket, ULONG a
 
 ULONG TbDriverDataChannel::Receive(void* aBuffer, ULONG aSize, TbSharedMemory& aStatus,
                                    TbResultEvent& aEvent, const TbErrorInterface& aError,
-                                   const DataReceiverSetting*) {
+                                   const DataReceiverSetting* aSetting) {
   if (aBuffer == nullptr || aSize == 0 || !aStatus.IsValid() ||
       aSize > 0xFFFFFFFFu - DRIVER_SHARED_MEMORY_SIZE) {
     return aError.SetErrorInfo("Invalid receive buffer", TB_RESULT_INVALID_ARGUMENT, __FILE__,
@@ -77,13 +78,43 @@ ULONG TbDriverDataChannel::Receive(void* aBuffer, ULONG aSize, TbSharedMemory& a
   }
   IoctlReadDataInput& lRecord = lRequest->mRecord;
   lRecord.mChannel = mChannel;
-  const ULONG lStatusAddress = LowAddress(aStatus.GetInternal(), DRIVER_SHARED_MEMORY_SIZE);
-  const ULONG lImageAddress = LowAddress(aBuffer, aSize);
-  const bool lDirect = mLockedForm && lStatusAddress != 0 && lImageAddress != 0;
+  ULONG lStatusAddress = LowAddress(aStatus.GetInternal(), DRIVER_SHARED_MEMORY_SIZE);
+  ULONG lImageAddress = LowAddress(aBuffer, aSize);
+  const bool lLow = lStatusAddress != 0 && lImageAddress != 0;
+  if (aSetting != nullptr && !lLow) {
+    // A copy program may leave bytes of the buffer to another request (the other half of a
+    // pair): copied out whole from a block of ours, it would overwrite them.
+    if (aSetting->mCopyOpCount != 0) {
+      CloseHandle(lRequest->mOverlapped.hEvent);
+      return aError.SetErrorInfo("The buffer lies beyond the driver's reach", TB_RESULT_INVALID_ARGUMENT,
+                                 __FILE__, __LINE__, 0);
+    }
+    // A plain copy goes through a block of ours that the driver reaches.
+    lRequest->mLowStaging = static_cast<UCHAR*>(VirtualAlloc(
+        nullptr, DRIVER_SHARED_MEMORY_SIZE + static_cast<SIZE_T>(aSize), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    lStatusAddress = LowAddress(lRequest->mLowStaging, DRIVER_SHARED_MEMORY_SIZE + aSize);
+    if (lStatusAddress == 0) {
+      if (lRequest->mLowStaging != nullptr) VirtualFree(lRequest->mLowStaging, 0, MEM_RELEASE);
+      CloseHandle(lRequest->mOverlapped.hEvent);
+      return aError.SetErrorInfo("Not enough memory", TB_RESULT_NOT_ENOUGH_MEMORY, __FILE__, __LINE__, 0);
+    }
+    lImageAddress = lStatusAddress + DRIVER_SHARED_MEMORY_SIZE;
+  }
+  const bool lDirect = aSetting == nullptr && mLockedForm && lLow;
   aEvent.Reset();
   std::lock_guard<std::mutex> lGuard(mLock);
   bool lStarted = false;
-  if (lDirect) {
+  if (aSetting != nullptr) {
+    // The request's own setting (copy program, sync group and slot) goes with it.
+    IoctlReadData3Input lWithSetting{};
+    lWithSetting.mChannel = mChannel;
+    lWithSetting.mStatusBlock = lStatusAddress;
+    lWithSetting.mBuffer = lImageAddress;
+    lWithSetting.mBufferSize = aSize;
+    lWithSetting.mSetting = *aSetting;
+    lStarted = mDriver.IoControlOverlapped(IOCTL_READ_DATA3, &lWithSetting, sizeof(lWithSetting), nullptr, 0,
+                                           nullptr, &lRequest->mOverlapped, false);
+  } else if (lDirect) {
     lRecord.mStatusBlock = lStatusAddress;
     lRecord.mBuffer = lImageAddress;
     lRecord.mBufferSize = aSize;
@@ -98,11 +129,12 @@ ULONG TbDriverDataChannel::Receive(void* aBuffer, ULONG aSize, TbSharedMemory& a
   if (!lStarted) {
     const ULONG lStatus = GetLastError();
     CloseHandle(lRequest->mOverlapped.hEvent);
+    if (lRequest->mLowStaging != nullptr) VirtualFree(lRequest->mLowStaging, 0, MEM_RELEASE);
     TbString lText("The driver refused the receive => ");
     const ULONG lCode = TbDriverResult(lStatus, lText);
     return aError.SetErrorInfo(lText.c_str_ascii(), lCode, __FILE__, __LINE__, lStatus);
   }
-  ++(lDirect ? mDirect : mStaged);
+  ++(aSetting != nullptr ? mWithSetting : lDirect ? mDirect : mStaged);
   mPending.push_back(std::move(lRequest));
   mChanged.notify_all();
   return TB_RESULT_OK;
@@ -165,6 +197,12 @@ void TbDriverDataChannel::Finish(Request& aRequest) {
                 DRIVER_SHARED_MEMORY_SIZE);
     std::memcpy(aRequest.mBuffer, aRequest.mStaging.data() + DRIVER_SHARED_MEMORY_SIZE,
                 aRequest.mSize);
+  }
+  if (aRequest.mLowStaging != nullptr) {
+    std::memcpy(aRequest.mStatus->GetInternal(), aRequest.mLowStaging, DRIVER_SHARED_MEMORY_SIZE);
+    std::memcpy(aRequest.mBuffer, aRequest.mLowStaging + DRIVER_SHARED_MEMORY_SIZE, aRequest.mSize);
+    VirtualFree(aRequest.mLowStaging, 0, MEM_RELEASE);
+    aRequest.mLowStaging = nullptr;
   }
   aRequest.mEvent->SignalResult(lResult);
 }

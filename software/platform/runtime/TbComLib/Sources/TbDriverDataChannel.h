@@ -8,8 +8,13 @@
 //   blocks provide. Other memory, and every read through the filter driver, goes by the plain
 //   form (IOCTL_READ_DATA: status block and image in one block of this channel's), copied out
 //   to the caller's memory before the event is signalled.
-// - A request's own receive setting is not carried by the drivers' read requests: the driver
-//   applies its default (resends on gaps, time-outs and a new block).
+// - A request with its own receive setting (a copy program, a sync group and slot: the two
+//   halves of a medium pair) goes by the form that carries it (IOCTL_READ_DATA3), through
+//   either driver, straight into the caller's memory below 4 GiB. Above it, a plain copy goes
+//   through a block of this channel's below 4 GiB; a copy program is refused with 18, since it
+//   may leave bytes of the buffer to another request that a copy-out would overwrite.
+//   Requests without a setting get the driver's default (resends on gaps, time-outs and a new
+//   block).
 // - Requests complete in the order they were queued (the receiver's order); one thread per
 //   channel waits for them and signals the events with the driver status mapped to a result
 //   code (the driver link's table).
@@ -50,6 +55,8 @@ class TbDriverDataChannel : public TbDataChannel {
   // How many receives went straight into the caller's memory, and how many by the plain form.
   ULONG GetDirectCount() const { return mDirect; }
   ULONG GetStagedCount() const { return mStaged; }
+  // How many went with their own setting.
+  ULONG GetWithSettingCount() const { return mWithSetting; }
 
  private:
   struct Request {
@@ -60,6 +67,7 @@ class TbDriverDataChannel : public TbDataChannel {
     UCHAR* mBuffer = nullptr;
     ULONG mSize = 0;
     std::vector<UCHAR> mStaging;  // the plain form: status block, then the image
+    UCHAR* mLowStaging = nullptr;  // the same below 4 GiB, for a setting's plain copy
   };
   void Run();
   void Finish(Request& aRequest);
@@ -74,4 +82,5 @@ class TbDriverDataChannel : public TbDataChannel {
   std::thread mThread;
   ULONG mDirect = 0;  // under mLock
   ULONG mStaged = 0;
+  ULONG mWithSetting = 0;
 };

@@ -5,6 +5,7 @@
 // data port; an abort ends what is pending with 1; the driver's statuses become result codes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
@@ -70,6 +71,12 @@ class DriverChannelTest : public GrabNicPeerFixture {
                     aPayload);
   }
 
+  std::string ErrorText() const {
+    TbErrorInfo lInfo;
+    mErrors.GetErrorInfo(&lInfo);
+    return lInfo.mMessage;
+  }
+
   TbErrorInterface mErrors;
   LinkDrv mDriver;
   std::unique_ptr<TbDriverDataChannel> mChannel;
@@ -102,6 +109,63 @@ TEST_F(DriverChannelTest, ImagesArriveWholeThroughLossIntoEitherKindOfMemory) {
     EXPECT_EQ(lBuffer.GetSharedMemory().GetLostPacketCount(), 4u);
     EXPECT_TRUE(std::equal(lImage.mImage.begin(), lImage.mImage.end(), lCase.mMemory)) << lBlock;
   }
+}
+
+// Each request's own setting reaches the driver: two requests into one buffer, each with a
+// copy program that leaves the other's units alone, give the two images interleaved (the two
+// halves of an interlaced pair). A plain setting over memory of the caller's above 4 GiB goes
+// through the channel's own block; a copy program there is refused, for a copy-out would
+// overwrite the other request's bytes.
+TEST_F(DriverChannelTest, EachRequestsSettingReachesTheDriver) {
+  constexpr ULONG kUnit = 100;
+  constexpr ULONG kHalf = 30 * kUnit;
+  TbSimpleMemoryManager lManager(1);
+  void* lLow = nullptr;
+  ASSERT_EQ(lManager.AllocateBuffer(2 * kHalf, &lLow), 0u);
+  auto* lMemory = static_cast<UCHAR*>(lLow);
+  std::memset(lMemory, 0xEE, 2 * kHalf);
+  DataReceiverSetting lSettings[2] = {TbDefaultReceiverSetting(), TbDefaultReceiverSetting()};
+  lSettings[0].mCopyOps[0] = {0, kUnit};  // copy a unit
+  lSettings[0].mCopyOps[1] = {6, kUnit};  // leave one
+  lSettings[1].mCopyOps[0] = {6, kUnit};
+  lSettings[1].mCopyOps[1] = {0, kUnit};
+  lSettings[0].mCopyOpCount = lSettings[1].mCopyOpCount = 2;
+  std::vector<std::unique_ptr<TbSimpleBuffer>> lBuffers;
+  for (const DataReceiverSetting& lSetting : lSettings) {
+    lBuffers.push_back(std::make_unique<TbSimpleBuffer>(lMemory, 2 * kHalf, 0));
+    ASSERT_EQ(mChannel->Receive(lMemory, 2 * kHalf, lBuffers.back()->GetSharedMemory(),
+                                lBuffers.back()->GetResultEvent(), mErrors, &lSetting),
+              0u)
+        << ErrorText();
+  }
+  EXPECT_EQ(mChannel->GetWithSettingCount(), 2u);
+  const ImageStreamGenerator lImages[2] = {{kHalf, kPacketSize, 51}, {kHalf, kPacketSize, 52}};
+  for (int i = 0; i < 2; ++i) {
+    Stream(lImages[i], {1});
+    ASSERT_EQ(lBuffers[i]->GetResultEvent().WaitUntilSignaled(INFINITE), 0u) << i;
+    EXPECT_EQ(lBuffers[i]->GetSharedMemory().GetImageID(), 51u + i);
+  }
+  for (ULONG lAt = 0; lAt < 2 * kHalf; ++lAt) {
+    const ULONG lUnit = lAt / kUnit;
+    const ULONG lFrom = lUnit / 2 * kUnit + lAt % kUnit;
+    ASSERT_EQ(lMemory[lAt], lImages[lUnit % 2].mImage[lFrom]) << lAt;
+  }
+
+  std::vector<UCHAR> lHigh(kHalf);
+  TbSimpleBuffer lPlain(lHigh.data(), kHalf, 0);
+  const DataReceiverSetting lDefault = TbDefaultReceiverSetting();
+  ASSERT_EQ(mChannel->Receive(lHigh.data(), kHalf, lPlain.GetSharedMemory(), lPlain.GetResultEvent(), mErrors,
+                              &lDefault),
+            0u);
+  ImageStreamGenerator lImage(kHalf, kPacketSize, 53);
+  Stream(lImage, {});
+  ASSERT_EQ(lPlain.GetResultEvent().WaitUntilSignaled(INFINITE), 0u);
+  EXPECT_EQ(lPlain.GetSharedMemory().GetImageID(), 53u);
+  EXPECT_TRUE(std::equal(lImage.mImage.begin(), lImage.mImage.end(), lHigh.begin()));
+  TbSimpleBuffer lRefused(lHigh.data(), kHalf, 0);
+  EXPECT_EQ(mChannel->Receive(lHigh.data(), kHalf, lRefused.GetSharedMemory(), lRefused.GetResultEvent(), mErrors,
+                              &lSettings[0]),
+            TB_RESULT_INVALID_ARGUMENT);
 }
 
 TEST_F(DriverChannelTest, TheTriggerLeavesFromTheDriversDataPort) {
