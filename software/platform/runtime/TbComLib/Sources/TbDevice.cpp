@@ -370,8 +370,15 @@ ULONG TbDevice::OnParameterSet(ULONG, ULONG aIdentifier, const TbString&, bool a
     case ID_COMMAND_RETRY_COUNT:
       mLink->SetTimeouts(TbGetParameterValue(*this, ID_ANSWER_TIMEOUT), lValue);
       return TB_RESULT_OK;
-    case ID_PACKET_SIZE:
-      return WriteRegister(REGISTER_PACKET_SIZE, lValue);
+    case ID_PACKET_SIZE: {
+      const ULONG lResult = WriteRegister(REGISTER_PACKET_SIZE, lValue);
+      if (lResult != TB_RESULT_OK) return lResult;
+      std::lock_guard<std::mutex> lGuard(mChannelLock);
+      for (const auto& lChannel : mChannels) {
+        if (lChannel) lChannel->SetPacketSize(lValue);
+      }
+      return TB_RESULT_OK;
+    }
     case ID_DATA_GENERATOR: {
       ULONG lRegister = 0;
       ULONG lResult = ReadRegisters(REGISTER_IMAGE_GENERATOR, &lRegister, 1);

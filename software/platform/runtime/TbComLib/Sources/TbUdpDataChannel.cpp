@@ -148,6 +148,11 @@ void TbUdpDataChannel::SetTimeouts(ULONG aFirstPacket, ULONG aPacket, ULONG aReq
   mReceiver.SetRequestTimeout(aRequest);
 }
 
+void TbUdpDataChannel::SetPacketSize(ULONG aBytes) {
+  const Section lSection(*this);
+  mReceiver.SetExpectedPacketSize(aBytes);
+}
+
 USHORT TbUdpDataChannel::GetPort() const {
   sockaddr_in lAddress{};
   socklen_t lLength = sizeof(lAddress);

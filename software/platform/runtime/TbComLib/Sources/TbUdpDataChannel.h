@@ -44,6 +44,7 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
   ULONG Open(USHORT aPort, const TbErrorInterface& aError);
   void Close();
   void SetTimeouts(ULONG aFirstPacket, ULONG aPacket, ULONG aRequest) override;
+  void SetPacketSize(ULONG aBytes) override;
 
   ULONG Receive(void* aBuffer, ULONG aSize, TbSharedMemory& aStatus, TbResultEvent& aEvent,
                 const TbErrorInterface& aError, const DataReceiverSetting* aSetting = nullptr) override;

@@ -11,6 +11,7 @@
 
 #include "GrabNicPeerFixture.h"
 #include "ImageStreamGenerator.h"
+#include "MalformedStreams.h"
 #include "TbBuffer.h"
 #include "TbCommandHeader.h"
 #include "TbDriverConnection.h"
@@ -54,6 +55,10 @@ class DriverChannelTest : public GrabNicPeerFixture {
     for (size_t k = 0; k < aImage.mPackets.size(); ++k) {
       if (aLost.count(k) == 0) Send(FromDevice(aImage.mPackets[k]));
     }
+    AnswerResends(aImage);
+  }
+  // The good packets of aImage for the resend requests the driver sent.
+  void AnswerResends(const ImageStreamGenerator& aImage) {
     for (int lRound = 0; lRound < 8; ++lRound) {
       std::vector<Frame> lRequests = Udp(mPeer.Take(), 20202);
       for (Frame& lFrame : lRequests) {
@@ -151,6 +156,29 @@ TEST_F(DriverChannelTest, RefusedReceivesGiveTheirCodeAtOnce) {
   mErrors.GetErrorInfo(&lInfo);
   EXPECT_EQ(std::string(lInfo.mMessage), "The driver refused the receive => TB_RESULT_DEVICE_RESET");
   EXPECT_EQ(lInfo.mSystemError, TB_STATUS_DEVICE_RESET);
+}
+
+// The faulty device's image through GrabNic: never a good result with bytes other than those
+// sent. An image the good resends cannot mend stays pending (or fails) until it is aborted.
+TEST_F(DriverChannelTest, AFaultyDevicesImageIsNeverGoodWithWrongBytes) {
+  ULONG lBlock = 900;
+  for (const MalformedStream& lCase : kMalformedStreams) {
+    SCOPED_TRACE(lCase.mName);
+    const ImageStreamGenerator lImage(2048, 256, ++lBlock);
+    std::vector<UCHAR> lMemory(2048, 0xEE);
+    TbSimpleBuffer lBuffer(lMemory.data(), 2048, 0);
+    ASSERT_EQ(mChannel->Receive(lBuffer.GetData(), 2048, lBuffer.GetSharedMemory(), lBuffer.GetResultEvent(), mErrors),
+              0u);
+    for (const auto& lPacket : lCase.mMake(lImage)) Send(FromDevice(lPacket));
+    AnswerResends(lImage);
+    if (!lBuffer.GetResultEvent().IsSignaled()) mChannel->Abort();
+    const ULONG lResult = lBuffer.GetResultEvent().WaitUntilSignaled(INFINITE);
+    if (lResult == TB_RESULT_OK) {
+      EXPECT_EQ(lBuffer.GetSharedMemory().GetSize(), 2048u);
+      EXPECT_TRUE(lMemory == lImage.mImage) << "a good result with wrong bytes";
+    }
+    EXPECT_EQ(lResult == TB_RESULT_OK, lCase.mRecovers) << "result " << lResult;
+  }
 }
 
 }  // namespace
