@@ -555,6 +555,8 @@ void DataReceiver::CompleteRequest(ULONG k, ULONG aResult) {
     DataReceiverRequest& lOldest = At(0);
     mHead = (mHead + 1) % MAX_REQUESTS;
     --mCount;
+    mCompletingBlock = lOldest.mTakenFrame;
+    mCompletingTookBlock = lOldest.mTookFrame;
     if (mManager != nullptr) mManager->CompleteRequest(lOldest.mToken, lOldest.mFinalResult, lOldest.mFinalSize);
   }
   ResetTimeout();

@@ -95,6 +95,13 @@ class DataReceiver {
   ULONG ComputeFirstPacketTimeout(ULONG aSize) const;
   ULONG ComputePacketTimeout(ULONG aSize) const;
 
+  // While the request manager completes a request: the block it had taken; false when it
+  // took none (no packet of any block was accepted for it).
+  bool GetCompletingBlock(ULONG* aBlock) const {
+    *aBlock = mCompletingBlock;
+    return mCompletingTookBlock;
+  }
+
   // The request k places behind the oldest pending one (k = 0), for inspection.
   const DataReceiverRequest& Request(ULONG k) const { return mRequests[(mHead + k) % MAX_REQUESTS]; }
 
@@ -138,6 +145,8 @@ class DataReceiver {
 
   ULONG mPacketSize;
   ULONG mExpectedPacketSize = 0;
+  ULONG mCompletingBlock = 0;
+  bool mCompletingTookBlock = false;
   bool mPacketSizeFromWholeImage = false;  // mPacketSize is a one-packet image's length
   DataReceiverRequest mRequests[MAX_REQUESTS];
   ULONG mCount;

@@ -421,7 +421,7 @@ TEST_F(ReceiverStreamTest, AFrameTheGroupMovesOnFromIsNotMixedIntoTheNewerOne) {
   ASSERT_EQ(mManager.mCompletions.size(), 1u);
   EXPECT_EQ(mManager.mCompletions[0].mResult, TB_RESULT_OK);
   ExpectImage(lA, lLeft101);
-  EXPECT_EQ(lA.mStatus.mImageID, 101u);
+  EXPECT_EQ(lA.mStatus.mImageID, ImageStreamGenerator::ImageIdOf(101));
   ASSERT_EQ(lOtherManager.mCompletions.size(), 1u);
   ExpectImage(lB, lRight101);
 }

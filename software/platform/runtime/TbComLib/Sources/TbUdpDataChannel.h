@@ -131,8 +131,8 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
   static constexpr ULONG COMPLETED_ROOM = DataReceiver::MAX_REQUESTS + 1;
   Completed mCompleted[COMPLETED_ROOM] = {};
   ULONG mCompletedCount = 0;
-  // The image ID (16 bits) of the last image received whole: later copies of its packets
-  // (repeated resends, duplicates) must not start the next request with a finished image.
+  // The block ID of the last image received whole: later copies of its packets (repeated
+  // resends, duplicates) must not start the next request with a finished image.
   bool mHaveCompleted = false;
-  USHORT mLastCompleted = 0;
+  ULONG mLastCompleted = 0;
 };

@@ -102,7 +102,7 @@ TEST_F(DriverChannelTest, ImagesArriveWholeThroughLossIntoEitherKindOfMemory) {
     ImageStreamGenerator lImage(kImageSize, kPacketSize, ++lBlock);
     Stream(lImage, {3, 17, 18, 30});
     ASSERT_EQ(lBuffer.GetResultEvent().WaitUntilSignaled(INFINITE), 0u) << lBlock;
-    EXPECT_EQ(lBuffer.GetSharedMemory().GetImageID(), lBlock);
+    EXPECT_EQ(lBuffer.GetSharedMemory().GetImageID(), ImageStreamGenerator::ImageIdOf(lBlock));
     EXPECT_EQ(lBuffer.GetSharedMemory().GetSize(), kImageSize);
     EXPECT_EQ(lBuffer.GetSharedMemory().GetLostPacketCount(), 4u);
     EXPECT_TRUE(std::equal(lImage.mImage.begin(), lImage.mImage.end(), lCase.mMemory)) << lBlock;

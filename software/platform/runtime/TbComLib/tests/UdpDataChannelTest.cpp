@@ -168,3 +168,35 @@ INSTANTIATE_TEST_SUITE_P(Paths, MalformedStreamOnUdp, ::testing::Values(false, t
                          [](const ::testing::TestParamInfo<bool>& aInfo) {
                            return std::string(aInfo.param ? "Ring" : "Socket");
                          });
+
+// The channel's late-copy drop weighs block IDs against block IDs: a device whose image
+// counter runs apart from its block numbers (blocks from 40000, images from 0, or the other
+// way round) loses no image, and one that restarts is heard again from its first block.
+TEST(UdpDataChannelBlocks, ImageIdsApartFromBlockIdsAndARestartLoseNoImage) {
+  TbUdpDataChannel::SetPacketRingAllowed(false);
+  const ULONG lDeviceAddress = TestAddress(63);
+  FakeStreamDevice lDevice(lDeviceAddress);
+  ASSERT_TRUE(lDevice.IsBound());
+  TbUdpDataChannel lChannel(0, lDeviceAddress);
+  TbErrorInterface lError;
+  ASSERT_EQ(lChannel.Open(0, lError), 0u);
+  TbUdpDataChannel::SetPacketRingAllowed(true);
+  lChannel.SetTimeouts(5000, 20, 5000);
+  const USHORT lPort = lChannel.GetPort();
+  const std::pair<ULONG, USHORT> kImages[] = {{40000, 0}, {40001, 1}, {40002, 2}, {0, 40000}, {1, 40001}};
+  for (const auto& [lBlock, lImageId] : kImages) {
+    SCOPED_TRACE(lBlock);
+    ImageStreamGenerator lImage(2048, 256, lBlock);
+    lImage.mTrailer.mImageID = lImageId;
+    lImage.Build();
+    std::vector<UCHAR> lMemory(2048, 0xEE);
+    TbSimpleBuffer lBuffer(lMemory.data(), 2048, 0);
+    ASSERT_EQ(lChannel.Receive(lBuffer.GetData(), 2048, lBuffer.GetSharedMemory(), lBuffer.GetResultEvent(), lError),
+              0u);
+    for (const auto& lPacket : lImage.mPackets) lDevice.Send(lPacket, lPort);
+    lDevice.Serve(lImage, lPort, lBuffer.GetResultEvent());
+    ASSERT_EQ(lBuffer.GetResultEvent().WaitUntilSignaled(INFINITE), 0u);
+    EXPECT_EQ(lBuffer.GetSharedMemory().GetImageID(), lImageId);
+    EXPECT_TRUE(lMemory == lImage.mImage);
+  }
+}
