@@ -158,6 +158,26 @@ TEST_F(DriverChannelTest, RefusedReceivesGiveTheirCodeAtOnce) {
   EXPECT_EQ(lInfo.mSystemError, TB_STATUS_DEVICE_RESET);
 }
 
+// A device that restarted (its BOOTP request put the connection in the device's reset): the
+// receive that meets it is refused with 13, and the channel takes the restarted device on,
+// so the next receive gets its image instead of 13 until a reconnect.
+TEST_F(DriverChannelTest, AfterADeviceRestartOneReceiveIsRefusedAndTheNextGetsItsImage) {
+  std::vector<UCHAR> lMemory(kImageSize);
+  TbSimpleBuffer lBuffer(lMemory.data(), kImageSize, 0);
+  DeviceContext()->SetDeviceReset(true);
+  EXPECT_EQ(mChannel->Receive(lBuffer.GetData(), kImageSize, lBuffer.GetSharedMemory(), lBuffer.GetResultEvent(),
+                              mErrors),
+            TB_RESULT_DEVICE_RESET);
+  // The restarted device counts its blocks from 0 again.
+  ASSERT_EQ(mChannel->Receive(lBuffer.GetData(), kImageSize, lBuffer.GetSharedMemory(), lBuffer.GetResultEvent(),
+                              mErrors),
+            0u);
+  ImageStreamGenerator lImage(kImageSize, kPacketSize, 0);
+  Stream(lImage, {5});
+  ASSERT_EQ(lBuffer.GetResultEvent().WaitUntilSignaled(INFINITE), 0u);
+  EXPECT_TRUE(lMemory == lImage.mImage);
+}
+
 // The faulty device's image through GrabNic: never a good result with bytes other than those
 // sent. An image the good resends cannot mend stays pending (or fails) until it is aborted.
 TEST_F(DriverChannelTest, AFaultyDevicesImageIsNeverGoodWithWrongBytes) {
