@@ -9,6 +9,7 @@
 // size and image size, then the buffer size and commands: arbitrary packet (2-byte length and
 // its bytes), a device packet (block, packet, change), the answers to the resend requests sent
 // so far, time step with VerifyTimeout, another push, abort, resend round.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -44,6 +45,7 @@ struct Request {
   std::unique_ptr<UCHAR[]> mBuffer;
   std::unique_ptr<DriverSharedMemory> mStatus;
   bool mChecked = false;  // pushed with a setting and a plain copy: its image can be compared
+  ULONG mSize = 0;
 };
 
 constexpr ULONG kBlocks = 8;
@@ -59,7 +61,8 @@ class OracleManager : public RequestManager {
     if (!lRequest.mChecked) return;
     for (const auto& lStream : *mStreams) {
       if (lStream->mTrailer.mImageID != lRequest.mStatus->mImageID) continue;
-      const ULONG lSize = static_cast<ULONG>(lStream->mImage.size());
+      // An image larger than its buffer fills the buffer.
+      const ULONG lSize = std::min(static_cast<ULONG>(lStream->mImage.size()), lRequest.mSize);
       if (aBytes != lSize || std::memcmp(lRequest.mBuffer.get(), lStream->mImage.data(), lSize) != 0) {
         __builtin_trap();  // a good image with other bytes than the device sent
       }
@@ -166,6 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     lRequest.mBuffer.reset(new UCHAR[aSize == 0 ? 1 : aSize]);
     lRequest.mStatus.reset(new DriverSharedMemory);
     lRequest.mChecked = !aPlain && lSetting.mCopyOpCount == 0;
+    lRequest.mSize = aSize;
     PVOID lToken = reinterpret_cast<PVOID>(lRequests.size() + 1);
     // Before the push: a fifth request completes inside it.
     lRequests.push_back(std::move(lRequest));
