@@ -1,16 +1,23 @@
 // The data receiver against arbitrary packet sequences, time steps, pushes and aborts: no
 // crash and no byte written outside the user buffers, each of which is allocated to its
-// exact size so the sanitizer sees any stray write.
+// exact size so the sanitizer sees any stray write. And an oracle: the images of eight blocks
+// go out as a device sends them, each packet as it is or cut, padded, lying about its length,
+// bare, marked last or resent; while no arbitrary packet has been given, every request that
+// comes back good holds exactly the image of the block its trailer names.
 //
-// Input: a setting head (flags, resend capacity, up to 8 copy operations, buffer size), then
-// commands: packet (2-byte length and its bytes), time step with VerifyTimeout, another push,
-// abort, resend round.
+// Input: a setting head (flags, resend capacity, up to 8 copy operations), the stream's packet
+// size and image size, then the buffer size and commands: arbitrary packet (2-byte length and
+// its bytes), a device packet (block, packet, change), the answers to the resend requests sent
+// so far, time step with VerifyTimeout, another push, abort, resend round.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
 #include "DataReceiver.h"
+#include "ImageStreamGenerator.h"
 #include "Win32Clock.h"
 
 namespace {
@@ -34,25 +41,92 @@ class Reader {
   size_t mAt = 0;
 };
 
-class NullManager : public RequestManager {
- public:
-  void CompleteRequest(PVOID, ULONG, ULONG) override { ++mCompleted; }
-  ULONG mCompleted = 0;
+struct Request {
+  std::unique_ptr<UCHAR[]> mBuffer;
+  std::unique_ptr<DriverSharedMemory> mStatus;
+  bool mChecked = false;  // pushed with a setting and a plain copy: its image can be compared
+  ULONG mSize = 0;
 };
 
-class SinkEngine : public RetryEngine {
+constexpr ULONG kBlocks = 8;
+
+// Checks every good completion against the images sent.
+class OracleManager : public RequestManager {
+ public:
+  void CompleteRequest(PVOID aToken, ULONG aResult, ULONG aBytes) override {
+    ++mCompleted;
+    const size_t lIndex = reinterpret_cast<size_t>(aToken) - 1;
+    if (aResult != TB_RESULT_OK || mForged || lIndex >= mRequests->size()) return;
+    const Request& lRequest = (*mRequests)[lIndex];
+    if (!lRequest.mChecked) return;
+    for (const auto& lStream : *mStreams) {
+      if (lStream->mTrailer.mImageID != lRequest.mStatus->mImageID) continue;
+      // An image larger than its buffer fills the buffer.
+      const ULONG lSize = std::min(static_cast<ULONG>(lStream->mImage.size()), lRequest.mSize);
+      if (aBytes != lSize || std::memcmp(lRequest.mBuffer.get(), lStream->mImage.data(), lSize) != 0) {
+        __builtin_trap();  // a good image with other bytes than the device sent
+      }
+      return;
+    }
+    __builtin_trap();  // a good image no block of the device sent
+  }
+  ULONG mCompleted = 0;
+  bool mForged = false;  // an arbitrary packet was given: nothing to compare with
+  const std::vector<Request>* mRequests = nullptr;
+  const std::vector<std::unique_ptr<ImageStreamGenerator>>* mStreams = nullptr;
+};
+
+// Keeps the resend requests, for the device to answer.
+class AskingEngine : public RetryEngine {
  public:
   UCHAR* LockTxBuffer(ULONG aSize, ULONG) override { return aSize <= sizeof(mPayload) ? mPayload : nullptr; }
-  bool ReleaseTxBuffer(UCHAR*, ULONG) override { return true; }
+  bool ReleaseTxBuffer(UCHAR* aPayload, ULONG aSize) override {
+    ResendRequest lRequest{};
+    if (TbReadResendRequest(aPayload, aSize, lRequest) && mAsked.size() < 4096) mAsked.push_back(lRequest);
+    return true;
+  }
+  std::deque<ResendRequest> mAsked;
 
  private:
   UCHAR mPayload[64] = {};
 };
 
-struct Request {
-  std::unique_ptr<UCHAR[]> mBuffer;
-  std::unique_ptr<DriverSharedMemory> mStatus;
-};
+void SetLength(ImageStreamGenerator::Packet& aPacket, USHORT aLength) {
+  aPacket[4] = static_cast<UCHAR>(aLength);
+  aPacket[5] = static_cast<UCHAR>(aLength >> 8);
+}
+
+// A device packet as it is or changed in one way; never other image bytes in another place.
+ImageStreamGenerator::Packet Change(ImageStreamGenerator::Packet aPacket, UCHAR aHow, UCHAR aAmount) {
+  const ULONG lPayload = static_cast<ULONG>(aPacket.size()) - HDR_DATA_SIZE;
+  switch (aHow % 8) {
+    case 1:  // cut
+      aPacket.resize(HDR_DATA_SIZE + lPayload - std::min<ULONG>(lPayload, aAmount + 1u));
+      break;
+    case 2:  // padded with zeros
+      aPacket.resize(aPacket.size() + aAmount + 1u, 0);
+      break;
+    case 3:  // its length field lies
+      SetLength(aPacket, static_cast<USHORT>(aAmount * 37u));
+      break;
+    case 4:  // the bare header
+      aPacket.resize(HDR_DATA_SIZE);
+      break;
+    case 5:  // marked as the block's last
+      aPacket[1] |= FLAG_DATA_LAST;
+      break;
+    case 6:  // cut, and its length field names what is left
+      aPacket.resize(HDR_DATA_SIZE + lPayload - std::min<ULONG>(lPayload, aAmount + 1u));
+      SetLength(aPacket, static_cast<USHORT>(aPacket.size() - HDR_DATA_SIZE));
+      break;
+    case 7:  // marked resent
+      aPacket[1] |= FLAG_DATA_RESENT;
+      break;
+    default:
+      break;
+  }
+  return aPacket;
+}
 
 }  // namespace
 
@@ -60,10 +134,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   static tbplatform::VirtualClockScope sClock(tbplatform::ClockMode::Virtual);
   SyncGroup::ResetAll();
   Reader lIn(aData, aSize);
-  NullManager lManager;
-  SinkEngine lEngine;
+  OracleManager lManager;
+  AskingEngine lEngine;
   DataReceiver lReceiver(0, &lManager);
   lReceiver.SetRetryEngine(&lEngine);
+  std::vector<Request> lRequests;
+  std::vector<std::unique_ptr<ImageStreamGenerator>> lStreams;
+  lManager.mRequests = &lRequests;
+  lManager.mStreams = &lStreams;
 
   DataReceiverSetting lSetting = TbDefaultReceiverSetting();
   lSetting.mFlags = lIn.Byte() & 0x3F;
@@ -74,19 +152,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     lSetting.mCopyOps[i].mCode = lIn.Byte() % 10;
     lSetting.mCopyOps[i].mOperand = lIn.Byte();
   }
-  std::vector<Request> lRequests;
+  // The device's stream: packet size P from 32 to 2048, as the channel knows it; images that
+  // keep the trailer whole in their last packet.
+  const ULONG lPacketSize = 32u * (1u + lIn.Byte() % 64u);
+  ULONG lImageSize = 1u + lIn.Word() % 16384u;
+  const ULONG lRest = lImageSize % lPacketSize;
+  if (lRest != 0 && lRest + IMAGE_TRAILER_SIZE > lPacketSize) lImageSize -= lRest;
+  if (lImageSize == 0) lImageSize = lPacketSize;
+  lReceiver.SetExpectedPacketSize(lPacketSize);
+  for (ULONG b = 1; b <= kBlocks; ++b) {
+    lStreams.push_back(std::make_unique<ImageStreamGenerator>(lImageSize, lPacketSize, b));
+  }
+
   auto lPush = [&](ULONG aSize, bool aPlain) {
     Request lRequest;
     lRequest.mBuffer.reset(new UCHAR[aSize == 0 ? 1 : aSize]);
     lRequest.mStatus.reset(new DriverSharedMemory);
+    lRequest.mChecked = !aPlain && lSetting.mCopyOpCount == 0;
+    lRequest.mSize = aSize;
     PVOID lToken = reinterpret_cast<PVOID>(lRequests.size() + 1);
-    if (aPlain) {
-      lReceiver.PushRequest(lRequest.mBuffer.get(), aSize, lToken);
-    } else {
-      lReceiver.PushRequest(lRequest.mStatus.get(), lRequest.mBuffer.get(), aSize, lToken, lSetting);
-    }
+    // Before the push: a fifth request completes inside it.
     lRequests.push_back(std::move(lRequest));
+    Request& lPushed = lRequests.back();
+    if (aPlain) {
+      lReceiver.PushRequest(lPushed.mBuffer.get(), aSize, lToken);
+    } else {
+      lReceiver.PushRequest(lPushed.mStatus.get(), lPushed.mBuffer.get(), aSize, lToken, lSetting);
+    }
   };
+  lRequests.reserve(64);
   lPush(lIn.Word(), false);
 
   while (!lIn.Empty() && lRequests.size() < 64) {
@@ -106,7 +200,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
           lReceiver.SendResendRequests();
         }
         break;
+      case 3: {
+        const ImageStreamGenerator& lStream = *lStreams[lIn.Byte() % kBlocks];
+        const size_t lId = lIn.Word() % lStream.mPackets.size();
+        const UCHAR lHow = lIn.Byte();
+        const ImageStreamGenerator::Packet lPacket = Change(lStream.mPackets[lId], lHow, lIn.Byte());
+        lReceiver.ProcessPacket(lPacket.data(), static_cast<ULONG>(lPacket.size()));
+        break;
+      }
+      case 4:
+        // The device answers what it was asked for, each as a resent packet.
+        for (size_t lCount = lEngine.mAsked.size(); lCount > 0 && !lEngine.mAsked.empty(); --lCount) {
+          const ResendRequest lAsk = lEngine.mAsked.front();
+          lEngine.mAsked.pop_front();
+          if (lAsk.mBlockID == 0 || lAsk.mBlockID > kBlocks) continue;
+          const ImageStreamGenerator& lStream = *lStreams[lAsk.mBlockID - 1];
+          if (lAsk.mPacketID >= lStream.mPackets.size()) continue;
+          const ImageStreamGenerator::Packet lPacket = lStream.Resent(lAsk.mPacketID);
+          lReceiver.ProcessPacket(lPacket.data(), static_cast<ULONG>(lPacket.size()));
+        }
+        break;
       default: {
+        lManager.mForged = true;
         size_t lTaken;
         const uint8_t* lBytes = lIn.Take(lIn.Word() % 2048, &lTaken);
         std::vector<UCHAR> lPacket(lBytes, lBytes + lTaken);  // exactly the received length

@@ -36,6 +36,9 @@ inline constexpr ULONG TB_CAPABILITY_FLASH = 0x08;
 inline constexpr ULONG TB_CAPABILITY_GPIO_INTERRUPTS = 0x10;
 
 inline constexpr ULONG TB_PROTOCOL_MAX_BLOCKS = 64;
+// Data channels a device may describe: as many as its identify answer can name (channels
+// minus 1 in one byte), and at least one.
+inline constexpr ULONG TB_PROTOCOL_MAX_CHANNELS = 256;
 inline constexpr ULONG TB_PROTOCOL_MAX_SERIAL = 1024;  // bytes per serial request
 inline constexpr ULONG TB_PROTOCOL_MAX_TEXT = 1024;    // bytes of a text value
 inline constexpr ULONG TB_PROTOCOL_MAX_I2C = 32;       // bytes per I2C direction
@@ -150,7 +153,10 @@ struct Description {
 };
 
 inline ULONG WriteDescription(UCHAR* aOut, ULONG aCapacity, const Description& aValue) {
-  if (aValue.mBlockTypes.size() > TB_PROTOCOL_MAX_BLOCKS) return 0;
+  if (aValue.mBlockTypes.size() > TB_PROTOCOL_MAX_BLOCKS || aValue.mChannelCount == 0 ||
+      aValue.mChannelCount > TB_PROTOCOL_MAX_CHANNELS) {
+    return 0;
+  }
   Writer lOut(aOut, aCapacity);
   lOut.U32(aValue.mCapabilities);
   lOut.U16(aValue.mChannelCount);
@@ -164,6 +170,7 @@ inline bool ReadDescription(const UCHAR* aData, ULONG aSize, Description& aValue
   Description lValue;
   USHORT lCount = 0;
   if (!lIn.U32(lValue.mCapabilities) || !lIn.U16(lValue.mChannelCount) || !lIn.U16(lCount) ||
+      lValue.mChannelCount == 0 || lValue.mChannelCount > TB_PROTOCOL_MAX_CHANNELS ||
       lCount > TB_PROTOCOL_MAX_BLOCKS) {
     return false;
   }

@@ -13,6 +13,11 @@
 // The device sends channel c from port 20202 + c; resend requests for it go there too.
 inline constexpr USHORT TB_STREAM_DEVICE_PORT_BASE = 20202;
 
+// The packet sizes P a channel may be set to (payload bytes of every packet but the last):
+// the trailer fits whole into the smallest, and the largest still fits a jumbo frame.
+inline constexpr ULONG TB_STREAM_MIN_PACKET_SIZE = 32;
+inline constexpr ULONG TB_STREAM_MAX_PACKET_SIZE = 16224;
+
 // ---- Data header ------------------------------------------------------------------------
 
 inline constexpr ULONG HDR_DATA_SIZE = 10;

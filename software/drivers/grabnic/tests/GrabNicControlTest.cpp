@@ -356,7 +356,7 @@ TEST_F(GrabNicControlTest, AReadOfTheCallersMemoryTakesAWholeImageWithAResentPac
   EXPECT_EQ(lBytes, 5000u);
   DriverSharedMemory lStatus;
   std::memcpy(&lStatus, lMemory.data(), sizeof(lStatus));
-  EXPECT_EQ(lStatus.mImageID, 21u);
+  EXPECT_EQ(lStatus.mImageID, ImageStreamGenerator::ImageIdOf(21));
   EXPECT_TRUE(std::equal(lImage.mImage.begin(), lImage.mImage.end(), lMemory.begin() + DRIVER_SHARED_MEMORY_SIZE));
 }
 
@@ -640,7 +640,7 @@ TEST_F(GrabNicControlTest, ReadsIntoProbedCallerMemoryWithAndWithoutAStatusBlock
     EXPECT_TRUE(std::equal(lStream.mImage.begin(), lStream.mImage.end(), lMemory.mBytes + 4096));
     DriverSharedMemory lStatus;
     std::memcpy(&lStatus, lMemory.mBytes, sizeof(lStatus));
-    EXPECT_EQ(lStatus.mImageID, lWithStatus ? 31u : 0u);
+    EXPECT_EQ(lStatus.mImageID, lWithStatus ? ImageStreamGenerator::ImageIdOf(31) : 0u);
   }
 }
 

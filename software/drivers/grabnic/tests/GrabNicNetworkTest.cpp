@@ -252,7 +252,7 @@ TEST_F(GrabNicNetworkTest, AnswersInterruptsAndImageDataReachTheDevicesConnectio
     Send(UdpFrame(kDeviceMac, GrabNicDeviceRig::AdapterMac(), kDeviceIp, kAdapterIp, 20202, 7, lPacket));
   ASSERT_TRUE(lSecond.mDone);
   EXPECT_EQ(lSecond.mStatus, TB_STATUS_SUCCESS);
-  EXPECT_EQ(lSecondStatus.mImageID, 12u);
+  EXPECT_EQ(lSecondStatus.mImageID, ImageStreamGenerator::ImageIdOf(12));
   EXPECT_TRUE(std::equal(lNext.mImage.begin(), lNext.mImage.end(), lSecondBuffer.begin()));
 
   // A channel nobody reads: port 9 (channel 2) draws an error.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -24,7 +25,8 @@ inline IP::IPAddress Ip(UCHAR aLast) { return {{192, 168, 7, aLast}}; }
 inline Frame UdpFrame(const Ethernet::EthAddress& aSrcMac, const Ethernet::EthAddress& aDstMac,
                       const IP::IPAddress& aSrcIp, const IP::IPAddress& aDstIp, USHORT aSrcPort, USHORT aDstPort,
                       const std::vector<UCHAR>& aPayload) {
-  Frame lFrame(1600);
+  // Room for the headers (Ethernet 14, IP 20, UDP 8) and the payload, however large.
+  Frame lFrame(std::max<size_t>(1600, 42 + aPayload.size()));
   UDP lDatagram(lFrame.data(), static_cast<ULONG>(lFrame.size()));
   lDatagram.Init(aSrcMac, aDstMac, aSrcIp, aDstIp, aSrcPort, aDstPort, static_cast<ULONG>(aPayload.size()));
   std::memcpy(lDatagram.GetUDPData(), aPayload.data(), aPayload.size());

@@ -12,7 +12,6 @@ ChannelContext::Pending* ChannelContext::TakeSlot(PVOID aToken) {
     if (!lSlot.mUsed) {
       lSlot.mUsed = true;
       lSlot.mToken = aToken;
-      lSlot.mStatus = nullptr;
       return &lSlot;
     }
   }
@@ -20,13 +19,7 @@ ChannelContext::Pending* ChannelContext::TakeSlot(PVOID aToken) {
 }
 
 ULONG ChannelContext::AfterPush(Pending* aSlot, ULONG aResult) {
-  if (aResult == TB_RESULT_OK) {
-    // The request just pushed is the newest pending one.
-    const DataReceiverRequest& lNewest = mReceiver.Request(mReceiver.GetPendingCount() - 1);
-    aSlot->mStatus = &const_cast<DataReceiverRequest&>(lNewest).Status();
-  } else if (aResult == TB_RESULT_INVALID_ARGUMENT) {
-    aSlot->mUsed = false;  // refused: the caller completes it
-  }
+  if (aResult == TB_RESULT_INVALID_ARGUMENT) aSlot->mUsed = false;  // refused: the caller completes it
   return aResult;
 }
 
@@ -50,10 +43,21 @@ ULONG ChannelContext::PushRequest(DriverSharedMemory* aStatus, UCHAR* aBuffer, U
   return AfterPush(lSlot, mReceiver.PushRequest(aStatus, aBuffer, aSize, lSlot, aSetting));
 }
 
-bool ChannelContext::ProcessPacket(const UCHAR* aPacket, ULONG aLength) {
+bool ChannelContext::IsLateCopy(const UCHAR* aPacket, ULONG aLength) {
   Hdr_Data lHeader;
-  if (mHaveCompleted && TbReadDataHeader(aPacket, aLength, lHeader) &&
-      static_cast<SHORT>(static_cast<USHORT>(lHeader.mBlockID) - mLastCompleted) <= 0) {
+  if (!mHaveCompleted || !TbReadDataHeader(aPacket, aLength, lHeader)) return false;
+  if (TbCompareBlockId(lHeader.mBlockID, mLastCompleted) > 0) return false;
+  // The first packet of an older block, sent as such and not as a resend: the device has
+  // started over (its block IDs count from 0 again after a restart), nothing late.
+  if (lHeader.mPacketID == 0 && (lHeader.mFlags & FLAG_DATA_RESENT) == 0 && lHeader.mBlockID != mLastCompleted) {
+    mHaveCompleted = false;
+    return false;
+  }
+  return true;
+}
+
+bool ChannelContext::ProcessPacket(const UCHAR* aPacket, ULONG aLength) {
+  if (IsLateCopy(aPacket, aLength)) {
     ++mLateCopies;
     return false;
   }
@@ -67,9 +71,14 @@ void ChannelContext::AbordPendingRequest() {
 
 void ChannelContext::CompleteRequest(PVOID aRequestToken, ULONG aResult, ULONG aByteCount) {
   Pending* lSlot = static_cast<Pending*>(aRequestToken);
-  if (aResult == TB_RESULT_OK && lSlot->mStatus != nullptr) {
+  ULONG lBlock = 0;
+  if (aResult == TB_RESULT_OK && mReceiver.GetCompletingBlock(&lBlock)) {
+    // Block IDs, never the trailer's image ID: a different counter of the device.
     mHaveCompleted = true;
-    mLastCompleted = static_cast<USHORT>(lSlot->mStatus->mImageID);
+    mLastCompleted = lBlock;
+  } else if (aResult == TB_RESULT_TIMEOUT) {
+    // Nothing came that was taken: a device that started over may send only older IDs.
+    mHaveCompleted = false;
   }
   PVOID lToken = lSlot->mToken;
   lSlot->mUsed = false;

@@ -158,11 +158,18 @@ bool DataReceiver::ProcessPacket(const UCHAR* aPacket, ULONG aLength) {
   }
   lPacket.mPayload = aPacket + HDR_DATA_SIZE;
   lPacket.mPayloadLength = aLength - HDR_DATA_SIZE;
+  // Larger than any packet size a channel is set to: no packet of a stream.
+  if (lPacket.mPayloadLength > TB_STREAM_MAX_PACKET_SIZE) {
+    Count(STAT_PACKET_MISFIT);
+    return false;
+  }
   if (mCount > 0) {
     DataReceiverRequest& lOldest = At(0);
     const Hdr_Data& lHeader = lPacket.mHeader;
+    const ULONG lPacketSize = lOldest.mActiveCopier->GetPacketSize();
     if (lOldest.mState == DataReceiverRequest::RECEIVING && lHeader.mPacketID == lOldest.mNextExpectedPacket &&
-        (lHeader.mFlags & (FLAG_DATA_ERROR | FLAG_DATA_LAST)) == 0 &&
+        (lHeader.mFlags & (FLAG_DATA_ERROR | FLAG_DATA_LAST)) == 0 && lPacket.mPayloadLength == lPacketSize &&
+        (lHeader.mType != HDR_DATA_TYPE_TRAILER || lHeader.mLength == lPacketSize) &&
         lHeader.mPacketID < lOldest.mActiveCopier->GetLastPacketId() &&
         lOldest.mSyncContext.AcceptsWithoutGroup(lHeader.mBlockID)) {
       return ReceiveNextInOrder(lPacket);
@@ -230,9 +237,38 @@ bool DataReceiver::ProcessPacket_INIT(DataReceiverRequest& aRequest, ULONG k, co
   // A size taken from a whole image in one packet is only that image's length: the next
   // image may be larger, so it places nobody's last packet.
   const bool lSizeKnown = mPacketSize != 0 && !mPacketSizeFromWholeImage;
-  if (lLast && !lSizeKnown && !lWholeImage) return false;
-  const ULONG lPacketSize = !lLast ? aPacket.mPayloadLength
-                            : lSizeKnown ? mPacketSize : aPacket.mPayloadLength;
+  const ULONG lExpected = mExpectedPacketSize;
+  if (lLast && lExpected == 0 && !lSizeKnown && !lWholeImage) return false;
+  ULONG lPacketSize;
+  bool lFromWholeImage = false;
+  if (!lLast) {
+    // P is learnt from this packet: never from one shorter than any packet size a channel is
+    // set to (a cut packet) or other than the one the device was set to, nor from one whose
+    // length field names other bytes than it carries. Every later packet of the image is
+    // measured against it.
+    if (aPacket.mPayloadLength < TB_STREAM_MIN_PACKET_SIZE ||
+        (lExpected != 0 && aPacket.mPayloadLength != lExpected) ||
+        (aPacket.mHeader.mType == HDR_DATA_TYPE_TRAILER && aPacket.mHeader.mLength != aPacket.mPayloadLength)) {
+      Count(STAT_PACKET_MISFIT);
+      return false;
+    }
+    lPacketSize = aPacket.mPayloadLength;
+  } else if (lExpected != 0) {
+    if (aPacket.mPayloadLength > lExpected) {
+      Count(STAT_PACKET_MISFIT);
+      return false;
+    }
+    lPacketSize = lExpected;
+  } else if (lWholeImage && (!lSizeKnown || aPacket.mPayloadLength > mPacketSize)) {
+    lPacketSize = aPacket.mPayloadLength;
+    lFromWholeImage = true;
+  } else {
+    lPacketSize = mPacketSize;
+    if (aPacket.mPayloadLength > lPacketSize) {
+      Count(STAT_PACKET_MISFIT);
+      return false;
+    }
+  }
   DataCopier& lCopier = aRequest.Copier();
   lCopier.SetPacketSize(lPacketSize);
   USHORT lId = aPacket.mHeader.mPacketID;
@@ -240,7 +276,7 @@ bool DataReceiver::ProcessPacket_INIT(DataReceiverRequest& aRequest, ULONG k, co
   switch (aRequest.mSyncContext.Synchronize(aPacket.mHeader.mBlockID)) {
     case SyncContext::SYNC_ACCEPT:
       mPacketSize = lPacketSize;
-      mPacketSizeFromWholeImage = lLast && !lSizeKnown;
+      mPacketSizeFromWholeImage = lFromWholeImage;
       SetRequestState_RECEIVING(aRequest, k, aPacket, aDone);
       break;
     case SyncContext::SYNC_DROPPED:
@@ -286,6 +322,8 @@ bool DataReceiver::ProcessPacket_RECEIVING(DataReceiverRequest& aRequest, ULONG 
         aRequest.UpdateSharedMemory();
         CompleteRequest(k, TB_RESULT_IMAGE_ERROR);
         *aDone = true;
+      } else if (!Fits(aRequest, aPacket)) {
+        // Not taken and not counted received: the packet stays open for its resend.
       } else if (ReceivePacket(k, aRequest, aPacket)) {
         *aDone = true;
       } else {
@@ -331,6 +369,8 @@ bool DataReceiver::ProcessPacket_COMPLETING(DataReceiverRequest& aRequest, ULONG
         aRequest.UpdateSharedMemory();
         CompleteRequest(k, TB_RESULT_IMAGE_ERROR);
         *aDone = true;
+      } else if (!Fits(aRequest, aPacket)) {
+        // Not taken: the resend asked for stays open.
       } else if (ReceiveRetryPacket(k, aRequest, aPacket)) {
         *aDone = true;
       } else {
@@ -401,6 +441,23 @@ bool DataReceiver::OverrunsBuffer(const DataReceiverRequest& aRequest, const Pac
   const Hdr_Data& lHeader = aPacket.mHeader;
   return lHeader.mType == HDR_DATA_TYPE_TRAILER && (lHeader.mFlags & FLAG_DATA_LAST) == 0 &&
          lHeader.mPacketID >= aRequest.mActiveCopier->GetLastPacketId();
+}
+
+// Every packet but the last carries exactly P bytes (a type-1 one names them in its length
+// too); the last one, whose payload holds the image's rest and the trailer, at most P. A
+// packet that is cut, padded, or whose length field lies would place bytes that are not the
+// image's at the offsets of others, or leave some of its own unwritten.
+bool DataReceiver::FitsPacketSize(const Packet& aPacket, ULONG aPacketSize) {
+  const Hdr_Data& lHeader = aPacket.mHeader;
+  if ((lHeader.mFlags & FLAG_DATA_LAST) != 0) return aPacket.mPayloadLength <= aPacketSize;
+  return aPacket.mPayloadLength == aPacketSize &&
+         (lHeader.mType != HDR_DATA_TYPE_TRAILER || lHeader.mLength == aPacketSize);
+}
+
+bool DataReceiver::Fits(const DataReceiverRequest& aRequest, const Packet& aPacket) {
+  if (FitsPacketSize(aPacket, aRequest.Copier().GetPacketSize())) return true;
+  Count(STAT_PACKET_MISFIT);
+  return false;
 }
 
 // The image has ended with its last packet or a full buffer: complete the request unless
@@ -498,6 +555,8 @@ void DataReceiver::CompleteRequest(ULONG k, ULONG aResult) {
     DataReceiverRequest& lOldest = At(0);
     mHead = (mHead + 1) % MAX_REQUESTS;
     --mCount;
+    mCompletingBlock = lOldest.mTakenFrame;
+    mCompletingTookBlock = lOldest.mTookFrame;
     if (mManager != nullptr) mManager->CompleteRequest(lOldest.mToken, lOldest.mFinalResult, lOldest.mFinalSize);
   }
   ResetTimeout();

@@ -2,7 +2,9 @@
 // channel list's chain. Late copies of an image that was already received whole (a resend
 // answered twice, a duplicate on the wire) are dropped before the receiver sees them: while
 // the receiver waits for a first packet it takes any block, so such a copy would start the
-// next request with a finished image.
+// next request with a finished image. A device that restarted counts its blocks from 0
+// again: the first packet of an older block, sent as such and not as a resend, or a request
+// that timed out, ends the dropping.
 #pragma once
 
 #include "DataReceiver.h"
@@ -42,23 +44,25 @@ class ChannelContext : public RequestManager {
   ChannelContext* mNext = nullptr;
 
  private:
-  // A pushed request's token and the status block its image number is read from when it
-  // completes (still valid then: the request is completed after the read).
+  // A pushed request's token.
   struct Pending {
     PVOID mToken = nullptr;
-    const DriverSharedMemory* mStatus = nullptr;
     bool mUsed = false;
   };
 
   Pending* TakeSlot(PVOID aToken);
   ULONG AfterPush(Pending* aSlot, ULONG aResult);
+  // A packet of an image already received whole; a device that started over is recognised
+  // and its blocks are taken again.
+  bool IsLateCopy(const UCHAR* aPacket, ULONG aLength);
 
   DataReceiver mReceiver;
   ULONG mChannel;
   RequestManager* mManager;
   // Four pending requests and a fifth that the receiver completes at once as an overflow.
   Pending mPending[DataReceiver::MAX_REQUESTS + 1];
+  // The block ID of the last image received whole.
   bool mHaveCompleted = false;
-  USHORT mLastCompleted = 0;
+  ULONG mLastCompleted = 0;
   ULONG mLateCopies = 0;
 };

@@ -38,6 +38,7 @@ class DataReceiver {
     STAT_VERIFY_TIMEOUT,
     STAT_ABORT,
     STAT_SEND_RESENDS,
+    STAT_PACKET_MISFIT,  // a packet whose size does not fit its place in the stream: not taken
     STAT_COUNTERS_USED
   };
 
@@ -83,12 +84,23 @@ class DataReceiver {
   void SetPacketTimeout(ULONG aMilliseconds) { mPacketTimeout = aMilliseconds; }
   void SetRequestTimeout(ULONG aMilliseconds) { mRequestTimeout = aMilliseconds; }
   ULONG GetPacketSize() const { return mPacketSize; }
+  // The packet size the device was set to, where the channel knows it (0: not known). Only a
+  // packet of exactly that size then teaches P: a cut or padded first packet that names its
+  // own length would otherwise move every other packet of the image to a wrong offset.
+  void SetExpectedPacketSize(ULONG aBytes) { mExpectedPacketSize = aBytes; }
 
   // The time-outs a request of aSize bytes gets when the configured ones are 0.
   ULONG ComputePacketTime() const;
   ULONG ComputeTransfertTime(ULONG aSize) const;
   ULONG ComputeFirstPacketTimeout(ULONG aSize) const;
   ULONG ComputePacketTimeout(ULONG aSize) const;
+
+  // While the request manager completes a request: the block it had taken; false when it
+  // took none (no packet of any block was accepted for it).
+  bool GetCompletingBlock(ULONG* aBlock) const {
+    *aBlock = mCompletingBlock;
+    return mCompletingTookBlock;
+  }
 
   // The request k places behind the oldest pending one (k = 0), for inspection.
   const DataReceiverRequest& Request(ULONG k) const { return mRequests[(mHead + k) % MAX_REQUESTS]; }
@@ -119,6 +131,10 @@ class DataReceiver {
   bool ReceiveNextInOrder(const Packet& aPacket);
   bool ReceivePacket(ULONG k, DataReceiverRequest& aRequest, const Packet& aPacket);
   static bool OverrunsBuffer(const DataReceiverRequest& aRequest, const Packet& aPacket);
+  // Whether the packet carries what its place in a stream of packet size aPacketSize says.
+  static bool FitsPacketSize(const Packet& aPacket, ULONG aPacketSize);
+  // The same for the request's stream; counts the misfits.
+  bool Fits(const DataReceiverRequest& aRequest, const Packet& aPacket);
   bool EndImage(ULONG k, DataReceiverRequest& aRequest, ULONG aResult);
   bool ReceiveRetryPacket(ULONG k, DataReceiverRequest& aRequest, const Packet& aPacket);
   bool AddRetries(ULONG k, DataReceiverRequest& aRequest);
@@ -128,6 +144,9 @@ class DataReceiver {
   }
 
   ULONG mPacketSize;
+  ULONG mExpectedPacketSize = 0;
+  ULONG mCompletingBlock = 0;
+  bool mCompletingTookBlock = false;
   bool mPacketSizeFromWholeImage = false;  // mPacketSize is a one-packet image's length
   DataReceiverRequest mRequests[MAX_REQUESTS];
   ULONG mCount;

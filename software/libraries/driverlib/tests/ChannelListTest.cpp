@@ -101,7 +101,7 @@ TEST_F(ChannelListTest, LateCopiesOfAFinishedImageNeverStartTheNextRequest) {
   DeliverAll(0, lSix);
   ASSERT_EQ(mManager.mCompletions.size(), 2u);
   EXPECT_EQ(mManager.mCompletions[1].mResult, TB_RESULT_OK);
-  EXPECT_EQ(lSecond.mStatus.mImageID, 6u);
+  EXPECT_EQ(lSecond.mStatus.mImageID, ImageStreamGenerator::ImageIdOf(6));
   EXPECT_TRUE(lSecond.Content(3000) == lSix.mImage);
 
   // After a device restart its numbers start again: image 5 is new once more.
@@ -112,6 +112,62 @@ TEST_F(ChannelListTest, LateCopiesOfAFinishedImageNeverStartTheNextRequest) {
   ASSERT_EQ(mManager.mCompletions.size(), 3u);
   EXPECT_EQ(mManager.mCompletions[2].mResult, TB_RESULT_OK);
   EXPECT_TRUE(lThird.Content(3000) == lFive.mImage);
+}
+
+// The late-copy drop weighs block IDs against block IDs, whatever the trailer's image counter
+// says, and lets a device that restarted be heard: the first packet of an older block sent as
+// such, or a request that timed out, ends it. One request per image; the results in order.
+TEST_F(ChannelListTest, BlockIdsDriftingFromImageIdsAndDeviceRestartsLoseNoImage) {
+  struct Image {
+    ULONG mBlock;
+    USHORT mImageId;
+    bool mFirstPacketLost;
+    ULONG mResult;
+  };
+  struct Case {
+    const char* mName;
+    std::vector<Image> mImages;
+  };
+  const Case kCases[] = {
+      {"BlocksFrom40000ImagesFrom0", {{40000, 0, false, 0}, {40001, 1, false, 0}, {40002, 2, false, 0}}},
+      {"BlocksPast32768ImagesFarBehind", {{32770, 2, false, 0}, {32771, 3, false, 0}, {32772, 4, false, 0}}},
+      {"ImagesFrom40000BlocksFrom0", {{0, 40000, false, 0}, {1, 40001, false, 0}, {2, 40002, false, 0}}},
+      {"RestartAfterBlock501", {{500, 7, false, 0}, {501, 8, false, 0}, {0, 0, false, 0}, {1, 1, false, 0}}},
+      // Its first block's packet 0 is lost: the rest looks late, the request times out, and
+      // the next block is taken.
+      {"RestartWithTheFirstPacketLost",
+       {{500, 7, false, 0}, {0, 0, true, TB_RESULT_TIMEOUT}, {1, 1, false, 0}, {2, 2, false, 0}}},
+  };
+  mList.SetRequestTimeout(1000);
+  mList.SetFirstPacketTimeout(1000);
+  ULONG lNumber = 0;
+  for (const Case& lCase : kCases) {
+    SCOPED_TRACE(lCase.mName);
+    mList.AbordPendingRequest();  // a device of its own: nothing learnt of the case before
+    mManager.mCompletions.clear();
+    for (const Image& lImage : lCase.mImages) {
+      SCOPED_TRACE(lImage.mBlock);
+      ImageStreamGenerator lStream(3000, 1000, lImage.mBlock);
+      lStream.mTrailer.mImageID = lImage.mImageId;
+      lStream.Build();
+      UserBuffer lBuffer(4096);
+      const size_t lBefore = mManager.mCompletions.size();
+      ASSERT_EQ(Push(0, lBuffer, ++lNumber), ChannelList::RESULT_DONE);
+      for (size_t k = lImage.mFirstPacketLost ? 1 : 0; k < lStream.mPackets.size(); ++k) {
+        Deliver(0, lStream.mPackets[k]);
+      }
+      for (int i = 0; i < 20 && mManager.mCompletions.size() == lBefore; ++i) {
+        tbplatform::Clock::Advance(100 * tbplatform::kMillisecond);
+        mList.VerifyTimeout();
+      }
+      ASSERT_EQ(mManager.mCompletions.size(), lBefore + 1);
+      EXPECT_EQ(mManager.mCompletions.back().mResult, lImage.mResult);
+      if (lImage.mResult == TB_RESULT_OK) {
+        EXPECT_EQ(lBuffer.mStatus.mImageID, lImage.mImageId);
+        EXPECT_TRUE(lBuffer.Content(3000) == lStream.mImage);
+      }
+    }
+  }
 }
 
 TEST_F(ChannelListTest, AFifthRequestOverflowsAndEveryTokenComesBackOnce) {

@@ -1,6 +1,7 @@
 // Whole images from our generator through the receiver under the impairments of a real
 // link: loss with resends answered, reordering, duplicates, a lost trailer, block changes,
 // time-outs, several pending requests and an abort.
+#include "MalformedStreams.h"
 #include "ReceiverTestRig.h"
 
 namespace {
@@ -420,7 +421,7 @@ TEST_F(ReceiverStreamTest, AFrameTheGroupMovesOnFromIsNotMixedIntoTheNewerOne) {
   ASSERT_EQ(mManager.mCompletions.size(), 1u);
   EXPECT_EQ(mManager.mCompletions[0].mResult, TB_RESULT_OK);
   ExpectImage(lA, lLeft101);
-  EXPECT_EQ(lA.mStatus.mImageID, 101u);
+  EXPECT_EQ(lA.mStatus.mImageID, ImageStreamGenerator::ImageIdOf(101));
   ASSERT_EQ(lOtherManager.mCompletions.size(), 1u);
   ExpectImage(lB, lRight101);
 }
@@ -615,4 +616,63 @@ TEST_F(ReceiverStreamTest, ALongBurstFillsMostOfA4096EntryListAndIsRecovered) {
   mLink.mAnswer = true;
   RunUntilIdle();
   ExpectImage(lBuffer, lStream);
+}
+
+// A faulty device's image on the receiver every path shares: never reported good unless its
+// bytes are the image sent; where the good packets answer the resends, the image is whole.
+// The next image after each case arrives whole too, whatever the case taught the receiver.
+TEST_F(ReceiverStreamTest, AMalformedStreamIsNeverAGoodImageWithWrongBytes) {
+  ULONG lBlock = 500;
+  for (const MalformedStream& lCase : kMalformedStreams) {
+    SCOPED_TRACE(lCase.mName);
+    mManager.mCompletions.clear();
+    ImageStreamGenerator lStream(2048, 256, ++lBlock);
+    mLink.mStreams[lBlock] = &lStream;
+    UserBuffer lBuffer(2048);
+    Push(lBuffer, lBlock);
+    for (const auto& lPacket : lCase.mMake(lStream)) Deliver(lPacket);
+    RunUntilIdle();
+    ASSERT_EQ(mManager.mCompletions.size(), 1u);
+    const ULONG lResult = mManager.mCompletions[0].mResult;
+    EXPECT_TRUE(lBuffer.GuardsIntact());
+    if (lResult == TB_RESULT_OK) {
+      EXPECT_EQ(mManager.mCompletions[0].mBytes, 2048u);
+      EXPECT_TRUE(lBuffer.Content(2048) == lStream.mImage) << "a good result with wrong bytes";
+    }
+    EXPECT_EQ(lResult == TB_RESULT_OK, lCase.mRecovers) << "result " << lResult;
+    ImageStreamGenerator lNext(2048, 256, ++lBlock);
+    mLink.mStreams[lBlock] = &lNext;
+    UserBuffer lNextBuffer(2048);
+    Push(lNextBuffer, lBlock);
+    DeliverAll(lNext);
+    RunUntilIdle();
+    ExpectImage(lNextBuffer, lNext);
+  }
+}
+
+// Where the channel knows the packet size the device was set to, a first packet cut short
+// and naming its own length teaches nothing: in a two-packet image the last packet would
+// otherwise land right behind it and the image come back good with a hole of the cut bytes.
+TEST_F(ReceiverStreamTest, AKnownPacketSizeIsNotLearntFromACutFirstPacket) {
+  mReceiver.SetExpectedPacketSize(256);
+  ImageStreamGenerator lStream(300, 256, 41);
+  ASSERT_EQ(lStream.mPackets.size(), 2u);
+  mLink.mStreams[41] = &lStream;
+  UserBuffer lBuffer(300);
+  Push(lBuffer, 1);
+  for (const auto& lPacket : malformed::CutFirstNamingItsLength(lStream)) Deliver(lPacket);
+  RunUntilIdle();
+  ExpectImage(lBuffer, lStream);
+  // Nor from a padded one, nor does a last packet beyond it count.
+  ImageStreamGenerator lNext(300, 256, 42);
+  mLink.mStreams[42] = &lNext;
+  UserBuffer lNextBuffer(300);
+  Push(lNextBuffer, 2);
+  auto lPadded = lNext.mPackets[0];
+  lPadded.resize(lPadded.size() + 64, 0);
+  malformed::SetLength(lPadded, 320);
+  Deliver(lPadded);
+  Deliver(lNext.mPackets[1]);
+  RunUntilIdle();
+  ExpectImage(lNextBuffer, lNext);
 }

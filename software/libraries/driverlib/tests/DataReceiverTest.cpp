@@ -22,7 +22,7 @@ TEST_F(ReceiverTest, InOrderImageCompletesByteExactWithQuietCounters) {
   EXPECT_EQ(lBuffer.mStatus.mSize, 1440u * 6);
   EXPECT_TRUE(Deliver(lStream.mPackets.back()));
   ExpectImage(lBuffer, lStream);
-  EXPECT_EQ(lBuffer.mStatus.mImageID, 77u);
+  EXPECT_EQ(lBuffer.mStatus.mImageID, ImageStreamGenerator::ImageIdOf(77));
   EXPECT_EQ(lBuffer.mStatus.mSubChannelID, 3);
   EXPECT_EQ(lBuffer.mStatus.mTimestamp, 0x1234567u);
   EXPECT_EQ(lBuffer.mStatus.mLostPacketCount + lBuffer.mStatus.mIgnoredPacketCount +
@@ -243,8 +243,10 @@ TEST_F(ReceiverTest, TrailerResults) {
   Push(lBuffer, 1);
   DeliverAll(lStream);
   ExpectImage(lBuffer, lStream);
-  // The image ID of the trailer is 16 bits even for larger block IDs.
+  // The image ID is the trailer's, 16 bits even for larger block IDs.
   ImageStreamGenerator lLarge(1000, 100, 0x12345);
+  lLarge.mTrailer.mImageID = 0x2345;
+  lLarge.Build();
   UserBuffer lLargeBuffer(1000);
   Push(lLargeBuffer, 2);
   DeliverAll(lLarge);

@@ -1,6 +1,8 @@
 // Our own sender of the image stream, for tests and the benchmark: one image cut into data
 // packets (header and payload) as a device sends it, with the trailer whole in the last
-// packet of a type-1 stream.
+// packet of a type-1 stream. The trailer's image ID is the device's image counter, another
+// counter than the block ID: it runs 40000 ahead of it, so a receiver that mixes the two up
+// shows it.
 #pragma once
 
 #include <cstdlib>
@@ -14,10 +16,14 @@ class ImageStreamGenerator {
 
   ImageStreamGenerator(ULONG aImageSize, ULONG aPacketSize, ULONG aBlockId, UCHAR aType = HDR_DATA_TYPE_TRAILER)
       : mImage(aImageSize), mPacketSize(aPacketSize), mBlockId(aBlockId), mType(aType),
-        mTrailer(TbMakeImageTrailer(0, 3, static_cast<USHORT>(aBlockId), 0x1234567)) {
+        mTrailer(TbMakeImageTrailer(0, 3, ImageIdOf(aBlockId), 0x1234567)) {
     for (ULONG i = 0; i < aImageSize; ++i) mImage[i] = static_cast<UCHAR>(i * 7 + aBlockId + (i >> 9));
     Build();
   }
+
+  static constexpr ULONG IMAGE_ID_AHEAD = 40000;
+  // The trailer's image ID that the generator gives block aBlockId.
+  static USHORT ImageIdOf(ULONG aBlockId) { return static_cast<USHORT>(aBlockId + IMAGE_ID_AHEAD); }
 
   // Rebuilds the packets after a change of the trailer or the image.
   void Build() {

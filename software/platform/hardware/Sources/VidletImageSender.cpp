@@ -115,7 +115,8 @@ void VidletImageSender::Flush() {
 
 ULONG VidletImageSender::Send(const UCHAR* aImage, ULONG aSize, ULONG aAddress, USHORT aPort,
                               ULONG aBlockID, ULONG aPacketSize) {
-  if (aImage == nullptr || aSize == 0 || aPacketSize <= IMAGE_TRAILER_SIZE ||
+  // The smallest packet size a channel may be set to still holds the trailer whole.
+  if (aImage == nullptr || aSize == 0 || aPacketSize < TB_STREAM_MIN_PACKET_SIZE ||
       aPacketSize > 0xFFFF - HDR_DATA_SIZE) {
     return SetErrorInfo("Invalid image block", TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
   }

@@ -19,6 +19,14 @@ bool ReadSetIPAnswer(const UCHAR* aData, ULONG aSize, const UCHAR aDeviceMAC[6],
   if (lNew.mAddress == 0) return false;
   lNew.mHasSubnetMask = lAnswer.mHasSubnetMask;
   if (lAnswer.mHasSubnetMask) lNew.mSubnetMask = TbGetLE32(lAnswer.mSubnetMask);
+  // No address a device can be reached at alone: a group (224 to 239), loopback (127) or
+  // broadcast address, the network's own included. Taken, it would answer nobody again.
+  const UCHAR lFirst = lAnswer.mAddress[0];
+  const ULONG lHostBits = lNew.mHasSubnetMask ? ~lNew.mSubnetMask : 0;
+  if ((lFirst >= 224 && lFirst <= 239) || lFirst == 127 || lNew.mAddress == 0xFFFFFFFFu ||
+      (lHostBits != 0 && (lNew.mAddress & lHostBits) == lHostBits)) {
+    return false;
+  }
   aNew = lNew;
   return true;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "VidletSetIP.h"
 #include "VidletSettings.h"
 
@@ -98,6 +100,20 @@ TEST(VidletSettingsTest, SetIPAnswersAreTakenOnlyForThisDevice) {
     EXPECT_FALSE(ReadSetIPAnswer(lBad.data(), lCase.mSize, lMAC, lUnchanged)) << lCase.mWhat;
     EXPECT_EQ(lUnchanged.mAddress, 0x12345678u) << lCase.mWhat;
   }
+  // Addresses no device can be reached at alone; taken, the device would answer nobody again.
+  // The answer's mask is 255.255.255.0, so 10.0.0.255 is its network's broadcast.
+  const std::array<UCHAR, 4> lUnreachable[] = {
+      {224, 0, 0, 1}, {239, 255, 255, 250}, {127, 0, 0, 1}, {255, 255, 255, 255}, {10, 0, 0, 255}};
+  for (const auto& lAddress : lUnreachable) {
+    std::vector<UCHAR> lBad = SetIPAnswer();
+    std::copy(lAddress.begin(), lAddress.end(), lBad.begin() + 16);
+    VidletNewAddress lUnchanged;
+    EXPECT_FALSE(ReadSetIPAnswer(lBad.data(), 300, lMAC, lUnchanged)) << int(lAddress[0]) << "." << int(lAddress[3]);
+  }
+  // Without a mask, the host part is not known: 10.0.0.255 may be a host.
+  std::vector<UCHAR> lNoMask = SetIPAnswer();
+  lNoMask[16 + 3] = 255;
+  EXPECT_TRUE(ReadSetIPAnswer(lNoMask.data(), 236, lMAC, lNew));
 }
 
 }  // namespace

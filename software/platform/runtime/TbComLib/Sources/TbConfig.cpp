@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "TbConfigEntries.h"
+#include "TbStreamRecords.h"
 
 #define TB_CONFIG_FAIL(aText, aCode) SetErrorInfo((aText), (aCode), __FILE__, __LINE__, 0)
 
@@ -44,6 +45,12 @@ const ParameterInfo kEntryParameters[TbConfig::ID_LAST - 1] = {
     {TbConfig::ID_MULTICAST_MASTER, "MulticastMaster", TB_PARAMETER_ULONG, 0, kULongMax, 1},
     {TbConfig::ID_MULTICAST_ADDRESS, "MulticastAddress", TB_PARAMETER_STRING, 0, 0, 0},
 };
+
+const char* RefusedConnectionField(ULONG aAnswerTimeout, ULONG aPacketSize) {
+  if (aAnswerTimeout == 0 || aAnswerTimeout > kMaximumAnswerTimeout) return "AnswerTimeout";
+  if (aPacketSize < TB_STREAM_MIN_PACKET_SIZE || aPacketSize > TB_STREAM_MAX_PACKET_SIZE) return "PacketSize";
+  return nullptr;
+}
 
 TbConfig::Entry DefaultEntry() {
   TbConfig::Entry lEntry;

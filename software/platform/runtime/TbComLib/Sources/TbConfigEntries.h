@@ -25,4 +25,11 @@ inline bool IsText(ULONG aType) { return aType == TB_PARAMETER_STRING; }
 // An entry holding the defaults.
 TbConfig::Entry DefaultEntry();
 
+// The longest answer time-out the dialogs take, in ms.
+inline constexpr ULONG kMaximumAnswerTimeout = 600000000;
+
+// The name of the first connection value that the dialogs refuse (an answer time-out of 0 or
+// beyond the longest, a packet size no channel may be set to), or null when both are valid.
+const char* RefusedConnectionField(ULONG aAnswerTimeout, ULONG aPacketSize);
+
 }  // namespace tbconfig

@@ -1,7 +1,9 @@
 // The device list in an XML document: element "DeviceList", one "Device" per entry.
 #include <cstdlib>
+#include <string>
 
 #include "TbAdapterID.h"
+#include "TbAddressText.h"
 #include "TbConfig.h"
 #include "TbConfigEntries.h"
 #include "TbXMLDocument.h"
@@ -43,6 +45,19 @@ void ReadAdapterIndex(TbXMLDocument& aDocument, TbConfig::Entry& aEntry) {
     }
   }
   aDocument.GotoParentElement();
+}
+
+// The name of the first field of a read entry that no dialog would have written, or null.
+const char* RefusedField(const TbConfig::Entry& aEntry) {
+  const char* lField =
+      RefusedConnectionField(static_cast<ULONG>(aEntry.mValues[TbConfig::ID_ANSWER_TIMEOUT]),
+                             static_cast<ULONG>(aEntry.mValues[TbConfig::ID_PACKET_SIZE]));
+  if (lField != nullptr) return lField;
+  // A numeric address whose numbers are no address (a host name is the resolver's to judge).
+  const char* lAddress = aEntry.mTexts[TbConfig::ID_ADDRESS].c_str_ascii();
+  UCHAR lOctets[4];
+  if (lAddress[0] == '[' && !TbReadIPText(lAddress, lOctets)) return "Address";
+  return nullptr;
 }
 
 // Reads one entry from the document's current element; 0, or the document's code when a
@@ -104,6 +119,7 @@ ULONG TbConfig::LoadFromXML(TbXMLDocument& aDocument) {
   }
   std::vector<Entry> lEntries;
   ULONG lResult = TB_RESULT_OK;
+  const char* lRefused = nullptr;
   if (aDocument.GotoFirstChild() == TB_RESULT_OK) {
     do {
       TbString lChild;
@@ -112,23 +128,32 @@ ULONG TbConfig::LoadFromXML(TbXMLDocument& aDocument) {
       Entry lEntry = DefaultEntry();
       lResult = ReadEntry(aDocument, lEntry);
       if (lResult != TB_RESULT_OK) break;
+      lRefused = RefusedField(lEntry);
+      if (lRefused != nullptr) break;
       lEntries.push_back(lEntry);
     } while (aDocument.GotoNextElement() == TB_RESULT_OK);
     aDocument.GotoParentElement();
   }
   LONG lCurrent = lEntries.empty() ? -1 : 0;
   TbString lCurrentText;
-  if (lResult == TB_RESULT_OK &&
+  if (lResult == TB_RESULT_OK && lRefused == nullptr &&
       aDocument.GetAttribute(kCurrentAttribute, lCurrentText) == TB_RESULT_OK) {
     char* lEnd = nullptr;
     const long lValue = std::strtol(lCurrentText.c_str_ascii(), &lEnd, 10);
+    // -1 is what a list without a current entry saves; any other value must name an entry.
     if (lEnd != lCurrentText.c_str_ascii() && *lEnd == '\0' && lValue >= -1 &&
         lValue < static_cast<long>(lEntries.size())) {
       lCurrent = static_cast<LONG>(lValue);
+    } else {
+      lRefused = kCurrentAttribute;
     }
   }
   aDocument.GotoParentElement();
   if (lResult != TB_RESULT_OK) return SetErrorInfo(aDocument);
+  if (lRefused != nullptr) {
+    return SetErrorInfo((std::string("Invalid ") + lRefused + " in the device list").c_str(),
+                        TB_RESULT_CORRUPTED_FILE, __FILE__, __LINE__, 0);
+  }
   mEntries = std::move(lEntries);
   StoreCount();
   Show(lCurrent);

@@ -15,6 +15,9 @@ class TbDataChannel {
   virtual ~TbDataChannel() = default;
   // First-packet, packet and request time-outs in milliseconds.
   virtual void SetTimeouts(ULONG aFirstPacket, ULONG aPacket, ULONG aRequest) = 0;
+  // The packet size the device was set to (0: left at its own). A channel whose receiver
+  // runs here holds the stream to it; a driver learns it from the stream.
+  virtual void SetPacketSize(ULONG) {}
   // Queues one receive of an image of at most aSize bytes (see TbDevice::ReceiveData).
   virtual ULONG Receive(void* aBuffer, ULONG aSize, TbSharedMemory& aStatus,
                         TbResultEvent& aEvent, const TbErrorInterface& aError,

@@ -2,10 +2,13 @@
 #include "TbDevice.h"
 
 #include <cstring>
+#include <string>
 
 #include "TbAddressText.h"
 #include "TbErrorInfo.h"
 #include "TbComAssert.h"
+#include "TbConfigEntries.h"
+#include "TbStreamRecords.h"
 #include "TbDeviceProtocol.h"
 #include "TbCommandHeader.h"
 #include "TbAdapterID.h"
@@ -108,6 +111,15 @@ ULONG TbDevice::Connect(const TbConfig& aConfig, ULONG aFlags) {
       lMode != TbConfig::MODE_FILTER) {
     return TB_DEVICE_FAIL("The access mode is not available on this platform",
                           TB_RESULT_NOT_SUPPORTED);
+  }
+  // What the dialogs refuse would connect and then time out every grab without a hint; a
+  // connection for commands only sends no images.
+  const ULONG lEntryPacketSize = TbGetParameterValue(mConfig, TbConfig::ID_PACKET_SIZE);
+  if (const char* lField = tbconfig::RefusedConnectionField(
+          TbGetParameterValue(mConfig, TbConfig::ID_ANSWER_TIMEOUT),
+          (aFlags & FLAG_COMMAND_ONLY) != 0 ? TB_STREAM_MIN_PACKET_SIZE : lEntryPacketSize)) {
+    return SetErrorInfo((std::string("Invalid ") + lField + " of the device entry").c_str(),
+                        TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
   }
   TbString lAddressText;
   mConfig.GetParameter(ULONG{TbConfig::ID_ADDRESS}, lAddressText);
@@ -370,8 +382,15 @@ ULONG TbDevice::OnParameterSet(ULONG, ULONG aIdentifier, const TbString&, bool a
     case ID_COMMAND_RETRY_COUNT:
       mLink->SetTimeouts(TbGetParameterValue(*this, ID_ANSWER_TIMEOUT), lValue);
       return TB_RESULT_OK;
-    case ID_PACKET_SIZE:
-      return WriteRegister(REGISTER_PACKET_SIZE, lValue);
+    case ID_PACKET_SIZE: {
+      const ULONG lResult = WriteRegister(REGISTER_PACKET_SIZE, lValue);
+      if (lResult != TB_RESULT_OK) return lResult;
+      std::lock_guard<std::mutex> lGuard(mChannelLock);
+      for (const auto& lChannel : mChannels) {
+        if (lChannel) lChannel->SetPacketSize(lValue);
+      }
+      return TB_RESULT_OK;
+    }
     case ID_DATA_GENERATOR: {
       ULONG lRegister = 0;
       ULONG lResult = ReadRegisters(REGISTER_IMAGE_GENERATOR, &lRegister, 1);

@@ -27,6 +27,7 @@ TbDataChannel* TbDevice::DataChannel(ULONG aId) {
     lChannel->SetTimeouts(TbGetParameterValue(*this, ID_FIRST_PACKET_TIMEOUT),
                           TbGetParameterValue(*this, ID_PACKET_TIMEOUT),
                           TbGetParameterValue(*this, ID_REQUEST_TIMEOUT));
+    lChannel->SetPacketSize(TbGetParameterValue(*this, ID_PACKET_SIZE));
     mChannels[aId] = std::move(lChannel);
   }
   return mChannels[aId].get();

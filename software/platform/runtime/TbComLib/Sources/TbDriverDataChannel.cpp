@@ -132,6 +132,14 @@ ULONG TbDriverDataChannel::Receive(void* aBuffer, ULONG aSize, TbSharedMemory& a
     if (lRequest->mLowStaging != nullptr) VirtualFree(lRequest->mLowStaging, 0, MEM_RELEASE);
     TbString lText("The driver refused the receive => ");
     const ULONG lCode = TbDriverResult(lStatus, lText);
+    if (lCode == TB_RESULT_DEVICE_RESET) {
+      // The device restarted (its BOOTP request reached the driver): this receive tells the
+      // caller so, and the connection takes the restarted device on, so the next receive is
+      // served instead of refused until a reconnect.
+      TbErrorInterface lIgnored;
+      TbDriverRequest(mDriver, IOCTL_RESET_ACK, nullptr, 0, nullptr, 0, nullptr, lIgnored,
+                      "Cannot acknowledge the device's reset");
+    }
     return aError.SetErrorInfo(lText.c_str_ascii(), lCode, __FILE__, __LINE__, lStatus);
   }
   ++(aSetting != nullptr ? mWithSetting : lDirect ? mDirect : mStaged);

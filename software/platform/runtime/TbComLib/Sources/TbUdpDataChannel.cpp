@@ -131,6 +131,11 @@ void TbUdpDataChannel::SetTimeouts(ULONG aFirstPacket, ULONG aPacket, ULONG aReq
   mReceiver.SetRequestTimeout(aRequest);
 }
 
+void TbUdpDataChannel::SetPacketSize(ULONG aBytes) {
+  const Section lSection(*this);
+  mReceiver.SetExpectedPacketSize(aBytes);
+}
+
 USHORT TbUdpDataChannel::GetPort() const {
   sockaddr_in lAddress{};
   socklen_t lLength = sizeof(lAddress);
@@ -206,9 +211,11 @@ void TbUdpDataChannel::Abort() {
 
 void TbUdpDataChannel::CompleteRequest(PVOID aRequestToken, ULONG aResult, ULONG) {
   const Pending& lPending = *static_cast<const Pending*>(aRequestToken);
-  if (aResult == TB_RESULT_OK) {
+  ULONG lBlock = 0;
+  if (aResult == TB_RESULT_OK && mReceiver.GetCompletingBlock(&lBlock)) {
+    // Block IDs, never the trailer's image ID: a different counter of the device.
     mHaveCompleted = true;
-    mLastCompleted = static_cast<USHORT>(lPending.mStatus->GetImageID());
+    mLastCompleted = lBlock;
   } else if (aResult == TB_RESULT_TIMEOUT) {
     // Nothing came that was taken: a device that started over may send only older IDs.
     mHaveCompleted = false;
@@ -278,8 +285,8 @@ bool TbUdpDataChannel::SendToDevice(const UCHAR* aData, ULONG aSize) {
 bool TbUdpDataChannel::IsLateCopy(const UCHAR* aPacket, ULONG aLength) {
   Hdr_Data lHeader;
   if (!mHaveCompleted || !TbReadDataHeader(aPacket, aLength, lHeader)) return false;
-  const USHORT lBlock = static_cast<USHORT>(lHeader.mBlockID);
-  if (static_cast<SHORT>(lBlock - mLastCompleted) > 0) return false;
+  const ULONG lBlock = lHeader.mBlockID;
+  if (TbCompareBlockId(lBlock, mLastCompleted) > 0) return false;
   // The first packet of an older block, sent as such and not as a resend: the device has
   // started over (its block IDs count from 0 again after a restart), nothing late.
   if (lHeader.mPacketID == 0 && (lHeader.mFlags & FLAG_DATA_RESENT) == 0 && lBlock != mLastCompleted) {

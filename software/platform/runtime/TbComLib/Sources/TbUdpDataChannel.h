@@ -44,6 +44,7 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
   ULONG Open(USHORT aPort, const TbErrorInterface& aError);
   void Close();
   void SetTimeouts(ULONG aFirstPacket, ULONG aPacket, ULONG aRequest) override;
+  void SetPacketSize(ULONG aBytes) override;
 
   ULONG Receive(void* aBuffer, ULONG aSize, TbSharedMemory& aStatus, TbResultEvent& aEvent,
                 const TbErrorInterface& aError, const DataReceiverSetting* aSetting = nullptr) override;
@@ -130,8 +131,8 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
   static constexpr ULONG COMPLETED_ROOM = DataReceiver::MAX_REQUESTS + 1;
   Completed mCompleted[COMPLETED_ROOM] = {};
   ULONG mCompletedCount = 0;
-  // The image ID (16 bits) of the last image received whole: later copies of its packets
-  // (repeated resends, duplicates) must not start the next request with a finished image.
+  // The block ID of the last image received whole: later copies of its packets (repeated
+  // resends, duplicates) must not start the next request with a finished image.
   bool mHaveCompleted = false;
-  USHORT mLastCompleted = 0;
+  ULONG mLastCompleted = 0;
 };

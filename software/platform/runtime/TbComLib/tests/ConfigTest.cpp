@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "TbAdapterID.h"
 #include "TbConfig.h"
+#include "TbErrorInfo.h"
 #include "TbParameterAccess.h"
 #include "TbXMLDocument.h"
 
@@ -286,8 +288,8 @@ TEST(ConfigXML, FailedLoadsChangeNothing) {
     ASSERT_EQ(lConfig.GetName(lName, sizeof(lName)), 0u);
     EXPECT_STREQ(lName, "kept");
   }
-  // Missing values keep their defaults; an out-of-range current index selects entry 0.
-  std::ofstream(lPath) << "<Capture_Bench><DeviceList current='9'><Device><Name>n</Name>"
+  // Missing values keep their defaults; a list without a current index selects entry 0.
+  std::ofstream(lPath) << "<Capture_Bench><DeviceList><Device><Name>n</Name>"
                           "</Device></DeviceList></Capture_Bench>";
   TbXMLDocument lDocument(lPath.c_str());
   ASSERT_EQ(lDocument.LoadDocument(), 0u);
@@ -296,6 +298,56 @@ TEST(ConfigXML, FailedLoadsChangeNothing) {
   ULONG lValue = 0;
   lConfig.GetAnswerTimeout(&lValue);
   EXPECT_EQ(lValue, TbConfig::DEFAULT_ANSWER_TIMEOUT);
+  std::filesystem::remove(lPath);
+}
+
+// What no dialog writes is refused at load with the field's name, and the list stays as it
+// was: such an entry would connect and then time out every grab without a hint.
+TEST(ConfigXML, ValuesTheDialogsRefuseAreRefusedWithTheFieldsName) {
+  const std::string lPath = TempPath("refused.xml");
+  struct Case {
+    const char* mEntry;    // the Device element's children
+    const char* mCurrent;  // the list's current attribute
+    const char* mField;    // named in the error, or null: loads
+  } const kCases[] = {
+      {"<PacketSize>0</PacketSize>", "0", "PacketSize"},
+      {"<PacketSize>9</PacketSize>", "0", "PacketSize"},
+      {"<PacketSize>16225</PacketSize>", "0", "PacketSize"},
+      {"<PacketSize>100000</PacketSize>", "0", "PacketSize"},
+      {"<AnswerTimeout>0</AnswerTimeout>", "0", "AnswerTimeout"},
+      {"<AnswerTimeout>600000001</AnswerTimeout>", "0", "AnswerTimeout"},
+      {"<Address>[999.1.2.3]</Address>", "0", "Address"},
+      {"<Address>[10.0.0]</Address>", "0", "Address"},
+      {"", "99999", "current"},
+      {"", "-2", "current"},
+      {"", "first", "current"},
+      // The edges the dialogs take, a host name, and a list saved without a current entry.
+      {"<PacketSize>32</PacketSize><AnswerTimeout>1</AnswerTimeout>", "0", nullptr},
+      {"<PacketSize>16224</PacketSize><AnswerTimeout>600000000</AnswerTimeout>", "0", nullptr},
+      {"<Address>camera-7.local</Address>", "-1", nullptr},
+  };
+  for (const Case& lCase : kCases) {
+    SCOPED_TRACE(std::string(lCase.mEntry) + " current " + lCase.mCurrent);
+    TbConfig lConfig;
+    lConfig.AddDevice();
+    lConfig.SetName("kept");
+    std::ofstream(lPath) << "<Capture_Bench><DeviceList current='" << lCase.mCurrent << "'><Device>"
+                         << lCase.mEntry << "</Device></DeviceList></Capture_Bench>";
+    TbXMLDocument lDocument(lPath.c_str());
+    ASSERT_EQ(lDocument.LoadDocument(), 0u);
+    const ULONG lResult = lConfig.LoadFromXML(lDocument);
+    if (lCase.mField == nullptr) {
+      EXPECT_EQ(lResult, 0u);
+      continue;
+    }
+    EXPECT_EQ(lResult, TB_RESULT_CORRUPTED_FILE);
+    TbErrorInfo lInfo;
+    lConfig.GetErrorInfo(&lInfo);
+    EXPECT_NE(std::string(lInfo.mMessage).find(lCase.mField), std::string::npos) << lInfo.mMessage;
+    char lName[8];
+    ASSERT_EQ(lConfig.GetName(lName, sizeof(lName)), 0u);
+    EXPECT_STREQ(lName, "kept");
+  }
   std::filesystem::remove(lPath);
 }
 

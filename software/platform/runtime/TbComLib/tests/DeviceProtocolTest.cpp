@@ -69,6 +69,31 @@ TEST(DeviceProtocol, BlockValuesRoundTripAndBadCountsAreRefused) {
   EXPECT_FALSE(ReadBlock(lOut, lSize, lType, lRead));
 }
 
+// A describe answer is taken only within its record's limits: 1 to 256 channels (what the
+// identify answer can name) and at most 64 blocks; beyond them the answer is refused whole.
+TEST(DeviceProtocol, DescriptionsBeyondTheRecordsLimitsAreRefused) {
+  struct Case {
+    USHORT mChannels;
+    USHORT mBlocks;
+    bool mTaken;
+  } const kCases[] = {{1, 0, true},     {256, 64, true},  {0, 1, false},
+                      {257, 1, false},  {65535, 1, false}, {2, 65, false}};
+  for (const Case& lCase : kCases) {
+    SCOPED_TRACE(testing::Message() << lCase.mChannels << " channels, " << lCase.mBlocks << " blocks");
+    std::vector<UCHAR> lAnswer = {0x1F, 0, 0, 0, static_cast<UCHAR>(lCase.mChannels),
+                                  static_cast<UCHAR>(lCase.mChannels >> 8), static_cast<UCHAR>(lCase.mBlocks),
+                                  static_cast<UCHAR>(lCase.mBlocks >> 8)};
+    for (USHORT i = 0; i < lCase.mBlocks; ++i) lAnswer.insert(lAnswer.end(), {static_cast<UCHAR>(i), 0x10, 0, 0});
+    tbprotocol::Description lRead;
+    EXPECT_EQ(tbprotocol::ReadDescription(lAnswer.data(), static_cast<ULONG>(lAnswer.size()), lRead), lCase.mTaken);
+    tbprotocol::Description lWritten;
+    lWritten.mChannelCount = lCase.mChannels;
+    lWritten.mBlockTypes.assign(lCase.mBlocks, 0x1000);
+    UCHAR lOut[TB_PROTOCOL_MAX_PACKET];
+    EXPECT_EQ(tbprotocol::WriteDescription(lOut, sizeof(lOut), lWritten) != 0, lCase.mTaken);
+  }
+}
+
 TEST(DeviceProtocol, LineTextsAndInterruptPackets) {
   SerialLine lLine;
   ASSERT_TRUE(ParseSerialLine("7O2-115200", lLine));

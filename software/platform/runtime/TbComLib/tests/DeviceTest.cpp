@@ -19,6 +19,8 @@
 
 #include "LoopbackAddress.h"
 #include "TbDevice.h"
+#include "VidletImageGenerator.h"
+#include "TbBuffer.h"
 #include "TbEngineProtocol.h"
 #include "TbCommandHeader.h"
 #include "TbDeviceProtocol.h"
@@ -466,6 +468,48 @@ TEST(DeviceRetries, SilentDeviceGetsEveryRetryAndTheTimeOutRunsOnTheVirtualClock
   EXPECT_EQ(lSilent.Count(1), 3);
   EXPECT_GE(Clock::Now() - lStart, 3 * 60000 * kMillisecond);
   EXPECT_EQ(lDevice.WriteRegister(0, 0), TB_RESULT_NOT_CONNECTED);
+}
+
+// Connection values the dialogs refuse are refused at connect, with the field's name, before
+// anything is sent; the smallest packet size they take streams whole from the device.
+TEST_F(DeviceTest, ConnectRefusesWhatTheDialogsRefuseAndTheSmallestPacketSizeStreams) {
+  ASSERT_EQ(mDevice.Disconnect(), 0u);
+  struct Case {
+    ULONG mPacketSize;
+    ULONG mAnswerTimeout;
+    const char* mField;
+  } const kCases[] = {
+      {0, 1000, "PacketSize"},     {1, 1000, "PacketSize"},     {9, 1000, "PacketSize"},
+      {65535, 1000, "PacketSize"}, {100000, 1000, "PacketSize"}, {1440, 0, "AnswerTimeout"},
+  };
+  for (const Case& lCase : kCases) {
+    SCOPED_TRACE(lCase.mPacketSize);
+    mConfig.SetPacketSize(lCase.mPacketSize);
+    mConfig.SetAnswerTimeout(lCase.mAnswerTimeout);
+    EXPECT_EQ(mDevice.Connect(mConfig, 0), TB_RESULT_INVALID_ARGUMENT);
+    EXPECT_NE(ErrorText(mDevice).find(lCase.mField), std::string::npos) << ErrorText(mDevice);
+    EXPECT_FALSE(mDevice.IsConnected());
+  }
+  mConfig.SetPacketSize(32);
+  mConfig.SetAnswerTimeout(1000);
+  mConfig.SetFirstPacketTimeout(20000);
+  mConfig.SetRequestTimeout(20000);
+  Clock::SetAutoGrace(500 * kMillisecond);
+  const ULONG lConnected = mDevice.Connect(mConfig, 0);
+  Clock::SetAutoGrace(10 * kMillisecond);
+  ASSERT_EQ(lConnected, 0u) << ErrorText(mDevice);
+  ASSERT_EQ(mUnit->GetGrabber().SetImageSize(64, 16, 1), 0u);
+  std::vector<UCHAR> lMemory(64 * 16);
+  TbSimpleBuffer lBuffer(lMemory.data(), static_cast<ULONG>(lMemory.size()), 0);
+  const TbChannel lChannel(0);
+  ASSERT_EQ(mDevice.Grab(lChannel, lBuffer, TbBuffer::FLAG_NO_WAIT), 0u) << ErrorText(mDevice);
+  ASSERT_EQ(mDevice.Trigger(lChannel, 1), 0u);
+  ASSERT_EQ(lBuffer.GetResultEvent().WaitUntilSignaled(INFINITE), 0u);
+  EXPECT_EQ(lBuffer.GetSharedMemory().GetSize(), 64u * 16);
+  ULONG lBad = 0;
+  EXPECT_TRUE(tbhardware::VidletImageGenerator::CheckFrame(lBuffer.GetData(), 64 * 16,
+                                                           lBuffer.GetSharedMemory().GetImageID(), &lBad))
+      << lBad;
 }
 
 TEST(DeviceConnect, RefusesWhatItCannotReach) {

@@ -12,6 +12,7 @@
 
 #include "GrabNicPeerFixture.h"
 #include "ImageStreamGenerator.h"
+#include "MalformedStreams.h"
 #include "TbBuffer.h"
 #include "TbCommandHeader.h"
 #include "TbDriverConnection.h"
@@ -55,6 +56,10 @@ class DriverChannelTest : public GrabNicPeerFixture {
     for (size_t k = 0; k < aImage.mPackets.size(); ++k) {
       if (aLost.count(k) == 0) Send(FromDevice(aImage.mPackets[k]));
     }
+    AnswerResends(aImage);
+  }
+  // The good packets of aImage for the resend requests the driver sent.
+  void AnswerResends(const ImageStreamGenerator& aImage) {
     for (int lRound = 0; lRound < 8; ++lRound) {
       std::vector<Frame> lRequests = Udp(mPeer.Take(), 20202);
       for (Frame& lFrame : lRequests) {
@@ -104,7 +109,7 @@ TEST_F(DriverChannelTest, ImagesArriveWholeThroughLossIntoEitherKindOfMemory) {
     ImageStreamGenerator lImage(kImageSize, kPacketSize, ++lBlock);
     Stream(lImage, {3, 17, 18, 30});
     ASSERT_EQ(lBuffer.GetResultEvent().WaitUntilSignaled(INFINITE), 0u) << lBlock;
-    EXPECT_EQ(lBuffer.GetSharedMemory().GetImageID(), lBlock);
+    EXPECT_EQ(lBuffer.GetSharedMemory().GetImageID(), ImageStreamGenerator::ImageIdOf(lBlock));
     EXPECT_EQ(lBuffer.GetSharedMemory().GetSize(), kImageSize);
     EXPECT_EQ(lBuffer.GetSharedMemory().GetLostPacketCount(), 4u);
     EXPECT_TRUE(std::equal(lImage.mImage.begin(), lImage.mImage.end(), lCase.mMemory)) << lBlock;
@@ -215,6 +220,49 @@ TEST_F(DriverChannelTest, RefusedReceivesGiveTheirCodeAtOnce) {
   mErrors.GetErrorInfo(&lInfo);
   EXPECT_EQ(std::string(lInfo.mMessage), "The driver refused the receive => TB_RESULT_DEVICE_RESET");
   EXPECT_EQ(lInfo.mSystemError, TB_STATUS_DEVICE_RESET);
+}
+
+// A device that restarted (its BOOTP request put the connection in the device's reset): the
+// receive that meets it is refused with 13, and the channel takes the restarted device on,
+// so the next receive gets its image instead of 13 until a reconnect.
+TEST_F(DriverChannelTest, AfterADeviceRestartOneReceiveIsRefusedAndTheNextGetsItsImage) {
+  std::vector<UCHAR> lMemory(kImageSize);
+  TbSimpleBuffer lBuffer(lMemory.data(), kImageSize, 0);
+  DeviceContext()->SetDeviceReset(true);
+  EXPECT_EQ(mChannel->Receive(lBuffer.GetData(), kImageSize, lBuffer.GetSharedMemory(), lBuffer.GetResultEvent(),
+                              mErrors),
+            TB_RESULT_DEVICE_RESET);
+  // The restarted device counts its blocks from 0 again.
+  ASSERT_EQ(mChannel->Receive(lBuffer.GetData(), kImageSize, lBuffer.GetSharedMemory(), lBuffer.GetResultEvent(),
+                              mErrors),
+            0u);
+  ImageStreamGenerator lImage(kImageSize, kPacketSize, 0);
+  Stream(lImage, {5});
+  ASSERT_EQ(lBuffer.GetResultEvent().WaitUntilSignaled(INFINITE), 0u);
+  EXPECT_TRUE(lMemory == lImage.mImage);
+}
+
+// The faulty device's image through GrabNic: never a good result with bytes other than those
+// sent. An image the good resends cannot mend stays pending (or fails) until it is aborted.
+TEST_F(DriverChannelTest, AFaultyDevicesImageIsNeverGoodWithWrongBytes) {
+  ULONG lBlock = 900;
+  for (const MalformedStream& lCase : kMalformedStreams) {
+    SCOPED_TRACE(lCase.mName);
+    const ImageStreamGenerator lImage(2048, 256, ++lBlock);
+    std::vector<UCHAR> lMemory(2048, 0xEE);
+    TbSimpleBuffer lBuffer(lMemory.data(), 2048, 0);
+    ASSERT_EQ(mChannel->Receive(lBuffer.GetData(), 2048, lBuffer.GetSharedMemory(), lBuffer.GetResultEvent(), mErrors),
+              0u);
+    for (const auto& lPacket : lCase.mMake(lImage)) Send(FromDevice(lPacket));
+    AnswerResends(lImage);
+    if (!lBuffer.GetResultEvent().IsSignaled()) mChannel->Abort();
+    const ULONG lResult = lBuffer.GetResultEvent().WaitUntilSignaled(INFINITE);
+    if (lResult == TB_RESULT_OK) {
+      EXPECT_EQ(lBuffer.GetSharedMemory().GetSize(), 2048u);
+      EXPECT_TRUE(lMemory == lImage.mImage) << "a good result with wrong bytes";
+    }
+    EXPECT_EQ(lResult == TB_RESULT_OK, lCase.mRecovers) << "result " << lResult;
+  }
 }
 
 }  // namespace

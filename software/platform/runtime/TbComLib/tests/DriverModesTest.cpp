@@ -189,6 +189,46 @@ class DriverModePath : public ::testing::Test {
     EXPECT_EQ(mDevice.Disconnect(), 0u);
   }
 
+  // One grab of one triggered image, checked; its result (a refused grab's code at once).
+  ULONG GrabOne(TbSimpleBuffer& aBuffer) {
+    const TbChannel lChannel(0);
+    const ULONG lQueued = mDevice.Grab(lChannel, aBuffer, TbBuffer::FLAG_NO_WAIT);
+    if (lQueued != 0) return lQueued;
+    EXPECT_EQ(mDevice.Trigger(lChannel, 1), 0u) << ErrorText(mDevice);
+    const ULONG lResult = aBuffer.GetResultEvent().WaitUntilSignaled(INFINITE);
+    ULONG lBad = 0;
+    if (lResult == 0) {
+      EXPECT_TRUE(VidletImageGenerator::CheckFrame(aBuffer.GetData(), kFrameSize,
+                                                   aBuffer.GetSharedMemory().GetImageID(), &lBad))
+          << "differs at " << lBad;
+    }
+    return lResult;
+  }
+
+  // Triggered images, then the device restarts and counts its blocks from 0 again: the first
+  // grab after the restart, or the next, completes, and every one after it.
+  void GrabAcrossARestart() {
+    std::vector<UCHAR> lMemory(kFrameSize);
+    TbSimpleBuffer lBuffer(lMemory.data(), kFrameSize, 0);
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(GrabOne(lBuffer), 0u) << "before the restart, image " << i;
+    mUnit.reset();
+    ULONG lStarted = 1;
+    mPair.AsDevice([&] {
+      mUnit = std::make_unique<VidletUnit>(mSettings);
+      mUnit->GetSerialBridge().SetPeer(1, &mPeer);
+      lStarted = mUnit->Connect(0u);
+    });
+    ASSERT_EQ(lStarted, 0u);
+    ASSERT_EQ(mUnit->GetGrabber().SetImageSize(kWidth, kHeight, 1), 0u);
+    mUnit->GetImageSender().SetBandwidth(40000000);
+    const ULONG lFirst = GrabOne(lBuffer);
+    if (lFirst != 0) {
+      ASSERT_EQ(GrabOne(lBuffer), 0u) << "the first grab after the restart gave " << lFirst;
+    }
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(GrabOne(lBuffer), 0u) << "after the restart, image " << i;
+    EXPECT_EQ(mDevice.Disconnect(), 0u);
+  }
+
   // Commands, the serial port and a GPIO interrupt.
   void TalkToTheDevice() {
     UCHAR lMac[6] = {};
@@ -283,6 +323,8 @@ TEST_F(GrabNicModePath, CommandsSerialBytesAndInterruptsGoThroughTheDriver) { Ta
 
 TEST_F(GrabNicModePath, ImagesArriveWholeThroughOnePercentLoss) { GrabThroughLoss(); }
 
+TEST_F(GrabNicModePath, GrabsRecoverAfterADeviceRestart) { GrabAcrossARestart(); }
+
 // MODE_FILTER: the filter bound to the PC's end; the Linux stack there (192.168.2.1) carries
 // the commands.
 class FilterModePath : public DriverModePath {
@@ -316,6 +358,8 @@ class FilterModePath : public DriverModePath {
 TEST_F(FilterModePath, CommandsSerialBytesAndInterruptsGoThroughTheStack) { TalkToTheDevice(); }
 
 TEST_F(FilterModePath, ImagesArriveWholeThroughOnePercentLoss) { GrabThroughLoss(); }
+
+TEST_F(FilterModePath, GrabsRecoverAfterADeviceRestart) { GrabAcrossARestart(); }
 
 // The interface keeps the PC's own traffic while images are grabbed through it: the grab
 // goes on as long as the ping and the transfer run, and none of their packets is lost or taken.
