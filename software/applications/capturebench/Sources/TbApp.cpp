@@ -231,6 +231,8 @@ BOOL TbApp::InitInstance() {
     RunOptionsDialog();
     mStartup = false;
     mMediumMode = GetProfileInt("", TB_SETTING_MEDIUM_MODE, mMediumMode ? 1 : 0) != 0;
+    // The settings are written back at exit: they must hold the mode this run was made in.
+    mSettings.mMediumMode = mMediumMode;
   }
 
   mGrabber = CreateGrabber(mMediumMode);
