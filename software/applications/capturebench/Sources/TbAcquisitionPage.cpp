@@ -477,11 +477,8 @@ void TbAcquisitionPage::OnDestroy() {
 }
 
 void TbAcquisitionPage::EnableSignals() {
-  TbGrabber* lGrabber = TbGetApp().GetGrabber();
-  const bool lGenerators =
-      lGrabber != nullptr && lGrabber->IsConnected() &&
-      lGrabber->GetDevice().GetExtensionCountByType(TbDeviceExtension::TYPE_PULSE_GENERATOR) > 0;
-  GetDlgItem(IDC_ACQ_SIGNALS)->EnableWindow(lGenerators && mSignalGenerator == nullptr);
+  // One dialog at a time; a device without pulse generators shows an empty list in it.
+  GetDlgItem(IDC_ACQ_SIGNALS)->EnableWindow(mSignalGenerator == nullptr);
 }
 
 void TbAcquisitionPage::OnSignals() {

@@ -166,9 +166,47 @@ TEST_F(DeviceButtonsTest, SignalsOpensOnePulseGeneratorDialogAndItsCloseEnablesT
     EXPECT_EQ(lAcquisition.GetSignalDialog(), nullptr);
     EXPECT_TRUE(lPage.IsEnabled(IDC_ACQ_SIGNALS));
 
+    // Escape and Enter end the dialog as its close box does: the button comes back each time.
+    for (const int lKey : {VK_ESCAPE, VK_RETURN}) {
+      ASSERT_TRUE(lPage.Click(IDC_ACQ_SIGNALS));
+      ASSERT_NE(lAcquisition.GetSignalDialog(), nullptr);
+      {
+        TbDialogDriver lDialog(*lAcquisition.GetSignalDialog());
+        ASSERT_TRUE(lDialog.Key(IDC_SIGNAL_GENERATOR, lKey));
+      }
+      lPage.Pump();
+      EXPECT_EQ(lAcquisition.GetSignalDialog(), nullptr) << lKey;
+      EXPECT_TRUE(lPage.IsEnabled(IDC_ACQ_SIGNALS)) << lKey;
+    }
+
     // A dialog still open when the sheet closes goes with the page.
     ASSERT_TRUE(lPage.Click(IDC_ACQ_SIGNALS));
     ASSERT_NE(lAcquisition.GetSignalDialog(), nullptr);
+    aSheet.Cancel();
+  });
+  lApp.InitInstance();
+}
+
+// "Signals..." waits only for an open dialog: a device that offers no pulse generator (here the
+// grabber lost its device) opens the dialog with an empty list.
+TEST_F(DeviceButtonsTest, SignalsOpensEvenWithoutPulseGeneratorsAndTheListIsEmpty) {
+  TbTestApp lApp(mFolder);
+  TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+    Connect(aSheet);
+    ASSERT_EQ(lApp.GetGrabber()->Disconnect(), 0u);
+    ASSERT_TRUE(aSheet.SelectPage(1));
+    TbDialogDriver lPage = aSheet.Page();
+    TbAcquisitionPage& lAcquisition = AcquisitionPage(lApp);
+    ASSERT_TRUE(lPage.IsEnabled(IDC_ACQ_SIGNALS));
+    ASSERT_TRUE(lPage.Click(IDC_ACQ_SIGNALS));
+    ASSERT_NE(lAcquisition.GetSignalDialog(), nullptr);
+    EXPECT_FALSE(lPage.IsEnabled(IDC_ACQ_SIGNALS));
+    {
+      TbDialogDriver lDialog(*lAcquisition.GetSignalDialog());
+      EXPECT_TRUE(lDialog.Items(IDC_SIGNAL_GENERATOR).empty());
+      ASSERT_TRUE(lDialog.Close());
+    }
+    EXPECT_TRUE(lPage.IsEnabled(IDC_ACQ_SIGNALS));
     aSheet.Cancel();
   });
   lApp.InitInstance();
