@@ -465,11 +465,8 @@ void TbAcquisitionPage::UpdateStatusLines() {
 
 void TbAcquisitionPage::OnDestroy() {
   TbApp& lApp = TbGetApp();
-  if (mSavingThread != nullptr) {
-    // The sheet is closing under a save: it ends here.
-    OnCancelSave();
-    FinishSave();
-  }
+  // The sheet is closing under a save: it ends here.
+  EndSave();
   if (mSignalGenerator != nullptr) OnSignalsClosed();
   if (lApp.GetDisplay().IsOpened()) lApp.GetDisplay().Close();
   if (lApp.HasCamera() && SelectedChannelGrabs()) lApp.GetCamera()->StopGrabbing(SelectedChannel(false));

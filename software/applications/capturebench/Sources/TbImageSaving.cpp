@@ -86,6 +86,12 @@ void TbAcquisitionPage::OnCancelSave() {
   if (mSavingThread != nullptr) mSavingThread->StopThread();
 }
 
+void TbAcquisitionPage::EndSave() {
+  if (mSavingThread == nullptr) return;
+  OnCancelSave();
+  FinishSave();
+}
+
 void TbAcquisitionPage::ShowSaveControls(bool aSaving) {
   GetDlgItem(IDC_ACQ_PROGRESS)->ShowWindow(aSaving && !mInfinite ? SW_SHOW : SW_HIDE);
   GetDlgItem(IDC_ACQ_CANCEL_SAVE)->ShowWindow(aSaving ? SW_SHOW : SW_HIDE);

@@ -16,10 +16,12 @@
 #include "TbEngineGrabber.h"
 #include "TbImageBuffer.h"
 #include "TbPerfMonitor.h"
+#include "TbPixelType.h"
 #include "TrabonResources.h"
 #include "TrabonRoadSupport.h"
 #include "TrabonTestSupport.h"
 #include "VidletJAICVA33CLModel.h"
+#include "VidletJAICVM7CLModel.h"
 #include "VidletUnit.h"
 
 namespace {
@@ -255,6 +257,77 @@ TEST_F(MainRoadTest, SaveRefusesWhatItCannotWriteAndCancelEndsAnInfiniteSave) {
     EXPECT_TRUE(lPage.Key(IDC_ACQ_CANCEL_SAVE, VK_ESCAPE));
     WaitForSave(lPage, lAcquisition);
     EXPECT_TRUE(lPage.IsEnabled(IDC_ACQ_SAVE));
+    aSheet.MenuCommand(ID_APP_EXIT);
+  });
+  lApp.InitInstance();
+}
+
+// A colour camera whose bitmaps go through its Bayer filter: a Device-page Apply replaces the
+// camera (and with it the filter) while a save runs. The save must end before the camera goes,
+// or its thread converts the next image through freed memory.
+class BayerSaveTest : public tbroad::TrabonRoadTest {
+ protected:
+  void SetUp() override {
+    TrabonRoadTest::SetUp();
+    mUnit->GetSerialBridge().SetPeer(1, &mColour);
+  }
+  void TearDown() override {
+    if (mUnit != nullptr) mUnit->Disconnect();
+    mUnit->GetSerialBridge().SetPeer(1, &mCamera);
+    TrabonRoadTest::TearDown();
+  }
+  tbhardware::VidletJAICVM7CLModel mColour;
+};
+
+TEST_F(BayerSaveTest, ApplyOnTheDevicePageEndsASaveBeforeItsCameraGoes) {
+  const std::string lImages = mFolder + "images";
+  std::filesystem::create_directories(lImages);
+  TbTestApp lApp(mFolder);
+  TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+    TbDialogDriver lDevicePage = aSheet.Page();
+    ASSERT_TRUE(lDevicePage.Click(IDC_DEVICE_DETECT));
+    TbUi::Script().OnDialog([](TbDialogDriver& aPicker) {
+      EXPECT_TRUE(aPicker.Select(kCameraPickerList, "Jai CV M7+CL"));
+      EXPECT_TRUE(aPicker.Ok());
+    });
+    ASSERT_TRUE(lDevicePage.Click(IDC_DEVICE_SELECT_CAMERA));
+    ASSERT_TRUE(aSheet.Apply());
+    ASSERT_EQ(lDevicePage.Text(IDC_DEVICE_STATUS), "Connected to device...");
+
+    ASSERT_TRUE(aSheet.SelectPage(1));
+    TbDialogDriver lPage = aSheet.Page();
+    TbAcquisitionPage& lAcquisition = AcquisitionPage(lApp);
+    const ULONGLONG lType = static_cast<ULONGLONG>(lApp.GetImageBuffer(TbChannel(0)).GetFormat().GetTypeID());
+    ASSERT_EQ(lType & 0x10000, 0u) << "a colour camera: " << std::hex << lType;
+    TbUi::Script().AnswerFolder(lImages);
+    ASSERT_TRUE(lPage.Click(IDC_ACQ_SAVE_TO));
+    ASSERT_TRUE(lPage.Click(IDC_ACQ_START));
+    ASSERT_TRUE(lPage.Click(IDC_ACQ_FORMAT_BITMAP));
+    ASSERT_TRUE(lPage.Click(IDC_ACQ_INFINITE));
+    ASSERT_TRUE(lPage.Click(IDC_ACQ_SAVE));
+    ASSERT_TRUE(lAcquisition.IsSaving());
+    Eventually([&] { return FilesIn(lImages, ".bmp").size() >= 2; }, "bitmaps of the save", [&] { lPage.Pump(); });
+
+    // Back on the Device page, a changed page applied: the camera is made anew.
+    ASSERT_TRUE(aSheet.SelectPage(0));
+    ASSERT_TRUE(aSheet.Page().Type(IDC_DEVICE_NAME, "Line 5"));
+    ASSERT_TRUE(aSheet.Apply());
+    ASSERT_TRUE(lApp.HasCamera());
+    EXPECT_FALSE(lAcquisition.IsSaving()) << "the save ended with its camera";
+    EXPECT_TRUE(MessageBoxTexts().empty());
+
+    // Apply started the stream again: only a thread that outlived its camera would take it.
+    ASSERT_TRUE(aSheet.SelectPage(1));
+    lPage = aSheet.Page();
+    EXPECT_TRUE(lPage.IsEnabled(IDC_ACQ_SAVE));
+    EXPECT_FALSE(lPage.IsVisible(IDC_ACQ_CANCEL_SAVE));
+    ASSERT_TRUE(lApp.GetGrabber()->IsGrabbing(TbChannel(0)));
+    const size_t lSaved = FilesIn(lImages, ".bmp").size();
+    const ULONG lArrived = lApp.GetGrabber()->GetPerformanceMonitor(TbChannel(0)).GetImageCount();
+    WaitForImages(lApp, lArrived + 4);
+    lPage.Pump();
+    EXPECT_EQ(FilesIn(lImages, ".bmp").size(), lSaved);
+    ASSERT_TRUE(lPage.Click(IDC_ACQ_STOP));
     aSheet.MenuCommand(ID_APP_EXIT);
   });
   lApp.InitInstance();
