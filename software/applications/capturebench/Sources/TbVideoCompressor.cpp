@@ -173,6 +173,8 @@ ULONG TbVideoCompressor::AddFrame(const UCHAR* aData) {
   }
   LONG lSamples = 0;
   LONG lBytes = 0;
+  // Only the write's own cause may be reported with its failure.
+  SetLastError(0);
   const HRESULT lResult = AVIStreamWrite(mCompressed, static_cast<LONG>(mFrameIndex), 1, mTempBuffer.data(),
                                          static_cast<LONG>(mFrameSize), 0, &lSamples, &lBytes);
   if (lResult != AVIERR_OK || lSamples < 1 || lBytes < 1) {

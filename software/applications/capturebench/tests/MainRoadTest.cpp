@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "MfcUserAction.h"
+#include "SmallDisk.h"
 #include "TbAcquisitionPage.h"
 #include "TbDeviceDlg.h"
 #include "TbCameraInterface.h"
@@ -17,6 +18,7 @@
 #include "TbImageBuffer.h"
 #include "TbPerfMonitor.h"
 #include "TbPixelType.h"
+#include "TbVideoCompressor.h"
 #include "TrabonResources.h"
 #include "TrabonRoadSupport.h"
 #include "TrabonTestSupport.h"
@@ -257,6 +259,47 @@ TEST_F(MainRoadTest, SaveRefusesWhatItCannotWriteAndCancelEndsAnInfiniteSave) {
     EXPECT_TRUE(lPage.Key(IDC_ACQ_CANCEL_SAVE, VK_ESCAPE));
     WaitForSave(lPage, lAcquisition);
     EXPECT_TRUE(lPage.IsEnabled(IDC_ACQ_SAVE));
+    aSheet.MenuCommand(ID_APP_EXIT);
+  });
+  lApp.InitInstance();
+}
+
+// A disk with no room left: the ID list and the movie say why they stopped, in the system's
+// words, and count nothing, since nothing reached the disk.
+TEST_F(MainRoadTest, SavesOnAFullDiskSayWhyAndCountOnlyWhatIsOnIt) {
+  TbSmallDisk lDisk(mFolder + "disk", 4096);
+  TB_NEED_SMALL_DISK(lDisk);
+  lDisk.Fill(4096);
+  TbTestApp lApp(mFolder);
+  TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+    Connect(aSheet);
+    ASSERT_TRUE(aSheet.SelectPage(1));
+    TbDialogDriver lPage = aSheet.Page();
+    TbAcquisitionPage& lAcquisition = AcquisitionPage(lApp);
+    MessageBoxTexts();
+    lAcquisition.mSaveFolder = lDisk.Folder();
+    ASSERT_TRUE(lPage.Click(IDC_ACQ_START));
+    ASSERT_TRUE(lPage.Type(IDC_ACQ_FRAMES_TO_SAVE, "10"));
+
+    ASSERT_TRUE(lPage.Click(IDC_ACQ_FORMAT_IDS));
+    ASSERT_TRUE(lPage.Click(IDC_ACQ_SAVE));
+    WaitForSave(lPage, lAcquisition);
+    EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"Could not save ids.txt: No space left on device"});
+    EXPECT_EQ(lPage.Position(IDC_ACQ_PROGRESS), 0);
+    EXPECT_EQ(std::filesystem::file_size(lDisk.Folder() + "/ids.txt"), 0u);
+
+    lAcquisition.mVideoCompressor = new TbVideoCompressor();
+    lAcquisition.mVideoCompressor->mCompVars.fccType = ICTYPE_VIDEO;
+    lAcquisition.mVideoCompressor->mCompVars.fccHandler = TB_HANDLER_MJPG;
+    lAcquisition.mVideoCompressor->mFileName = lDisk.Folder() + "/movie.avi";
+    lAcquisition.mSaveFormat = TbAcquisitionPage::FORMAT_MOVIE;
+    lAcquisition.UpdateData(FALSE);
+    ASSERT_TRUE(lPage.Click(IDC_ACQ_SAVE));
+    WaitForSave(lPage, lAcquisition);
+    EXPECT_EQ(MessageBoxTexts(),
+              std::vector<std::string>{"Could not save movie frame: Cannot compress image! (No space left on device)"});
+    EXPECT_EQ(lPage.Position(IDC_ACQ_PROGRESS), 0);
+    ASSERT_TRUE(lPage.Click(IDC_ACQ_STOP));
     aSheet.MenuCommand(ID_APP_EXIT);
   });
   lApp.InitInstance();
