@@ -202,7 +202,7 @@ BOOL TbDeviceDlg::OnInitDialog() {
     lApp.SetCamera(nullptr);
   }
   GetDlgItem(IDC_DEVICE_DETECT)->SetFocus();
-  if (lApp.mSettings.mDetectOnStartup) PostMessage(WM_COMMAND, MAKEWPARAM(IDC_DEVICE_DETECT, BN_CLICKED), 0);
+  if (lApp.mSettings.mDetectOnStartup) SendMessage(WM_COMMAND, MAKEWPARAM(IDC_DEVICE_DETECT, BN_CLICKED), 0);
   return FALSE;
 }
 

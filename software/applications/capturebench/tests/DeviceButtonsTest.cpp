@@ -212,4 +212,37 @@ TEST_F(DeviceButtonsTest, SignalsOpensEvenWithoutPulseGeneratorsAndTheListIsEmpt
   lApp.InitInstance();
 }
 
+// Detect fills the MAC fields only from an answer that reads as a MAC address; any other text
+// leaves what the fields hold.
+TEST_F(DeviceButtonsTest, DetectLeavesTheMacFieldsWhenTheAnswerHoldsNoMacAddress) {
+  static const int kFields[6] = {IDC_DEVICE_MAC_0, IDC_DEVICE_MAC_1, IDC_DEVICE_MAC_2,
+                                 IDC_DEVICE_MAC_3, IDC_DEVICE_MAC_4, IDC_DEVICE_MAC_5};
+  TbTestApp lApp(mFolder);
+  TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+    TbDialogDriver lPage = aSheet.Page();
+    ASSERT_TRUE(lPage.Click(IDC_DEVICE_DETECT));
+    std::vector<std::string> lShown;
+    for (int lId : kFields) lShown.push_back(lPage.Text(lId));
+    EXPECT_EQ(lShown, (std::vector<std::string>{"02", "00", "00", "00", "00", "47"}));
+    for (const char* lText : {"", "none", "02:00:00"}) {
+      TbDeviceFinder::DeviceEntry lEntry;
+      lEntry.mAccessMode = TbDeviceFinder::MODE_UDP;
+      lEntry.mAddressIP = TbString(mAddress.c_str());
+      lEntry.mAddressMAC = TbString(lText);
+      lEntry.mDeviceID = 1;
+      lEntry.mModuleID = 1;
+      lEntry.mName = TbString("Line 4");
+      TbSetDeviceChooserFactory([lEntry](void*) -> std::unique_ptr<TbDeviceChooser> {
+        return std::make_unique<tbroad::TbFixedChooser>(lEntry);
+      });
+      ASSERT_TRUE(lPage.Click(IDC_DEVICE_DETECT));
+      std::vector<std::string> lAfter;
+      for (int lId : kFields) lAfter.push_back(lPage.Text(lId));
+      EXPECT_EQ(lAfter, lShown) << "'" << lText << "'";
+    }
+    aSheet.Cancel();
+  });
+  lApp.InitInstance();
+}
+
 }  // namespace

@@ -496,24 +496,27 @@ TEST_F(ConnectionFlagsTest, SetIPNeedsANumericAddressAndAMAC) {
 }
 
 // The start-up options chain the road: Detect at start, the camera picker after it, Apply after
-// the choice, the Acquisition page after the connection.
+// the choice, the Acquisition page after the connection. The Device page sends itself Detect
+// while it is set up, so the road has run before the sheet first waits for the user.
 TEST_F(MainRoadTest, StartUpOptionsRunTheRoadByThemselves) {
   WriteSetting("DetectOnStartup", 1);
   WriteSetting("SelectCameraAfterDetect", 1);
   WriteSetting("ConnectAfterCameraSelection", 1);
   WriteSetting("AcquisitionAfterConnect", 1);
   TbTestApp lApp(mFolder);
+  // Module 1 carries every plug-in's Camera Link models: the user picks the JAI one.
+  TbUi::Script().OnDialog([](TbDialogDriver& aPicker) {
+    EXPECT_TRUE(aPicker.Select(kCameraPickerList, "Jai CV A33CL"));
+    aPicker.Ok();
+  });
   TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+    EXPECT_EQ(aSheet.Page().Text(IDC_DEVICE_CAMERA), "Jai CV A33CL") << "detected and chosen already";
+    // Apply is pressed through the sheet's queue.
     aSheet.Pump();
     EXPECT_TRUE(lApp.HasCamera());
     EXPECT_TRUE(lApp.GetGrabber()->IsConnected());
     EXPECT_EQ(aSheet.ActivePage(), 1);
     aSheet.MenuCommand(ID_APP_EXIT);
-  });
-  // Module 1 carries every plug-in's Camera Link models: the user picks the JAI one.
-  TbUi::Script().OnDialog([](TbDialogDriver& aPicker) {
-    EXPECT_TRUE(aPicker.Select(kCameraPickerList, "Jai CV A33CL"));
-    aPicker.Ok();
   });
   lApp.InitInstance();
   EXPECT_TRUE(TbUi::Script().IsUsedUp());
