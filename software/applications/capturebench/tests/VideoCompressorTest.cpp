@@ -129,6 +129,12 @@ TEST_F(VideoCompressorTest, TheMovieShowsTheFrameTheRightWayUp) {
     ASSERT_EQ(lWriter.Open(kWidth, kHeight, 4, 25.0), 0u);
     ASSERT_EQ(lWriter.AddFrame(lFrame.data()), 0u);
     lWriter.Close();
+    // The stream's format in the file is the plain 40-byte bitmap header.
+    const std::string lFile = ReadFile(mFolder + "rows.avi");
+    const size_t lFormat = lFile.find("strf");
+    ASSERT_NE(lFormat, std::string::npos);
+    ASSERT_GE(lFile.size(), lFormat + 12);
+    EXPECT_EQ(static_cast<UCHAR>(lFile[lFormat + 8]), 40) << "biSize";
     const std::vector<UCHAR> lShown = FirstFrame(mFolder + "rows.avi");
     ASSERT_EQ(lShown.size(), lFrame.size()) << std::hex << lHandler;
     for (size_t i = 0; i < lFrame.size(); i += 4) {
