@@ -312,7 +312,10 @@ class BayerSaveTest : public tbroad::TrabonRoadTest {
  protected:
   void SetUp() override {
     TrabonRoadTest::SetUp();
+    // The unit's threads read the serial peer: it is changed while they are stopped.
+    mUnit->Disconnect();
     mUnit->GetSerialBridge().SetPeer(1, &mColour);
+    ASSERT_EQ(mUnit->Connect(0u), 0u);
   }
   void TearDown() override {
     if (mUnit != nullptr) mUnit->Disconnect();
