@@ -465,11 +465,8 @@ void TbAcquisitionPage::UpdateStatusLines() {
 
 void TbAcquisitionPage::OnDestroy() {
   TbApp& lApp = TbGetApp();
-  if (mSavingThread != nullptr) {
-    // The sheet is closing under a save: it ends here.
-    OnCancelSave();
-    FinishSave();
-  }
+  // The sheet is closing under a save: it ends here.
+  EndSave();
   if (mSignalGenerator != nullptr) OnSignalsClosed();
   if (lApp.GetDisplay().IsOpened()) lApp.GetDisplay().Close();
   if (lApp.HasCamera() && SelectedChannelGrabs()) lApp.GetCamera()->StopGrabbing(SelectedChannel(false));
@@ -477,11 +474,8 @@ void TbAcquisitionPage::OnDestroy() {
 }
 
 void TbAcquisitionPage::EnableSignals() {
-  TbGrabber* lGrabber = TbGetApp().GetGrabber();
-  const bool lGenerators =
-      lGrabber != nullptr && lGrabber->IsConnected() &&
-      lGrabber->GetDevice().GetExtensionCountByType(TbDeviceExtension::TYPE_PULSE_GENERATOR) > 0;
-  GetDlgItem(IDC_ACQ_SIGNALS)->EnableWindow(lGenerators && mSignalGenerator == nullptr);
+  // One dialog at a time; a device without pulse generators shows an empty list in it.
+  GetDlgItem(IDC_ACQ_SIGNALS)->EnableWindow(mSignalGenerator == nullptr);
 }
 
 void TbAcquisitionPage::OnSignals() {

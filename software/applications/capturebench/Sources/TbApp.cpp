@@ -106,7 +106,9 @@ std::string TbApp::ProgramFolder() const { return TbProgramFolder(); }
 
 void TbApp::SetCamera(TbCameraInterface* aCamera) {
   if (aCamera != mCamera && mCamera != nullptr) {
-    // The display draws through the camera's colour filter: nothing may use it once it goes.
+    // A save converts through the camera's colour filter and reads the buffer the camera sizes:
+    // it ends before the camera goes. The display draws through the filter too.
+    if (mAcquisitionPage != nullptr) mAcquisitionPage->EndSave();
     StopEveryChannel();
     for (ULONG i = 0; i < mDisplay.GetSubDisplayCount(); ++i) mDisplay.SetRGBFilter(i, nullptr);
     delete mCamera;
@@ -231,6 +233,8 @@ BOOL TbApp::InitInstance() {
     RunOptionsDialog();
     mStartup = false;
     mMediumMode = GetProfileInt("", TB_SETTING_MEDIUM_MODE, mMediumMode ? 1 : 0) != 0;
+    // The settings are written back at exit: they must hold the mode this run was made in.
+    mSettings.mMediumMode = mMediumMode;
   }
 
   mGrabber = CreateGrabber(mMediumMode);
@@ -261,10 +265,12 @@ BOOL TbApp::InitInstance() {
   mPropertySheet.AddPage(&lAcquisition);
   mPropertySheet.AddPage(&lDiagnostic);
   mDevicePage = &lDevice;
+  mAcquisitionPage = &lAcquisition;
   m_pMainWnd = &mPropertySheet;
   mPropertySheet.DoModal();
   m_pMainWnd = nullptr;
   mDevicePage = nullptr;
+  mAcquisitionPage = nullptr;
 
   if (mSettings.mReuseLastSettings) {
     mTempFile = false;

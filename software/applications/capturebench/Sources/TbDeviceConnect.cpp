@@ -130,7 +130,7 @@ void TbDeviceDlg::OnDetect() {
   }
   if (lApp.GetConfig().GetCount() == 0) OnAdd();
   if (!lFirst.mName.empty()) mDeviceName = lFirst.mName.c_str_ascii();
-  for (CString& lField : mMAC) lField = "";
+  // A finder answer without a readable MAC address leaves the fields as they are.
   SetMACFields(lFirst.mAddressMAC.c_str_ascii());
   SetModeFromAccess(lFirst.mAccessMode);
   std::string lIP = lFirst.mAddressIP.c_str_ascii();

@@ -202,7 +202,7 @@ BOOL TbDeviceDlg::OnInitDialog() {
     lApp.SetCamera(nullptr);
   }
   GetDlgItem(IDC_DEVICE_DETECT)->SetFocus();
-  if (lApp.mSettings.mDetectOnStartup) PostMessage(WM_COMMAND, MAKEWPARAM(IDC_DEVICE_DETECT, BN_CLICKED), 0);
+  if (lApp.mSettings.mDetectOnStartup) SendMessage(WM_COMMAND, MAKEWPARAM(IDC_DEVICE_DETECT, BN_CLICKED), 0);
   return FALSE;
 }
 
@@ -210,7 +210,7 @@ BOOL TbDeviceDlg::OnKillActive() {
   TbApp& lApp = TbGetApp();
   if (lApp.GetConfig().GetCount() == 0) return FALSE;
   if (!mModified) return CPropertyPage::OnKillActive();
-  if (lApp.mConfigurationChanged && !lApp.mFileName.empty() && !lApp.mTempFile) {
+  if (lApp.mConfigurationChanged && !lApp.mFileName.empty()) {
     if (AfxMessageBox("Camera configuration has changed, but the changes are not saved to file.\nBy continuing, the "
                       "previous settings will be reloaded from the file!\n\nContinue without saving?",
                       MB_YESNO) != IDYES) {

@@ -32,8 +32,12 @@ void TbDeviceDlg::OnMultiTarget() {
   lDialog.mHeartbeat = mHeartbeatEnabled;
   lDialog.mExpiration = mHeartbeatExpiration;
   lDialog.mInterval = mHeartbeatInterval;
-  if (mTransmissionMode == TbMultiTargetDialog::MODE_MULTICAST) {
-    TbMultiTargetDialog::ParseGroupAddress(mGroupAddress.c_str_ascii(), lDialog.mGroup);
+  // A multicast entry's group is shown as it stands or not at all: a group that does not read
+  // would otherwise show the default as if it were the entry's.
+  if (mTransmissionMode == TbMultiTargetDialog::MODE_MULTICAST &&
+      !TbMultiTargetDialog::ParseGroupAddress(mGroupAddress.c_str_ascii(), lDialog.mGroup)) {
+    AfxMessageBox("Invalid multicasting address in TbConfig");
+    return;
   }
   if (lDialog.DoModal() != IDOK) return;
   mTransmissionMode = lDialog.mTransmissionMode;
@@ -42,9 +46,7 @@ void TbDeviceDlg::OnMultiTarget() {
   mHeartbeatEnabled = lDialog.mHeartbeat;
   mHeartbeatExpiration = lDialog.mExpiration;
   mHeartbeatInterval = lDialog.mInterval;
-  if (mTransmissionMode == TbMultiTargetDialog::MODE_MULTICAST) {
-    mGroupAddress = TbString(TbMultiTargetDialog::FormatGroupAddress(lDialog.mGroup));
-  }
+  mGroupAddress = TbString(TbMultiTargetDialog::FormatGroupAddress(lDialog.mGroup));
   SetModified();
 }
 

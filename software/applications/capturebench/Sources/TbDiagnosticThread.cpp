@@ -89,7 +89,10 @@ ULONG DiagnosticThread::Function() {
   SetPriority(PRIORITY_TIME_CRITICAL);
   ULONG lFlags = TbGrabber::FLAG_NO_WAIT;
   const TbChannel lChannel(0);
-  mGrabber.StartContinuous(lChannel, false, 0);
+  // The device starts sending once the grabs wait for its images (below): started first, its
+  // first image would be under way when the first grab joins it, and the packets the grab let
+  // pass would count as lost on a stream that lost nothing.
+  bool lStreaming = false;
 
   // What an earlier run left behind.
   while (!mPendingBuffers.empty()) {
@@ -116,6 +119,11 @@ ULONG DiagnosticThread::Function() {
         const ULONG lResult = StartGrab(lFlags);
         lFlags = NextFlags(lResult);
         if (lResult != TB_RESULT_OK) mGrabSlots.Signal(1);
+        // Every slot holds a grab, or one could not be queued: the stream may start.
+        if (!lStreaming && (mPendingBuffers.size() == static_cast<size_t>(GRAB_SLOTS) || lResult != TB_RESULT_OK)) {
+          mGrabber.StartContinuous(lChannel, false, 0);
+          lStreaming = true;
+        }
         break;
       }
       case TbSynchro::OBJECT_0 + 2: {

@@ -2,6 +2,7 @@
 // Cancel. Save starts the saving thread and returns; the thread's end message puts the page
 // back, so the page, the display and Cancel stay alive under any window system meanwhile.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -84,6 +85,12 @@ void TbAcquisitionPage::OnMovie() {
 
 void TbAcquisitionPage::OnCancelSave() {
   if (mSavingThread != nullptr) mSavingThread->StopThread();
+}
+
+void TbAcquisitionPage::EndSave() {
+  if (mSavingThread == nullptr) return;
+  OnCancelSave();
+  FinishSave();
 }
 
 void TbAcquisitionPage::ShowSaveControls(bool aSaving) {
@@ -209,17 +216,25 @@ LRESULT TbAcquisitionPage::OnSaveDone(WPARAM, LPARAM) {
 void TbAcquisitionPage::FinishSave() {
   TbApp& lApp = TbGetApp();
   std::string lFailed;
+  std::string lCause;
   ULONG lFailure = 0;
   if (mSavingThread != nullptr) {
     mSavingThread->Join();
     lFailure = mSavingThread->GetFailure();
     lFailed = mSavingThread->GetFailedFile();
+    lCause = mSavingThread->GetFailureCause();
     mSavingThread.reset();
   }
   mDisplayNormal = mSaveDisplayNormal;
   UpdateControls(SelectedChannelGrabs());
   if (mSaveFile != nullptr) {
-    std::fclose(mSaveFile);
+    // The close writes what is left in the stream's buffer: it can fail as a write does.
+    errno = 0;
+    if (std::fclose(mSaveFile) != 0 && (lFailure == 0 || lFailure == TB_RESULT_ABORTED)) {
+      lFailure = TB_RESULT_FILE_ERROR;
+      lFailed = "ids.txt";
+      lCause = errno != 0 ? TbSavingThread::SystemErrorText(errno) : std::string();
+    }
     mSaveFile = nullptr;
   }
   if (mVideoCompressor != nullptr && mVideoCompressor->IsOpen()) mVideoCompressor->Close();
@@ -233,6 +248,7 @@ void TbAcquisitionPage::FinishSave() {
   ShowSaveControls(false);
   // A write that failed ends the save; nothing is lost without a word.
   if (lFailure != 0 && lFailure != TB_RESULT_ABORTED) {
-    Exclaim("Could not save " + lFailed + ": " + TrabonStatusMessage(lFailure), "Error!");
+    Exclaim("Could not save " + lFailed + ": " + (lCause.empty() ? std::string(TrabonStatusMessage(lFailure)) : lCause),
+            "Error!");
   }
 }

@@ -45,7 +45,7 @@ BOOL TbPropertySheet::OnInitDialog() {
     lSystem->InsertMenu(0, MF_BYPOSITION | MF_STRING, SC_RESTORE, "&Restore");
     ModifyStyle(0, WS_MINIMIZEBOX);
   }
-  // Taller by the note's row, centred on the desktop where it fits.
+  // Taller by the note's row, centred on the desktop where it fits, on top of the others.
   CRect lWindow;
   GetWindowRect(&lWindow);
   lWindow.bottom += kExtraHeight;
@@ -55,7 +55,8 @@ BOOL TbPropertySheet::OnInitDialog() {
   int lTop = lWindow.top;
   if (lWindow.Width() < lDesktop.Width()) lLeft = lDesktop.left + (lDesktop.Width() - lWindow.Width()) / 2;
   if (lWindow.Height() < lDesktop.Height()) lTop = lDesktop.top + (lDesktop.Height() - lWindow.Height()) / 2;
-  SetWindowPos(nullptr, lLeft, lTop, lWindow.Width(), lWindow.Height(), SWP_NOZORDER);
+  // No window to follow and no SWP_NOZORDER: the top of the z-order.
+  SetWindowPos(nullptr, lLeft, lTop, lWindow.Width(), lWindow.Height(), 0);
 
   CWnd* lOk = GetDlgItem(IDOK);
   CWnd* lCancel = GetDlgItem(IDCANCEL);

@@ -1,10 +1,13 @@
 #include "TbSavingThread.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "MfcWindow.h"
+#include "TbErrorInfo.h"
 #include "TbImageBuffer.h"
 #include "TbPixelConverter.h"
 #include "TbPixelType.h"
@@ -57,6 +60,14 @@ std::string TbSavingThread::FileName(const std::string& aFolder, ULONG aImageID,
 
 std::string TbSavingThread::GetFailedFile() const { return mFailure.load() != 0 ? mFailedFile : std::string(); }
 
+std::string TbSavingThread::GetFailureCause() const {
+  return mFailure.load() != 0 ? mFailureCause : std::string();
+}
+
+std::string TbSavingThread::SystemErrorText(int aError) {
+  return std::error_code(aError, std::generic_category()).message();
+}
+
 ULONG TbSavingThread::SaveOne(const UCHAR* aData, ULONG aSize, ULONG aImageID, std::vector<UCHAR>& aWork) {
   switch (mSettings.mFormat) {
     case 1: {
@@ -76,13 +87,28 @@ ULONG TbSavingThread::SaveOne(const UCHAR* aData, ULONG aSize, ULONG aImageID, s
       const ULONG lResult = mConverter->Convert(mFilter, aData, lWidth, lHeight, aWork.data(), lWidth, lHeight, lWidth,
                                                 lHeight, mDisplayFlags, 0);
       if (lResult != TB_RESULT_OK) return lResult;
-      return mCompressor->AddFrame(aWork.data());
+      const ULONG lAdded = mCompressor->AddFrame(aWork.data());
+      if (lAdded != TB_RESULT_OK) {
+        TbErrorInfo lError;
+        mCompressor->GetErrorInfo(&lError);
+        mFailureCause = lError.mMessage;
+        if (lError.mSystemError != 0) {
+          mFailureCause += " (" + SystemErrorText(static_cast<int>(lError.mSystemError)) + ")";
+        }
+      }
+      return lAdded;
     }
     default: {
       mFailedFile = "ids.txt";
       if (mFile == nullptr) return TB_RESULT_STATE_ERROR;
-      return std::fprintf(mFile, "%08" PRIu32 "\n", static_cast<uint32_t>(aImageID)) > 0 ? TB_RESULT_OK
-                                                                                          : TB_RESULT_FILE_ERROR;
+      // Each line goes to the file before it counts: a buffered line is not on the disk yet,
+      // and a full disk must stop the count where the file stops.
+      errno = 0;
+      if (std::fprintf(mFile, "%08" PRIu32 "\n", static_cast<uint32_t>(aImageID)) <= 0 || std::fflush(mFile) != 0) {
+        if (errno != 0) mFailureCause = SystemErrorText(errno);
+        return TB_RESULT_FILE_ERROR;
+      }
+      return TB_RESULT_OK;
     }
   }
 }

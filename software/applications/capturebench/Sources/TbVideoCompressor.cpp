@@ -18,6 +18,8 @@ struct TbAviFileLibrary {
 const TbAviFileLibrary sLibrary;
 
 constexpr DWORD kDescriptionCharacters = 256;
+constexpr DWORD kQueryHeaderSize = 44;
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
 
 }  // namespace
 
@@ -93,7 +95,9 @@ ULONG TbVideoCompressor::Open(USHORT aWidth, USHORT aHeight, USHORT aBytesPerPix
   if (mCompressing) Close();
   const ULONG lFrameSize = static_cast<ULONG>(aWidth) * aHeight * aBytesPerPixel;
   BITMAPINFOHEADER lFormat{};
-  lFormat.biSize = sizeof lFormat;
+  // The compressor's query gets a size field of 44; the stream's own format below, the one
+  // players read, is the plain 40-byte header.
+  lFormat.biSize = kQueryHeaderSize;
   lFormat.biWidth = aWidth;
   lFormat.biHeight = aHeight;
   lFormat.biPlanes = 1;
@@ -173,6 +177,8 @@ ULONG TbVideoCompressor::AddFrame(const UCHAR* aData) {
   }
   LONG lSamples = 0;
   LONG lBytes = 0;
+  // Only the write's own cause may be reported with its failure.
+  SetLastError(0);
   const HRESULT lResult = AVIStreamWrite(mCompressed, static_cast<LONG>(mFrameIndex), 1, mTempBuffer.data(),
                                          static_cast<LONG>(mFrameSize), 0, &lSamples, &lBytes);
   if (lResult != AVIERR_OK || lSamples < 1 || lBytes < 1) {

@@ -40,6 +40,9 @@ class TbAcquisitionPage : public CPropertyPage {
 
   // Whether a save runs (from Save until its end is handled).
   bool IsSaving() const { return mSavingThread != nullptr; }
+  // Cancels a running save and waits for its thread: the camera and the buffer it works on
+  // are about to change.
+  void EndSave();
   // The open pulse generator dialog, null while none is open.
   TbSignalDialog* GetSignalDialog() const { return mSignalGenerator; }
 

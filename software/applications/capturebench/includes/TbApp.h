@@ -24,6 +24,7 @@ class TbGrabber;
 class TbImageBuffer;
 class TbMemoryManager;
 class TbDeviceDlg;
+class TbAcquisitionPage;
 
 // The command line: "options", "-options", "--options" or "/options" ask for the options
 // dialog; the first other plain argument names a configuration file.
@@ -142,6 +143,7 @@ class TbApp : public CWinApp {
   TbMemoryManager* mMemoryManager = nullptr;
   std::map<ULONG, TbImageBuffer*> mImageBuffers;
   TbDeviceDlg* mDevicePage = nullptr;
+  TbAcquisitionPage* mAcquisitionPage = nullptr;
 };
 
 // The running application object.

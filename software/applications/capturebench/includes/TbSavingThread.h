@@ -53,6 +53,10 @@ class TbSavingThread : public TbThread {
   // The file name of the write that failed, empty when none failed.
   std::string GetFailedFile() const;
   ULONG GetFailure() const { return mFailure.load(); }
+  // What the system or the movie writer said of the failed write, empty when it said nothing.
+  std::string GetFailureCause() const;
+  // The system's text for an error number.
+  static std::string SystemErrorText(int aError);
   // The file name of an image.
   static std::string FileName(const std::string& aFolder, ULONG aImageID, const char* aExtension);
 
@@ -71,5 +75,7 @@ class TbSavingThread : public TbThread {
   std::atomic<ULONG> mSaved{0};
   std::atomic<bool> mInside{false};
   std::atomic<ULONG> mFailure{0};
-  std::string mFailedFile;  // written by the body before mFailure, read after it
+  // Written by the body before mFailure, read after it.
+  std::string mFailedFile;
+  std::string mFailureCause;
 };

@@ -28,6 +28,10 @@ class TbSignalDialog : public CDialog {
  protected:
   void DoDataExchange(CDataExchange* aExchange) override;
   BOOL OnInitDialog() override;
+  // Escape and Enter would only hide a modeless dialog, leaving its owner waiting for the
+  // closing notice: both end it as the close box does.
+  void OnOK() override { OnClose(); }
+  void OnCancel() override { OnClose(); }
   void OnClose();
   void OnSelectGenerator();
   void OnPeriodic();

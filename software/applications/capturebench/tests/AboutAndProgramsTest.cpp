@@ -5,6 +5,7 @@
 #include "TbProgramStarter.h"
 #include "TrabonResources.h"
 #include "TrabonTestSupport.h"
+#include "Win32Clock.h"
 
 namespace {
 
@@ -95,6 +96,39 @@ TEST_F(AboutAndProgramsTest, SupportSnapBesideTheProgramRunsUntilItEnds) {
     setenv("VEXLOR_ROOT", mFolder.c_str(), 1);
     EXPECT_TRUE(aSheet.MenuCommand(ID_HELP_DRIVER_STATISTICS));
     EXPECT_TRUE(aSheet.MenuCommand(ID_HELP_DRIVER_INSTALLATION));
+    aSheet.MenuCommand(ID_APP_EXIT);
+  });
+  lApp.InitInstance();
+  EXPECT_TRUE(MessageBoxTexts().empty());
+}
+
+// The driver tools start from the installation root's Drivers folder, in that folder, and the
+// program does not wait for them.
+TEST_F(AboutAndProgramsTest, DriverToolsStartFromTheDriversFolderInThatFolder) {
+  tbplatform::VirtualClockScope lRealTime(tbplatform::ClockMode::Real);
+  WriteSetting("ShowOotionsOnStartup", 0);
+  const std::string lDrivers = mFolder + "Drivers";
+  fs::create_directories(lDrivers);
+  struct Case {
+    UINT mCommand;
+    const char* mProgram;
+  };
+  const Case kCases[] = {{ID_HELP_DRIVER_STATISTICS, "NicStats"}, {ID_HELP_DRIVER_INSTALLATION, "NicSetup"}};
+  for (const Case& lCase : kCases) {
+    WriteRecorder(lDrivers + "/" + lCase.mProgram, mFolder + lCase.mProgram + ".txt");
+  }
+  setenv("VEXLOR_ROOT", mFolder.substr(0, mFolder.size() - 1).c_str(), 1);
+  TbTestApp lApp(mFolder);
+  TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+    for (const Case& lCase : kCases) {
+      EXPECT_TRUE(aSheet.MenuCommand(lCase.mCommand)) << lCase.mProgram;
+      const std::string lOutput = mFolder + lCase.mProgram + ".txt";
+      const std::string lExpected = "0 " + lDrivers + "/" + lCase.mProgram + "\n" + lDrivers + "\n";
+      // Not waited for: the recorder has written its two lines when they read whole.
+      EXPECT_TRUE(tbplatform::Clock::PollUntil([&] { return ReadFile(lOutput) == lExpected; },
+                                               120 * tbplatform::kSecond))
+          << lCase.mProgram << ": " << ReadFile(lOutput);
+    }
     aSheet.MenuCommand(ID_APP_EXIT);
   });
   lApp.InitInstance();

@@ -145,16 +145,32 @@ TEST_F(AppStartTest, OptionsOpenAtStartForTheLeftControlKeyOrTheCommandLine) {
 }
 
 TEST_F(AppStartTest, MediumModeChosenAtStartUpIsUsedAtOnceWithoutAMessage) {
-  TbTestApp lApp(mFolder);
-  TbUi::Script().OnDialog([](TbDialogDriver& aDialog) {
-    EXPECT_TRUE(aDialog.Click(IDC_MEDIUM_MODE));
-    aDialog.Ok();
-  });
-  CloseSheet([](TbDialogDriver& aSheet) { EXPECT_EQ(aSheet.Caption(), "Trabon - Camera Link Medium Mode"); });
-  lApp.InitInstance();
-  EXPECT_EQ(lApp.mGrabberMedium, true);
-  EXPECT_TRUE(lApp.IsMediumMode());
-  EXPECT_TRUE(MessageBoxTexts().empty());
+  {
+    TbTestApp lApp(mFolder);
+    TbUi::Script().OnDialog([](TbDialogDriver& aDialog) {
+      EXPECT_TRUE(aDialog.Click(IDC_MEDIUM_MODE));
+      aDialog.Ok();
+    });
+    CloseSheet([](TbDialogDriver& aSheet) { EXPECT_EQ(aSheet.Caption(), "Trabon - Camera Link Medium Mode"); });
+    lApp.InitInstance();
+    EXPECT_EQ(lApp.mGrabberMedium, true);
+    EXPECT_TRUE(lApp.IsMediumMode());
+    EXPECT_TRUE(MessageBoxTexts().empty());
+  }
+  // The settings are written back when the application object goes: the choice must survive
+  // that, so the next start is in medium mode with the box ticked.
+  EXPECT_EQ(ReadSetting("Medium Mode"), 1u);
+  WriteSetting("ShowOotionsOnStartup", 1);
+  {
+    TbTestApp lApp(mFolder);
+    TbUi::Script().OnDialog([](TbDialogDriver& aDialog) {
+      EXPECT_TRUE(aDialog.IsChecked(IDC_MEDIUM_MODE));
+      aDialog.Ok();
+    });
+    CloseSheet();
+    lApp.InitInstance();
+    EXPECT_TRUE(lApp.IsMediumMode());
+  }
   EXPECT_EQ(ReadSetting("Medium Mode"), 1u);
 }
 

@@ -159,6 +159,36 @@ TEST_F(ConfigurationFilesTest, UnsavedCameraChangesAskFirst) {
                                                         "saved!\nContinue without saving?"});
 }
 
+// Leaving a changed Device page reloads the camera from the current file: unsaved Configure
+// changes are asked about whatever that file is, the temporary last_config.xml included (the
+// re-use answer at start, or File > New, make it current).
+TEST_F(ConfigurationFilesTest, LeavingTheDevicePageAsksAboutUnsavedCameraChangesWhateverTheFile) {
+  struct Case {
+    const char* mName;
+    bool mTempFile;
+  };
+  for (const Case& lCase : {Case{"last_config.xml", true}, Case{"a named file", false}}) {
+    TbTestApp lApp(mFolder);
+    AddDevice(lApp, "Line 4", "[127.0.0.9]");
+    RunSheet(lApp, [&](TbDialogDriver& aSheet) {
+      lApp.mTempFile = lCase.mTempFile;
+      lApp.mFileName = lCase.mTempFile ? lApp.mTempFileName : mFolder + "bench.xml";
+      lApp.mConfigurationChanged = true;
+      MessageBoxTexts();  // the entry without a camera, loaded at start
+      ASSERT_TRUE(aSheet.Page().Type(IDC_DEVICE_NAME, "Line 9"));
+      TbUi::Script().AnswerMessageBox(IDNO);
+      aSheet.SelectPage(1);
+      EXPECT_EQ(aSheet.ActivePage(), 0) << lCase.mName << ": No keeps the page";
+      EXPECT_TRUE(lApp.mConfigurationChanged) << lCase.mName;
+      EXPECT_EQ(MessageBoxTexts(),
+                std::vector<std::string>{"Camera configuration has changed, but the changes are not saved to file.\nBy "
+                                         "continuing, the previous settings will be reloaded from the file!\n\n"
+                                         "Continue without saving?"})
+          << lCase.mName;
+    });
+  }
+}
+
 TEST_F(ConfigurationFilesTest, IgnoringConnectivityPicksOneCameraOfTheFile) {
   const std::string lPath = WriteFile("cameras.xml", kCameras);
   TbTestApp lApp(mFolder);

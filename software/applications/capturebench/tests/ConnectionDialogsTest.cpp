@@ -1,8 +1,10 @@
 // The Device page's small dialogs: group address and heartbeat, the PC's ports, the serial
 // link's line settings, connection flags and the flash forms.
+#include "TbConfig.h"
 #include "TbConnectionDialogs.h"
 #include "TbMultiTargetDialog.h"
 #include "TrabonDiagnosticResources.h"
+#include "TrabonResources.h"
 #include "TrabonTestSupport.h"
 
 namespace {
@@ -67,6 +69,62 @@ TEST_F(ConnectionDialogsTest, AUnicastEntryKeepsTheDefaultGroupAndTheHeartbeatFo
   EXPECT_EQ(TbMultiTargetDialog::FormatGroupAddress(lDialog.mGroup), "[224.64.16.1]");
   EXPECT_EQ(lDialog.mHeartbeat, 1);
   EXPECT_EQ(lDialog.mExpiration, 3000u);
+}
+
+// The Device page's side: a multicast entry must hold a readable group to open the dialog, and
+// OK stores the dialog's group in every mode (Apply writes it into the entry, before it finds
+// that no camera is chosen).
+TEST_F(ConnectionDialogsTest, TheDevicePageOpensTheGroupOnlyWhenItReadsAndStoresItInEveryMode) {
+  WriteSetting("ShowOotionsOnStartup", 0);
+  struct Case {
+    const char* mName;
+    ULONG mMode;
+    const char* mGroup;
+    const char* mShown;  // null: the dialog does not open
+    const char* mStored;
+  };
+  const Case kCases[] = {
+      {"multicast", 1, "[239.1.20.3]", "224.64.20.3", "[224.64.20.3]"},
+      {"multicast, group not four numbers", 1, "239.1.20.3", nullptr, "239.1.20.3"},
+      {"unicast", 0, "", "224.64.16.1", "[224.64.16.1]"},
+      {"round robin", 3, "[239.1.20.3]", "224.64.16.1", "[224.64.16.1]"},
+  };
+  for (const Case& lCase : kCases) {
+    TbTestApp lApp(mFolder);
+    TbConfig& lConfig = lApp.GetConfig();
+    ASSERT_EQ(lConfig.AddDevice(), 0u);
+    lConfig.SetName("Line 4");
+    lConfig.SetAddress("[127.0.0.9]");
+    lConfig.SetParameter(TbConfig::ID_TRANSMISSION_MODE, lCase.mMode, false);
+    lConfig.SetParameter(TbConfig::ID_MULTICAST_ADDRESS, TbString(lCase.mGroup), false);
+    TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+      TbUi::TakePrompts();
+      if (lCase.mShown != nullptr) {
+        TbUi::Script().OnDialog([&](TbDialogDriver& aDialog) {
+          EXPECT_EQ(aDialog.Text(IDC_MT_GROUP), lCase.mShown) << lCase.mName;
+          aDialog.Ok();
+        });
+      }
+      ASSERT_TRUE(aSheet.Page().Click(IDC_DEVICE_MULTI_TARGET));
+      int lDialogs = 0;
+      std::vector<std::string> lMessages;
+      for (const TbPrompt& lPrompt : TbUi::TakePrompts()) {
+        if (lPrompt.mKind == TbPromptKind::Dialog) ++lDialogs;
+        if (lPrompt.mKind == TbPromptKind::MessageBox) lMessages.push_back(lPrompt.mText);
+      }
+      EXPECT_EQ(lDialogs, lCase.mShown != nullptr ? 1 : 0) << lCase.mName;
+      EXPECT_EQ(lMessages, lCase.mShown != nullptr
+                                       ? std::vector<std::string>{}
+                                       : std::vector<std::string>{"Invalid multicasting address in TbConfig"})
+          << lCase.mName;
+      aSheet.Apply();
+      aSheet.MenuCommand(ID_APP_EXIT);
+    });
+    lApp.InitInstance();
+    TbString lStored;
+    lConfig.GetParameter(TbConfig::ID_MULTICAST_ADDRESS, lStored);
+    EXPECT_EQ(std::string(lStored.c_str_ascii()), lCase.mStored) << lCase.mName;
+  }
 }
 
 TEST_F(ConnectionDialogsTest, PortsInTheReservedRangeAreRefused) {

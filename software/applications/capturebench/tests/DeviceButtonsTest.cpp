@@ -166,9 +166,80 @@ TEST_F(DeviceButtonsTest, SignalsOpensOnePulseGeneratorDialogAndItsCloseEnablesT
     EXPECT_EQ(lAcquisition.GetSignalDialog(), nullptr);
     EXPECT_TRUE(lPage.IsEnabled(IDC_ACQ_SIGNALS));
 
+    // Escape and Enter end the dialog as its close box does: the button comes back each time.
+    for (const int lKey : {VK_ESCAPE, VK_RETURN}) {
+      ASSERT_TRUE(lPage.Click(IDC_ACQ_SIGNALS));
+      ASSERT_NE(lAcquisition.GetSignalDialog(), nullptr);
+      {
+        TbDialogDriver lDialog(*lAcquisition.GetSignalDialog());
+        ASSERT_TRUE(lDialog.Key(IDC_SIGNAL_GENERATOR, lKey));
+      }
+      lPage.Pump();
+      EXPECT_EQ(lAcquisition.GetSignalDialog(), nullptr) << lKey;
+      EXPECT_TRUE(lPage.IsEnabled(IDC_ACQ_SIGNALS)) << lKey;
+    }
+
     // A dialog still open when the sheet closes goes with the page.
     ASSERT_TRUE(lPage.Click(IDC_ACQ_SIGNALS));
     ASSERT_NE(lAcquisition.GetSignalDialog(), nullptr);
+    aSheet.Cancel();
+  });
+  lApp.InitInstance();
+}
+
+// "Signals..." waits only for an open dialog: a device that offers no pulse generator (here the
+// grabber lost its device) opens the dialog with an empty list.
+TEST_F(DeviceButtonsTest, SignalsOpensEvenWithoutPulseGeneratorsAndTheListIsEmpty) {
+  TbTestApp lApp(mFolder);
+  TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+    Connect(aSheet);
+    ASSERT_EQ(lApp.GetGrabber()->Disconnect(), 0u);
+    ASSERT_TRUE(aSheet.SelectPage(1));
+    TbDialogDriver lPage = aSheet.Page();
+    TbAcquisitionPage& lAcquisition = AcquisitionPage(lApp);
+    ASSERT_TRUE(lPage.IsEnabled(IDC_ACQ_SIGNALS));
+    ASSERT_TRUE(lPage.Click(IDC_ACQ_SIGNALS));
+    ASSERT_NE(lAcquisition.GetSignalDialog(), nullptr);
+    EXPECT_FALSE(lPage.IsEnabled(IDC_ACQ_SIGNALS));
+    {
+      TbDialogDriver lDialog(*lAcquisition.GetSignalDialog());
+      EXPECT_TRUE(lDialog.Items(IDC_SIGNAL_GENERATOR).empty());
+      ASSERT_TRUE(lDialog.Close());
+    }
+    EXPECT_TRUE(lPage.IsEnabled(IDC_ACQ_SIGNALS));
+    aSheet.Cancel();
+  });
+  lApp.InitInstance();
+}
+
+// Detect fills the MAC fields only from an answer that reads as a MAC address; any other text
+// leaves what the fields hold.
+TEST_F(DeviceButtonsTest, DetectLeavesTheMacFieldsWhenTheAnswerHoldsNoMacAddress) {
+  static const int kFields[6] = {IDC_DEVICE_MAC_0, IDC_DEVICE_MAC_1, IDC_DEVICE_MAC_2,
+                                 IDC_DEVICE_MAC_3, IDC_DEVICE_MAC_4, IDC_DEVICE_MAC_5};
+  TbTestApp lApp(mFolder);
+  TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+    TbDialogDriver lPage = aSheet.Page();
+    ASSERT_TRUE(lPage.Click(IDC_DEVICE_DETECT));
+    std::vector<std::string> lShown;
+    for (int lId : kFields) lShown.push_back(lPage.Text(lId));
+    EXPECT_EQ(lShown, (std::vector<std::string>{"02", "00", "00", "00", "00", "47"}));
+    for (const char* lText : {"", "none", "02:00:00"}) {
+      TbDeviceFinder::DeviceEntry lEntry;
+      lEntry.mAccessMode = TbDeviceFinder::MODE_UDP;
+      lEntry.mAddressIP = TbString(mAddress.c_str());
+      lEntry.mAddressMAC = TbString(lText);
+      lEntry.mDeviceID = 1;
+      lEntry.mModuleID = 1;
+      lEntry.mName = TbString("Line 4");
+      TbSetDeviceChooserFactory([lEntry](void*) -> std::unique_ptr<TbDeviceChooser> {
+        return std::make_unique<tbroad::TbFixedChooser>(lEntry);
+      });
+      ASSERT_TRUE(lPage.Click(IDC_DEVICE_DETECT));
+      std::vector<std::string> lAfter;
+      for (int lId : kFields) lAfter.push_back(lPage.Text(lId));
+      EXPECT_EQ(lAfter, lShown) << "'" << lText << "'";
+    }
     aSheet.Cancel();
   });
   lApp.InitInstance();

@@ -97,6 +97,26 @@ TEST_F(DiagnosticStreamTest, ACleanStreamGivesOnlyGoodImages) {
   EXPECT_LT(Lost(lStatistics), kImages);
 }
 
+// The device starts sending once the first grabs wait for its images, so the first image of a
+// run arrives whole: a grab that joined it under way would count its first packets as lost on a
+// stream that lost nothing. (The device is slow here: the run is stopped long before a fifth
+// grab could fall behind.)
+TEST_F(DiagnosticStreamTest, TheFirstImageOfARunArrivesWhole) {
+  mUnit->GetImageSender().SetBandwidth(256 * 1024);
+  DiagnosticThread lThread(mGrabber, kImageSize, 5);
+  for (int lRun = 0; lRun < 2; ++lRun) {
+    ASSERT_EQ(lThread.StartThread(), 0u);
+    EXPECT_TRUE(lThread.WaitForEvaluated(1, kPatience));
+    EXPECT_EQ(lThread.StopThread(), 0u);
+    TbGateLock lLock(lThread.mStatisticsLock);
+    const DiagnosticStatistics& lStatistics = lThread.mStatistics;
+    EXPECT_GE(lStatistics.mGood.mCount, 1u) << "run " << lRun;
+    EXPECT_EQ(Lost(lStatistics), 0u) << "run " << lRun;
+    EXPECT_EQ(lStatistics.mGood.mExpectedResendCount, 0u) << "run " << lRun;
+    EXPECT_TRUE(lStatistics.mMissedIDs.empty()) << "run " << lRun;
+  }
+}
+
 TEST_F(DiagnosticStreamTest, SeededLossIsCountedAndRecoveredByResends) {
   DiagnosticThread lThread(mGrabber, kImageSize, 5);
   double lRate[2] = {};

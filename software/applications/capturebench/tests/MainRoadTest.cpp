@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "MfcUserAction.h"
+#include "SmallDisk.h"
 #include "TbAcquisitionPage.h"
 #include "TbDeviceDlg.h"
 #include "TbCameraInterface.h"
@@ -16,10 +17,13 @@
 #include "TbEngineGrabber.h"
 #include "TbImageBuffer.h"
 #include "TbPerfMonitor.h"
+#include "TbPixelType.h"
+#include "TbVideoCompressor.h"
 #include "TrabonResources.h"
 #include "TrabonRoadSupport.h"
 #include "TrabonTestSupport.h"
 #include "VidletJAICVA33CLModel.h"
+#include "VidletJAICVM7CLModel.h"
 #include "VidletUnit.h"
 
 namespace {
@@ -260,6 +264,121 @@ TEST_F(MainRoadTest, SaveRefusesWhatItCannotWriteAndCancelEndsAnInfiniteSave) {
   lApp.InitInstance();
 }
 
+// A disk with no room left: the ID list and the movie say why they stopped, in the system's
+// words, and count nothing, since nothing reached the disk.
+TEST_F(MainRoadTest, SavesOnAFullDiskSayWhyAndCountOnlyWhatIsOnIt) {
+  TbSmallDisk lDisk(mFolder + "disk", 4096);
+  TB_NEED_SMALL_DISK(lDisk);
+  lDisk.Fill(4096);
+  TbTestApp lApp(mFolder);
+  TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+    Connect(aSheet);
+    ASSERT_TRUE(aSheet.SelectPage(1));
+    TbDialogDriver lPage = aSheet.Page();
+    TbAcquisitionPage& lAcquisition = AcquisitionPage(lApp);
+    MessageBoxTexts();
+    lAcquisition.mSaveFolder = lDisk.Folder();
+    ASSERT_TRUE(lPage.Click(IDC_ACQ_START));
+    ASSERT_TRUE(lPage.Type(IDC_ACQ_FRAMES_TO_SAVE, "10"));
+
+    ASSERT_TRUE(lPage.Click(IDC_ACQ_FORMAT_IDS));
+    ASSERT_TRUE(lPage.Click(IDC_ACQ_SAVE));
+    WaitForSave(lPage, lAcquisition);
+    EXPECT_EQ(MessageBoxTexts(), std::vector<std::string>{"Could not save ids.txt: No space left on device"});
+    EXPECT_EQ(lPage.Position(IDC_ACQ_PROGRESS), 0);
+    EXPECT_EQ(std::filesystem::file_size(lDisk.Folder() + "/ids.txt"), 0u);
+
+    lAcquisition.mVideoCompressor = new TbVideoCompressor();
+    lAcquisition.mVideoCompressor->mCompVars.fccType = ICTYPE_VIDEO;
+    lAcquisition.mVideoCompressor->mCompVars.fccHandler = TB_HANDLER_MJPG;
+    lAcquisition.mVideoCompressor->mFileName = lDisk.Folder() + "/movie.avi";
+    lAcquisition.mSaveFormat = TbAcquisitionPage::FORMAT_MOVIE;
+    lAcquisition.UpdateData(FALSE);
+    ASSERT_TRUE(lPage.Click(IDC_ACQ_SAVE));
+    WaitForSave(lPage, lAcquisition);
+    EXPECT_EQ(MessageBoxTexts(),
+              std::vector<std::string>{"Could not save movie frame: Cannot compress image! (No space left on device)"});
+    EXPECT_EQ(lPage.Position(IDC_ACQ_PROGRESS), 0);
+    ASSERT_TRUE(lPage.Click(IDC_ACQ_STOP));
+    aSheet.MenuCommand(ID_APP_EXIT);
+  });
+  lApp.InitInstance();
+}
+
+// A colour camera whose bitmaps go through its Bayer filter: a Device-page Apply replaces the
+// camera (and with it the filter) while a save runs. The save must end before the camera goes,
+// or its thread converts the next image through freed memory.
+class BayerSaveTest : public tbroad::TrabonRoadTest {
+ protected:
+  void SetUp() override {
+    TrabonRoadTest::SetUp();
+    // The unit's threads read the serial peer: it is changed while they are stopped.
+    mUnit->Disconnect();
+    mUnit->GetSerialBridge().SetPeer(1, &mColour);
+    ASSERT_EQ(mUnit->Connect(0u), 0u);
+  }
+  void TearDown() override {
+    if (mUnit != nullptr) mUnit->Disconnect();
+    mUnit->GetSerialBridge().SetPeer(1, &mCamera);
+    TrabonRoadTest::TearDown();
+  }
+  tbhardware::VidletJAICVM7CLModel mColour;
+};
+
+TEST_F(BayerSaveTest, ApplyOnTheDevicePageEndsASaveBeforeItsCameraGoes) {
+  const std::string lImages = mFolder + "images";
+  std::filesystem::create_directories(lImages);
+  TbTestApp lApp(mFolder);
+  TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+    TbDialogDriver lDevicePage = aSheet.Page();
+    ASSERT_TRUE(lDevicePage.Click(IDC_DEVICE_DETECT));
+    TbUi::Script().OnDialog([](TbDialogDriver& aPicker) {
+      EXPECT_TRUE(aPicker.Select(kCameraPickerList, "Jai CV M7+CL"));
+      EXPECT_TRUE(aPicker.Ok());
+    });
+    ASSERT_TRUE(lDevicePage.Click(IDC_DEVICE_SELECT_CAMERA));
+    ASSERT_TRUE(aSheet.Apply());
+    ASSERT_EQ(lDevicePage.Text(IDC_DEVICE_STATUS), "Connected to device...");
+
+    ASSERT_TRUE(aSheet.SelectPage(1));
+    TbDialogDriver lPage = aSheet.Page();
+    TbAcquisitionPage& lAcquisition = AcquisitionPage(lApp);
+    const ULONGLONG lType = static_cast<ULONGLONG>(lApp.GetImageBuffer(TbChannel(0)).GetFormat().GetTypeID());
+    ASSERT_EQ(lType & 0x10000, 0u) << "a colour camera: " << std::hex << lType;
+    TbUi::Script().AnswerFolder(lImages);
+    ASSERT_TRUE(lPage.Click(IDC_ACQ_SAVE_TO));
+    ASSERT_TRUE(lPage.Click(IDC_ACQ_START));
+    ASSERT_TRUE(lPage.Click(IDC_ACQ_FORMAT_BITMAP));
+    ASSERT_TRUE(lPage.Click(IDC_ACQ_INFINITE));
+    ASSERT_TRUE(lPage.Click(IDC_ACQ_SAVE));
+    ASSERT_TRUE(lAcquisition.IsSaving());
+    Eventually([&] { return FilesIn(lImages, ".bmp").size() >= 2; }, "bitmaps of the save", [&] { lPage.Pump(); });
+
+    // Back on the Device page, a changed page applied: the camera is made anew.
+    ASSERT_TRUE(aSheet.SelectPage(0));
+    ASSERT_TRUE(aSheet.Page().Type(IDC_DEVICE_NAME, "Line 5"));
+    ASSERT_TRUE(aSheet.Apply());
+    ASSERT_TRUE(lApp.HasCamera());
+    EXPECT_FALSE(lAcquisition.IsSaving()) << "the save ended with its camera";
+    EXPECT_TRUE(MessageBoxTexts().empty());
+
+    // Apply started the stream again: only a thread that outlived its camera would take it.
+    ASSERT_TRUE(aSheet.SelectPage(1));
+    lPage = aSheet.Page();
+    EXPECT_TRUE(lPage.IsEnabled(IDC_ACQ_SAVE));
+    EXPECT_FALSE(lPage.IsVisible(IDC_ACQ_CANCEL_SAVE));
+    ASSERT_TRUE(lApp.GetGrabber()->IsGrabbing(TbChannel(0)));
+    const size_t lSaved = FilesIn(lImages, ".bmp").size();
+    const ULONG lArrived = lApp.GetGrabber()->GetPerformanceMonitor(TbChannel(0)).GetImageCount();
+    WaitForImages(lApp, lArrived + 4);
+    lPage.Pump();
+    EXPECT_EQ(FilesIn(lImages, ".bmp").size(), lSaved);
+    ASSERT_TRUE(lPage.Click(IDC_ACQ_STOP));
+    aSheet.MenuCommand(ID_APP_EXIT);
+  });
+  lApp.InitInstance();
+}
+
 TEST_F(MainRoadTest, ADeviceThatGoesAwayWhileStreamingShowsTheErrorAndNothingHangs) {
   TbTestApp lApp(mFolder);
   TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
@@ -380,24 +499,27 @@ TEST_F(ConnectionFlagsTest, SetIPNeedsANumericAddressAndAMAC) {
 }
 
 // The start-up options chain the road: Detect at start, the camera picker after it, Apply after
-// the choice, the Acquisition page after the connection.
+// the choice, the Acquisition page after the connection. The Device page sends itself Detect
+// while it is set up, so the road has run before the sheet first waits for the user.
 TEST_F(MainRoadTest, StartUpOptionsRunTheRoadByThemselves) {
   WriteSetting("DetectOnStartup", 1);
   WriteSetting("SelectCameraAfterDetect", 1);
   WriteSetting("ConnectAfterCameraSelection", 1);
   WriteSetting("AcquisitionAfterConnect", 1);
   TbTestApp lApp(mFolder);
+  // Module 1 carries every plug-in's Camera Link models: the user picks the JAI one.
+  TbUi::Script().OnDialog([](TbDialogDriver& aPicker) {
+    EXPECT_TRUE(aPicker.Select(kCameraPickerList, "Jai CV A33CL"));
+    aPicker.Ok();
+  });
   TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+    EXPECT_EQ(aSheet.Page().Text(IDC_DEVICE_CAMERA), "Jai CV A33CL") << "detected and chosen already";
+    // Apply is pressed through the sheet's queue.
     aSheet.Pump();
     EXPECT_TRUE(lApp.HasCamera());
     EXPECT_TRUE(lApp.GetGrabber()->IsConnected());
     EXPECT_EQ(aSheet.ActivePage(), 1);
     aSheet.MenuCommand(ID_APP_EXIT);
-  });
-  // Module 1 carries every plug-in's Camera Link models: the user picks the JAI one.
-  TbUi::Script().OnDialog([](TbDialogDriver& aPicker) {
-    EXPECT_TRUE(aPicker.Select(kCameraPickerList, "Jai CV A33CL"));
-    aPicker.Ok();
   });
   lApp.InitInstance();
   EXPECT_TRUE(TbUi::Script().IsUsedUp());

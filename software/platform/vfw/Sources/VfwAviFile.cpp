@@ -44,16 +44,29 @@ namespace {
 
 void Retain(TbAviFile* aFile) { ++aFile->mReferences; }
 
-// Sends what the encoder has ready to the file.
+// A write to the file failed: the system's error number becomes the last error.
+HRESULT WriteFailed(const TbAviFile& aFile, int aResult) {
+  const int lError = aFile.mFormat->pb != nullptr && aFile.mFormat->pb->error < 0 ? aFile.mFormat->pb->error : aResult;
+  SetLastError(lError < 0 ? static_cast<DWORD>(-lError) : 0);
+  return AVIERR_FILEWRITE;
+}
+
+// Sends what the encoder has ready to the file, and through the file's buffer to the disk, so
+// that a frame reported written is on the disk and a full disk shows at the frame it stops.
 HRESULT Drain(TbAviStream& aStream) {
   for (;;) {
     const int lResult = avcodec_receive_packet(aStream.mEncoder, aStream.mPacket);
-    if (lResult == AVERROR(EAGAIN) || lResult == AVERROR_EOF) return AVIERR_OK;
+    if (lResult == AVERROR(EAGAIN) || lResult == AVERROR_EOF) break;
     if (lResult < 0) return AVIERR_INTERNAL;
     av_packet_rescale_ts(aStream.mPacket, aStream.mEncoder->time_base, aStream.mAvStream->time_base);
     aStream.mPacket->stream_index = aStream.mAvStream->index;
-    if (av_interleaved_write_frame(aStream.mFile->mFormat, aStream.mPacket) < 0) return AVIERR_FILEWRITE;
+    const int lWritten = av_interleaved_write_frame(aStream.mFile->mFormat, aStream.mPacket);
+    if (lWritten < 0) return WriteFailed(*aStream.mFile, lWritten);
   }
+  AVIOContext* lOutput = aStream.mFile->mFormat->pb;
+  avio_flush(lOutput);
+  if (lOutput->error < 0) return WriteFailed(*aStream.mFile, lOutput->error);
+  return AVIERR_OK;
 }
 
 AVPixelFormat EncoderFormat(const TbCodecEntry& aCodec, USHORT aBits) {
@@ -131,9 +144,10 @@ HRESULT OpenEncoder(TbAviStream& aStream) {
 
 HRESULT WriteHeader(TbAviFile& aFile) {
   if (aFile.mHeaderWritten) return AVIERR_OK;
-  if (avformat_write_header(aFile.mFormat, nullptr) < 0) {
+  const int lResult = avformat_write_header(aFile.mFormat, nullptr);
+  if (lResult < 0) {
     aFile.mFailed = true;
-    return AVIERR_FILEWRITE;
+    return WriteFailed(aFile, lResult);
   }
   aFile.mHeaderWritten = true;
   return AVIERR_OK;
