@@ -123,15 +123,20 @@ NTSTATUS Device::ReadLocked(IRP* aIrp, bool aWithSetting) {
   std::memcpy(&lFlags, static_cast<const UCHAR*>(aIrp->AssociatedIrp.SystemBuffer) + 16, 4);
   // The addresses come from user mode: the caller's writable memory, or the request is refused
   // before it pends. No status block: the receiver keeps one of its own.
+  // The locks stay on the request until it completes: the driver writes through them, so a
+  // caller that unmaps its memory meanwhile loses only that memory.
   DriverSharedMemory* lStatus = nullptr;
+  KMemory lBlock;
   if (lRecord.mStatusBlock != 0) {
-    const KMemory lBlock = tbkernel::ProbeAndLockUserAddress(lRecord.mStatusBlock, DRIVER_SHARED_MEMORY_SIZE, true);
+    lBlock = tbkernel::ProbeAndLockUserAddress(lRecord.mStatusBlock, DRIVER_SHARED_MEMORY_SIZE, true);
     if (!lBlock.IsValid()) return Complete(aIrp, TB_STATUS_INVALID_ARGUMENT);
     lStatus = static_cast<DriverSharedMemory*>(lBlock.VirtualAddress());
   }
   const KMemory lImage = tbkernel::ProbeAndLockUserAddress(lRecord.mBuffer, lRecord.mBufferSize, true);
   if (!lImage.IsValid()) return Complete(aIrp, TB_STATUS_INVALID_ARGUMENT);
   auto* lBuffer = static_cast<UCHAR*>(lImage.VirtualAddress());
+  aIrp->mLocked = {lImage};
+  if (lBlock.IsValid()) aIrp->mLocked.push_back(lBlock);
   FILE_OBJECT* lFile = aIrp->mStack.FileObject;
   IoMarkIrpPending(aIrp);
   return Pend(aIrp, aWithSetting ? mEngine.ReceiveData(lFile, lRecord.mChannel, lStatus, lBuffer, lRecord.mBufferSize,
