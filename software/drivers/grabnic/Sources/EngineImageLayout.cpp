@@ -2,9 +2,16 @@
 
 #include <algorithm>
 
-ULONG EnginePacketPiece::LengthField() const { return mImageLength + (mLast ? EngineImageLayout::TRAILER_SIZE : 0); }
+// A packet before a trailer-only last packet carries the image's rest and padding up to P, and
+// names all P bytes, as a device does: every packet but the last names the packet size, so a
+// receiver can tell a whole packet from a cut one; the image's size is its buffer's.
+ULONG EnginePacketPiece::LengthField() const {
+  return mImageLength + (mLast ? EngineImageLayout::TRAILER_SIZE : mPadding);
+}
 
-ULONG EnginePacketPiece::StreamBytes() const { return LengthField() + mPadding; }
+ULONG EnginePacketPiece::StreamBytes() const {
+  return mImageLength + mPadding + (mLast ? EngineImageLayout::TRAILER_SIZE : 0);
+}
 
 bool EngineImageLayout::IsValidPacketSize(ULONG aPacketSize) {
   return aPacketSize >= TRAILER_SIZE && aPacketSize % TRAILER_SIZE == 0;

@@ -13,7 +13,8 @@ struct EnginePacketPiece {
   ULONG mImageLength;  // image bytes carried
   ULONG mPadding;      // padding bytes behind them
   bool mLast;          // the trailer follows the padding
-  // The data header's length field: the image bytes, plus the trailer in the last packet.
+  // The data header's length field: the image bytes, plus the trailer in the last packet or the
+  // padding in the one before a trailer-only last packet.
   ULONG LengthField() const;
   // The bytes behind the data header.
   ULONG StreamBytes() const;
