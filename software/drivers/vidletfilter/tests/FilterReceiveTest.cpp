@@ -189,7 +189,7 @@ TEST(FilterLockedReadTest, StatusBlockFlagAndSettingReachTheReceiver) {
     if (lCase.mStatusBlock) {
       EXPECT_EQ(lStatus->mResult, lCase.mResult);
       EXPECT_EQ(lStatus->mSize, lCase.mBufferSize);
-      EXPECT_EQ(lStatus->mImageID, lBlock);
+      EXPECT_EQ(lStatus->mImageID, ImageStreamGenerator::ImageIdOf(lBlock));
     } else {
       EXPECT_EQ(lMemory[0], 0xEE);  // nobody wrote there
     }

@@ -148,7 +148,7 @@ TEST_F(DriverChannelTest, EachRequestsSettingReachesTheDriver) {
   for (int i = 0; i < 2; ++i) {
     Stream(lImages[i], {1});
     ASSERT_EQ(lBuffers[i]->GetResultEvent().WaitUntilSignaled(INFINITE), 0u) << i;
-    EXPECT_EQ(lBuffers[i]->GetSharedMemory().GetImageID(), 51u + i);
+    EXPECT_EQ(lBuffers[i]->GetSharedMemory().GetImageID(), ImageStreamGenerator::ImageIdOf(51u + i));
   }
   for (ULONG lAt = 0; lAt < 2 * kHalf; ++lAt) {
     const ULONG lUnit = lAt / kUnit;
@@ -165,7 +165,7 @@ TEST_F(DriverChannelTest, EachRequestsSettingReachesTheDriver) {
   ImageStreamGenerator lImage(kHalf, kPacketSize, 53);
   Stream(lImage, {});
   ASSERT_EQ(lPlain.GetResultEvent().WaitUntilSignaled(INFINITE), 0u);
-  EXPECT_EQ(lPlain.GetSharedMemory().GetImageID(), 53u);
+  EXPECT_EQ(lPlain.GetSharedMemory().GetImageID(), ImageStreamGenerator::ImageIdOf(53));
   EXPECT_TRUE(std::equal(lImage.mImage.begin(), lImage.mImage.end(), lHigh.begin()));
   TbSimpleBuffer lRefused(lHigh.data(), kHalf, 0);
   EXPECT_EQ(mChannel->Receive(lHigh.data(), kHalf, lRefused.GetSharedMemory(), lRefused.GetResultEvent(), mErrors,
