@@ -102,7 +102,8 @@ void TbQtBackend::WindowCreated(HWND aWindow) {
     mImpl->mWidgets.Build(*aWindow, nullptr);
     return;
   }
-  QWidget* lParent = mImpl->mWidgets.Find(aWindow->mParent);
+  // Inside the parent's client area: below its menu bar, scrolling with its controls.
+  QWidget* lParent = mImpl->mWidgets.ContentOf(aWindow->mParent);
   if (lParent == nullptr) return;  // made with its top-level window later
   QWidget* lWidget = mImpl->mWidgets.Build(*aWindow, lParent);
   if (aWindow->mKind == TbWindowKind::GroupBox) lWidget->lower();

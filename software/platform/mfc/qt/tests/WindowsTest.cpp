@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -407,6 +408,71 @@ TEST_F(WindowsTest, PicturesIconsFixedPitchTipsTicksStatusAndDroppedFiles) {
   QApplication::sendEvent(lWindow, &lDrop);
   EXPECT_EQ(lDialog.mDropped, (std::vector<std::string>{"/tmp/capture 1.avi"}));
   lDialog.DestroyWindow();
+}
+
+}  // namespace
+namespace {
+
+// A sheet that takes its menu when it is created, as a main window does, and adds a button of
+// its own once its window exists.
+class TbMenuSheet : public CPropertySheet {
+ public:
+  TbMenuSheet() : CPropertySheet("Trabon") {}
+  CButton mExtra;
+
+ protected:
+  int OnCreate(LPCREATESTRUCT aCreate) {
+    if (CPropertySheet::OnCreate(aCreate) == -1) return -1;
+    mMenu.LoadMenu(IDR_MENU);
+    SetMenu(&mMenu);
+    return 0;
+  }
+  BOOL OnInitDialog() override {
+    const BOOL lResult = CPropertySheet::OnInitDialog();
+    CRect lCancel;
+    GetDlgItem(IDCANCEL)->GetWindowRect(&lCancel);
+    ScreenToClient(&lCancel);
+    mExtra.Create("BUTTON", "&Configure...", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, lCancel, this, 1000);
+    return lResult;
+  }
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CMenu mMenu;
+};
+
+BEGIN_MESSAGE_MAP(TbMenuSheet, CPropertySheet)
+  ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+TEST_F(WindowsTest, PagesAndLaterControlsLieUnderTheMenuBarAndTheTabCaptionsShow) {
+  TbMenuSheet lSheet;
+  CPropertyPage lFirst(IDD_MENU);
+  CPropertyPage lSecond(IDD_MENU);
+  lSheet.AddPage(&lFirst);
+  lSheet.AddPage(&lSecond);
+  QTimer::singleShot(0, [&] {
+    QApplication::processEvents();
+    QWidget* lWindow = mBackend.WidgetOf(lSheet.m_hWnd);
+    auto* lTabs = dynamic_cast<QTabBar*>(mBackend.WidgetOf(::GetDlgItem(lSheet.m_hWnd, AFX_IDC_TAB_CONTROL)));
+    ASSERT_NE(lTabs, nullptr);
+    ASSERT_EQ(lTabs->count(), 2);
+    // What a user sees at the middle of each caption is the tab strip, not a page over it.
+    for (int lTab = 0; lTab < lTabs->count(); ++lTab) {
+      const QPoint lCaption = lTabs->mapTo(lWindow, lTabs->tabRect(lTab).center());
+      QWidget* lSeen = lWindow->childAt(lCaption);
+      EXPECT_EQ(lSeen, lTabs) << "tab " << lTab << " is covered by " << (lSeen != nullptr ? lSeen->metaObject()->className() : "nothing");
+    }
+    // Each window lies where the model puts it, in the client area below the menu bar.
+    QWidget* lContent = mBackend.WidgetOf(lSheet.m_hWnd)->findChild<QScrollArea*>()->widget();
+    for (HWND lChild : {lFirst.m_hWnd, lSheet.mExtra.m_hWnd, ::GetDlgItem(lSheet.m_hWnd, IDCANCEL)}) {
+      QWidget* lWidget = mBackend.WidgetOf(lChild);
+      ASSERT_NE(lWidget, nullptr);
+      EXPECT_EQ(lWidget->mapTo(lContent, QPoint(0, 0)), QPoint(lChild->mRect.left, lChild->mRect.top)) << lChild->mId;
+    }
+    lSheet.PressButton(PSBTN_CANCEL);
+  });
+  EXPECT_EQ(lSheet.DoModal(), IDCANCEL);
 }
 
 }  // namespace
