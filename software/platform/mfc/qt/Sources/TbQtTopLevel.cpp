@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QUrl>
@@ -131,6 +132,16 @@ void TopLevel::resizeEvent(QResizeEvent* aEvent) {
   if (lClient.width() != mWindow->mRect.Width() || lClient.height() != mWindow->mRect.Height()) {
     tbuser::Resize(mWindow, lClient.width(), lClient.height());
   }
+}
+
+void TopLevel::moveEvent(QMoveEvent* aEvent) {
+  QWidget::moveEvent(aEvent);
+  if (mRefreshing || !IsWindow(mWindow) || !isVisible()) return;
+  // Moved by the user (or the window manager): the model learns the place, so dialogs centre
+  // over it and a later refresh keeps it.
+  const QPoint lAt = pos();
+  mWindow->mRect.OffsetRect(lAt.x() - mWindow->mRect.left, lAt.y() - mWindow->mRect.top);
+  setProperty(kPlacedProperty, lAt);
 }
 
 void TopLevel::closeEvent(QCloseEvent* aEvent) {

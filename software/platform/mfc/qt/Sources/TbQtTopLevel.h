@@ -14,6 +14,9 @@ class QVBoxLayout;
 
 namespace tbqt {
 
+// The place the program last gave a top-level window (a QPoint property of its widget).
+inline constexpr const char* kPlacedProperty = "tbPlaced";
+
 // A scroll area whose inner widget holds the controls of a dialog.
 class ClientArea : public QScrollArea {
  public:
@@ -44,6 +47,7 @@ class TopLevel : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* aEvent) override;
+  void moveEvent(QMoveEvent* aEvent) override;
   void closeEvent(QCloseEvent* aEvent) override;
   void dragEnterEvent(QDragEnterEvent* aEvent) override;
   void dropEvent(QDropEvent* aEvent) override;

@@ -476,3 +476,38 @@ TEST_F(WindowsTest, PagesAndLaterControlsLieUnderTheMenuBarAndTheTabCaptionsShow
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowsTest, TheDesktopIsTheScreensAvailableAreaAndAWindowTheUserMovedStaysThere) {
+  const QRect lAvailable = QGuiApplication::primaryScreen()->availableGeometry();
+  CRect lDesktop;
+  ::GetWindowRect(GetDesktopWindow(), &lDesktop);
+  EXPECT_EQ(lDesktop, CRect(lAvailable.left(), lAvailable.top(), lAvailable.left() + lAvailable.width(),
+                            lAvailable.top() + lAvailable.height()));
+  TbMenuDialog lDialog;
+  ASSERT_TRUE(lDialog.Create(IDD_MENU));
+  lDialog.ShowWindow(SW_SHOW);
+  QApplication::processEvents();
+  QWidget* lWindow = mBackend.WidgetOf(lDialog.m_hWnd);
+  const QPoint lOpened = lWindow->pos();
+  // The user drags it elsewhere; the program then changes its caption, a field and its menu.
+  const QPoint lMoved = lOpened + QPoint(-40, 25);
+  lWindow->move(lMoved);
+  QApplication::processEvents();
+  lDialog.SetWindowText("Line 4 - Capture");
+  lDialog.SetDlgItemText(1001, "250");
+  lDialog.DrawMenuBar();
+  QApplication::processEvents();
+  EXPECT_EQ(lWindow->pos(), lMoved) << "not moved back to " << lOpened.x() << "," << lOpened.y();
+  CRect lModel;
+  lDialog.GetWindowRect(&lModel);
+  EXPECT_EQ(lModel.TopLeft(), CPoint(lMoved.x(), lMoved.y())) << "the model knows where it is";
+  // The program may still place it.
+  lDialog.SetWindowPos(nullptr, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  QApplication::processEvents();
+  EXPECT_EQ(lWindow->pos(), QPoint(10, 20));
+  lDialog.DestroyWindow();
+}
+
+}  // namespace
