@@ -47,18 +47,33 @@ int MessageBox(HWND aOwner, LPCTSTR aText, LPCTSTR aCaption, UINT aType) {
   lPrompt.mType = aType;
   lPrompt.mAnswer = lAnswer;
   lPrompt.mScripted = lScripted;
+  lPrompt.mOwner = aOwner;
   TbUi::RecordPrompt(std::move(lPrompt));
   return lAnswer;
 }
+
+namespace {
+
+// The window a message of the program belongs to: the modal dialog the user is in (the one
+// opened last that still runs), else the main window, so the message shows over the dialog
+// that caused it instead of raising the main window above that dialog.
+HWND SafeOwner() {
+  std::vector<HWND> lWindows = tbmfcrt::TopLevelWindows();
+  for (auto lAt = lWindows.rbegin(); lAt != lWindows.rend(); ++lAt) {
+    HWND lWindow = *lAt;
+    if (IsWindow(lWindow) && lWindow->mModal && !lWindow->mModalEnded && lWindow->IsVisible()) return lWindow;
+  }
+  CWnd* lMain = AfxGetMainWnd();
+  return lMain != nullptr ? lMain->m_hWnd : nullptr;
+}
+
+}  // namespace
 
 int CWnd::MessageBox(LPCTSTR aText, LPCTSTR aCaption, UINT aType) {
   return ::MessageBox(m_hWnd, aText, aCaption != nullptr ? aCaption : AfxGetAppName(), aType);
 }
 
-int AfxMessageBox(LPCTSTR aText, UINT aType, UINT) {
-  CWnd* lMain = AfxGetMainWnd();
-  return ::MessageBox(lMain != nullptr ? lMain->m_hWnd : nullptr, aText, AfxGetAppName(), aType);
-}
+int AfxMessageBox(LPCTSTR aText, UINT aType, UINT) { return ::MessageBox(SafeOwner(), aText, AfxGetAppName(), aType); }
 
 int AfxMessageBox(UINT aPromptId, UINT aType, UINT aHelpId) {
   const std::string* lText = AfxFindString(aPromptId);
