@@ -71,6 +71,9 @@ TEST_F(MainWindowTest, TheSheetShowsItsPagesMenuConfigureButtonAndNote) {
     EXPECT_EQ(lNote.right, lConfigure.left - 5);
     EXPECT_EQ(lNote.top, lCancel.top + 2);
     EXPECT_NE(lWindow->mStyle & WS_MINIMIZEBOX, 0u);
+    // Its Cancel is disabled: Escape in a page leaves the main window open.
+    EXPECT_TRUE(aSheet.Page().Key(IDC_DEVICE_DETECT, VK_ESCAPE));
+    EXPECT_FALSE(aSheet.HasEnded());
     // Centred on the desktop.
     CRect lDesktop;
     ::GetWindowRect(GetDesktopWindow(), &lDesktop);
