@@ -28,6 +28,11 @@ int VirtualKeyOf(const QKeyEvent& aEvent) {
   return 0;
 }
 
+TbWindow* TopLevelOf(TbWindow* aWindow) {
+  while (aWindow != nullptr && aWindow->IsChild() && aWindow->mParent != nullptr) aWindow = aWindow->mParent;
+  return aWindow;
+}
+
 // The spin button whose buddy is aEdit and that takes the arrow keys, else null.
 TbWindow* SpinOfBuddy(TbWindow* aEdit) {
   if (aEdit == nullptr || aEdit->mParent == nullptr) return nullptr;
@@ -112,8 +117,9 @@ bool KeyBridge::eventFilter(QObject* aObject, QEvent* aEvent) {
   TbWindow* lOwner = mWidgets.WindowOf(dynamic_cast<QWidget*>(aObject));
   if (lOwner == nullptr || IsEditingKeyFor(*lKey, aObject)) return QObject::eventFilter(aObject, aEvent);
   HWND lFocus = GetFocus();
-  // Nothing focused in the model: the window takes the key (a frame's accelerators).
-  if (!IsWindow(lFocus) || mWidgets.Find(lFocus) == nullptr) lFocus = lOwner;
+  // Nothing focused in the model, or the focus in another window than the one the key was
+  // pressed in (a display window takes no focus of its own): the window takes the key.
+  if (!IsWindow(lFocus) || mWidgets.Find(lFocus) == nullptr || TopLevelOf(lFocus) != TopLevelOf(lOwner)) lFocus = lOwner;
   const int lQtKey = lKey->key();
   if ((lQtKey == Qt::Key_Up || lQtKey == Qt::Key_Down || lQtKey == Qt::Key_Left || lQtKey == Qt::Key_Right) &&
       lKey->modifiers() == Qt::NoModifier && Arrow(lFocus, lQtKey)) {
