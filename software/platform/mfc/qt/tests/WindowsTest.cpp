@@ -9,6 +9,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QSlider>
 #include <QStatusBar>
@@ -507,6 +509,118 @@ TEST_F(WindowsTest, TheDesktopIsTheScreensAvailableAreaAndAWindowTheUserMovedSta
   lDialog.SetWindowPos(nullptr, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   QApplication::processEvents();
   EXPECT_EQ(lWindow->pos(), QPoint(10, 20));
+  lDialog.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+enum : int { IDD_CHOOSE = 7708, IDC_CHOICES = 3201, IDC_FOUND = 3202, IDC_HOVERED = 3203 };
+
+const TbResourceRegistration sChoose(AfxGetAppModuleState(),
+                                     TbDialogTemplate{IDD_CHOOSE,
+                                                      "Choose",
+                                                      CSize(0, 0),
+                                                      {tbmfc::ListBox(IDC_CHOICES), tbmfc::TreeView(IDC_FOUND),
+                                                       tbmfc::Label("", IDC_HOVERED), tbmfc::PushButton(IDCANCEL, "Close")}});
+
+// A tree that reports the item under the pointer, as the device finder's does.
+class TbHoverTree : public CTreeCtrl {
+ public:
+  std::vector<std::string> mHovered;
+
+ protected:
+  void OnMouseMove(UINT aFlags, CPoint aPoint) {
+    UINT lFlags = 0;
+    HTREEITEM lItem = HitTest(aPoint, &lFlags);
+    mHovered.push_back(lItem != nullptr && (lFlags & TVHT_ONITEM) != 0 ? std::string(GetItemText(lItem).GetString()) : "-");
+    CTreeCtrl::OnMouseMove(aFlags, aPoint);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TbHoverTree, CTreeCtrl)
+  ON_WM_MOUSEMOVE()
+END_MESSAGE_MAP()
+
+class TbChooseDialog : public CDialog {
+ public:
+  TbChooseDialog() : CDialog(IDD_CHOOSE) {}
+  TbHoverTree mTree;
+  std::vector<std::string> mChosen;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    mTree.SubclassDlgItem(IDC_FOUND, this);
+    auto* lList = static_cast<CListBox*>(GetDlgItem(IDC_CHOICES));
+    lList->AddString("JAI CV-A33CL");
+    lList->AddString("Pulnix TM-6710CL");
+    HTREEITEM lAdapter = mTree.InsertItem("Adapter 1");
+    mTree.InsertItem("Line 4", lAdapter);
+    mTree.Expand(lAdapter, TVE_EXPAND);
+    return TRUE;
+  }
+  void OnListDoubleClick() {
+    CString lText;
+    auto* lList = static_cast<CListBox*>(GetDlgItem(IDC_CHOICES));
+    lList->GetText(lList->GetCurSel(), lText);
+    mChosen.push_back(lText.GetString());
+  }
+  void OnTreeDoubleClick(NMHDR*, LRESULT* aResult) {
+    HTREEITEM lItem = mTree.GetSelectedItem();
+    mChosen.push_back(lItem != nullptr ? mTree.GetItemText(lItem).GetString() : "");
+    *aResult = 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TbChooseDialog, CDialog)
+  ON_LBN_DBLCLK(IDC_CHOICES, OnListDoubleClick)
+  ON_NOTIFY(NM_DBLCLK, IDC_FOUND, OnTreeDoubleClick)
+END_MESSAGE_MAP()
+
+// A user's double-click on a row: press, release, the second press, release.
+void DoubleClickAt(QAbstractItemView* aView, const QModelIndex& aIndex) {
+  QWidget* lViewport = aView->viewport();
+  const QPointF lAt = aView->visualRect(aIndex).center();
+  const QPointF lGlobal = lViewport->mapToGlobal(lAt);
+  for (QEvent::Type lType : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                             QEvent::MouseButtonRelease}) {
+    QMouseEvent lEvent(lType, lAt, lGlobal, Qt::LeftButton, lType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(lViewport, &lEvent);
+  }
+}
+
+void MoveTo(QAbstractItemView* aView, QPointF aAt) {
+  QMouseEvent lEvent(QEvent::MouseMove, aAt, aView->viewport()->mapToGlobal(aAt), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(aView->viewport(), &lEvent);
+}
+
+TEST_F(WindowsTest, DoubleClickChoosesARowAndThePointerOverATreeItemReachesTheTree) {
+  TbChooseDialog lDialog;
+  ASSERT_TRUE(lDialog.Create(IDD_CHOOSE));
+  lDialog.ShowWindow(SW_SHOW);
+  QApplication::processEvents();
+  auto* lList = dynamic_cast<QListWidget*>(mBackend.WidgetOf(lDialog.GetDlgItem(IDC_CHOICES)->m_hWnd));
+  auto* lTree = dynamic_cast<QTreeWidget*>(mBackend.WidgetOf(lDialog.mTree.m_hWnd));
+  ASSERT_NE(lList, nullptr);
+  ASSERT_NE(lTree, nullptr);
+  ASSERT_EQ(lList->count(), 2);
+  ASSERT_EQ(lTree->topLevelItemCount(), 1);
+  DoubleClickAt(lList, lList->model()->index(1, 0));
+  QTreeWidgetItem* lDevice = lTree->topLevelItem(0)->child(0);
+  ASSERT_NE(lDevice, nullptr);
+  DoubleClickAt(lTree, lTree->indexFromItem(lDevice));
+  EXPECT_EQ(lDialog.mChosen, (std::vector<std::string>{"Pulnix TM-6710CL", "Line 4"}));
+  // Over the device, then over no item.
+  lDialog.mTree.mHovered.clear();
+  MoveTo(lTree, lTree->visualItemRect(lDevice).center());
+  MoveTo(lTree, QPointF(2, lTree->viewport()->height() - 2));
+  ASSERT_FALSE(lDialog.mTree.mHovered.empty());
+  EXPECT_EQ(lDialog.mTree.mHovered.front(), "Line 4");
   lDialog.DestroyWindow();
 }
 
