@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <map>
 
+#include "MfcPrompts.h"
 #include "MfcPropertySheet.h"
 #include "MfcUserAction.h"
 #include "MfcWindow.h"
@@ -46,7 +47,9 @@ QString QtFilter(const std::string& aFilter) {
     if (lParts[lIndex].isEmpty()) break;
     QString lPatterns = lParts[lIndex + 1];
     lPatterns.replace(';', ' ');
-    lFilters << lParts[lIndex] + " (" + lPatterns + ")";
+    // A name that shows its patterns already ("Movie files (*.avi)") is taken as it stands.
+    const QString lShown = " (" + lPatterns + ")";
+    lFilters << (lParts[lIndex].endsWith(lShown.mid(1)) ? lParts[lIndex] : lParts[lIndex] + lShown);
   }
   return lFilters.join(";;");
 }
@@ -213,8 +216,11 @@ std::optional<std::string> TbQtBackend::FileDialog(HWND aDialog, const TbFileReq
   if ((aRequest.mFlags & 0x2) == 0) lOptions |= QFileDialog::DontConfirmOverwrite;
   QFileDialog lDialog(lOwner, lTitle, lStart, lFilter);
   lDialog.setOptions(lOptions);
-  lDialog.setAcceptMode(aRequest.mOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-  lDialog.setFileMode(aRequest.mOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  // An open dialog that offers to create the file it is given takes a new name, as a save
+  // dialog does; without that it takes only a file that exists.
+  const bool lExisting = aRequest.mOpen && (aRequest.mFlags & OFN_CREATEPROMPT) == 0;
+  lDialog.setAcceptMode(lExisting ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  lDialog.setFileMode(lExisting ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (IsWindow(aDialog)) {
     // Qt's dialog stands for the model's: only the controls the program added are carried over.
     if (QWidget* lModel = mImpl->mWidgets.Find(aDialog)) lModel->hide();
