@@ -5,6 +5,7 @@
 #include "MfcControls.h"
 #include "MfcRuntime.h"
 #include "MfcWinApp.h"
+#include "Win32Trace.h"
 
 struct TbItemIdList {
   std::string mPath;
@@ -39,6 +40,13 @@ int MessageBox(HWND aOwner, LPCTSTR aText, LPCTSTR aCaption, UINT aType) {
   std::string lText = aText != nullptr ? aText : "";
   std::string lCaption = aCaption != nullptr ? aCaption : "Error";
   bool lScripted = false;
+  // Told to the trace as well, one line, so a run without anyone at the screen shows what the
+  // program said.
+  std::string lLine = lText;
+  for (char& lCharacter : lLine) {
+    if (lCharacter == '\n' || lCharacter == '\r') lCharacter = ' ';
+  }
+  tbplatform::TraceF("MessageBox \"%s\": %s\n", lCaption.c_str(), lLine.c_str());
   int lAnswer = TbUi::Backend().MessageBox(aOwner, lText, lCaption, aType, lScripted);
   TbPrompt lPrompt;
   lPrompt.mKind = TbPromptKind::MessageBox;
