@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr int kIconSize = 32;  // icons in dialogs are 32 by 32 pixels
+
 // Characters shown of a Windows text: "&&" is one ampersand, a single "&" marks the mnemonic;
 // UTF-8 continuation bytes belong to the character before them.
 int ShownCharacters(const std::string& aText) {
@@ -35,6 +37,7 @@ CSize TbUiBackend::MeasureControl(const TbControlTemplate& aControl) {
   for (const std::string& lItem : aControl.mItems) lLongest = std::max(lLongest, ShownCharacters(lItem) * lUnits.cx);
   switch (aControl.mKind) {
     case TbControlKind::Static: {
+      if ((aControl.mStyle & SS_TYPEMASK) == SS_ICON) return CSize(kIconSize, kIconSize);
       // Line by line: the widest, and one line height each.
       int lWidest = 0;
       int lLines = 0;

@@ -12,7 +12,9 @@
 // bar along the lower edge, the size grip in the corner. Controls with coordinates of their own
 // keep them (dialog units); the rest flows below them.
 #include <algorithm>
+#include <cstdlib>
 
+#include "MfcControls.h"
 #include "MfcRuntime.h"
 
 namespace {
@@ -539,6 +541,11 @@ void CreateControls(TbWindow& aDialog, const TbDialogTemplate& aTemplate, int aM
                                           lControl.mStyle | WS_CHILD, lControl.mExStyle, lLayout.mRects[lIndex]);
     for (const std::string& lItem : lControl.mItems) lWindow->mItems.push_back(TbListEntry{lItem, 0});
     if (lWindow->mKind == TbWindowKind::IPAddress) lWindow->mText = "0.0.0.0";
+    if (lWindow->mKind == TbWindowKind::Static && (lControl.mStyle & SS_TYPEMASK) == SS_ICON) {
+      // The text names the icon resource; the control shows the icon.
+      lWindow->mIcon = AfxLoadIcon(static_cast<UINT>(std::strtoul(lControl.mText.c_str(), nullptr, 10)));
+      lWindow->mText.clear();
+    }
     if (lWindow->mKind == TbWindowKind::ComboBox) lWindow->mText.clear();
     if (lWindow->mKind == TbWindowKind::Spin && (lControl.mStyle & UDS_AUTOBUDDY) != 0) lWindow->mBuddy = lPrevious;
     if (lControl.mStacked) lWindow->mStackedOn = lPrevious;

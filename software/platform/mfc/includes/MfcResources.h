@@ -220,6 +220,8 @@ TbControlTemplate Progress(int aId);
 TbControlTemplate IPAddress(int aId);
 TbControlTemplate SizeGrip(int aId = IDC_STATIC);
 TbControlTemplate Custom(int aId, const std::string& aClassName = {});
+// The program's icon aIcon, at the size icons have.
+TbControlTemplate Icon(int aIcon, int aId = IDC_STATIC);
 // Adjusts a control: tbmfc::With(Edit(1000), WS_DISABLED), tbmfc::Without(Spin(1), UDS_SETBUDDYINT).
 TbControlTemplate With(TbControlTemplate aControl, DWORD aStyle);
 // The control takes the place of the one before it (the two are never shown together).

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -121,6 +122,17 @@ class Checker {
         Report(lWhere, *lChild, "lies outside the area a user reaches " + Figures(lReach) + ": " + Figures(lChild->mRect));
       }
       QWidget* lWidget = mBackend.WidgetOf(const_cast<TbWindow*>(lChild));
+      if (lChild->mKind == TbWindowKind::Static && lChild->mIcon != nullptr) {
+        // An icon placed is an icon drawn, whole.
+        auto* lLabel = dynamic_cast<QLabel*>(lWidget);
+        const QPixmap lPicture = lLabel != nullptr ? lLabel->pixmap() : QPixmap();
+        if (lPicture.isNull()) {
+          Report(lWhere, *lChild, "shows no icon");
+        } else if (lPicture.width() > lChild->mRect.Width() || lPicture.height() > lChild->mRect.Height()) {
+          Report(lWhere, *lChild, "icon of " + std::to_string(lPicture.width()) + "x" + std::to_string(lPicture.height()) +
+                                      " px cut to " + Figures(lChild->mRect));
+        }
+      }
       const int lNeeded = lWidget != nullptr ? NeededWidth(*lChild, lWidget) : 0;
       if (lNeeded > lChild->mRect.Width()) {
         Report(lWhere, *lChild, "text needs " + std::to_string(lNeeded) + " px, has " + std::to_string(lChild->mRect.Width()));

@@ -42,6 +42,11 @@ CSize MeasureControl(const TbControlTemplate& aControl) {
   QSize lSize;
   switch (aControl.mKind) {
     case TbControlKind::Static: {
+      if ((aControl.mStyle & SS_TYPEMASK) == SS_ICON) {
+        const int lIcon = QApplication::style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+        lSize = QSize(lIcon, lIcon);
+        break;
+      }
       const QStringList lLines = LabelText(aControl.mText).split('\n');
       int lWidest = 0;
       for (const QString& lLine : lLines) lWidest = std::max(lWidest, TextWidth(lLine));

@@ -134,6 +134,11 @@ const TbResourceRegistration sCrowded(
                         lButton.mRect = CRect(80, 25, 150, 39);
                         return lButton;
                       }(),
+                      [] {
+                        auto lIcon = tbmfc::Icon(128, 3005);
+                        lIcon.mRect = CRect(160, 5, 165, 10);
+                        return lIcon;
+                      }(),
                       tbmfc::PushButton(3004, "Properties"), tbmfc::Stacked(tbmfc::PushButton(IDCANCEL, "Cancel")),
                       tbmfc::DefPushButton(IDOK, "OK")}});
 
@@ -281,9 +286,10 @@ TEST_F(WindowsTest, TheLayoutCheckFindsCutTextsAndOverlapsButNotStackedControls)
   ASSERT_TRUE(lDialog.Create(IDD_CROWDED));
   lDialog.ShowWindow(SW_SHOW);
   std::vector<std::string> lProblems = TbCheckLayout(mBackend, lDialog.m_hWnd);
-  ASSERT_EQ(lProblems.size(), 2u) << ::testing::PrintToString(lProblems);
+  ASSERT_EQ(lProblems.size(), 3u) << ::testing::PrintToString(lProblems);
   EXPECT_NE(lProblems[0].find("#3001 \"First Packet Timeout (ms)\" text needs"), std::string::npos) << lProblems[0];
-  EXPECT_NE(lProblems[1].find("#3002 overlaps #3003 \"Start\""), std::string::npos) << lProblems[1];
+  EXPECT_NE(lProblems[1].find("#3005 icon of"), std::string::npos) << lProblems[1];
+  EXPECT_NE(lProblems[2].find("#3002 overlaps #3003 \"Start\""), std::string::npos) << lProblems[2];
   // Cancel shares the place of Properties, as asked.
   EXPECT_EQ(::GetDlgItem(lDialog.m_hWnd, IDCANCEL)->mRect, ::GetDlgItem(lDialog.m_hWnd, 3004)->mRect);
   lDialog.DestroyWindow();
