@@ -35,6 +35,7 @@ CSize TbUiBackend::MeasureControl(const TbControlTemplate& aControl) {
   const int lLine = lUnits.cy;
   int lLongest = 0;
   for (const std::string& lItem : aControl.mItems) lLongest = std::max(lLongest, ShownCharacters(lItem) * lUnits.cx);
+  const int lFits = static_cast<int>(aControl.mFits.size()) * lUnits.cx;  // no mnemonics in field texts
   switch (aControl.mKind) {
     case TbControlKind::Static: {
       if ((aControl.mStyle & SS_TYPEMASK) == SS_ICON) return CSize(kIconSize, kIconSize);
@@ -60,11 +61,11 @@ CSize TbUiBackend::MeasureControl(const TbControlTemplate& aControl) {
       return CSize(lText + 3 * lUnits.cx, lLine * 5 / 4);
     case TbControlKind::Edit:
       if ((aControl.mStyle & ES_MULTILINE) != 0) return CSize(30 * lUnits.cx, 4 * lLine + 6);
-      return CSize(12 * lUnits.cx, lLine + 8);
+      return CSize(std::max(12 * lUnits.cx, lFits + 2 * lUnits.cx), lLine + 8);
     case TbControlKind::IPAddress:
       return CSize(17 * lUnits.cx, lLine + 8);
     case TbControlKind::ComboBox:
-      return CSize(std::max(lLongest, 8 * lUnits.cx) + 4 * lUnits.cx, lLine + 8);
+      return CSize(std::max({lLongest, lFits, 8 * lUnits.cx}) + 4 * lUnits.cx, lLine + 8);
     case TbControlKind::ListBox:
       return CSize(std::max(lLongest + 4 * lUnits.cx, 24 * lUnits.cx), 8 * lLine + 4);
     case TbControlKind::ListView:

@@ -524,6 +524,12 @@ void CreateControls(TbWindow& aDialog, const TbDialogTemplate& aTemplate, int aM
   CSize lSize = lLayout.mSize;
   // A dialog never grows past the screen it opens on (its frame included); the rest scrolls.
   if (lTopLevel) {
+    if ((aTemplate.mStyle & WS_CAPTION) == WS_CAPTION && !aTemplate.mCaption.empty()) {
+      // Wide enough for its caption beside the title bar's icon and buttons.
+      const CSize lUnits = TbUi::Backend().GetFontUnits();
+      const LONG lCaption = TbUi::Backend().MeasureControl(tbmfc::Label(aTemplate.mCaption)).cx + 20 * lUnits.cx;
+      lSize.cx = std::max<LONG>(lSize.cx, lCaption);
+    }
     const CSize lFrame = FrameAllowance();
     const LONG lTallest = std::max<LONG>(lArea.Height() - lFrame.cy, 1);
     // Cut in height: room for the scroll bar beside the controls, so they need no other.

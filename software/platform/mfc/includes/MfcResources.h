@@ -61,6 +61,9 @@ struct TbControlTemplate {
   // Shares the row of the field before it (the fields of one value, such as six address bytes).
   bool mSameRow = false;
   std::string mToolTip;  // shown when the pointer rests on the control
+  // The longest text the program puts in the field at run time: the field is made wide enough
+  // to show it whole (an edit or combo box filled after the dialog is laid out).
+  std::string mFits;
 };
 
 struct TbDialogTemplate {
@@ -228,6 +231,7 @@ TbControlTemplate With(TbControlTemplate aControl, DWORD aStyle);
 TbControlTemplate Stacked(TbControlTemplate aControl);
 TbControlTemplate SameRow(TbControlTemplate aControl);
 TbControlTemplate WithToolTip(TbControlTemplate aControl, const std::string& aText);
+TbControlTemplate Fits(TbControlTemplate aControl, const std::string& aLongestText);
 // A status bar along the dialog's lower edge (its text is the first pane's).
 TbControlTemplate StatusBar(int aId);
 TbControlTemplate Without(TbControlTemplate aControl, DWORD aStyle);

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -83,6 +84,14 @@ int NeededWidth(const TbWindow& aWindow, QWidget* aWidget) {
       auto* lBox = dynamic_cast<QGroupBox*>(aWidget);
       if (lBox == nullptr || aWindow.mText.empty()) return 0;
       return lBox->fontMetrics().horizontalAdvance(lBox->title().remove(QRegularExpression("&(?!&)"))) + lBox->fontMetrics().averageCharWidth();
+    }
+    case TbWindowKind::Edit: {
+      // A one-line field's text as the program filled it, with the field's frame and margins.
+      auto* lLine = dynamic_cast<QLineEdit*>(aWidget);
+      if (lLine == nullptr || lLine->text().isEmpty() || lLine->echoMode() != QLineEdit::Normal) return 0;
+      const QFontMetrics lMetrics = lLine->fontMetrics();
+      const int lFrame = lLine->sizeHint().width() - lMetrics.horizontalAdvance(QLatin1Char('x')) * 17;
+      return lMetrics.horizontalAdvance(lLine->text()) + std::max(lFrame, 4);
     }
     case TbWindowKind::ComboBox: {
       // The longest item with the frame and the arrow.

@@ -44,6 +44,8 @@ class TopLevel : public QWidget {
   QMenuBar* MenuBar() const { return mMenuBar; }
   // Sizes the window for a client area of aClient pixels (plus the menu bar).
   void SetClientSize(QSize aClient, QSize aContent, bool aFixed);
+  // aPlace moved as little as needed to keep the whole window, frame included, on its screen.
+  QPoint OnScreen(QPoint aPlace) const;
 
  protected:
   void resizeEvent(QResizeEvent* aEvent) override;
@@ -55,6 +57,8 @@ class TopLevel : public QWidget {
  private:
   // The window under aPoint that takes dropped files, else null.
   TbWindow* DropTarget(QPoint aPoint);
+  QSize FrameExtra() const;
+  QRect Available() const;
   TbWindow* mWindow;
   QVBoxLayout* mLayout;
   QMenuBar* mMenuBar = nullptr;

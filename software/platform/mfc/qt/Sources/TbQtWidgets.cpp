@@ -265,7 +265,7 @@ void WidgetMap::Refresh(TbWindow& aWindow) {
     const QPoint lPlace(aWindow.mRect.left, aWindow.mRect.top);
     const QVariant lPlaced = lWidget->property(kPlacedProperty);
     if (!lPlaced.isValid() || lPlaced.toPoint() != lPlace) {
-      lWidget->move(lPlace);
+      lWidget->move(lTop != nullptr ? lTop->OnScreen(lPlace) : lPlace);
       lWidget->setProperty(kPlacedProperty, lPlace);
     }
     if (lTop != nullptr) lTop->mRefreshing = false;
