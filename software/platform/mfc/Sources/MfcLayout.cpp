@@ -149,7 +149,7 @@ class Layouter {
     }
   }
 
-  tbmfcrt::TemplateLayout Run(const TbDialogTemplate& aTemplate, int aMaxWidth) {
+  tbmfcrt::TemplateLayout Run(const TbDialogTemplate& aTemplate, int aMaxWidth, int aMinWidth) {
     // Controls placed by hand come first; the rest flows below them.
     int lTop = 0;
     for (const TbControlTemplate& lControl : mControls) {
@@ -170,6 +170,8 @@ class Layouter {
     for (size_t lEnd : lEnds) {
       int lWidth = 0;
       for (size_t lAt = lFirst; lAt < lEnd; ++lAt) lWidth = std::max(lWidth, mBlocks[lAt].mWidth);
+      // One column fills a dialog made wider than its controls (for its caption).
+      if (lEnds.size() == 1) lWidth = std::max(lWidth, aMinWidth - 2 * mSpace.mMargin);
       int lY = lFlowTop;
       for (size_t lAt = lFirst; lAt < lEnd; ++lAt) {
         Place(mBlocks[lAt], lX, lY, lWidth);
@@ -180,7 +182,7 @@ class Layouter {
       lFirst = lEnd;
     }
     int lRight = lEnds.empty() ? mSpace.mMargin : lX - mSpace.mColumnGap;
-    int lWidth = std::max(lRight, lButtonRowWidth + mSpace.mMargin) + mSpace.mMargin;
+    int lWidth = std::max({lRight + mSpace.mMargin, lButtonRowWidth + 2 * mSpace.mMargin, aMinWidth});
     if (lButtons != nullptr) {
       const int lButtonTop = lEnds.empty() ? lFlowTop : lBottom + 2 * mSpace.mRowGap;
       PlaceButtons(*lButtons, lWidth - mSpace.mMargin - lButtonRowWidth, lButtonTop);
@@ -513,23 +515,24 @@ class Layouter {
 
 namespace tbmfcrt {
 
-TemplateLayout LayOut(const TbDialogTemplate& aTemplate, int aMaxWidth) {
-  return Layouter(aTemplate).Run(aTemplate, aMaxWidth);
+TemplateLayout LayOut(const TbDialogTemplate& aTemplate, int aMaxWidth, int aMinWidth) {
+  return Layouter(aTemplate).Run(aTemplate, aMaxWidth, aMinWidth);
 }
 
 void CreateControls(TbWindow& aDialog, const TbDialogTemplate& aTemplate, int aMaxWidth) {
   const bool lTopLevel = aDialog.mParent == nullptr;
   CRect lArea = lTopLevel ? WorkAreaNear(aDialog.mOwner) : CRect(0, 0, aMaxWidth > 0 ? aMaxWidth : 1 << 20, 1 << 20);
-  TemplateLayout lLayout = LayOut(aTemplate, lArea.Width());
+  int lCaptionWidth = 0;
+  if (lTopLevel && (aTemplate.mStyle & WS_CAPTION) == WS_CAPTION && !aTemplate.mCaption.empty()) {
+    // Wide enough for its caption beside the title bar's icon and buttons.
+    const CSize lUnits = TbUi::Backend().GetFontUnits();
+    lCaptionWidth = std::min<int>(TbUi::Backend().MeasureControl(tbmfc::Label(aTemplate.mCaption)).cx + 20 * lUnits.cx,
+                                  lArea.Width() - FrameAllowance().cx);
+  }
+  TemplateLayout lLayout = LayOut(aTemplate, lArea.Width(), lCaptionWidth);
   CSize lSize = lLayout.mSize;
   // A dialog never grows past the screen it opens on (its frame included); the rest scrolls.
   if (lTopLevel) {
-    if ((aTemplate.mStyle & WS_CAPTION) == WS_CAPTION && !aTemplate.mCaption.empty()) {
-      // Wide enough for its caption beside the title bar's icon and buttons.
-      const CSize lUnits = TbUi::Backend().GetFontUnits();
-      const LONG lCaption = TbUi::Backend().MeasureControl(tbmfc::Label(aTemplate.mCaption)).cx + 20 * lUnits.cx;
-      lSize.cx = std::max<LONG>(lSize.cx, lCaption);
-    }
     const CSize lFrame = FrameAllowance();
     const LONG lTallest = std::max<LONG>(lArea.Height() - lFrame.cy, 1);
     // Cut in height: room for the scroll bar beside the controls, so they need no other.
