@@ -24,7 +24,7 @@ const TbResourceRegistration sTemplate(
     TbDialogTemplate{IDD_ABOUTBOX,
                      "About Trabon",
                      CSize(300, 0),
-                     {tbmfc::Custom(IDR_MAINFRAME), tbmfc::Label("Trabon"), tbmfc::Label("", IDC_ABOUT_VERSION),
+                     {tbmfc::Icon(IDR_MAINFRAME), tbmfc::Label("Trabon"), tbmfc::Label("", IDC_ABOUT_VERSION),
                       tbmfc::Label("", IDC_ABOUT_COMPANY), tbmfc::Label("", IDC_ABOUT_ROOT),
                       tbmfc::ListView(IDC_ABOUT_LIST, LVS_REPORT | LVS_SINGLESEL | LVS_NOSORTHEADER | WS_BORDER),
                       tbmfc::DefPushButton(IDOK, "OK")}});

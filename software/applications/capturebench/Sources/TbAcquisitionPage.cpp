@@ -25,6 +25,15 @@
 
 namespace {
 
+// The status lines at their longest: rates in the thousands, identifiers and counters at their
+// widest.
+constexpr const char* kLongestDisplayRate =
+    "9999.99 fps, average 9999.99 fps (Last Image ID = FFFFFFFF, timestamp = 4294967295)";
+constexpr const char* kLongestGrabbingRate = "9999.99 fps, average 9999.99 fps";
+constexpr const char* kLongestStatus = "Image: 4294967295  (Bad: 99999)";
+constexpr const char* kLongestLastError =
+    "No errors.  Host PC Interrupt: Count = 4294967295, Int = 0xFF. Mask = 0xFF, Time = 4294967295";
+
 std::vector<TbControlTemplate> AcquisitionControls() {
   using namespace tbmfc;
   return {
@@ -64,10 +73,13 @@ std::vector<TbControlTemplate> AcquisitionControls() {
       With(CheckBox(IDC_ACQ_FULLSCREEN, "Fullscreen (close with ALT+F4 or ESC)"), WS_GROUP),
       ComboBox(IDC_ACQ_MONITOR),
       GroupBox("Status"),
-      Label("Display Rate"), Edit(IDC_ACQ_DISPLAY_RATE, ES_AUTOHSCROLL | ES_READONLY),
-      Label("Grabbing Rate"), Edit(IDC_ACQ_GRABBING_RATE, ES_AUTOHSCROLL | ES_READONLY),
-      Label("Status"), Edit(IDC_ACQ_STATUS, ES_AUTOHSCROLL | ES_READONLY),
-      Label("Last Error"), Edit(IDC_ACQ_LAST_ERROR, ES_AUTOHSCROLL | ES_READONLY),
+      // Each status line whole in its longest form.
+      Label("Display Rate"),
+      Fits(Edit(IDC_ACQ_DISPLAY_RATE, ES_AUTOHSCROLL | ES_READONLY), kLongestDisplayRate),
+      Label("Grabbing Rate"),
+      Fits(Edit(IDC_ACQ_GRABBING_RATE, ES_AUTOHSCROLL | ES_READONLY), kLongestGrabbingRate),
+      Label("Status"), Fits(Edit(IDC_ACQ_STATUS, ES_AUTOHSCROLL | ES_READONLY), kLongestStatus),
+      Label("Last Error"), Fits(Edit(IDC_ACQ_LAST_ERROR, ES_AUTOHSCROLL | ES_READONLY), kLongestLastError),
       EndGroupBox(),
       Without(With(PushButton(IDC_ACQ_SIGNALS_CLOSED, "Keep disabled and invisible"), WS_DISABLED), WS_VISIBLE),
   };

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr DWORD kCreatePrompt = 0x00002000;
-
 const TbResourceRegistration sMovie(
     AfxGetAppModuleState(),
     TbDialogTemplate{IDD_MOVIE_SELECTION, "Save movie to...", CSize(300, 0),
@@ -66,7 +64,7 @@ void TbMovieSelectionDialog::RefreshCompressorName() {
 }
 
 void TbMovieSelectionDialog::OnChooseFile() {
-  CFileDialog lDialog(TRUE, "avi", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | kCreatePrompt,
+  CFileDialog lDialog(TRUE, "avi", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_CREATEPROMPT,
                       "Movie files (*.avi)|*.avi|All Files (*.*)|*.*||", this);
   if (lDialog.DoModal() != IDOK) return;
   UpdateData(TRUE);

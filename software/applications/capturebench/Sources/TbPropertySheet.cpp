@@ -1,5 +1,6 @@
 #include "TbPropertySheet.h"
 
+#include <algorithm>
 #include <cassert>
 #include <vector>
 
@@ -55,6 +56,9 @@ BOOL TbPropertySheet::OnInitDialog() {
   int lTop = lWindow.top;
   if (lWindow.Width() < lDesktop.Width()) lLeft = lDesktop.left + (lDesktop.Width() - lWindow.Width()) / 2;
   if (lWindow.Height() < lDesktop.Height()) lTop = lDesktop.top + (lDesktop.Height() - lWindow.Height()) / 2;
+  // The taller window stays wholly on the desktop where it can, its caption first.
+  lTop = std::max<int>(lDesktop.top, std::min<int>(lTop, lDesktop.bottom - lWindow.Height()));
+  lLeft = std::max<int>(lDesktop.left, std::min<int>(lLeft, lDesktop.right - lWindow.Width()));
   // No window to follow and no SWP_NOZORDER: the top of the z-order.
   SetWindowPos(nullptr, lLeft, lTop, lWindow.Width(), lWindow.Height(), 0);
 

@@ -29,7 +29,9 @@ const TbResourceRegistration sTemplate(
                       GroupBox("Information"),
                       Label("Delay"), Edit(IDC_SIGNAL_DELAY_TEXT, ES_READONLY | ES_AUTOHSCROLL),
                       Label("Width"), Edit(IDC_SIGNAL_WIDTH_TEXT, ES_READONLY | ES_AUTOHSCROLL),
-                      Label("Granularity"), Edit(IDC_SIGNAL_GRANULARITY_TEXT, ES_READONLY | ES_AUTOHSCROLL),
+                      Label("Granularity"),
+                      Fits(Edit(IDC_SIGNAL_GRANULARITY_TEXT, ES_READONLY | ES_AUTOHSCROLL),
+                           "Number of PCI clock cycles (30 ns) = 7,680 ns"),
                       EndGroupBox()}});
 
 }  // namespace

@@ -36,6 +36,14 @@ TEST_F(AboutAndProgramsTest, AboutListsProgramsThenLibrariesThatCarryAVersion) {
   setenv("VEXLOR_ROOT", lRoot.c_str(), 1);
   TbUi::Script().OnDialog([&](TbDialogDriver& aDialog) {
     EXPECT_EQ(aDialog.Caption(), "About Trabon");
+    // The program's icon, shown as an icon at an icon's size.
+    const TbWindow* lIcon = nullptr;
+    for (const auto& lChild : aDialog.Window()->mChildren) {
+      if (lChild->mKind == TbWindowKind::Static && lChild->mIcon == AfxLoadIcon(IDR_MAINFRAME)) lIcon = lChild.get();
+    }
+    ASSERT_NE(lIcon, nullptr);
+    EXPECT_EQ(lIcon->mRect.Height(), 32);
+    EXPECT_GE(lIcon->mRect.Width(), 32);
     EXPECT_EQ(aDialog.Text(IDC_ABOUT_COMPANY), "Vexlor Systems");
     EXPECT_EQ(aDialog.Text(IDC_ABOUT_ROOT), "VEXLOR_ROOT = " + lRoot);
     EXPECT_NE(aDialog.Text(IDC_ABOUT_VERSION).find("Version"), std::string::npos);

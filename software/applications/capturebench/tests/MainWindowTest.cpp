@@ -71,6 +71,9 @@ TEST_F(MainWindowTest, TheSheetShowsItsPagesMenuConfigureButtonAndNote) {
     EXPECT_EQ(lNote.right, lConfigure.left - 5);
     EXPECT_EQ(lNote.top, lCancel.top + 2);
     EXPECT_NE(lWindow->mStyle & WS_MINIMIZEBOX, 0u);
+    // Its Cancel is disabled: Escape in a page leaves the main window open.
+    EXPECT_TRUE(aSheet.Page().Key(IDC_DEVICE_DETECT, VK_ESCAPE));
+    EXPECT_FALSE(aSheet.HasEnded());
     // Centred on the desktop.
     CRect lDesktop;
     ::GetWindowRect(GetDesktopWindow(), &lDesktop);
@@ -100,6 +103,40 @@ TEST_F(MainWindowTest, TheSheetShowsItsPagesMenuConfigureButtonAndNote) {
       EXPECT_FALSE(aSheet.MenuCommand(lCommand));
     }
   });
+}
+
+// The headless model on a screen of a given size, with a panel along its bottom.
+class TbScreenBackend : public TbUiBackend {
+ public:
+  explicit TbScreenBackend(CSize aScreen) : mScreen(aScreen) {}
+  CRect GetScreenRect(int) override { return CRect(CPoint(0, 0), mScreen); }
+  CRect GetWorkArea(int) override { return CRect(0, 0, mScreen.cx, mScreen.cy - 40); }
+
+ private:
+  CSize mScreen;
+};
+
+TEST_F(MainWindowTest, TheSheetOpensWhollyOnTheScreenAndCentredOnWhatThePanelLeaves) {
+  for (const CSize lScreen : {CSize(1366, 768), CSize(1920, 1080), CSize(800, 600)}) {
+    TbScreenBackend lBackend(lScreen);
+    TbUi::SetBackend(&lBackend);
+    const CRect lWork = lBackend.GetWorkArea(0);
+    TbTestApp lApp(mFolder);
+    RunSheet(lApp, [&](TbDialogDriver& aSheet) {
+      const CRect lWindow = aSheet.Window()->mRect;
+      EXPECT_GE(lWindow.left, lWork.left) << lScreen.cx;
+      EXPECT_GE(lWindow.top, lWork.top) << lScreen.cx;
+      EXPECT_LE(lWindow.right, lWork.right) << lScreen.cx;
+      EXPECT_LE(lWindow.bottom, lWork.bottom) << lScreen.cx;
+      if (lWindow.Width() < lWork.Width()) {
+        EXPECT_LE(std::abs(lWindow.left + lWindow.right - lWork.Width()), 1) << lScreen.cx;
+      }
+      if (lWindow.Height() < lWork.Height()) {
+        EXPECT_LE(std::abs(lWindow.top + lWindow.bottom - lWork.Height()), 1) << lScreen.cx;
+      }
+    });
+    TbUi::SetBackend(nullptr);
+  }
 }
 
 TEST_F(MainWindowTest, QueueSizesBeyondTheMemoryManagersCapacityAreGreyed) {

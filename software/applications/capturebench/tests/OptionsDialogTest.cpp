@@ -66,6 +66,8 @@ TEST_F(OptionsDialogTest, ValuesAreCheckedBeforeTheDialogCloses) {
       }
       EXPECT_FALSE(aDialog.HasEnded()) << lCase.mText;
       EXPECT_EQ(aDialog.FocusId(), lCase.mFocus) << lCase.mText;
+      ASSERT_FALSE(TbUi::Prompts().empty());
+      EXPECT_EQ(TbUi::Prompts().back().mOwner, aDialog.Window()) << "the message shows over the dialog: " << lCase.mText;
       aDialog.Cancel();
     });
     // Accepted, the changed identifier is a memory setting for the next start.

@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr int kIconSize = 32;  // icons in dialogs are 32 by 32 pixels
+
 // Characters shown of a Windows text: "&&" is one ampersand, a single "&" marks the mnemonic;
 // UTF-8 continuation bytes belong to the character before them.
 int ShownCharacters(const std::string& aText) {
@@ -33,8 +35,10 @@ CSize TbUiBackend::MeasureControl(const TbControlTemplate& aControl) {
   const int lLine = lUnits.cy;
   int lLongest = 0;
   for (const std::string& lItem : aControl.mItems) lLongest = std::max(lLongest, ShownCharacters(lItem) * lUnits.cx);
+  const int lFits = static_cast<int>(aControl.mFits.size()) * lUnits.cx;  // no mnemonics in field texts
   switch (aControl.mKind) {
     case TbControlKind::Static: {
+      if ((aControl.mStyle & SS_TYPEMASK) == SS_ICON) return CSize(kIconSize, kIconSize);
       // Line by line: the widest, and one line height each.
       int lWidest = 0;
       int lLines = 0;
@@ -57,11 +61,11 @@ CSize TbUiBackend::MeasureControl(const TbControlTemplate& aControl) {
       return CSize(lText + 3 * lUnits.cx, lLine * 5 / 4);
     case TbControlKind::Edit:
       if ((aControl.mStyle & ES_MULTILINE) != 0) return CSize(30 * lUnits.cx, 4 * lLine + 6);
-      return CSize(12 * lUnits.cx, lLine + 8);
+      return CSize(std::max(12 * lUnits.cx, lFits + 2 * lUnits.cx), lLine + 8);
     case TbControlKind::IPAddress:
       return CSize(17 * lUnits.cx, lLine + 8);
     case TbControlKind::ComboBox:
-      return CSize(std::max(lLongest, 8 * lUnits.cx) + 4 * lUnits.cx, lLine + 8);
+      return CSize(std::max({lLongest, lFits, 8 * lUnits.cx}) + 4 * lUnits.cx, lLine + 8);
     case TbControlKind::ListBox:
       return CSize(std::max(lLongest + 4 * lUnits.cx, 24 * lUnits.cx), 8 * lLine + 4);
     case TbControlKind::ListView:

@@ -101,6 +101,9 @@ void CDialog::MapDialogRect(LPRECT aRect) const {
 
 BOOL CDialog::PreTranslateMessage(MSG* aMessage) {
   if (aMessage == nullptr || aMessage->message != WM_KEYDOWN || !IsWindow(m_hWnd)) return FALSE;
+  // A dialog inside another window (a property page) leaves Escape and Enter to the window
+  // that holds it, which closes.
+  if (m_hWnd->IsChild()) return FALSE;
   HWND lFocus = ::GetFocus();
   if (aMessage->wParam == VK_ESCAPE) {
     SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);

@@ -12,7 +12,9 @@
 // bar along the lower edge, the size grip in the corner. Controls with coordinates of their own
 // keep them (dialog units); the rest flows below them.
 #include <algorithm>
+#include <cstdlib>
 
+#include "MfcControls.h"
 #include "MfcRuntime.h"
 
 namespace {
@@ -147,7 +149,7 @@ class Layouter {
     }
   }
 
-  tbmfcrt::TemplateLayout Run(const TbDialogTemplate& aTemplate, int aMaxWidth) {
+  tbmfcrt::TemplateLayout Run(const TbDialogTemplate& aTemplate, int aMaxWidth, int aMinWidth) {
     // Controls placed by hand come first; the rest flows below them.
     int lTop = 0;
     for (const TbControlTemplate& lControl : mControls) {
@@ -168,6 +170,8 @@ class Layouter {
     for (size_t lEnd : lEnds) {
       int lWidth = 0;
       for (size_t lAt = lFirst; lAt < lEnd; ++lAt) lWidth = std::max(lWidth, mBlocks[lAt].mWidth);
+      // One column fills a dialog made wider than its controls (for its caption).
+      if (lEnds.size() == 1) lWidth = std::max(lWidth, aMinWidth - 2 * mSpace.mMargin);
       int lY = lFlowTop;
       for (size_t lAt = lFirst; lAt < lEnd; ++lAt) {
         Place(mBlocks[lAt], lX, lY, lWidth);
@@ -178,7 +182,7 @@ class Layouter {
       lFirst = lEnd;
     }
     int lRight = lEnds.empty() ? mSpace.mMargin : lX - mSpace.mColumnGap;
-    int lWidth = std::max(lRight, lButtonRowWidth + mSpace.mMargin) + mSpace.mMargin;
+    int lWidth = std::max({lRight + mSpace.mMargin, lButtonRowWidth + 2 * mSpace.mMargin, aMinWidth});
     if (lButtons != nullptr) {
       const int lButtonTop = lEnds.empty() ? lFlowTop : lBottom + 2 * mSpace.mRowGap;
       PlaceButtons(*lButtons, lWidth - mSpace.mMargin - lButtonRowWidth, lButtonTop);
@@ -511,14 +515,21 @@ class Layouter {
 
 namespace tbmfcrt {
 
-TemplateLayout LayOut(const TbDialogTemplate& aTemplate, int aMaxWidth) {
-  return Layouter(aTemplate).Run(aTemplate, aMaxWidth);
+TemplateLayout LayOut(const TbDialogTemplate& aTemplate, int aMaxWidth, int aMinWidth) {
+  return Layouter(aTemplate).Run(aTemplate, aMaxWidth, aMinWidth);
 }
 
 void CreateControls(TbWindow& aDialog, const TbDialogTemplate& aTemplate, int aMaxWidth) {
   const bool lTopLevel = aDialog.mParent == nullptr;
   CRect lArea = lTopLevel ? WorkAreaNear(aDialog.mOwner) : CRect(0, 0, aMaxWidth > 0 ? aMaxWidth : 1 << 20, 1 << 20);
-  TemplateLayout lLayout = LayOut(aTemplate, lArea.Width());
+  int lCaptionWidth = 0;
+  if (lTopLevel && (aTemplate.mStyle & WS_CAPTION) == WS_CAPTION && !aTemplate.mCaption.empty()) {
+    // Wide enough for its caption beside the title bar's icon and buttons.
+    const CSize lUnits = TbUi::Backend().GetFontUnits();
+    lCaptionWidth = std::min<int>(TbUi::Backend().MeasureControl(tbmfc::Label(aTemplate.mCaption)).cx + 20 * lUnits.cx,
+                                  lArea.Width() - FrameAllowance().cx);
+  }
+  TemplateLayout lLayout = LayOut(aTemplate, lArea.Width(), lCaptionWidth);
   CSize lSize = lLayout.mSize;
   // A dialog never grows past the screen it opens on (its frame included); the rest scrolls.
   if (lTopLevel) {
@@ -539,6 +550,11 @@ void CreateControls(TbWindow& aDialog, const TbDialogTemplate& aTemplate, int aM
                                           lControl.mStyle | WS_CHILD, lControl.mExStyle, lLayout.mRects[lIndex]);
     for (const std::string& lItem : lControl.mItems) lWindow->mItems.push_back(TbListEntry{lItem, 0});
     if (lWindow->mKind == TbWindowKind::IPAddress) lWindow->mText = "0.0.0.0";
+    if (lWindow->mKind == TbWindowKind::Static && (lControl.mStyle & SS_TYPEMASK) == SS_ICON) {
+      // The text names the icon resource; the control shows the icon.
+      lWindow->mIcon = AfxLoadIcon(static_cast<UINT>(std::strtoul(lControl.mText.c_str(), nullptr, 10)));
+      lWindow->mText.clear();
+    }
     if (lWindow->mKind == TbWindowKind::ComboBox) lWindow->mText.clear();
     if (lWindow->mKind == TbWindowKind::Spin && (lControl.mStyle & UDS_AUTOBUDDY) != 0) lWindow->mBuddy = lPrevious;
     if (lControl.mStacked) lWindow->mStackedOn = lPrevious;

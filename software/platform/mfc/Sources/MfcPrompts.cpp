@@ -5,6 +5,7 @@
 #include "MfcControls.h"
 #include "MfcRuntime.h"
 #include "MfcWinApp.h"
+#include "Win32Trace.h"
 
 struct TbItemIdList {
   std::string mPath;
@@ -39,6 +40,13 @@ int MessageBox(HWND aOwner, LPCTSTR aText, LPCTSTR aCaption, UINT aType) {
   std::string lText = aText != nullptr ? aText : "";
   std::string lCaption = aCaption != nullptr ? aCaption : "Error";
   bool lScripted = false;
+  // Told to the trace as well, one line, so a run without anyone at the screen shows what the
+  // program said.
+  std::string lLine = lText;
+  for (char& lCharacter : lLine) {
+    if (lCharacter == '\n' || lCharacter == '\r') lCharacter = ' ';
+  }
+  tbplatform::TraceF("MessageBox \"%s\": %s\n", lCaption.c_str(), lLine.c_str());
   int lAnswer = TbUi::Backend().MessageBox(aOwner, lText, lCaption, aType, lScripted);
   TbPrompt lPrompt;
   lPrompt.mKind = TbPromptKind::MessageBox;
@@ -47,18 +55,33 @@ int MessageBox(HWND aOwner, LPCTSTR aText, LPCTSTR aCaption, UINT aType) {
   lPrompt.mType = aType;
   lPrompt.mAnswer = lAnswer;
   lPrompt.mScripted = lScripted;
+  lPrompt.mOwner = aOwner;
   TbUi::RecordPrompt(std::move(lPrompt));
   return lAnswer;
 }
+
+namespace {
+
+// The window a message of the program belongs to: the modal dialog the user is in (the one
+// opened last that still runs), else the main window, so the message shows over the dialog
+// that caused it instead of raising the main window above that dialog.
+HWND SafeOwner() {
+  std::vector<HWND> lWindows = tbmfcrt::TopLevelWindows();
+  for (auto lAt = lWindows.rbegin(); lAt != lWindows.rend(); ++lAt) {
+    HWND lWindow = *lAt;
+    if (IsWindow(lWindow) && lWindow->mModal && !lWindow->mModalEnded && lWindow->IsVisible()) return lWindow;
+  }
+  CWnd* lMain = AfxGetMainWnd();
+  return lMain != nullptr ? lMain->m_hWnd : nullptr;
+}
+
+}  // namespace
 
 int CWnd::MessageBox(LPCTSTR aText, LPCTSTR aCaption, UINT aType) {
   return ::MessageBox(m_hWnd, aText, aCaption != nullptr ? aCaption : AfxGetAppName(), aType);
 }
 
-int AfxMessageBox(LPCTSTR aText, UINT aType, UINT) {
-  CWnd* lMain = AfxGetMainWnd();
-  return ::MessageBox(lMain != nullptr ? lMain->m_hWnd : nullptr, aText, AfxGetAppName(), aType);
-}
+int AfxMessageBox(LPCTSTR aText, UINT aType, UINT) { return ::MessageBox(SafeOwner(), aText, AfxGetAppName(), aType); }
 
 int AfxMessageBox(UINT aPromptId, UINT aType, UINT aHelpId) {
   const std::string* lText = AfxFindString(aPromptId);

@@ -387,7 +387,9 @@ BOOL CPropertySheet::OnInitDialog() {
 BOOL CPropertySheet::PreTranslateMessage(MSG* aMessage) {
   if (aMessage == nullptr || aMessage->message != WM_KEYDOWN || !IsWindow(m_hWnd)) return FALSE;
   if (aMessage->wParam == VK_ESCAPE) {
-    SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    // A sheet whose Cancel is disabled (a main window) does not close on Escape.
+    HWND lCancel = ::GetDlgItem(m_hWnd, IDCANCEL);
+    if (lCancel == nullptr || lCancel->IsEnabled()) SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     return TRUE;
   }
   if (aMessage->wParam == VK_RETURN) {

@@ -231,6 +231,11 @@ TbControlTemplate SizeGrip(int aId) { return Make(TbControlKind::SizeGrip, aId, 
 TbControlTemplate Custom(int aId, const std::string& aClassName) {
   return Make(TbControlKind::Custom, aId, aClassName, 0);
 }
+TbControlTemplate Fits(TbControlTemplate aControl, const std::string& aLongestText) {
+  aControl.mFits = aLongestText;
+  return aControl;
+}
+TbControlTemplate Icon(int aIcon, int aId) { return Make(TbControlKind::Static, aId, std::to_string(aIcon), SS_ICON); }
 TbControlTemplate With(TbControlTemplate aControl, DWORD aStyle) {
   aControl.mStyle |= aStyle;
   return aControl;

@@ -25,7 +25,8 @@ struct TemplateLayout {
   std::vector<CRect> mRects;
   CSize mSize;
 };
-TemplateLayout LayOut(const TbDialogTemplate& aTemplate, int aMaxWidth);
+// aMinWidth: the narrowest the dialog may be (0: as its controls need).
+TemplateLayout LayOut(const TbDialogTemplate& aTemplate, int aMaxWidth, int aMinWidth = 0);
 // The work area of the screen that aWindow is on (the first screen's when none).
 CRect WorkAreaNear(HWND aWindow);
 // What a top-level window's frame and caption add to its client area.

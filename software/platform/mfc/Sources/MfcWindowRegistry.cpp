@@ -218,8 +218,11 @@ BOOL IsWindow(HWND aWindow) {
 HWND GetDesktopWindow() {
   static HWND sDesktop = [] {
     TbWindow* lDesktop = tbmfcrt::CreateWindowState(TbWindowKind::Desktop, nullptr, nullptr, 0, {},
-                                                    WS_VISIBLE, 0, CRect(0, 0, 1920, 1080));
+                                                    WS_VISIBLE, 0, CRect());
     return lDesktop;
   }();
+  // The primary screen as it is now, less what the system keeps (panels, task bar): a window
+  // centred on the desktop is centred where a user can see it.
+  sDesktop->mRect = TbUi::Backend().GetWorkArea(0);
   return sDesktop;
 }

@@ -61,6 +61,9 @@ struct TbControlTemplate {
   // Shares the row of the field before it (the fields of one value, such as six address bytes).
   bool mSameRow = false;
   std::string mToolTip;  // shown when the pointer rests on the control
+  // The longest text the program puts in the field at run time: the field is made wide enough
+  // to show it whole (an edit or combo box filled after the dialog is laid out).
+  std::string mFits;
 };
 
 struct TbDialogTemplate {
@@ -220,12 +223,15 @@ TbControlTemplate Progress(int aId);
 TbControlTemplate IPAddress(int aId);
 TbControlTemplate SizeGrip(int aId = IDC_STATIC);
 TbControlTemplate Custom(int aId, const std::string& aClassName = {});
+// The program's icon aIcon, at the size icons have.
+TbControlTemplate Icon(int aIcon, int aId = IDC_STATIC);
 // Adjusts a control: tbmfc::With(Edit(1000), WS_DISABLED), tbmfc::Without(Spin(1), UDS_SETBUDDYINT).
 TbControlTemplate With(TbControlTemplate aControl, DWORD aStyle);
 // The control takes the place of the one before it (the two are never shown together).
 TbControlTemplate Stacked(TbControlTemplate aControl);
 TbControlTemplate SameRow(TbControlTemplate aControl);
 TbControlTemplate WithToolTip(TbControlTemplate aControl, const std::string& aText);
+TbControlTemplate Fits(TbControlTemplate aControl, const std::string& aLongestText);
 // A status bar along the dialog's lower edge (its text is the first pane's).
 TbControlTemplate StatusBar(int aId);
 TbControlTemplate Without(TbControlTemplate aControl, DWORD aStyle);

@@ -73,6 +73,7 @@ struct TbPrompt {
   std::string mPath;     // the path or folder answered
   COLORREF mColor = 0;   // the colour answered
   bool mScripted = false;  // a script (or a user, with a backend) answered it
+  HWND mOwner = nullptr;  // message boxes: the window it belongs to and shows over
 };
 
 struct TbFileRequest {

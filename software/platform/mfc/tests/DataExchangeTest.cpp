@@ -176,6 +176,7 @@ TEST_F(DataExchangeTest, RefusedValueKeepsTheDialogOpenOnThatControl) {
       ASSERT_EQ(lPrompts.size(), 2u);  // the dialog, then the message
       EXPECT_EQ(lPrompts[1].mText, lCase.mMessage);
       EXPECT_EQ(lPrompts[1].mType & MB_ICONMASK, MB_ICONEXCLAMATION);
+      EXPECT_EQ(lPrompts[1].mOwner, aDialog.Window()) << "the message shows over the dialog that refused";
       aDialog.Cancel();
     });
     EXPECT_EQ(lDialog.DoModal(), IDCANCEL);

@@ -7,7 +7,8 @@
 
 namespace {
 
-enum : int { IDD_DEVICE = 7801, IDD_TALL = 7802, IDD_GROUPS = 7803, IDD_SELECT = 7804, IDD_ROWS = 7805, IDD_WIDE_PAGE = 7806 };
+enum : int { IDD_DEVICE = 7801, IDD_TALL = 7802, IDD_GROUPS = 7803, IDD_SELECT = 7804, IDD_ROWS = 7805, IDD_WIDE_PAGE = 7806,
+              IDD_LONG_CAPTION = 7807 };
 
 // A page declared without a height, as long as its controls need.
 const TbResourceRegistration sDevice(
@@ -19,6 +20,15 @@ const TbResourceRegistration sDevice(
                       tbmfc::Label("First Packet Timeout (ms)"), tbmfc::Edit(1002, ES_NUMBER), tbmfc::Spin(1003),
                       tbmfc::EndGroupBox(), tbmfc::PushButton(1004, "Se&lect camera..."), tbmfc::PushButton(1005, "Go"),
                       tbmfc::Progress(1006), tbmfc::Stacked(tbmfc::PushButton(1007, "Stop"))}});
+
+// Small controls under a long caption, as a serial port's settings are.
+const TbResourceRegistration sLongCaption(
+    AfxGetAppModuleState(),
+    TbDialogTemplate{IDD_LONG_CAPTION,
+                     "Serial Port Configuration of the camera link",
+                     CSize(0, 0),
+                     {tbmfc::Label("Parity"), tbmfc::ComboBox(1001, {"N", "E", "O"}), tbmfc::DefPushButton(IDOK, "OK"),
+                      tbmfc::PushButton(IDCANCEL, "Cancel")}});
 
 TbDialogTemplate Rows(UINT aId, int aGroups, int aRowsEach) {
   TbDialogTemplate lTemplate{aId, "Settings", CSize(0, 0), {}};
@@ -177,6 +187,20 @@ TEST_F(LayoutTest, ADialogOpensCentredOnItsScreen) {
   const CRect lScreen = TbUi::Backend().GetWorkArea(0);
   EXPECT_LE(std::abs(lWindow.CenterPoint().x - lScreen.CenterPoint().x), 1);
   EXPECT_LE(std::abs(lWindow.CenterPoint().y - lScreen.CenterPoint().y), 1);
+  lDialog.DestroyWindow();
+}
+
+TEST_F(LayoutTest, ADialogIsWideEnoughForItsCaptionAndItsControlsFillThatWidth) {
+  CDialog lDialog(IDD_LONG_CAPTION);
+  ASSERT_TRUE(lDialog.Create(IDD_LONG_CAPTION));
+  CRect lWindow;
+  lDialog.GetClientRect(&lWindow);
+  const CSize lUnits = TbUi::Backend().GetFontUnits();
+  const LONG lCaption = TbUi::Backend().MeasureControl(tbmfc::Label("Serial Port Configuration of the camera link")).cx;
+  EXPECT_GE(lWindow.Width(), lCaption + 3 * lUnits.cx) << "the caption beside the title bar's buttons";
+  // The field reaches the right margin and the buttons sit in the lower-right corner.
+  EXPECT_GE(RectOf(lDialog, 1001).right, lWindow.right - 2 * lUnits.cx);
+  EXPECT_GE(RectOf(lDialog, IDCANCEL).right, lWindow.right - 2 * lUnits.cx);
   lDialog.DestroyWindow();
 }
 

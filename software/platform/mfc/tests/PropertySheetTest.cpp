@@ -207,3 +207,29 @@ TEST_F(PropertySheetTest, TitlesSetAtRunTimeAndTheStartPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Escape and Enter pressed in a page's field reach the sheet: Escape cancels it, Enter is OK.
+TEST_F(PropertySheetTest, EscapeAndEnterInAPageFieldCloseTheSheet) {
+  struct Case {
+    int mKey;
+    INT_PTR mResult;
+  };
+  for (const Case lCase : {Case{VK_ESCAPE, IDCANCEL}, Case{VK_RETURN, IDOK}}) {
+    CPropertySheet lSheet("Camera Configuration");
+    std::vector<std::string> lLog;
+    TbLoggingPage lPage(IDD_SECOND, "second", lLog);
+    lSheet.AddPage(&lPage);
+    TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+      TbDialogDriver lPageDriver = aSheet.Page();
+      EXPECT_TRUE(lPageDriver.Key(IDC_VALUE, lCase.mKey));
+      EXPECT_TRUE(aSheet.HasEnded()) << lCase.mKey;
+      if (!aSheet.HasEnded()) aSheet.Cancel();
+    });
+    EXPECT_EQ(lSheet.DoModal(), lCase.mResult) << lCase.mKey;
+    TbUi::Reset();
+  }
+}
+
+}  // namespace

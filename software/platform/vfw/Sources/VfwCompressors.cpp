@@ -16,7 +16,7 @@ enum : int { IDC_TB_COMPRESSOR_LIST = 0x7F21 };
 const TbResourceRegistration sChoice(AfxGetAppModuleState(),
                                      TbDialogTemplate{IDD_TB_COMPRESSOR_CHOICE, "Video Compression", CSize(260, 0),
                                                       {tbmfc::Label("Compressor:"),
-                                                       tbmfc::ComboBox(IDC_TB_COMPRESSOR_LIST),
+                                                       tbmfc::Fits(tbmfc::ComboBox(IDC_TB_COMPRESSOR_LIST), "Full Frames (Uncompressed)"),
                                                        tbmfc::DefPushButton(IDOK, "OK"),
                                                        tbmfc::PushButton(IDCANCEL, "Cancel")}});
 

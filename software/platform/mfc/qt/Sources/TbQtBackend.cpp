@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <map>
 
+#include "MfcPrompts.h"
 #include "MfcPropertySheet.h"
 #include "MfcUserAction.h"
 #include "MfcWindow.h"
@@ -46,7 +47,9 @@ QString QtFilter(const std::string& aFilter) {
     if (lParts[lIndex].isEmpty()) break;
     QString lPatterns = lParts[lIndex + 1];
     lPatterns.replace(';', ' ');
-    lFilters << lParts[lIndex] + " (" + lPatterns + ")";
+    // A name that shows its patterns already ("Movie files (*.avi)") is taken as it stands.
+    const QString lShown = " (" + lPatterns + ")";
+    lFilters << (lParts[lIndex].endsWith(lShown.mid(1)) ? lParts[lIndex] : lParts[lIndex] + lShown);
   }
   return lFilters.join(";;");
 }
@@ -102,7 +105,8 @@ void TbQtBackend::WindowCreated(HWND aWindow) {
     mImpl->mWidgets.Build(*aWindow, nullptr);
     return;
   }
-  QWidget* lParent = mImpl->mWidgets.Find(aWindow->mParent);
+  // Inside the parent's client area: below its menu bar, scrolling with its controls.
+  QWidget* lParent = mImpl->mWidgets.ContentOf(aWindow->mParent);
   if (lParent == nullptr) return;  // made with its top-level window later
   QWidget* lWidget = mImpl->mWidgets.Build(*aWindow, lParent);
   if (aWindow->mKind == TbWindowKind::GroupBox) lWidget->lower();
@@ -212,8 +216,11 @@ std::optional<std::string> TbQtBackend::FileDialog(HWND aDialog, const TbFileReq
   if ((aRequest.mFlags & 0x2) == 0) lOptions |= QFileDialog::DontConfirmOverwrite;
   QFileDialog lDialog(lOwner, lTitle, lStart, lFilter);
   lDialog.setOptions(lOptions);
-  lDialog.setAcceptMode(aRequest.mOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-  lDialog.setFileMode(aRequest.mOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  // An open dialog that offers to create the file it is given takes a new name, as a save
+  // dialog does; without that it takes only a file that exists.
+  const bool lExisting = aRequest.mOpen && (aRequest.mFlags & OFN_CREATEPROMPT) == 0;
+  lDialog.setAcceptMode(lExisting ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  lDialog.setFileMode(lExisting ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   if (IsWindow(aDialog)) {
     // Qt's dialog stands for the model's: only the controls the program added are carried over.
     if (QWidget* lModel = mImpl->mWidgets.Find(aDialog)) lModel->hide();

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 #include "MfcRuntime.h"
@@ -25,6 +28,11 @@ int VirtualKeyOf(const QKeyEvent& aEvent) {
   return 0;
 }
 
+TbWindow* TopLevelOf(TbWindow* aWindow) {
+  while (aWindow != nullptr && aWindow->IsChild() && aWindow->mParent != nullptr) aWindow = aWindow->mParent;
+  return aWindow;
+}
+
 // The spin button whose buddy is aEdit and that takes the arrow keys, else null.
 TbWindow* SpinOfBuddy(TbWindow* aEdit) {
   if (aEdit == nullptr || aEdit->mParent == nullptr) return nullptr;
@@ -34,6 +42,17 @@ TbWindow* SpinOfBuddy(TbWindow* aEdit) {
     }
   }
   return nullptr;
+}
+
+// The desktop's editing keys (copy, cut, paste, select all, undo, redo) pressed in a text
+// field: the field takes them before any accelerator of its window, as on the desktop.
+bool IsEditingKeyFor(const QKeyEvent& aEvent, QObject* aTarget) {
+  if (qobject_cast<QLineEdit*>(aTarget) == nullptr && qobject_cast<QPlainTextEdit*>(aTarget) == nullptr) return false;
+  for (QKeySequence::StandardKey lKey : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::SelectAll,
+                                         QKeySequence::Undo, QKeySequence::Redo}) {
+    if (aEvent.matches(lKey)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -96,10 +115,11 @@ bool KeyBridge::eventFilter(QObject* aObject, QEvent* aEvent) {
   auto* lKey = static_cast<QKeyEvent*>(aEvent);
   // Only keys for our windows: Qt's own (message boxes, menus, file dialogs) keep theirs.
   TbWindow* lOwner = mWidgets.WindowOf(dynamic_cast<QWidget*>(aObject));
-  if (lOwner == nullptr) return QObject::eventFilter(aObject, aEvent);
+  if (lOwner == nullptr || IsEditingKeyFor(*lKey, aObject)) return QObject::eventFilter(aObject, aEvent);
   HWND lFocus = GetFocus();
-  // Nothing focused in the model: the window takes the key (a frame's accelerators).
-  if (!IsWindow(lFocus) || mWidgets.Find(lFocus) == nullptr) lFocus = lOwner;
+  // Nothing focused in the model, or the focus in another window than the one the key was
+  // pressed in (a display window takes no focus of its own): the window takes the key.
+  if (!IsWindow(lFocus) || mWidgets.Find(lFocus) == nullptr || TopLevelOf(lFocus) != TopLevelOf(lOwner)) lFocus = lOwner;
   const int lQtKey = lKey->key();
   if ((lQtKey == Qt::Key_Up || lQtKey == Qt::Key_Down || lQtKey == Qt::Key_Left || lQtKey == Qt::Key_Right) &&
       lKey->modifiers() == Qt::NoModifier && Arrow(lFocus, lQtKey)) {

@@ -6,6 +6,8 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -83,6 +85,14 @@ int NeededWidth(const TbWindow& aWindow, QWidget* aWidget) {
       if (lBox == nullptr || aWindow.mText.empty()) return 0;
       return lBox->fontMetrics().horizontalAdvance(lBox->title().remove(QRegularExpression("&(?!&)"))) + lBox->fontMetrics().averageCharWidth();
     }
+    case TbWindowKind::Edit: {
+      // A one-line field's text as the program filled it, with the field's frame and margins.
+      auto* lLine = dynamic_cast<QLineEdit*>(aWidget);
+      if (lLine == nullptr || lLine->text().isEmpty() || lLine->echoMode() != QLineEdit::Normal) return 0;
+      const QFontMetrics lMetrics = lLine->fontMetrics();
+      const int lFrame = lLine->sizeHint().width() - lMetrics.horizontalAdvance(QLatin1Char('x')) * 17;
+      return lMetrics.horizontalAdvance(lLine->text()) + std::max(lFrame, 4);
+    }
     case TbWindowKind::ComboBox: {
       // The longest item with the frame and the arrow.
       auto* lCombo = dynamic_cast<QComboBox*>(aWidget);
@@ -121,6 +131,17 @@ class Checker {
         Report(lWhere, *lChild, "lies outside the area a user reaches " + Figures(lReach) + ": " + Figures(lChild->mRect));
       }
       QWidget* lWidget = mBackend.WidgetOf(const_cast<TbWindow*>(lChild));
+      if (lChild->mKind == TbWindowKind::Static && lChild->mIcon != nullptr) {
+        // An icon placed is an icon drawn, whole.
+        auto* lLabel = dynamic_cast<QLabel*>(lWidget);
+        const QPixmap lPicture = lLabel != nullptr ? lLabel->pixmap() : QPixmap();
+        if (lPicture.isNull()) {
+          Report(lWhere, *lChild, "shows no icon");
+        } else if (lPicture.width() > lChild->mRect.Width() || lPicture.height() > lChild->mRect.Height()) {
+          Report(lWhere, *lChild, "icon of " + std::to_string(lPicture.width()) + "x" + std::to_string(lPicture.height()) +
+                                      " px cut to " + Figures(lChild->mRect));
+        }
+      }
       const int lNeeded = lWidget != nullptr ? NeededWidth(*lChild, lWidget) : 0;
       if (lNeeded > lChild->mRect.Width()) {
         Report(lWhere, *lChild, "text needs " + std::to_string(lNeeded) + " px, has " + std::to_string(lChild->mRect.Width()));

@@ -218,11 +218,18 @@ void WireList(TbWindow& aWindow, QWidget* aWidget, const bool* aRefreshing) {
       QObject::connect(static_cast<QListWidget*>(aWidget), &QListWidget::currentRowChanged, [lWindow, aRefreshing](int aRow) {
         if (!*aRefreshing) tbuser::Select(lWindow, aRow);
       });
+      // The first click of the two selected the row; the second chooses it.
+      QObject::connect(static_cast<QListWidget*>(aWidget), &QListWidget::itemDoubleClicked,
+                       [lWindow](QListWidgetItem*) { if (IsWindow(lWindow)) tbuser::DoubleClick(lWindow); });
       break;
     case TbWindowKind::ListView: {
       auto* lList = static_cast<QTreeWidget*>(aWidget);
       QObject::connect(lList, &QTreeWidget::itemClicked, [lWindow, lList](QTreeWidgetItem* aItem) {
         tbuser::SelectRow(lWindow, lList->indexOfTopLevelItem(aItem));
+      });
+      QObject::connect(lList, &QTreeWidget::itemDoubleClicked, [lWindow, lList](QTreeWidgetItem* aItem) {
+        if (IsWindow(lWindow)) tbuser::SelectRow(lWindow, lList->indexOfTopLevelItem(aItem));
+        if (IsWindow(lWindow)) tbuser::DoubleClick(lWindow);
       });
       QObject::connect(lList, &QTreeWidget::customContextMenuRequested, [lWindow, lList](const QPoint& aPoint) {
         // The model's own row geometry: the middle of the row under the pointer.
@@ -236,6 +243,24 @@ void WireList(TbWindow& aWindow, QWidget* aWidget, const bool* aRefreshing) {
       auto* lTree = static_cast<QTreeWidget*>(aWidget);
       QObject::connect(lTree, &QTreeWidget::itemClicked, [lWindow](QTreeWidgetItem* aItem) {
         tbuser::SelectTreeItem(lWindow, NodeOf(aItem));
+      });
+      QObject::connect(lTree, &QTreeWidget::itemDoubleClicked, [lWindow](QTreeWidgetItem* aItem) {
+        if (IsWindow(lWindow)) tbuser::SelectTreeItem(lWindow, NodeOf(aItem));
+        if (IsWindow(lWindow)) tbuser::DoubleClick(lWindow);
+      });
+      // The pointer over an item reaches the control as a mouse move over that item (a dialog
+      // may tell about the item under the pointer), and off the items as one below them.
+      lTree->setMouseTracking(true);
+      QObject::connect(lTree, &QTreeWidget::itemEntered, [lWindow](QTreeWidgetItem* aItem) {
+        TbTreeNode* lNode = NodeOf(aItem);
+        CRect lRect;
+        if (IsWindow(lWindow) && lNode != nullptr &&
+            static_cast<CTreeCtrl*>(CWnd::FromHandle(lWindow))->GetItemRect(lNode, &lRect, TRUE)) {
+          tbuser::Mouse(lWindow, WM_MOUSEMOVE, lRect.CenterPoint(), 0, 0);
+        }
+      });
+      QObject::connect(lTree, &QTreeWidget::viewportEntered, [lWindow] {
+        if (IsWindow(lWindow)) tbuser::Mouse(lWindow, WM_MOUSEMOVE, CPoint(0, 100000), 0, 0);
       });
       QObject::connect(lTree, &QTreeWidget::customContextMenuRequested, [lWindow, lTree](const QPoint& aPoint) {
         TbTreeNode* lNode = NodeOf(lTree->itemAt(aPoint));

@@ -42,6 +42,11 @@ CSize MeasureControl(const TbControlTemplate& aControl) {
   QSize lSize;
   switch (aControl.mKind) {
     case TbControlKind::Static: {
+      if ((aControl.mStyle & SS_TYPEMASK) == SS_ICON) {
+        const int lIcon = QApplication::style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+        lSize = QSize(lIcon, lIcon);
+        break;
+      }
       const QStringList lLines = LabelText(aControl.mText).split('\n');
       int lWidest = 0;
       for (const QString& lLine : lLines) lWidest = std::max(lWidest, TextWidth(lLine));
@@ -75,6 +80,9 @@ CSize MeasureControl(const TbControlTemplate& aControl) {
         lSize = QSize(LineEditSize(36).width(), lUnits.cy * 4 + 8);
       } else {
         lSize = LineEditSize((aControl.mStyle & ES_NUMBER) != 0 ? 10 : 16);
+        if (!aControl.mFits.empty()) {
+          lSize.setWidth(std::max(lSize.width(), LineEditSize(0).width() + TextWidth(FromModel(aControl.mFits)) + lUnits.cx));
+        }
       }
       break;
     case TbControlKind::IPAddress:
@@ -84,6 +92,7 @@ CSize MeasureControl(const TbControlTemplate& aControl) {
       QComboBox lCombo;
       lCombo.setEditable((aControl.mStyle & CBS_DROPDOWNLIST) == CBS_DROPDOWN);
       for (const std::string& lItem : aControl.mItems) lCombo.addItem(FromModel(lItem));
+      if (!aControl.mFits.empty()) lCombo.addItem(FromModel(aControl.mFits));
       lCombo.setSizeAdjustPolicy(QComboBox::AdjustToContents);
       lSize = lCombo.sizeHint();
       lSize.setWidth(std::max(lSize.width(), LineEditSize(12).width()));

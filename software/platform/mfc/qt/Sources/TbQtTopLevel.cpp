@@ -1,15 +1,20 @@
 #include "TbQtTopLevel.h"
 
 #include <QDragEnterEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDropEvent>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "MfcMenu.h"
+#include "MfcRuntime.h"
 #include "MfcUserAction.h"
 #include "MfcWindow.h"
 #include "TbQtText.h"
@@ -111,10 +116,38 @@ void TopLevel::SetMenu(HMENU aMenu) {
   mLayout->setMenuBar(mMenuBar);
 }
 
+QSize TopLevel::FrameExtra() const {
+  // The window manager's frame once it is known, else the room the model keeps for it.
+  if (isVisible() && frameGeometry().size() != size()) return frameGeometry().size() - size();
+  const CSize lFrame = tbmfcrt::FrameAllowance();
+  return QSize(static_cast<int>(lFrame.cx), static_cast<int>(lFrame.cy));
+}
+
+QRect TopLevel::Available() const {
+  QScreen* lScreen = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  return lScreen != nullptr ? lScreen->availableGeometry() : QRect();
+}
+
+QPoint TopLevel::OnScreen(QPoint aPlace) const {
+  const QRect lArea = Available();
+  if (lArea.isEmpty()) return aPlace;
+  const QSize lFrame = size() + FrameExtra();
+  const int lX = std::max(lArea.left(), std::min(aPlace.x(), lArea.left() + lArea.width() - lFrame.width()));
+  const int lY = std::max(lArea.top(), std::min(aPlace.y(), lArea.top() + lArea.height() - lFrame.height()));
+  return QPoint(lX, lY);
+}
+
 void TopLevel::SetClientSize(QSize aClient, QSize aContent, bool aFixed) {
   mClient->SetSizes(aClient, aContent);
   QSize lWindow = aClient;
   if (mMenuBar != nullptr) lWindow.rheight() += mMenuBar->sizeHint().height();
+  // Never taller or wider than the screen leaves, frame included (the model keeps room for a
+  // caption, not for a menu bar): the client area scrolls instead.
+  const QRect lArea = Available();
+  if (!lArea.isEmpty()) {
+    const QSize lRoom = lArea.size() - FrameExtra();
+    lWindow = lWindow.boundedTo(lRoom.expandedTo(QSize(100, 100)));
+  }
   if (aFixed) {
     setFixedSize(lWindow);
   } else {
@@ -124,13 +157,23 @@ void TopLevel::SetClientSize(QSize aClient, QSize aContent, bool aFixed) {
 
 void TopLevel::resizeEvent(QResizeEvent* aEvent) {
   QWidget::resizeEvent(aEvent);
-  if (mRefreshing || !IsWindow(mWindow)) return;
+  if (mRefreshing || !IsWindow(mWindow) || (mWindow->mStyle & WS_THICKFRAME) == 0) return;
   // A window the user may resize tells the model, which lays it out (WM_SIZE).
   QSize lClient = aEvent->size();
   if (mMenuBar != nullptr) lClient.rheight() -= mMenuBar->sizeHint().height();
   if (lClient.width() != mWindow->mRect.Width() || lClient.height() != mWindow->mRect.Height()) {
     tbuser::Resize(mWindow, lClient.width(), lClient.height());
   }
+}
+
+void TopLevel::moveEvent(QMoveEvent* aEvent) {
+  QWidget::moveEvent(aEvent);
+  if (mRefreshing || !IsWindow(mWindow) || !isVisible()) return;
+  // Moved by the user (or the window manager): the model learns the place, so dialogs centre
+  // over it and a later refresh keeps it.
+  const QPoint lAt = pos();
+  mWindow->mRect.OffsetRect(lAt.x() - mWindow->mRect.left, lAt.y() - mWindow->mRect.top);
+  setProperty(kPlacedProperty, lAt);
 }
 
 void TopLevel::closeEvent(QCloseEvent* aEvent) {

@@ -14,6 +14,9 @@ class QVBoxLayout;
 
 namespace tbqt {
 
+// The place the program last gave a top-level window (a QPoint property of its widget).
+inline constexpr const char* kPlacedProperty = "tbPlaced";
+
 // A scroll area whose inner widget holds the controls of a dialog.
 class ClientArea : public QScrollArea {
  public:
@@ -41,9 +44,12 @@ class TopLevel : public QWidget {
   QMenuBar* MenuBar() const { return mMenuBar; }
   // Sizes the window for a client area of aClient pixels (plus the menu bar).
   void SetClientSize(QSize aClient, QSize aContent, bool aFixed);
+  // aPlace moved as little as needed to keep the whole window, frame included, on its screen.
+  QPoint OnScreen(QPoint aPlace) const;
 
  protected:
   void resizeEvent(QResizeEvent* aEvent) override;
+  void moveEvent(QMoveEvent* aEvent) override;
   void closeEvent(QCloseEvent* aEvent) override;
   void dragEnterEvent(QDragEnterEvent* aEvent) override;
   void dropEvent(QDropEvent* aEvent) override;
@@ -51,6 +57,8 @@ class TopLevel : public QWidget {
  private:
   // The window under aPoint that takes dropped files, else null.
   TbWindow* DropTarget(QPoint aPoint);
+  QSize FrameExtra() const;
+  QRect Available() const;
   TbWindow* mWindow;
   QVBoxLayout* mLayout;
   QMenuBar* mMenuBar = nullptr;

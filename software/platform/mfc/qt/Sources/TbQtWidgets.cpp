@@ -260,7 +260,14 @@ void WidgetMap::Refresh(TbWindow& aWindow) {
       lWidget->resize(aWindow.mRect.Width(), aWindow.mRect.Height());
     }
     lWidget->setWindowTitle(FromModel(aWindow.mText));
-    lWidget->move(aWindow.mRect.left, aWindow.mRect.top);
+    // Placed only when the program places it: a window the user moved stays where it is when
+    // its caption or contents change.
+    const QPoint lPlace(aWindow.mRect.left, aWindow.mRect.top);
+    const QVariant lPlaced = lWidget->property(kPlacedProperty);
+    if (!lPlaced.isValid() || lPlaced.toPoint() != lPlace) {
+      lWidget->move(lTop != nullptr ? lTop->OnScreen(lPlace) : lPlace);
+      lWidget->setProperty(kPlacedProperty, lPlace);
+    }
     if (lTop != nullptr) lTop->mRefreshing = false;
   } else {
     lWidget->setGeometry(aWindow.mRect.left, aWindow.mRect.top, aWindow.mRect.Width(), aWindow.mRect.Height());

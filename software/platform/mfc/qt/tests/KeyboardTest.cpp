@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -30,6 +31,13 @@ enum : int {
   IDC_PORT = 1021,
   IDD_NOTES = 7603,
   IDC_NOTES = 1030,
+  IDD_EDITOR = 7604,
+  IDR_EDITOR_KEYS = 7605,
+  IDC_SOURCE = 1040,
+  IDC_TARGET = 1041,
+  IDC_APPLY = 1042,
+  ID_SAVE_AS = 40010,
+  ID_OPEN = 40011,
 };
 
 const TbResourceRegistration sKeys(AfxGetAppModuleState(),
@@ -56,6 +64,46 @@ const TbResourceRegistration sNotes(AfxGetAppModuleState(),
                                                      CSize(0, 0),
                                                      {tbmfc::Edit(IDC_NOTES, ES_MULTILINE | ES_WANTRETURN),
                                                       tbmfc::DefPushButton(IDOK, "OK")}});
+
+const TbResourceRegistration sEditor(AfxGetAppModuleState(),
+                                     TbDialogTemplate{IDD_EDITOR,
+                                                      "Editor",
+                                                      CSize(0, 0),
+                                                      {tbmfc::Label("From"), tbmfc::Edit(IDC_SOURCE), tbmfc::Label("To"),
+                                                       tbmfc::Edit(IDC_TARGET), tbmfc::PushButton(IDC_APPLY, "Apply"),
+                                                       tbmfc::PushButton(IDCANCEL, "Close")}});
+// Ctrl+V is a command of the window, as Save As is on a main window; Ctrl+O is no editing key.
+const TbResourceRegistration sEditorKeys(AfxGetAppModuleState(), IDR_EDITOR_KEYS,
+                                         TbAcceleratorTable{{{FVIRTKEY | FCONTROL, 'V', ID_SAVE_AS},
+                                                             {FVIRTKEY | FCONTROL, 'O', ID_OPEN}}});
+
+class TbEditorDialog : public CDialog {
+ public:
+  TbEditorDialog() : CDialog(IDD_EDITOR) {}
+  std::vector<UINT> mCommands;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    mKeys = LoadAccelerators(AfxGetResourceHandle(), IDR_EDITOR_KEYS);
+    return TRUE;
+  }
+  BOOL PreTranslateMessage(MSG* aMessage) override {
+    if (TranslateAccelerator(m_hWnd, mKeys, aMessage)) return TRUE;
+    return CDialog::PreTranslateMessage(aMessage);
+  }
+  void OnSaveAs() { mCommands.push_back(ID_SAVE_AS); }
+  void OnOpen() { mCommands.push_back(ID_OPEN); }
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  HACCEL mKeys = nullptr;
+};
+
+BEGIN_MESSAGE_MAP(TbEditorDialog, CDialog)
+  ON_COMMAND(ID_SAVE_AS, OnSaveAs)
+  ON_COMMAND(ID_OPEN, OnOpen)
+END_MESSAGE_MAP()
 
 class TbKeysDialog : public CDialog {
  public:
@@ -261,6 +309,42 @@ TEST_F(KeyboardTest, QtFollowsWhenTheDialogSendsTheFocusBack) {
     Press(Qt::Key_Tab);
     EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDC_PORT);
     EXPECT_EQ(QApplication::focusWidget(), Widget(lDialog, IDC_PORT));
+    lDialog.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(lDialog.DoModal(), IDCANCEL);
+}
+
+TEST_F(KeyboardTest, AFocusedEditTakesTheEditingKeysAndTheWindowKeepsItsAccelerators) {
+  TbEditorDialog lDialog;
+  QTimer::singleShot(0, [&] {
+    Activate(lDialog);
+    ASSERT_EQ(GetDlgCtrlID(GetFocus()), IDC_SOURCE);
+    ASSERT_TRUE(tbuser::Type(::GetDlgItem(lDialog.m_hWnd, IDC_SOURCE), "192.168.2.20"));
+    QApplication::clipboard()->clear();
+    Press(Qt::Key_A, Qt::ControlModifier);
+    Press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "192.168.2.20") << "select all, then copy";
+    Press(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(lDialog.mCommands, (std::vector<UINT>{ID_OPEN})) << "no editing key: the window's command";
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(GetDlgCtrlID(GetFocus()), IDC_TARGET);
+    Press(Qt::Key_V, Qt::ControlModifier);
+    CString lTarget;
+    lDialog.GetDlgItemText(IDC_TARGET, lTarget);
+    EXPECT_EQ(std::string(lTarget.GetString()), "192.168.2.20") << "pasted, and the model has it";
+    Press(Qt::Key_A, Qt::ControlModifier);
+    Press(Qt::Key_X, Qt::ControlModifier);
+    lDialog.GetDlgItemText(IDC_TARGET, lTarget);
+    EXPECT_EQ(std::string(lTarget.GetString()), "") << "cut";
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    lDialog.GetDlgItemText(IDC_TARGET, lTarget);
+    EXPECT_EQ(std::string(lTarget.GetString()), "192.168.2.20") << "undone";
+    EXPECT_EQ(lDialog.mCommands, (std::vector<UINT>{ID_OPEN})) << "Ctrl+V in an edit pastes";
+    // Off the edits the same key is the window's command.
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(GetDlgCtrlID(GetFocus()), IDC_APPLY);
+    Press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(lDialog.mCommands, (std::vector<UINT>{ID_OPEN, ID_SAVE_AS}));
     lDialog.EndDialog(IDCANCEL);
   });
   EXPECT_EQ(lDialog.DoModal(), IDCANCEL);

@@ -70,4 +70,39 @@ TEST(QtFileDialogTest, AddedCheckBoxesAreShownAndTheirClicksReachTheModel) {
   TbUi::Reset();
 }
 
+// What Qt's dialog offers for the program's request: the filter as the program wrote it, and
+// a new file name taken where the request allows one.
+TEST(QtFileDialogTest, FiltersReadAsWrittenAndAnOpenDialogThatMayCreateTakesANewName) {
+  struct Case {
+    BOOL mOpen;
+    DWORD mFlags;
+    const char* mFilter;
+    QStringList mShown;
+    QFileDialog::AcceptMode mMode;
+    QFileDialog::FileMode mFiles;
+  };
+  const Case kCases[] = {
+      {FALSE, OFN_HIDEREADONLY, "Configuration Files (*.xml)|*.xml||", {"Configuration Files (*.xml)"}, QFileDialog::AcceptSave,
+       QFileDialog::AnyFile},
+      {TRUE, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_CREATEPROMPT, "Movie files (*.avi)|*.avi|All Files (*.*)|*.*||",
+       {"Movie files (*.avi)", "All Files (*.*)"}, QFileDialog::AcceptSave, QFileDialog::AnyFile},
+      {TRUE, OFN_HIDEREADONLY, "Images|*.bmp;*.raw||", {"Images (*.bmp *.raw)"}, QFileDialog::AcceptOpen,
+       QFileDialog::ExistingFile},
+  };
+  TbQtBackend lBackend;
+  for (const Case& lCase : kCases) {
+    CFileDialog lDialog(lCase.mOpen, "avi", nullptr, lCase.mFlags, lCase.mFilter);
+    QTimer::singleShot(0, [&] {
+      auto* lFileDialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(lFileDialog, nullptr);
+      EXPECT_EQ(lFileDialog->nameFilters(), lCase.mShown) << lCase.mFilter;
+      EXPECT_EQ(lFileDialog->acceptMode(), lCase.mMode) << lCase.mFilter;
+      EXPECT_EQ(lFileDialog->fileMode(), lCase.mFiles) << lCase.mFilter;
+      lFileDialog->reject();
+    });
+    EXPECT_EQ(lDialog.DoModal(), IDCANCEL);
+    TbUi::Reset();
+  }
+}
+
 }  // namespace

@@ -9,6 +9,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QSlider>
 #include <QStatusBar>
@@ -18,6 +20,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -130,6 +133,11 @@ const TbResourceRegistration sCrowded(
                         auto lButton = tbmfc::PushButton(3003, "Start");
                         lButton.mRect = CRect(80, 25, 150, 39);
                         return lButton;
+                      }(),
+                      [] {
+                        auto lIcon = tbmfc::Icon(128, 3005);
+                        lIcon.mRect = CRect(160, 5, 165, 10);
+                        return lIcon;
                       }(),
                       tbmfc::PushButton(3004, "Properties"), tbmfc::Stacked(tbmfc::PushButton(IDCANCEL, "Cancel")),
                       tbmfc::DefPushButton(IDOK, "OK")}});
@@ -278,9 +286,10 @@ TEST_F(WindowsTest, TheLayoutCheckFindsCutTextsAndOverlapsButNotStackedControls)
   ASSERT_TRUE(lDialog.Create(IDD_CROWDED));
   lDialog.ShowWindow(SW_SHOW);
   std::vector<std::string> lProblems = TbCheckLayout(mBackend, lDialog.m_hWnd);
-  ASSERT_EQ(lProblems.size(), 2u) << ::testing::PrintToString(lProblems);
+  ASSERT_EQ(lProblems.size(), 3u) << ::testing::PrintToString(lProblems);
   EXPECT_NE(lProblems[0].find("#3001 \"First Packet Timeout (ms)\" text needs"), std::string::npos) << lProblems[0];
-  EXPECT_NE(lProblems[1].find("#3002 overlaps #3003 \"Start\""), std::string::npos) << lProblems[1];
+  EXPECT_NE(lProblems[1].find("#3005 icon of"), std::string::npos) << lProblems[1];
+  EXPECT_NE(lProblems[2].find("#3002 overlaps #3003 \"Start\""), std::string::npos) << lProblems[2];
   // Cancel shares the place of Properties, as asked.
   EXPECT_EQ(::GetDlgItem(lDialog.m_hWnd, IDCANCEL)->mRect, ::GetDlgItem(lDialog.m_hWnd, 3004)->mRect);
   lDialog.DestroyWindow();
@@ -406,6 +415,218 @@ TEST_F(WindowsTest, PicturesIconsFixedPitchTipsTicksStatusAndDroppedFiles) {
   QDropEvent lDrop(QPointF(lAt), Qt::CopyAction, &lFiles, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(lWindow, &lDrop);
   EXPECT_EQ(lDialog.mDropped, (std::vector<std::string>{"/tmp/capture 1.avi"}));
+  lDialog.DestroyWindow();
+}
+
+}  // namespace
+namespace {
+
+// A sheet that takes its menu when it is created, as a main window does, and adds a button of
+// its own once its window exists.
+class TbMenuSheet : public CPropertySheet {
+ public:
+  TbMenuSheet() : CPropertySheet("Trabon") {}
+  CButton mExtra;
+
+ protected:
+  int OnCreate(LPCREATESTRUCT aCreate) {
+    if (CPropertySheet::OnCreate(aCreate) == -1) return -1;
+    mMenu.LoadMenu(IDR_MENU);
+    SetMenu(&mMenu);
+    return 0;
+  }
+  BOOL OnInitDialog() override {
+    const BOOL lResult = CPropertySheet::OnInitDialog();
+    CRect lCancel;
+    GetDlgItem(IDCANCEL)->GetWindowRect(&lCancel);
+    ScreenToClient(&lCancel);
+    mExtra.Create("BUTTON", "&Configure...", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, lCancel, this, 1000);
+    return lResult;
+  }
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CMenu mMenu;
+};
+
+BEGIN_MESSAGE_MAP(TbMenuSheet, CPropertySheet)
+  ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+TEST_F(WindowsTest, PagesAndLaterControlsLieUnderTheMenuBarAndTheTabCaptionsShow) {
+  TbMenuSheet lSheet;
+  CPropertyPage lFirst(IDD_MENU);
+  CPropertyPage lSecond(IDD_MENU);
+  lSheet.AddPage(&lFirst);
+  lSheet.AddPage(&lSecond);
+  QTimer::singleShot(0, [&] {
+    QApplication::processEvents();
+    QWidget* lWindow = mBackend.WidgetOf(lSheet.m_hWnd);
+    auto* lTabs = dynamic_cast<QTabBar*>(mBackend.WidgetOf(::GetDlgItem(lSheet.m_hWnd, AFX_IDC_TAB_CONTROL)));
+    ASSERT_NE(lTabs, nullptr);
+    ASSERT_EQ(lTabs->count(), 2);
+    // What a user sees at the middle of each caption is the tab strip, not a page over it.
+    for (int lTab = 0; lTab < lTabs->count(); ++lTab) {
+      const QPoint lCaption = lTabs->mapTo(lWindow, lTabs->tabRect(lTab).center());
+      QWidget* lSeen = lWindow->childAt(lCaption);
+      EXPECT_EQ(lSeen, lTabs) << "tab " << lTab << " is covered by " << (lSeen != nullptr ? lSeen->metaObject()->className() : "nothing");
+    }
+    // Each window lies where the model puts it, in the client area below the menu bar.
+    QWidget* lContent = mBackend.WidgetOf(lSheet.m_hWnd)->findChild<QScrollArea*>()->widget();
+    for (HWND lChild : {lFirst.m_hWnd, lSheet.mExtra.m_hWnd, ::GetDlgItem(lSheet.m_hWnd, IDCANCEL)}) {
+      QWidget* lWidget = mBackend.WidgetOf(lChild);
+      ASSERT_NE(lWidget, nullptr);
+      EXPECT_EQ(lWidget->mapTo(lContent, QPoint(0, 0)), QPoint(lChild->mRect.left, lChild->mRect.top)) << lChild->mId;
+    }
+    lSheet.PressButton(PSBTN_CANCEL);
+  });
+  EXPECT_EQ(lSheet.DoModal(), IDCANCEL);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowsTest, TheDesktopIsTheScreensAvailableAreaAndAWindowTheUserMovedStaysThere) {
+  const QRect lAvailable = QGuiApplication::primaryScreen()->availableGeometry();
+  CRect lDesktop;
+  ::GetWindowRect(GetDesktopWindow(), &lDesktop);
+  EXPECT_EQ(lDesktop, CRect(lAvailable.left(), lAvailable.top(), lAvailable.left() + lAvailable.width(),
+                            lAvailable.top() + lAvailable.height()));
+  TbMenuDialog lDialog;
+  ASSERT_TRUE(lDialog.Create(IDD_MENU));
+  lDialog.ShowWindow(SW_SHOW);
+  QApplication::processEvents();
+  QWidget* lWindow = mBackend.WidgetOf(lDialog.m_hWnd);
+  const QPoint lOpened = lWindow->pos();
+  // The user drags it elsewhere; the program then changes its caption, a field and its menu.
+  const QPoint lMoved = lOpened + QPoint(-40, 25);
+  lWindow->move(lMoved);
+  QApplication::processEvents();
+  lDialog.SetWindowText("Line 4 - Capture");
+  lDialog.SetDlgItemText(1001, "250");
+  lDialog.DrawMenuBar();
+  QApplication::processEvents();
+  EXPECT_EQ(lWindow->pos(), lMoved) << "not moved back to " << lOpened.x() << "," << lOpened.y();
+  CRect lModel;
+  lDialog.GetWindowRect(&lModel);
+  EXPECT_EQ(lModel.TopLeft(), CPoint(lMoved.x(), lMoved.y())) << "the model knows where it is";
+  // The program may still place it.
+  lDialog.SetWindowPos(nullptr, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  QApplication::processEvents();
+  EXPECT_EQ(lWindow->pos(), QPoint(10, 20));
+  lDialog.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+enum : int { IDD_CHOOSE = 7708, IDC_CHOICES = 3201, IDC_FOUND = 3202, IDC_HOVERED = 3203 };
+
+const TbResourceRegistration sChoose(AfxGetAppModuleState(),
+                                     TbDialogTemplate{IDD_CHOOSE,
+                                                      "Choose",
+                                                      CSize(0, 0),
+                                                      {tbmfc::ListBox(IDC_CHOICES), tbmfc::TreeView(IDC_FOUND),
+                                                       tbmfc::Label("", IDC_HOVERED), tbmfc::PushButton(IDCANCEL, "Close")}});
+
+// A tree that reports the item under the pointer, as the device finder's does.
+class TbHoverTree : public CTreeCtrl {
+ public:
+  std::vector<std::string> mHovered;
+
+ protected:
+  void OnMouseMove(UINT aFlags, CPoint aPoint) {
+    UINT lFlags = 0;
+    HTREEITEM lItem = HitTest(aPoint, &lFlags);
+    mHovered.push_back(lItem != nullptr && (lFlags & TVHT_ONITEM) != 0 ? std::string(GetItemText(lItem).GetString()) : "-");
+    CTreeCtrl::OnMouseMove(aFlags, aPoint);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TbHoverTree, CTreeCtrl)
+  ON_WM_MOUSEMOVE()
+END_MESSAGE_MAP()
+
+class TbChooseDialog : public CDialog {
+ public:
+  TbChooseDialog() : CDialog(IDD_CHOOSE) {}
+  TbHoverTree mTree;
+  std::vector<std::string> mChosen;
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    mTree.SubclassDlgItem(IDC_FOUND, this);
+    auto* lList = static_cast<CListBox*>(GetDlgItem(IDC_CHOICES));
+    lList->AddString("JAI CV-A33CL");
+    lList->AddString("Pulnix TM-6710CL");
+    HTREEITEM lAdapter = mTree.InsertItem("Adapter 1");
+    mTree.InsertItem("Line 4", lAdapter);
+    mTree.Expand(lAdapter, TVE_EXPAND);
+    return TRUE;
+  }
+  void OnListDoubleClick() {
+    CString lText;
+    auto* lList = static_cast<CListBox*>(GetDlgItem(IDC_CHOICES));
+    lList->GetText(lList->GetCurSel(), lText);
+    mChosen.push_back(lText.GetString());
+  }
+  void OnTreeDoubleClick(NMHDR*, LRESULT* aResult) {
+    HTREEITEM lItem = mTree.GetSelectedItem();
+    mChosen.push_back(lItem != nullptr ? mTree.GetItemText(lItem).GetString() : "");
+    *aResult = 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TbChooseDialog, CDialog)
+  ON_LBN_DBLCLK(IDC_CHOICES, OnListDoubleClick)
+  ON_NOTIFY(NM_DBLCLK, IDC_FOUND, OnTreeDoubleClick)
+END_MESSAGE_MAP()
+
+// A user's double-click on a row: press, release, the second press, release.
+void DoubleClickAt(QAbstractItemView* aView, const QModelIndex& aIndex) {
+  QWidget* lViewport = aView->viewport();
+  const QPointF lAt = aView->visualRect(aIndex).center();
+  const QPointF lGlobal = lViewport->mapToGlobal(lAt);
+  for (QEvent::Type lType : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                             QEvent::MouseButtonRelease}) {
+    QMouseEvent lEvent(lType, lAt, lGlobal, Qt::LeftButton, lType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(lViewport, &lEvent);
+  }
+}
+
+void MoveTo(QAbstractItemView* aView, QPointF aAt) {
+  QMouseEvent lEvent(QEvent::MouseMove, aAt, aView->viewport()->mapToGlobal(aAt), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(aView->viewport(), &lEvent);
+}
+
+TEST_F(WindowsTest, DoubleClickChoosesARowAndThePointerOverATreeItemReachesTheTree) {
+  TbChooseDialog lDialog;
+  ASSERT_TRUE(lDialog.Create(IDD_CHOOSE));
+  lDialog.ShowWindow(SW_SHOW);
+  QApplication::processEvents();
+  auto* lList = dynamic_cast<QListWidget*>(mBackend.WidgetOf(lDialog.GetDlgItem(IDC_CHOICES)->m_hWnd));
+  auto* lTree = dynamic_cast<QTreeWidget*>(mBackend.WidgetOf(lDialog.mTree.m_hWnd));
+  ASSERT_NE(lList, nullptr);
+  ASSERT_NE(lTree, nullptr);
+  ASSERT_EQ(lList->count(), 2);
+  ASSERT_EQ(lTree->topLevelItemCount(), 1);
+  DoubleClickAt(lList, lList->model()->index(1, 0));
+  QTreeWidgetItem* lDevice = lTree->topLevelItem(0)->child(0);
+  ASSERT_NE(lDevice, nullptr);
+  DoubleClickAt(lTree, lTree->indexFromItem(lDevice));
+  EXPECT_EQ(lDialog.mChosen, (std::vector<std::string>{"Pulnix TM-6710CL", "Line 4"}));
+  // Over the device, then over no item.
+  lDialog.mTree.mHovered.clear();
+  MoveTo(lTree, lTree->visualItemRect(lDevice).center());
+  MoveTo(lTree, QPointF(2, lTree->viewport()->height() - 2));
+  ASSERT_FALSE(lDialog.mTree.mHovered.empty());
+  EXPECT_EQ(lDialog.mTree.mHovered.front(), "Line 4");
   lDialog.DestroyWindow();
 }
 

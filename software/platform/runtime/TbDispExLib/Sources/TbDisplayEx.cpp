@@ -6,6 +6,7 @@
 #include "MfcUi.h"
 #include "MfcWindow.h"
 #include "TbDisplayFrame.h"
+#include "Win32Keyboard.h"
 #include "TbDisplayState.h"
 #include "TbImageBuffer.h"
 #include "TbPixelType.h"
@@ -69,6 +70,13 @@ END_MESSAGE_MAP()
 void TbDisplayFrameWnd::OnSize(UINT aType, int aWidth, int aHeight) {
   CWnd::OnSize(aType, aWidth, aHeight);
   mState.Layout();
+}
+
+BOOL TbDisplayFrameWnd::PreTranslateMessage(MSG* aMessage) {
+  if (aMessage == nullptr || aMessage->message != WM_KEYDOWN || aMessage->wParam != VK_ESCAPE) return FALSE;
+  if ((GetStyle() & WS_CAPTION) != 0) return FALSE;
+  SendMessage(WM_CLOSE, 0, 0);
+  return TRUE;
 }
 
 void TbDisplayFrameWnd::OnDestroy() {

@@ -66,6 +66,8 @@ class TbSubDisplayWnd : public CWnd {
 class TbDisplayFrameWnd : public CWnd {
  public:
   explicit TbDisplayFrameWnd(TbDisplayState& aState) : mState(aState) {}
+  // Full screen (no caption to close it by), Escape closes the window as Alt+F4 does.
+  BOOL PreTranslateMessage(MSG* aMessage) override;
 
  protected:
   void OnSize(UINT aType, int aWidth, int aHeight);

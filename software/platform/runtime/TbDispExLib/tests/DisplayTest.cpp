@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QWidget>
 #include <cstdlib>
 #include <thread>
 
@@ -222,6 +225,33 @@ TEST_F(DisplayTest, QtBackendDrawsTheFrameIntoTheWindow) {
   EXPECT_EQ(QColor(lImage.pixel(175, 75)), QColor(0, 255, 0));
   EXPECT_EQ(QColor(lImage.pixel(25, 75)), QColor(255, 0, 0));
   mDisplay.Close();
+}
+
+TEST_F(DisplayTest, EscapeClosesTheFullScreenWindowButNotAWindowWithACaption) {
+  TbQtBackend lBackend;
+  // The user was last in another window, which keeps the model's focus.
+  CWnd lOther;
+  ASSERT_TRUE(lOther.CreateEx(0, "STATIC", "Trabon", WS_POPUP | WS_VISIBLE | WS_CAPTION, CRect(0, 0, 200, 100), nullptr, 0));
+  CWnd lField;
+  ASSERT_TRUE(lField.Create("EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(0, 0, 100, 20), &lOther, 1001));
+  lField.SetFocus();
+  auto lPressEscape = [&] {
+    QWidget* lWindow = lBackend.WidgetOf(mDisplay.GetWindow());
+    ASSERT_NE(lWindow, nullptr);
+    QKeyEvent lPress(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(lWindow, &lPress);
+  };
+  ASSERT_EQ(mDisplay.Open(nullptr, 0, 0, 200, 100, 1, 1, false), 0u);
+  lPressEscape();
+  EXPECT_TRUE(mDisplay.IsOpened()) << "a window with a caption closes with its close box";
+  mDisplay.Close();
+  ASSERT_EQ(mDisplay.Open(nullptr, TbDisplayEx::DEFAULT_POSITION, TbDisplayEx::DEFAULT_POSITION, TbDisplayEx::DEFAULT_SIZE,
+                          TbDisplayEx::DEFAULT_SIZE, 1, 1, true),
+            0u);
+  lPressEscape();
+  EXPECT_FALSE(mDisplay.IsOpened());
+  EXPECT_TRUE(IsWindow(lOther.m_hWnd)) << "the other window stays";
+  lOther.DestroyWindow();
 }
 
 }  // namespace
