@@ -1,6 +1,7 @@
 #include "TbDisplayFrame.h"
 
 #include <utility>
+#include <vector>
 
 #include "TbMosaicRows.h"
 #include "TbPixelConverter.h"
@@ -58,8 +59,13 @@ ULONG TbMakeShrunkPicture(const UCHAR* aData, ULONG aSize, ULONG aImageWidth, UL
     // Shrunk as 3-byte pixels into the last three quarters of the picture, then spread to 4
     // bytes from the front (each pixel is read before it is written over).
     TbMosaicRows lRows(lTile, aData, lImageWidth, lImageHeight);
+    std::vector<BYTE> lRow(static_cast<size_t>(aImageWidth) * 3);
     BYTE* lColours = lPixels + lCount;
-    TbShrinkRows([&](int aRow) { return lRows.Row(aRow); }, lImageWidth, lImageHeight, 3, aWidth, aHeight, lColours,
+    TbShrinkRows(
+        [&](int aRow) {
+          lRows.Row(aRow, lRow.data());
+          return static_cast<const BYTE*>(lRow.data());
+        }, lImageWidth, lImageHeight, 3, aWidth, aHeight, lColours,
                  static_cast<size_t>(aWidth) * 3);
     const size_t lRed = aRGBMode == 1 ? 0 : 2;
     for (size_t lAt = 0; lAt < lCount; ++lAt) {
