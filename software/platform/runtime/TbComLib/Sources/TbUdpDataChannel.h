@@ -21,6 +21,7 @@
 // the first packet of such a block, or a request that timed out, ends the dropping.
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -116,6 +117,7 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
   bool mBufferWarned = false;
   std::thread mThread;
   std::mutex mLock;  // the receiver, the transmit buffer and the completed results (taken by a Section)
+  std::condition_variable mPushed;  // a receive was queued (the ring path waits for one)
   DataReceiver mReceiver;
   // Resend requests waiting for the end of the batch of packets that caused them.
   static constexpr ULONG REQUEST_BATCH = 64;
