@@ -13,8 +13,10 @@
 //
 // With loss, the drivers run with three sets of time-outs: their defaults, those Capture Bench
 // writes (first packet 2000 ms, between packets 100, request 10000) and the same with the
-// packet time-out 0, which the receiver computes from the request time-out and the image size.
-// Each row prints the packet time-out in force and the longest any frame waited after the
+// packet time-out 0, which the receiver computes from the request time-out and the image size
+// (the filter takes only the first-packet and request words; its receivers keep the default
+// packet time-out, and look at their time-outs once a second). Each row prints the packet
+// time-out in force and the longest any frame waited after the
 // device's last send of it (a frame whose last packet was lost waits for the packet time-out,
 // then asks for it again), and how many frames waited longer than that time-out.
 #include <time.h>
@@ -72,10 +74,11 @@ const Timeouts kDriverDefaults{"defaults", false, 0, 0, 0};
 const Timeouts kCaptureBench{"capture bench", true, 2000, 100, 10000};
 const Timeouts kComputed{"computed", true, 2000, 0, 10000};
 
-// The packet time-out a receiver uses for an image of aSize bytes with aTimeouts.
-ULONG PacketTimeoutInForce(const Timeouts& aTimeouts, ULONG aSize) {
+// The packet time-out a receiver uses for an image of aSize bytes with aTimeouts. The filter
+// takes only the first-packet and request words: its receivers keep the default.
+ULONG PacketTimeoutInForce(bool aFilter, const Timeouts& aTimeouts, ULONG aSize) {
   DataReceiver lReceiver(0);
-  if (!aTimeouts.mSet) return DataReceiver::DEFAULT_PACKET_TIMEOUT;
+  if (!aTimeouts.mSet || aFilter) return DataReceiver::DEFAULT_PACKET_TIMEOUT;
   if (aTimeouts.mPacket != 0) return static_cast<ULONG>(aTimeouts.mPacket);
   lReceiver.SetRequestTimeout(static_cast<ULONG>(aTimeouts.mRequest));
   return lReceiver.ComputePacketTimeout(aSize);
@@ -202,7 +205,8 @@ void Measure(Path aPath, const char* aWire, TbWirePort& aAdapterPort, TbWirePort
   IoctlReadDataInput lRead{0, 0, 0, 0, 0};
   ULONG lGood = 0, lFailed = 0;
   // The size the receiver's computed time-outs go by: the buffer behind the status block.
-  const ULONG lPacketTimeout = PacketTimeoutInForce(aTimeouts, static_cast<ULONG>(lMemory.size() - DRIVER_SHARED_MEMORY_SIZE));
+  const ULONG lPacketTimeout =
+      PacketTimeoutInForce(aPath == Path::FILTER, aTimeouts, static_cast<ULONG>(lMemory.size() - DRIVER_SHARED_MEMORY_SIZE));
   tbplatform::Nanoseconds lLongestWait = 0;
   ULONG lLongestFrame = 0, lOverTimeout = 0;
   double lPacing = 0;  // the device's CPU time waiting for its next send
