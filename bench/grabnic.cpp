@@ -10,6 +10,15 @@
 // one image is in flight at a time, so a frame lost on the wire is always resent. The drivers'
 // receiving CPU is the whole process's less the device's pacing wait; it still holds the
 // device's sends (on the in-process wire the delivery to the receiver runs inside them).
+//
+// With loss, the drivers run with three sets of time-outs: their defaults, those Capture Bench
+// writes (first packet 2000 ms, between packets 100, request 10000) and the same with the
+// packet time-out 0, which the receiver computes from the request time-out and the image size
+// (the filter takes only the first-packet and request words; its receivers keep the default
+// packet time-out, and look at their time-outs once a second). Each row prints the packet
+// time-out in force and the longest any frame waited after the
+// device's last send of it (a frame whose last packet was lost waits for the packet time-out,
+// then asks for it again), and how many frames waited longer than that time-out.
 #include <time.h>
 #include <unistd.h>
 
@@ -39,6 +48,7 @@
 #include "Win32Clock.h"
 #include "Win32DeviceIo.h"
 #include "Win32Error.h"
+#include "DataReceiver.h"
 
 namespace {
 
@@ -53,6 +63,26 @@ constexpr tbplatform::Nanoseconds kNsPerByte = 8;       // 1 Gbit/s
 constexpr tbplatform::Nanoseconds kSlack = 100000;      // a late sender catches up at most 100 us
 
 using udplinkrun::CpuSeconds;
+
+// The time-outs the driver is given (IOCTL_SET_TIMEOUT), or none: its defaults.
+struct Timeouts {
+  const char* mName;
+  bool mSet;
+  LONG mFirstPacket, mPacket, mRequest;
+};
+const Timeouts kDriverDefaults{"defaults", false, 0, 0, 0};
+const Timeouts kCaptureBench{"capture bench", true, 2000, 100, 10000};
+const Timeouts kComputed{"computed", true, 2000, 0, 10000};
+
+// The packet time-out a receiver uses for an image of aSize bytes with aTimeouts. The filter
+// takes only the first-packet and request words: its receivers keep the default.
+ULONG PacketTimeoutInForce(bool aFilter, const Timeouts& aTimeouts, ULONG aSize) {
+  DataReceiver lReceiver(0);
+  if (!aTimeouts.mSet || aFilter) return DataReceiver::DEFAULT_PACKET_TIMEOUT;
+  if (aTimeouts.mPacket != 0) return static_cast<ULONG>(aTimeouts.mPacket);
+  lReceiver.SetRequestTimeout(static_cast<ULONG>(aTimeouts.mRequest));
+  return lReceiver.ComputePacketTimeout(aSize);
+}
 
 // The receiving side the device's frames go to.
 enum class Path { GRABNIC, FILTER };
@@ -91,7 +121,7 @@ struct ImageFrames {
 
 // GrabNic with aRxBuffers receive descriptors, or the filter (aRxBuffers unused).
 void Measure(Path aPath, const char* aWire, TbWirePort& aAdapterPort, TbWirePort& aDevicePort, ULONG aPacketSize,
-             double aLoss, ULONG aRxBuffers) {
+             double aLoss, ULONG aRxBuffers, const Timeouts& aTimeouts = kDriverDefaults) {
   Ethernet::EthAddress lAdapterMac;
   std::memcpy(lAdapterMac.mBytes, kAdapterMac.data(), 6);
   GrabNicHost lHost;
@@ -163,10 +193,22 @@ void Measure(Path aPath, const char* aWire, TbWirePort& aAdapterPort, TbWirePort
   IoctlConnectOutput lShared{};
   DeviceIoControl(lHandle, IOCTL_CONNECT, &lConnect, sizeof(lConnect), &lShared, sizeof(lShared), &lBytes, nullptr);
   DeviceIoControl(lHandle, IOCTL_RESET_ACK, nullptr, 0, nullptr, 0, &lBytes, nullptr);
+  if (aTimeouts.mSet) {
+    IoctlSetTimeoutInput lTimeouts{IOCTL_TIMEOUT_UNCHANGED, aTimeouts.mFirstPacket, aTimeouts.mPacket, aTimeouts.mRequest,
+                                   IOCTL_TIMEOUT_UNCHANGED};
+    if (!DeviceIoControl(lHandle, IOCTL_SET_TIMEOUT, &lTimeouts, sizeof(lTimeouts), nullptr, 0, &lBytes, nullptr)) {
+      std::printf("%s: the time-outs were refused\n", aTimeouts.mName);
+    }
+  }
 
   std::vector<UCHAR> lMemory(DRIVER_SHARED_MEMORY_SIZE + kImageSize + 4096);
   IoctlReadDataInput lRead{0, 0, 0, 0, 0};
   ULONG lGood = 0, lFailed = 0;
+  // The size the receiver's computed time-outs go by: the buffer behind the status block.
+  const ULONG lPacketTimeout =
+      PacketTimeoutInForce(aPath == Path::FILTER, aTimeouts, static_cast<ULONG>(lMemory.size() - DRIVER_SHARED_MEMORY_SIZE));
+  tbplatform::Nanoseconds lLongestWait = 0;
+  ULONG lLongestFrame = 0, lOverTimeout = 0;
   double lPacing = 0;  // the device's CPU time waiting for its next send
   const double lCpuStart = CpuSeconds();
   const tbplatform::Nanoseconds lStart = tbplatform::Clock::Now();
@@ -190,6 +232,7 @@ void Measure(Path aPath, const char* aWire, TbWirePort& aAdapterPort, TbWirePort
                   static_cast<tbplatform::Nanoseconds>(lPacket.size() + kWireOverhead) * kNsPerByte;
     }
     // The request's own time-out ends this wait at the latest.
+    const tbplatform::Nanoseconds lSentAll = tbplatform::Clock::Now();
     BOOL lDone = FALSE;
     for (;;) {
       lAnswerResends();
@@ -199,6 +242,12 @@ void Measure(Path aPath, const char* aWire, TbWirePort& aAdapterPort, TbWirePort
       lPacing += ThreadCpuSeconds() - lWaitStart;
       if (!lPending) break;
     }
+    const tbplatform::Nanoseconds lWaited = tbplatform::Clock::Now() - lSentAll;
+    if (lWaited > lLongestWait) {
+      lLongestWait = lWaited;
+      lLongestFrame = lFrame;
+    }
+    if (lWaited > static_cast<tbplatform::Nanoseconds>(lPacketTimeout) * tbplatform::kMillisecond) ++lOverTimeout;
     if (lDone && lBytes == kImageSize) {
       ++lGood;
     } else {
@@ -209,6 +258,11 @@ void Measure(Path aPath, const char* aWire, TbWirePort& aAdapterPort, TbWirePort
   const double lCpu = CpuSeconds() - lCpuStart - lPacing;
   std::string lNote = "resent " + std::to_string(lResent);
   if (aPath == Path::GRABNIC) lNote += ", rx ring " + std::to_string(aRxBuffers);
+  char lWaits[160];
+  std::snprintf(lWaits, sizeof(lWaits), ", time-outs %s: packet %lu ms, longest wait %.1f ms (frame %lu), %lu over it",
+                aTimeouts.mName, static_cast<unsigned long>(lPacketTimeout), static_cast<double>(lLongestWait) / 1e6,
+                static_cast<unsigned long>(lLongestFrame), static_cast<unsigned long>(lOverTimeout));
+  lNote += lWaits;
   PrintRow(aPath == Path::GRABNIC ? "grabnic" : "filter", aWire, aPacketSize, aLoss, lGood, lSeconds, lCpu, lFailed,
            lNote);
   CloseHandle(lHandle);
@@ -279,6 +333,12 @@ int main() {
         for (ULONG lRing : {256u, 1024u})
           Measure(Path::GRABNIC, lWire.mName, *lWire.mAdapter, *lWire.mDevice, lPacket, lLoss, lRing);
         Measure(Path::FILTER, lWire.mName, *lWire.mAdapter, *lWire.mDevice, lPacket, lLoss, 0);
+        // A lost last packet waits for the packet time-out: the time-outs a user runs with.
+        if (lLoss == 0) continue;
+        for (const Timeouts* lTimeouts : {&kCaptureBench, &kComputed}) {
+          Measure(Path::GRABNIC, lWire.mName, *lWire.mAdapter, *lWire.mDevice, lPacket, lLoss, 1024, *lTimeouts);
+          Measure(Path::FILTER, lWire.mName, *lWire.mAdapter, *lWire.mDevice, lPacket, lLoss, 0, *lTimeouts);
+        }
       }
     }
   }

@@ -1,8 +1,10 @@
 /* peer-aravis: the public GigE Vision stack's side of bench/peer, on loopback.
  *   peer-aravis camera          runs its fake GigE Vision camera on lo until killed
- *   peer-aravis receive W H P N [F] receives N frames of W x H 8-bit pixels in P-byte packets
- *                               from it, after F frames of warm-up (1 by default), and prints:
- *                               frames received, frames lost, seconds, receiver CPU seconds.
+ *   peer-aravis receive W H P N [F [R]] receives N frames of W x H 8-bit pixels in P-byte
+ *                               packets from it, after F frames of warm-up (1 by default), the
+ *                               camera at R frames/s (0 or none: the fastest it takes), and
+ *                               prints: frames received, frames lost, seconds, receiver CPU
+ *                               seconds, payload bytes.
  * Built and run by bench/peer. */
 #include <arv.h>
 #include <stdio.h>
@@ -37,13 +39,14 @@ int main(int aCount, char** aArguments) {
     g_main_loop_run(lLoop);
     return 0;
   }
-  if ((aCount != 6 && aCount != 7) || strcmp(aArguments[1], "receive") != 0) {
-    fprintf(stderr, "usage: peer-aravis camera | peer-aravis receive WIDTH HEIGHT PACKET FRAMES [WARMUP]\n");
+  if (aCount < 6 || aCount > 8 || strcmp(aArguments[1], "receive") != 0) {
+    fprintf(stderr, "usage: peer-aravis camera | peer-aravis receive WIDTH HEIGHT PACKET FRAMES [WARMUP [RATE]]\n");
     return 2;
   }
   const int lWidth = atoi(aArguments[2]), lHeight = atoi(aArguments[3]);
   const int lPacket = atoi(aArguments[4]), lFrames = atoi(aArguments[5]);
-  const int lWarmUp = aCount == 7 ? atoi(aArguments[6]) : 1;
+  const int lWarmUp = aCount >= 7 ? atoi(aArguments[6]) : 1;
+  const double lRate = aCount == 8 ? atof(aArguments[7]) : 0.0;
   GError* lError = NULL;
   ArvCamera* lCamera = NULL;
   for (int i = 0; i < 50 && lCamera == NULL; ++i) {  /* the camera may still be starting */
@@ -61,7 +64,8 @@ int main(int aCount, char** aArguments) {
   double lLowest = 0.0, lHighest = 0.0;
   arv_camera_get_frame_rate_bounds(lCamera, &lLowest, &lHighest, &lError);
   if (lError != NULL) return Fail("frame rate bounds", lError);
-  arv_camera_set_frame_rate(lCamera, lHighest, &lError); /* the fastest it takes */
+  /* The rate asked for, within what it takes; else the fastest. */
+  arv_camera_set_frame_rate(lCamera, lRate > 0.0 && lRate < lHighest ? lRate : lHighest, &lError);
   if (lError != NULL) return Fail("frame rate", lError);
   fprintf(stderr, "peer-aravis: packet %u, frame rate %.1f\n", arv_camera_gv_get_packet_size(lCamera, NULL),
           arv_camera_get_frame_rate(lCamera, NULL));

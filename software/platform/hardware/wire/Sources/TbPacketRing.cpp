@@ -48,6 +48,8 @@ bool TbPacketRing::Open(int aInterfaceIndex, std::uint16_t aProtocol, const std:
   mBlockSize = aBlockSize;
   mCount = aBlockCount;
   mNext = 0;
+  mResumeIndex = 0;
+  mResumeOffset = 0;
   return true;
 }
 

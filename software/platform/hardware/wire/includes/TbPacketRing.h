@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 class TbPacketRing {
@@ -50,7 +51,9 @@ class TbPacketRing {
 
   // Hands every frame ready now to aVisit(frame, length) and gives each block back once its
   // frames were visited. The frame (from its Ethernet header) is valid during the call.
-  // Returns the frames handed over.
+  // Returns the frames handed over. A visitor that returns bool may answer false to stop at
+  // that frame: it stays in the ring, its block held, and the next Drain starts with it (the
+  // ring counts as ready meanwhile).
   template <class Visit>
   std::size_t Drain(Visit&& aVisit);
 
@@ -78,6 +81,9 @@ class TbPacketRing {
   std::size_t mBlockSize = 0;
   unsigned mCount = 0;  // blocks
   unsigned mNext = 0;   // the block to read next
+  // Where a stopped drain left block mNext: the frame's index and offset (0, 0: its start).
+  std::uint32_t mResumeIndex = 0;
+  std::size_t mResumeOffset = 0;
 };
 
 template <class Visit>
@@ -92,9 +98,10 @@ std::size_t TbPacketRing::DrainBlocks(Visit& aVisit) {
   while (IsReady(mNext)) {
     tpacket_block_desc* lBlock = Block(mNext);
     const std::uint8_t* lEnd = reinterpret_cast<const std::uint8_t*>(lBlock) + mBlockSize;
-    const std::uint8_t* lAt = reinterpret_cast<const std::uint8_t*>(lBlock) + lBlock->hdr.bh1.offset_to_first_pkt;
+    const std::uint8_t* lAt = reinterpret_cast<const std::uint8_t*>(lBlock) +
+                              (mResumeOffset != 0 ? mResumeOffset : lBlock->hdr.bh1.offset_to_first_pkt);
     const std::uint8_t* lFetched = lAt;
-    for (std::uint32_t i = 0; i < lBlock->hdr.bh1.num_pkts; ++i) {
+    for (std::uint32_t i = mResumeIndex; i < lBlock->hdr.bh1.num_pkts; ++i) {
       const auto* lHeader = reinterpret_cast<const tpacket3_hdr*>(lAt);
       // The kernel wrote the block from another core: its lines are asked for ahead of the
       // reader, so that small frames do not each wait for their first lines.
@@ -106,12 +113,22 @@ std::size_t TbPacketRing::DrainBlocks(Visit& aVisit) {
       // than a block was cut), nothing reaching past the block.
       if (lLink->sll_pkttype != PACKET_OUTGOING && lHeader->tp_snaplen == lHeader->tp_len &&
           lFrame + lHeader->tp_snaplen <= lEnd) {
-        aVisit(lFrame, static_cast<std::size_t>(lHeader->tp_snaplen));
+        if constexpr (std::is_same_v<decltype(aVisit(lFrame, std::size_t{0})), bool>) {
+          if (!aVisit(lFrame, static_cast<std::size_t>(lHeader->tp_snaplen))) {
+            mResumeIndex = i;
+            mResumeOffset = static_cast<std::size_t>(lAt - reinterpret_cast<const std::uint8_t*>(lBlock));
+            return lCount;
+          }
+        } else {
+          aVisit(lFrame, static_cast<std::size_t>(lHeader->tp_snaplen));
+        }
         ++lCount;
       }
       if (lHeader->tp_next_offset == 0) break;
       lAt += lHeader->tp_next_offset;
     }
+    mResumeIndex = 0;
+    mResumeOffset = 0;
     __atomic_store_n(&lBlock->hdr.bh1.block_status, TP_STATUS_KERNEL, __ATOMIC_RELEASE);
     mNext = (mNext + 1) % mCount;
   }

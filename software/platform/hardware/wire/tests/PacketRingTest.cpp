@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -128,4 +129,50 @@ TEST(PacketRingTest, AFrameLongerThanABlockIsLeftOutNotHandedOverCut) {
     lRing.Drain([&](const std::uint8_t*, std::size_t aLength) { lLengths.push_back(aLength); });
   }
   EXPECT_EQ(lLengths, std::vector<std::size_t>{14u + 20u + 8u + 5u});
+}
+
+// A reader that stops at a frame (its caller cannot take it yet) finds it again first on the
+// next drain: nothing is skipped or seen twice, within a block or across blocks.
+TEST(PacketRingTest, ADrainStoppedAtAFrameResumesWithIt) {
+  UdpSocket lDevice, lReceiver;
+  TbPacketRing lRing;
+  if (!lRing.Open(static_cast<int>(if_nametoindex("lo")), ETH_P_IP,
+                  TbUdpStreamFilter(htonl(INADDR_LOOPBACK), lDevice.mPort, lReceiver.mPort), 1 << 16, 64)) {
+    ASSERT_EQ(errno, EPERM);
+    GTEST_SKIP() << "no packet socket without CAP_NET_RAW";
+  }
+  constexpr int kCount = 300;
+  for (int i = 0; i < kCount; ++i) lDevice.SendTo(lReceiver.mPort, std::to_string(i) + std::string(300, '.'));
+  size_t lDelivered = 0;
+  for (pollfd lWait{lReceiver.mSocket, POLLIN, 0}; poll(&lWait, 1, 200) > 0;) {
+    char lText[512];
+    if (recv(lReceiver.mSocket, lText, sizeof(lText), 0) < 0) break;
+    ++lDelivered;
+  }
+  ASSERT_GT(lDelivered, 0u);
+  std::vector<int> lSeen;
+  int lVisits = 0;
+  int lStops = 0;
+  // Blocks are handed over at the latest their retire time after their first frame: until the
+  // ring stays empty a while.
+  for (int lIdle = 0; lIdle < 5 && lSeen.size() < lDelivered;) {
+    if (lRing.WaitReady(-1, 100) != TbPacketRing::Wait::Ready) {
+      ++lIdle;
+      continue;
+    }
+    lIdle = 0;
+    lRing.Drain([&](const std::uint8_t* aFrame, std::size_t aLength) {
+      // Every fifth frame is refused the first time it comes.
+      if (++lVisits % 5 == 0) {
+        ++lStops;
+        return false;
+      }
+      const std::size_t lHeader = 14 + (aFrame[14] & 0x0F) * 4;
+      lSeen.push_back(std::atoi(std::string(reinterpret_cast<const char*>(aFrame) + lHeader + 8, aLength - lHeader - 8).c_str()));
+      return true;
+    });
+  }
+  EXPECT_GT(lStops, 10);
+  ASSERT_EQ(lSeen.size(), lDelivered);
+  for (size_t i = 1; i < lSeen.size(); ++i) EXPECT_LT(lSeen[i - 1], lSeen[i]) << "in order, each once, at " << i;
 }

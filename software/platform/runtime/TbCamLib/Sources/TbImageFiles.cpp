@@ -1,5 +1,6 @@
 // The image buffer's file writers: raw bytes and Windows bitmaps.
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -90,42 +91,61 @@ ULONG TbImageBuffer::SaveBitmap(const TbString& aFileName, const UCHAR* aData, U
   const bool lInterpolated = (aFlags & TbPixelConverter::FLAG_BAYER_INTERPOLATE) != 0 &&
                              (aFlags & lLayouts) != 0;
   const bool lGrey = (lSource.IsGrayscale() || lSource.IsBitmap()) && !lInterpolated;
-  const LONGLONG lTarget = lGrey ? TbPixelTypeID::GRAYSCALE_8 : TbPixelTypeID::RGB_32;
+  // Colour is converted straight to 24-bit blue, green, red: the bytes of a bitmap's row.
+  const LONGLONG lTarget = lGrey ? TbPixelTypeID::GRAYSCALE_8 : TbPixelTypeID::RGB_24;
   const ULONG lBytesPerPixel = lGrey ? 1 : 3;
   const ULONGLONG lRowBytes = ((ULONGLONG{aSizeX} * lBytesPerPixel) + 3) & ~ULONGLONG{3};
   const ULONGLONG lImageBytes = lRowBytes * aSizeY;
   if (lImageBytes > 0x7FFFFFFFu) return TB_RESULT_INVALID_ARGUMENT;
 
-  // The image in the target form, top row first.
+  // The file's rows: bottom-up, each padded with zeros to four bytes.
+  std::unique_ptr<UCHAR[]> lRows(new (std::nothrow) UCHAR[static_cast<size_t>(lImageBytes)]);
+  if (!lRows) return TB_RESULT_NOT_ENOUGH_MEMORY;
+  const size_t lLineBytes = static_cast<size_t>(aSizeX) * lBytesPerPixel;
+  const size_t lStride = static_cast<size_t>(lRowBytes);
+  const size_t lPadding = lStride - lLineBytes;
+  auto lRow = [&](ULONG aRow) { return lRows.get() + static_cast<size_t>(aRow) * lStride; };
+
+  // The image in the target form, top row first: converted straight into the file's rows when
+  // a row is a whole number of pixels (then turned over in place), else through a buffer. A
+  // colour image already in the target form is still converted when a filter is given, as one
+  // in any other form would be.
   const UCHAR* lPixels = aData;
   std::unique_ptr<UCHAR[]> lConverted;
-  if (aPixelTypeID != lTarget) {
+  bool lInPlace = false;
+  if (aPixelTypeID != lTarget || (!lGrey && aFilter != nullptr)) {
     const TbPixelConverter& lConverter = TbPixelTypeFactory::GetConverter(aPixelTypeID, lTarget);
-    const ULONG lOutSize = TbPixelTypeFactory::GetPixelType(lTarget).GetBufferSizeFor(aSizeX, aSizeY);
-    if (lOutSize == 0xFFFFFFFFu) return TB_RESULT_INVALID_ARGUMENT;
-    lConverted.reset(new (std::nothrow) UCHAR[lOutSize]);
-    if (!lConverted) return TB_RESULT_NOT_ENOUGH_MEMORY;
-    const ULONG lResult = lConverter.Convert(aFilter, aData, aSize, lConverted.get(), lOutSize,
-                                             aSizeX, aSizeY, aFlags, 0);
-    if (lResult != TB_RESULT_OK) return lResult;
-    lPixels = lConverted.get();
-  }
-
-  std::vector<UCHAR> lRows;
-  lRows.reserve(static_cast<size_t>(lImageBytes));
-  const ULONG lInStride = aSizeX * (lGrey ? 1 : 4);
-  for (ULONG lRow = aSizeY; lRow-- > 0;) {
-    const UCHAR* lLine = lPixels + static_cast<size_t>(lRow) * lInStride;
-    if (lGrey) {
-      lRows.insert(lRows.end(), lLine, lLine + aSizeX);
+    ULONG lResult = TB_RESULT_OK;
+    if (lPadding % lBytesPerPixel == 0) {
+      const ULONG lStridePixels = static_cast<ULONG>(lStride / lBytesPerPixel);
+      lResult = lConverter.Convert(aFilter, aData, aSizeX, aSizeY, lRows.get(), lStridePixels, aSizeY, aSizeX, aSizeY, aFlags, 0);
+      lInPlace = true;
     } else {
-      for (ULONG lX = 0; lX < aSizeX; ++lX) {
-        lRows.insert(lRows.end(), lLine + 4 * lX, lLine + 4 * lX + 3);  // blue, green, red
-      }
+      const ULONG lOutSize = TbPixelTypeFactory::GetPixelType(lTarget).GetBufferSizeFor(aSizeX, aSizeY);
+      if (lOutSize == 0xFFFFFFFFu) return TB_RESULT_INVALID_ARGUMENT;
+      lConverted.reset(new (std::nothrow) UCHAR[lOutSize]);
+      if (!lConverted) return TB_RESULT_NOT_ENOUGH_MEMORY;
+      lResult = lConverter.Convert(aFilter, aData, aSize, lConverted.get(), lOutSize, aSizeX, aSizeY, aFlags, 0);
+      lPixels = lConverted.get();
     }
-    lRows.resize(lRows.size() + static_cast<size_t>(lRowBytes - ULONGLONG{aSizeX} * lBytesPerPixel));
+    if (lResult != TB_RESULT_OK) return lResult;
+  }
+  if (lInPlace) {
+    std::vector<UCHAR> lSwap(lLineBytes);
+    for (ULONG lTop = 0, lBottom = aSizeY - 1; lTop < lBottom; ++lTop, --lBottom) {
+      std::memcpy(lSwap.data(), lRow(lTop), lLineBytes);
+      std::memcpy(lRow(lTop), lRow(lBottom), lLineBytes);
+      std::memcpy(lRow(lBottom), lSwap.data(), lLineBytes);
+    }
+  } else {
+    for (ULONG lY = 0; lY < aSizeY; ++lY) {
+      std::memcpy(lRow(aSizeY - 1 - lY), lPixels + static_cast<size_t>(lY) * lLineBytes, lLineBytes);
+    }
+  }
+  if (lPadding != 0) {
+    for (ULONG lY = 0; lY < aSizeY; ++lY) std::memset(lRow(lY) + lLineBytes, 0, lPadding);
   }
   const std::vector<UCHAR> lHeaders =
       BitmapHeaders(aSizeX, aSizeY, lGrey ? 8 : 24, lGrey ? 256 : 0, static_cast<ULONG>(lImageBytes));
-  return WriteFile(aFileName, {{lHeaders.data(), lHeaders.size()}, {lRows.data(), lRows.size()}});
+  return WriteFile(aFileName, {{lHeaders.data(), lHeaders.size()}, {lRows.get(), static_cast<size_t>(lImageBytes)}});
 }

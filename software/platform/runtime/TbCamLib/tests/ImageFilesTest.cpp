@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +12,8 @@
 
 #include "TbImageBuffer.h"
 #include "TbPixelConverter.h"
+#include "TbPixelConverter.h"
+#include "TbPixelTypeFactory.h"
 #include "TbPixelTypeID.h"
 #include "TbRGBFilter.h"
 #include "TbResultCodes.h"
@@ -140,6 +144,54 @@ TEST_F(ImageFilesTest, ColourPassesTheFilter) {
   EXPECT_EQ(lFile[28], 24);
   EXPECT_EQ(std::vector<UCHAR>(lFile.begin() + 54, lFile.end()),
             (std::vector<UCHAR>{10, 20, 0, 40, 50, 0, 0, 0}));
+}
+
+// A colour bitmap's rows are the image's 32-bit conversion without its fourth byte, bottom row
+// first, each padded with zeros to four bytes, for every padding and every kind of source.
+TEST_F(ImageFilesTest, ColourBitmapRowsAreTheConvertedRowsBottomUpAndPadded) {
+  struct Case {
+    const char* mName;
+    LONGLONG mType;
+    ULONG mBytesPerPixel;
+    ULONG mWidth, mHeight;
+  };
+  const Case kCases[] = {
+      {"24-bit, no padding", ID::RGB_24, 3, 4, 3},
+      {"24-bit, three bytes of padding", ID::RGB_24, 3, 1, 2},
+      {"32-bit, two bytes of padding", ID::RGB_32, 4, 2, 3},
+      {"mosaic, one byte of padding", ID::BAYER_RGGB_8, 1, 5, 4},
+      {"mosaic 1023 x 3, three bytes of padding", ID::BAYER_GRBG_8, 1, 1023, 3},
+      {"mosaic, no padding", ID::BAYER_GRBG_8, 1, 8, 5},
+      {"32-bit, one row", ID::RGB_32, 4, 4, 1},
+  };
+  for (const Case& lCase : kCases) {
+    SCOPED_TRACE(lCase.mName);
+    std::vector<UCHAR> lImage(static_cast<size_t>(lCase.mWidth) * lCase.mHeight * lCase.mBytesPerPixel);
+    for (size_t lAt = 0; lAt < lImage.size(); ++lAt) lImage[lAt] = static_cast<UCHAR>(lAt * 37 + lAt / 7);
+    std::vector<UCHAR> lColour(static_cast<size_t>(lCase.mWidth) * lCase.mHeight * 4);
+    ASSERT_EQ(TbPixelTypeFactory::GetConverter(lCase.mType, ID::RGB_32)
+                  .Convert(nullptr, lImage.data(), static_cast<ULONG>(lImage.size()), lColour.data(),
+                           static_cast<ULONG>(lColour.size()), lCase.mWidth, lCase.mHeight, 0, 0),
+              0u);
+    const size_t lRowBytes = (lCase.mWidth * 3 + 3) / 4 * 4;
+    std::vector<UCHAR> lExpected;
+    for (ULONG lRow = lCase.mHeight; lRow-- > 0;) {
+      for (ULONG lX = 0; lX < lCase.mWidth; ++lX) {
+        const UCHAR* lPixel = &lColour[(static_cast<size_t>(lRow) * lCase.mWidth + lX) * 4];
+        lExpected.insert(lExpected.end(), lPixel, lPixel + 3);
+      }
+      lExpected.resize(lExpected.size() + lRowBytes - lCase.mWidth * 3, 0);
+    }
+    const std::string lPath = PathOf("colour.bmp");
+    ASSERT_EQ(TbImageBuffer::SaveBitmap(lPath.c_str(), lImage.data(), static_cast<ULONG>(lImage.size()), lCase.mWidth,
+                                        lCase.mHeight, lCase.mType, 0, nullptr),
+              0u);
+    const std::vector<UCHAR> lFile = Read(lPath);
+    ASSERT_EQ(lFile.size(), 54u + lExpected.size());
+    EXPECT_EQ(lFile[28], 24);
+    EXPECT_EQ(U32(lFile, 34), lExpected.size()) << "image size";
+    EXPECT_TRUE(std::equal(lExpected.begin(), lExpected.end(), lFile.begin() + 54));
+  }
 }
 
 TEST_F(ImageFilesTest, BitmapRefusals) {

@@ -1,5 +1,6 @@
 #include "TbUdpDataChannel.h"
 
+#include <chrono>
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <linux/if_ether.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,8 @@ constexpr int kReceiveBuffer = 32 * 1024 * 1024;
 // The receiver's deadlines read a clock of about this resolution: waking more often finds
 // nothing more, and at low rates the wake-ups would cost more than the packets.
 constexpr int kTimeoutCheckMs = 4;
+// How long packets that found every receive completed wait in the ring for the next receive.
+constexpr int kHoldForReceiveMs = 2;
 constexpr ULONG kMaximumPendingResends = 4096;
 
 std::atomic<bool> sRingAllowed{true};
@@ -177,6 +181,7 @@ ULONG TbUdpDataChannel::Receive(void* aBuffer, ULONG aSize, TbSharedMemory& aSta
   const ULONG lResult = mReceiver.PushRequest(
       reinterpret_cast<DriverSharedMemory*>(aStatus.GetInternal()), static_cast<UCHAR*>(aBuffer),
       aSize, &lPending, lSetting);
+  mPushed.notify_one();  // a receive thread holding packets for it
   if (lResult == TB_RESULT_INVALID_ARGUMENT) {
     return aError.SetErrorInfo("Invalid receive buffer", lResult, __FILE__, __LINE__, 0);
   }
@@ -346,16 +351,34 @@ void TbUdpDataChannel::RunRing() {
   for (;;) {
     const TbPacketRing::Wait lWait = mRing.WaitReady(mWake, kTimeoutCheckMs);
     if (lWait == TbPacketRing::Wait::Woken || lWait == TbPacketRing::Wait::Failed) return;
-    const Section lSection(*this);
-    if (lWait == TbPacketRing::Wait::Ready) {
-      // The filter took only this channel's stream from the device.
-      mRing.Drain([this](const std::uint8_t* aFrame, std::size_t aLength) {
-        ULONG lLength = 0;
-        const UCHAR* lPayload = TbUdpFramePayload(aFrame, aLength, &lLength);
-        if (lPayload != nullptr) Deliver(lPayload, lLength);
-      });
+    bool lHeld = false;
+    {
+      const Section lSection(*this);
+      if (lWait == TbPacketRing::Wait::Ready) {
+        // The filter took only this channel's stream from the device. A block can hold more
+        // frames than there are receives (small frames, several a retire time): once every
+        // receive completed in this pass, the next packet waits in the ring for the caller to
+        // queue the next receive, instead of being dropped for want of one.
+        mRing.Drain([this, &lHeld](const std::uint8_t* aFrame, std::size_t aLength) {
+          ULONG lLength = 0;
+          const UCHAR* lPayload = TbUdpFramePayload(aFrame, aLength, &lLength);
+          if (lPayload == nullptr) return true;
+          if (mCompletedCount > 0 && !mReceiver.IsRequestPending()) {
+            lHeld = true;
+            return false;
+          }
+          Deliver(lPayload, lLength);
+          return true;
+        });
+      }
+      Tick();
     }
-    Tick();
+    // The results are signalled: wait a little for a receive (a caller that stopped asking gets
+    // its packets dropped after that, as before).
+    if (lHeld) {
+      std::unique_lock<std::mutex> lHold(mLock);
+      mPushed.wait_for(lHold, std::chrono::milliseconds(kHoldForReceiveMs), [this] { return mReceiver.IsRequestPending(); });
+    }
   }
 }
 

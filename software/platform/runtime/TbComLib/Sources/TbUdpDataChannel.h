@@ -6,7 +6,10 @@
 // The receive thread reads the stream in one of two ways. When the process may open a packet
 // socket, from a mapped receive ring (TPACKET_V3) whose filter lets only the device's stream
 // of this channel in: a wake-up brings a block of packets and no system call per packet; the
-// UDP socket then stays bound for the port and the requests, and drops what reaches it.
+// UDP socket then stays bound for the port and the requests, and drops what reaches it. A
+// block may hold more small frames than there are receives queued: once a pass has completed
+// every receive, the next packet stays in the ring until the caller queues a receive (2 ms at
+// most), so that a stream of small frames is not cut to the receives one block can meet.
 // Otherwise from the socket, in batches, until it is empty before it waits again; its buffer
 // is taken beyond the system's maximum when permitted, and a receive whose image needs more
 // buffer than was obtained is warned about once, naming the sysctl. Either way the receiver's
@@ -21,6 +24,7 @@
 // the first packet of such a block, or a request that timed out, ends the dropping.
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -117,6 +121,7 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
   bool mBufferWarned = false;
   std::thread mThread;
   std::mutex mLock;  // the receiver, the transmit buffer and the completed results (taken by a Section)
+  std::condition_variable mPushed;  // a receive was queued (the ring path waits for one)
   DataReceiver mReceiver;
   // Resend requests waiting for the end of the batch of packets that caused them.
   static constexpr ULONG REQUEST_BATCH = 64;

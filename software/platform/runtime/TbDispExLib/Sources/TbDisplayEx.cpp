@@ -26,17 +26,36 @@ std::atomic<int> gCurrentDisplay{0};
 CRect CurrentDisplayRect() { return TbUi::Backend().GetScreenRect(gCurrentDisplay.load()); }
 
 // Reads the oldest queued image of aBuffer and makes its picture, and the picture made to fit
-// aSub's window when the image is larger.
+// aSub's window when the image is larger. A stream's frame is replaced within a frame period, so
+// unless aKeepWhole it may be made at the fitted size alone, converting only the pixels shown; a
+// frame shown on its own stays whole, for a window made larger later.
 ULONG TakeFrame(TbImageBuffer& aBuffer, ULONG aReadFlags, const TbRGBFilter* aFilter, ULONG aFlags, ULONG aRGBMode,
-                TbSubDisplay& aSub, TbPendingFrame& aFrame) {
+                bool aKeepWhole, TbSubDisplay& aSub, TbPendingFrame& aFrame) {
   const UCHAR* lData = nullptr;
   ULONG lSize = 0;
   ULONG lResult = aBuffer.LockForRead(&lData, &lSize, aReadFlags);
   if (lResult != TB_RESULT_OK) return lResult;
   aFrame.mImageID = aBuffer.GetReadImageID();
   aFrame.mTimestamp = aBuffer.GetReadTimestamp();
-  lResult = TbMakeDisplayPicture(lData, lSize, aBuffer.GetSizeX(), aBuffer.GetSizeY(), aBuffer.GetFormat().GetTypeID(),
-                                 aFilter, aFlags & ~TbDisplayEx::FLAG_WAIT, aRGBMode, aFrame.mPicture, &aSub.mPictures);
+  const LONGLONG lType = aBuffer.GetFormat().GetTypeID();
+  const ULONG lFlags = aFlags & ~TbDisplayEx::FLAG_WAIT;
+  const int lImageWidth = static_cast<int>(aBuffer.GetSizeX());
+  const int lImageHeight = static_cast<int>(aBuffer.GetSizeY());
+  if (!aKeepWhole && TbCanShrinkBeforeConverting(lType, aFilter, lFlags) && lImageWidth > 0 && lImageHeight > 0) {
+    const CRect lFit = TbFitPicture(CSize(aSub.mWindowWidth.load(), aSub.mWindowHeight.load()), lImageWidth, lImageHeight);
+    if (!lFit.IsRectEmpty() && lFit.Width() < lImageWidth && lFit.Height() <= lImageHeight) {
+      std::shared_ptr<TbWindowImage> lFitted = aSub.mFittedPictures.Take(lFit.Width(), lFit.Height());
+      lResult = TbMakeShrunkPicture(lData, lSize, aBuffer.GetSizeX(), aBuffer.GetSizeY(), lType, aRGBMode, lFit.Width(),
+                                    lFit.Height(), *lFitted);
+      aBuffer.SignalReadEnd();
+      if (lResult != TB_RESULT_OK) return lResult;
+      aFrame.mPicture = lFitted;
+      aFrame.mFitted = std::move(lFitted);
+      return TB_RESULT_OK;
+    }
+  }
+  lResult = TbMakeDisplayPicture(lData, lSize, aBuffer.GetSizeX(), aBuffer.GetSizeY(), lType, aFilter, lFlags, aRGBMode,
+                                 aFrame.mPicture, &aSub.mPictures);
   aBuffer.SignalReadEnd();
   if (lResult != TB_RESULT_OK) return lResult;
   const TbWindowImage& lPicture = *aFrame.mPicture;
@@ -288,7 +307,7 @@ ULONG TbDisplayEx::Display(TbImageBuffer& aBuffer, ULONG aIndex, ULONG aFlags) {
     lFlags = lSub.mFlags | aFlags;
   }
   TbPendingFrame lFrame;
-  ULONG lResult = TakeFrame(aBuffer, TbImageBuffer::FLAG_NO_WAIT, lFilter, lFlags, lState.mRGBMode, lSub, lFrame);
+  ULONG lResult = TakeFrame(aBuffer, TbImageBuffer::FLAG_NO_WAIT, lFilter, lFlags, lState.mRGBMode, true, lSub, lFrame);
   if (lResult != TB_RESULT_OK) return SetErrorInfo("Could not display the image", lResult, __FILE__, __LINE__, 0);
   ULONG lTarget = lSub.mDrawn + 1;
   lState.Deliver(aIndex, std::move(lFrame));
@@ -327,7 +346,7 @@ ULONG TbDisplayEx::StartDisplaying(TbImageBuffer& aBuffer, ULONG aIndex, ULONG a
         lFlags = lSub.mFlags;
       }
       TbPendingFrame lFrame;
-      ULONG lResult = TakeFrame(aBuffer, 0, lFilter, lFlags, lShared->mRGBMode, lSub, lFrame);
+      ULONG lResult = TakeFrame(aBuffer, 0, lFilter, lFlags, lShared->mRGBMode, false, lSub, lFrame);
       if (lSub.mStop) break;
       if (lResult == TB_RESULT_OK) {
         lShared->Deliver(aIndex, std::move(lFrame));

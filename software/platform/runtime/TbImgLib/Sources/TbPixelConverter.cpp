@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "TbMosaicRows.h"
 #include "TbPixelFormat.h"
 #include "TbPixelRows.h"
 #include "TbPixelTypeID.h"
@@ -49,6 +50,15 @@ TbBayerLayout LayoutFromFlags(ULONG aFlags) {
   if ((aFlags & TbPixelConverter::FLAG_BAYER_RGGB) != 0) return TbBayerLayout::RGGB;
   if ((aFlags & TbPixelConverter::FLAG_BAYER_BGGR) != 0) return TbBayerLayout::BGGR;
   return TbBayerLayout::None;
+}
+
+// The tile of a mosaic layout for TbMosaicRows: the colour at [row & 1][column & 1].
+void TileOf(TbBayerLayout aLayout, BYTE (&aTile)[2][2]) {
+  static const BYTE kTiles[4][2][2] = {{{1, 0}, {2, 1}}, {{1, 2}, {0, 1}}, {{0, 1}, {1, 2}}, {{2, 1}, {1, 0}}};
+  const BYTE (&lTile)[2][2] = kTiles[static_cast<int>(aLayout) - static_cast<int>(TbBayerLayout::GRBG)];
+  for (int lRow = 0; lRow < 2; ++lRow) {
+    for (int lColumn = 0; lColumn < 2; ++lColumn) aTile[lRow][lColumn] = lTile[lRow][lColumn];
+  }
 }
 
 ULONG Saturated(ULONGLONG aValue) {
@@ -175,6 +185,31 @@ ULONG TbPixelConverter::Convert(const TbRGBFilter* aFilter, const void* aIn, ULO
   const TbBayerLayout lFlagged = LayoutFromFlags(aFlags);
   if (lMosaic != TbBayerLayout::None && lFlagged != TbBayerLayout::None) lMosaic = lFlagged;
   if (lMosaic == TbBayerLayout::None && (aFlags & FLAG_BAYER_INTERPOLATE) != 0) lMosaic = lFlagged;
+
+  // Plain 8-bit mosaics without a filter, whole lines to 24 or 32 bits: a row at a time in bytes.
+  if (lMosaic != TbBayerLayout::None && lSource.mLayout == TbPixelLayout::Samples && lSource.mSampleBits == 8 &&
+      lSource.mByteSize == 1 && !lSource.mPacked && !lSource.mInterlaced && lSource.mTaps == 0 && aFilter == nullptr &&
+      aSizeX == aInSizeX && (lTarget == TbTargetKind::Bgr24 || lTarget == TbTargetKind::Bgrx32)) {
+    BYTE lTile[2][2];
+    TileOf(lMosaic, lTile);
+    TbMosaicRows lRows(lTile, static_cast<const BYTE*>(aIn), static_cast<int>(aInSizeX), static_cast<int>(aInSizeY));
+    std::vector<BYTE> lRow(lTarget == TbTargetKind::Bgrx32 ? 3 * static_cast<size_t>(aSizeX) : 0);
+    for (ULONG lY = 0; lY < aSizeY; ++lY) {
+      BYTE* lOutLinePtr = lOut + lOutLine * lY;
+      if (lTarget == TbTargetKind::Bgr24) {
+        lRows.Row(static_cast<int>(lY), lOutLinePtr);
+        continue;
+      }
+      lRows.Row(static_cast<int>(lY), lRow.data());
+      for (ULONG lX = 0; lX < aSizeX; ++lX) {
+        lOutLinePtr[4 * lX] = lRow[3 * lX];
+        lOutLinePtr[4 * lX + 1] = lRow[3 * lX + 1];
+        lOutLinePtr[4 * lX + 2] = lRow[3 * lX + 2];
+        lOutLinePtr[4 * lX + 3] = 0xFF;
+      }
+    }
+    return TB_RESULT_OK;
+  }
 
   std::vector<USHORT> lRgb(3 * static_cast<size_t>(aSizeX));
   for (ULONG lY = 0; lY < aSizeY; ++lY) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "TbPixelConverter.h"
@@ -134,6 +135,38 @@ TEST(PixelConverterTest, BayerTileToBGR32) {
       Pixels(Convert(0x20010, 0x20003, kTile, 4, 4, TbPixelConverter::FLAG_BAYER_RGGB));
   EXPECT_EQ(lRggb[0], (Rgb{10, 35, 60}));
   EXPECT_EQ(Pixels(Convert(0x20013, 0x20003, kTile, 4, 4)), lRggb);
+}
+
+// 8-bit mosaics, converted a row at a time in bytes, give what the same samples at 12 bits give
+// through the general path, for every layout, both colour targets and the edge-case sizes.
+TEST(PixelConverterTest, EightBitMosaicsMatchDeeperOnesAtEverySize) {
+  struct Case {
+    ULONG mWidth, mHeight;
+    ULONG mFlags;
+  };
+  const Case lCases[] = {
+      {1, 1, 0},
+      {2, 2, TbPixelConverter::FLAG_BAYER_GBRG},
+      {3, 5, TbPixelConverter::FLAG_BAYER_RGGB},
+      {64, 3, TbPixelConverter::FLAG_BAYER_BGGR},
+      {333, 17, 0},
+      {1024, 4, TbPixelConverter::FLAG_BAYER_GRBG},
+  };
+  for (const Case& lCase : lCases) {
+    for (const LONGLONG lTarget : {LONGLONG{0x20003}, LONGLONG{0x20002}}) {  // 32 and 24 bits
+      SCOPED_TRACE(std::to_string(lCase.mWidth) + "x" + std::to_string(lCase.mHeight) + " flags " +
+                   std::to_string(lCase.mFlags) + " target " + std::to_string(lTarget));
+      Bytes lImage(static_cast<size_t>(lCase.mWidth) * lCase.mHeight);
+      for (size_t lAt = 0; lAt < lImage.size(); ++lAt) lImage[lAt] = static_cast<BYTE>(lAt * 89 + lAt / 13);
+      Bytes lDeep;
+      for (const BYTE lValue : lImage) {
+        const Bytes lWord = Words({lValue << 4});
+        lDeep.insert(lDeep.end(), lWord.begin(), lWord.end());
+      }
+      EXPECT_EQ(Convert(0x20010, lTarget, lImage, lCase.mWidth, lCase.mHeight, lCase.mFlags),
+                Convert(0x20012, lTarget, lDeep, lCase.mWidth, lCase.mHeight, lCase.mFlags));
+    }
+  }
 }
 
 TEST(PixelConverterTest, YuvKnownValues) {
