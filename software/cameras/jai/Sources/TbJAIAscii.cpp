@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "TbAnswerReader.h"
 #include "TbDevice.h"
 #include "TbResultCodes.h"
 #include "Win32Clock.h"
@@ -23,28 +24,15 @@ constexpr DWORD POLL_MS = 10;
 constexpr DWORD BYTE_GAP_MS = 1;
 constexpr DWORD ANSWER_SETTLE_MS = 10;
 
-// Reads one answer line into aAnswer (at most aCapacity - 1 bytes, terminated): a UART hands
-// out what has arrived, so an answer cut by a read is read on until its line end, until
-// aDeadline. 0 with what came (nothing when the camera stayed silent), another code from the
-// device (nothing recorded).
+// Reads one answer line into aAnswer (at most aCapacity - 1 bytes, terminated), read on until
+// its line end or aDeadline. 0 with what came (nothing when the camera stayed silent), another
+// code from the device (nothing recorded).
 ULONG ReadLine(TbDevice& aDevice, char* aAnswer, UINT aCapacity, UINT& aLength, tbplatform::Nanoseconds aDeadline) {
-  aLength = 0;
-  aAnswer[0] = '\0';
-  while (aLength + 1 < aCapacity && std::strstr(aAnswer, "\r\n") == nullptr) {
-    UINT lSize = aCapacity - 1 - aLength;
-    const ULONG lResult = aDevice.ReceiveAnswer(PORT, aAnswer + aLength, &lSize, 0, 0);
-    if (lResult != TB_RESULT_OK && lResult != TB_RESULT_TIMEOUT) {
-      aAnswer[aLength] = '\0';
-      return lResult;
-    }
-    if (lResult != TB_RESULT_OK || lSize > aCapacity - 1 - aLength) lSize = 0;
-    aLength += lSize;
-    aAnswer[aLength] = '\0';
-    if (lSize != 0) continue;
-    if (tbplatform::Clock::Now() >= aDeadline) break;
-    Sleep(POLL_MS);
-  }
-  return TB_RESULT_OK;
+  const tbcamlib::AnswerResult lAnswer = tbcamlib::ReadAnswer(aDevice, PORT, reinterpret_cast<UCHAR*>(aAnswer),
+                                                              aCapacity - 1, tbcamlib::TerminatedBy("\r\n"), aDeadline);
+  aLength = lAnswer.mSize;
+  aAnswer[aLength] = '\0';
+  return lAnswer.mEnd == tbcamlib::AnswerEnd::DeviceFailed ? lAnswer.mDeviceCode : TB_RESULT_OK;
 }
 
 // A decimal number at aText[aAt...] (blanks before it, a sign, anything after it); false for

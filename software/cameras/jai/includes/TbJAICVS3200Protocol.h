@@ -87,7 +87,7 @@ class TbJAICVS3200Protocol {
  private:
   // ENQ, its ACK, the frame, its ACK, the reply frame into aCommand, and the closing ACK.
   ULONG Exchange(TbJAICVS3200Command& aCommand) const;
-  // Reads exactly aSize bytes: empty reads are retried, 25 ms apart, up to ten of them.
+  // Reads exactly aSize bytes, joined over reads within the answer time.
   ULONG ReceiveExactly(UCHAR* aBuffer, UINT aSize) const;
   ULONG ReceiveAck() const;
   ULONG SendByte(UCHAR aByte) const;
