@@ -88,6 +88,7 @@ TbPulnixTM6710::TbPulnixTM6710(TbGrabber* aGrabber, const TbCameraLimits& aLimit
   }
   GetGrabber().GetDevice().ConfigPort(tbpulnix::PORT, tbpulnix::PORT_SETTINGS);
   if (ReadCamera() != TB_RESULT_OK) return;
+  mCameraMatches = true;
   ClearErrorInfo();
 }
 
@@ -272,9 +273,11 @@ ULONG TbPulnixTM6710::GetAsyncSyncOut(bool& aValue) const {
 
 // A full update (aFlag true) sends every setting again through its setter. Each command stands
 // on its own, so one the camera refuses does not keep the others from it; the first failure is
-// returned.
+// returned. Every setter sends at once, so a partial update has nothing to send, unless the
+// camera's configuration could not be read: then the camera may hold anything, and the update
+// is a full one.
 ULONG TbPulnixTM6710::LocalUpdate(bool aFlag) const {
-  if (GetGrabber().IsMulticastSlave() || !aFlag) return TB_RESULT_OK;
+  if (GetGrabber().IsMulticastSlave() || (!aFlag && mCameraMatches)) return TB_RESULT_OK;
   auto& lSelf = const_cast<TbPulnixTM6710&>(*this);
   ULONG lFirst = TB_RESULT_OK;
   TbErrorInfo lFirstError;
@@ -293,7 +296,9 @@ ULONG TbPulnixTM6710::LocalUpdate(bool aFlag) const {
   lNote(lSelf.SetHalfClock(mHalfClock));
   lNote(lSelf.SetScanMode(mScanMode));
   lNote(lSelf.SetAsyncSyncOut(mAsyncSyncOut));
-  return lFirst == TB_RESULT_OK ? TB_RESULT_OK : SetErrorInfo(lFirstError);
+  if (lFirst != TB_RESULT_OK) return SetErrorInfo(lFirstError);
+  mCameraMatches = true;
+  return TB_RESULT_OK;
 }
 
 ULONG TbPulnixTM6710::InternalUpdate(bool aFlag) const {

@@ -71,6 +71,9 @@ class TbPulnixTM6710 : public TbCameraLink {
   bool mHalfClock;
   ScanMode mScanMode;
   bool mAsyncSyncOut;
+  // Whether the camera holds what this object holds: its configuration was read, or a full
+  // update went through. Until then every update is a full one.
+  mutable bool mCameraMatches = false;
 };
 
 // The TM-6710CL's limits: 640 x 480, two taps, three gain channels, one grey pixel type.

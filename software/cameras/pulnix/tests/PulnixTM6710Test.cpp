@@ -198,6 +198,23 @@ TEST_F(PulnixTM6710Test, UpdateSendsEverySettingOnlyWhenAsked) {
   EXPECT_EQ(ErrorText(lCamera), "Could not send settings to camera");
 }
 
+// A camera whose configuration could not be read may hold anything: its next update is a full
+// one, so a camera still silent fails it and one that answers again gets every setting.
+TEST_F(PulnixTM6710Test, UpdateAfterAFailedReadSendsEverything) {
+  mPeer.AddFault(VidletSerialFault::On("").NoAnswer());
+  TbPulnixTM6710 lCamera(&mGrabber, mLimits);
+  ASSERT_NE(lCamera.GetErrorInfo(nullptr), 0u);
+  EXPECT_NE(lCamera.UpdateToCamera(false), 0u);
+  EXPECT_EQ(ErrorText(lCamera), "Could not send settings to camera");
+  mPeer.ClearFaults();
+  mPeer.ClearReceived();
+  ASSERT_EQ(lCamera.UpdateToCamera(false), 0u) << ErrorText(lCamera);
+  EXPECT_EQ(mPeer.GetCommands().size(), 10u);
+  mPeer.ClearReceived();
+  EXPECT_EQ(lCamera.UpdateToCamera(false), 0u);
+  EXPECT_TRUE(mPeer.GetReceived().empty());
+}
+
 // A grabber narrower than the doubled window: the base update fails.
 class TbNarrowGrabber : public TbGrabber {
  public:
