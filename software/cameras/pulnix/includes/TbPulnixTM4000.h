@@ -62,7 +62,7 @@ class TbPulnixTM4000 : public TbCameraLink {
 
   ULONG OnApply(void* aPropertyPage) override;
 
-  const TbString& GetName() const { return mName; }
+  const TbString& GetName() const override { return mName; }
   bool IsSingleTap() const { return GetLimits().mMaxTapQuantity == 1; }
 
  protected:
