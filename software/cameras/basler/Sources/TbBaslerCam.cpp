@@ -96,6 +96,7 @@ ULONG TbBaslerCam::SendFrame(const Header& aHeader, const Footer& aFooter, const
   assert(aHeader.mReadFlag || (aData != nullptr && aDataSize > 0));
   assert(VerifyCommand(aHeader, aFooter, aData, aDataSize) == TB_RESULT_OK);
   if (!mPortConnected) return RESULT_PORT_NOT_CONFIGURED;
+  if (mSilence.IsSilent()) return TB_RESULT_TIMEOUT;
   mDevice.ResetAnswerQueue(PORT);
   const std::vector<UCHAR> lFrame = BuildFrame(aHeader, aFooter, aData);
   ULONG lResult = mDevice.SendCommand(PORT, lFrame.data(), static_cast<UINT>(lFrame.size()), 0);
@@ -124,6 +125,7 @@ ULONG TbBaslerCam::ReceiveFrame(Header& aHeader, Footer& aFooter, UCHAR* aData, 
 ULONG TbBaslerCam::Receive(UCHAR* aBuffer, UINT aCount, UINT& aHave, LONGLONG aDeadline) const {
   const tbcamlib::AnswerResult lAnswer =
       tbcamlib::ReadAnswer(mDevice, PORT, aBuffer, aCount, tbcamlib::CountOf(aCount), aDeadline);
+  mSilence.Note(lAnswer);
   aHave = lAnswer.mSize;
   if (lAnswer.mEnd == tbcamlib::AnswerEnd::DeviceFailed) return lAnswer.mDeviceCode;
   return lAnswer.IsWhole() ? TB_RESULT_OK : TB_RESULT_TIMEOUT;

@@ -318,4 +318,18 @@ TEST_F(BaslerA102KTest, SilentCameraLeavesTheDefaults) {
   EXPECT_EQ(lGains, 2u);
 }
 
+// A camera that answers nothing: the constructor's reading stops after the first unanswered
+// read instead of asking for every register.
+TEST_F(BaslerA202KTest, SilentCameraIsAskedOnce) {
+  mCamera.AddFault(tbhardware::VidletSerialFault::On(VidletBytes{}).NoAnswer());
+  mCamera.ClearReceived();
+  TbBaslerA202K lCamera = Make();
+  EXPECT_EQ(mCamera.GetFrames().size(), 1u);
+  mCamera.ClearFaults();
+  mCamera.ClearReceived();
+  mDevice.SetConnected(false);
+  EXPECT_EQ(lCamera.UpdateToCamera(false), 0u) << ErrorText(lCamera);
+  EXPECT_GT(mCamera.GetFrames().size(), 1u);
+}
+
 }  // namespace

@@ -131,6 +131,7 @@ TbJAICVS3200::~TbJAICVS3200() { delete mProtocol; }
 // Each answer is taken only when it lies in its setting's set: a value the camera may report
 // but the setters refuse would be saved and then refused on loading.
 void TbJAICVS3200::ReadCamera() {
+  const tbcamlib::TbCameraSilence::Sequence lSequence(mProtocol->Silence());
   ULONG lValue = 0;
   if (mProtocol->ReadShutterSpeed(lValue) == TB_RESULT_OK && lValue <= MAX_SHUTTER_SPEED) {
     mShutterSpeed = static_cast<ShutterSpeed>(lValue);

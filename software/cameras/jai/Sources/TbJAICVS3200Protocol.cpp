@@ -76,6 +76,7 @@ ULONG TbJAICVS3200Protocol::SendByte(UCHAR aByte) const { return mDevice->SendCo
 ULONG TbJAICVS3200Protocol::ReceiveExactly(UCHAR* aBuffer, UINT aSize) const {
   const tbcamlib::AnswerResult lAnswer =
       tbcamlib::ReadAnswerWithin(*mDevice, PORT, aBuffer, aSize, tbcamlib::CountOf(aSize), ANSWER_WAIT_MS);
+  mSilence.Note(lAnswer);
   if (lAnswer.mEnd == tbcamlib::AnswerEnd::DeviceFailed) return lAnswer.mDeviceCode;
   return lAnswer.IsWhole() ? TB_RESULT_OK : TB_RESULT_TIMEOUT;
 }
@@ -88,6 +89,7 @@ ULONG TbJAICVS3200Protocol::ReceiveAck() const {
 }
 
 ULONG TbJAICVS3200Protocol::Exchange(TbJAICVS3200Command& aCommand) const {
+  if (mSilence.IsSilent()) return TB_RESULT_TIMEOUT;
   ULONG lResult = SendByte(ENQ);
   if (lResult == TB_RESULT_OK) lResult = ReceiveAck();
   if (lResult == TB_RESULT_OK) lResult = mDevice->SendCommand(PORT, aCommand.mData, TbJAICVS3200Command::SIZE, 0);

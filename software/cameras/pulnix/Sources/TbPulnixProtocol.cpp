@@ -53,6 +53,7 @@ ULONG TbPulnixProtocol::QueryBank(UCHAR& aBank) const {
 ULONG TbPulnixProtocol::WriteRegister(UCHAR aRegister, UCHAR aValue) {
   if (!mPortConnected) return TB_RESULT_NOT_CONNECTED;
   if (mRegisterCache[mBank][aRegister] == aValue) return TB_RESULT_OK;
+  if (mSilence.IsSilent()) return TB_RESULT_TIMEOUT;
   const UCHAR lBytes[3] = {static_cast<UCHAR>(aRegister | WRITE_FLAG), aValue, static_cast<UCHAR>(BANK_BYTE | mBank)};
   const ULONG lSent = Send(lBytes, 3);
   Sleep(SETTLE_MS);
@@ -67,6 +68,7 @@ ULONG TbPulnixProtocol::WriteRegister(UCHAR aRegister, UCHAR aValue) {
 
 ULONG TbPulnixProtocol::ReadRegister(UCHAR aRegister, UCHAR& aValue) {
   if (!mPortConnected) return TB_RESULT_NOT_CONNECTED;
+  if (mSilence.IsSilent()) return TB_RESULT_TIMEOUT;
   const UCHAR lBytes[2] = {aRegister, static_cast<UCHAR>(BANK_BYTE | mBank)};
   const ULONG lSent = Send(lBytes, 2);
   if (lSent != TB_RESULT_OK) return lSent;
@@ -75,6 +77,7 @@ ULONG TbPulnixProtocol::ReadRegister(UCHAR aRegister, UCHAR& aValue) {
   UCHAR lValue = 0;
   const tbcamlib::AnswerResult lAnswer =
       tbcamlib::ReadAnswer(mDevice, tbpulnix::PORT, &lValue, 1, tbcamlib::CountOf(1), tbplatform::Clock::Now());
+  mSilence.Note(lAnswer);
   const ULONG lResult = lAnswer.mEnd == tbcamlib::AnswerEnd::DeviceFailed ? lAnswer.mDeviceCode
                         : lAnswer.IsWhole()                              ? TB_RESULT_OK
                                                                          : TB_RESULT_TIMEOUT;

@@ -132,6 +132,7 @@ ULONG TbPulnixTM6710::ExecuteCommand(const char* aCommand, UINT aSize, const cha
     return SetErrorInfo("Invalid camera command", TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
   }
   TbDevice& lDevice = GetGrabber().GetDevice();
+  if (mSilence.IsSilent()) return tbcamlib::CopyDeviceError(*this, lDevice, TB_RESULT_TIMEOUT);
   if (lDevice.ResetAnswerQueue(tbpulnix::PORT) != TB_RESULT_OK) return SetErrorInfo(lDevice);
   Sleep(SETTLE_MS);
   if (lDevice.SendCommand(tbpulnix::PORT, aCommand, aSize, 0) != TB_RESULT_OK) return SetErrorInfo(lDevice);
@@ -139,6 +140,7 @@ ULONG TbPulnixTM6710::ExecuteCommand(const char* aCommand, UINT aSize, const cha
   UINT lReceived = 0;
   Sleep(SETTLE_MS);
   const ULONG lResult = tbcamlib::ReceiveJoined(lDevice, tbpulnix::PORT, lAnswer, 3, lReceived, ANSWER_WAIT_MS);
+  if (lResult == TB_RESULT_TIMEOUT) mSilence.NoteNoAnswer();
   if (lResult != TB_RESULT_OK) return tbcamlib::CopyDeviceError(*this, lDevice, lResult);
   if (lReceived == 3 && lAnswer[0] == ':' && lAnswer[2] == '\r') {
     if (lAnswer[1] == ACK) return TB_RESULT_OK;
@@ -278,6 +280,7 @@ ULONG TbPulnixTM6710::GetAsyncSyncOut(bool& aValue) const {
 // is a full one.
 ULONG TbPulnixTM6710::LocalUpdate(bool aFlag) const {
   if (GetGrabber().IsMulticastSlave() || (!aFlag && mCameraMatches)) return TB_RESULT_OK;
+  const tbcamlib::TbCameraSilence::Sequence lSequence(mSilence);
   auto& lSelf = const_cast<TbPulnixTM6710&>(*this);
   ULONG lFirst = TB_RESULT_OK;
   TbErrorInfo lFirstError;

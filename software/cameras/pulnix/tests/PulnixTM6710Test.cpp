@@ -259,4 +259,18 @@ TEST_F(PulnixTM6710Test, GrabberWindowIsDoubledAndRestored) {
   EXPECT_EQ(lValue, 10);
 }
 
+// A full update to a camera that answers nothing ends after the first command, where a refused
+// command lets the others through.
+TEST_F(PulnixTM6710Test, SilentCameraEndsTheUpdate) {
+  TbPulnixTM6710 lCamera(&mGrabber, mLimits);
+  mPeer.AddFault(VidletSerialFault::On("").NoAnswer());
+  mPeer.ClearReceived();
+  EXPECT_EQ(lCamera.LocalUpdate(true), TB_RESULT_TIMEOUT);
+  EXPECT_EQ(mPeer.GetCommands().size(), 1u);
+  mPeer.ClearFaults();
+  mPeer.ClearReceived();
+  EXPECT_EQ(lCamera.LocalUpdate(true), 0u) << ErrorText(lCamera);
+  EXPECT_EQ(mPeer.GetCommands().size(), 10u);
+}
+
 }  // namespace
