@@ -171,4 +171,21 @@ TEST_F(AdimecProtocolTest, MulticastSlaveConfiguresNothing) {
   EXPECT_EQ(lProbe.GetErrorInfo(nullptr), 0u);
 }
 
+// The acknowledge's delay swept from a few ms to past the 5 s wait, with the reply behind it:
+// the query is read at each delay; past the wait the camera timed out.
+TEST_F(AdimecProtocolTest, QueryAtEveryAnswerDelay) {
+  mCamera.Preset("GA", {3});
+  for (ULONG lDelayMs : {1u, 20u, 60u, 300u, 2000u, 4500u}) {
+    SCOPED_TRACE(lDelayMs);
+    mCamera.SetDelays(lDelayMs, 3);
+    int lValue = 0;
+    EXPECT_EQ(mProbe.QueryCamera("@GA?\r", lValue, "Probe"), 0u) << ErrorText(mProbe);
+    EXPECT_EQ(lValue, 3);
+  }
+  mCamera.SetDelays(7000, 3);
+  int lValue = 0;
+  EXPECT_EQ(mProbe.QueryCamera("@GA?\r", lValue, "Probe"), TB_RESULT_NETWORK_ERROR);
+  EXPECT_EQ(ErrorText(mProbe), "Timeout while waiting for serial data from the camera");
+}
+
 }  // namespace

@@ -332,4 +332,23 @@ TEST_F(BaslerA202KTest, SilentCameraIsAskedOnce) {
   EXPECT_GT(mCamera.GetFrames().size(), 1u);
 }
 
+// The camera's answer time swept from a few ms to past the 500 ms wait: every register is read
+// at each delay; answers after the wait leave the defaults.
+TEST_F(BaslerA202KTest, ConstructorAtEveryAnswerDelay) {
+  mCamera.Preset(0xAB, 996);
+  for (ULONG lDelayMs : {1u, 10u, 30u, 80u, 250u, 450u}) {
+    SCOPED_TRACE(lDelayMs);
+    mCamera.SetAnswerDelay(lDelayMs);
+    TbBaslerA202K lCamera = Make();
+    USHORT lSizeX = 0;
+    lCamera.GetSizeX(lSizeX);
+    EXPECT_EQ(lSizeX, 996);
+  }
+  mCamera.SetAnswerDelay(800);
+  TbBaslerA202K lLate = Make();
+  USHORT lSizeX = 0;
+  lLate.GetSizeX(lSizeX);
+  EXPECT_EQ(lSizeX, 1004);  // the whole image
+}
+
 }  // namespace

@@ -318,4 +318,24 @@ TEST_F(CVS3200Test, SilentCameraIsAskedOnce) {
   EXPECT_FALSE(mPeer.GetReceived().empty());
 }
 
+// The reply's delay swept from a few ms to past the 450 ms wait: the reading takes the camera's
+// values at each delay; a reply after the wait leaves the defaults and ends the reading.
+TEST_F(CVS3200Test, ConstructorAtEveryReplyDelay) {
+  mPeer.Preset("iris level", 5);
+  for (ULONG lDelayMs : {1u, 20u, 45u, 100u, 300u}) {
+    SCOPED_TRACE(lDelayMs);
+    mPeer.SetReplyDelay(lDelayMs);
+    TbJAICVS3200 lCamera(&mGrabber);
+    UCHAR lIris = 0;
+    lCamera.GetIrisLevel(lIris);
+    EXPECT_EQ(lIris, 5);
+  }
+  mPeer.SetReplyDelay(900);
+  mPeer.ClearReceived();
+  TbJAICVS3200 lLate(&mGrabber);
+  UCHAR lIris = 0;
+  lLate.GetIrisLevel(lIris);
+  EXPECT_NE(lIris, 5);
+}
+
 }  // namespace
