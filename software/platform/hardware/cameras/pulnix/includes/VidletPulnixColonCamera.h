@@ -76,6 +76,8 @@ class VidletPulnixColonCamera : public VidletFramedPeer {
   void Preset(const State& aState);
   // The commands it received, each without ":" and "\r".
   std::vector<std::string> GetCommands() const;
+  // The time the camera takes before it answers (default 5 ms).
+  void SetAnswerDelay(ULONG aDelayMs);
 
  protected:
   void OnFrame(const VidletBytes& aFrame, VidletReply& aReply) override;
@@ -88,6 +90,7 @@ class VidletPulnixColonCamera : public VidletFramedPeer {
   int mTaps;
   Profile mProfile;
   State mState;
+  ULONG mDelayMs = 5;
 };
 
 }  // namespace tbhardware
