@@ -77,6 +77,7 @@ void VidletMVD1024Camera::PowerOn() {
   mRegisters[7] = mEeprom[2];
   for (ULONG lRegister = 12; lRegister <= 33; ++lRegister) mRegisters[lRegister] = mEeprom[SAVED_REGISTERS + lRegister - 12];
   mRegisters[14] = 0;
+  mTableControl = 0;
   for (ULONG lBank = 0; lBank < BANK_COUNT; ++lBank) {
     for (ULONG lAt = 0; lAt < 16; ++lAt) mBanks[lBank][lAt] = mEeprom[BANK_BASE + 16 * lBank + lAt];
   }
@@ -85,13 +86,16 @@ void VidletMVD1024Camera::PowerOn() {
 
 bool VidletMVD1024Camera::Exists(ULONG aRegister) { return aRegister <= 33 || (aRegister >= 47 && aRegister < REGISTER_COUNT); }
 
-bool VidletMVD1024Camera::TableDataPort() const { return (mRegisters[14] & HOLD) != 0 && (mRegisters[6] & 0x01) != 0; }
+bool VidletMVD1024Camera::TableDataPort() const { return (mRegisters[14] & HOLD) != 0 && (mTableControl & 0x01) != 0; }
+
+bool VidletMVD1024Camera::Holding() const { return (mRegisters[14] & HOLD) != 0; }
+
+std::vector<UCHAR>& VidletMVD1024Camera::ActiveTable() { return mTables[(mTableControl >> 1) & 3]; }
 
 UCHAR VidletMVD1024Camera::Read(ULONG aRegister) const {
   if (aRegister == 4) return mStuckBusy ? 0x02 : 0x00;
-  if (aRegister == 8 && TableDataPort()) {
-    return mTables[(mRegisters[6] >> 1) & 3][mRegisters[9] | (mRegisters[10] << 8)];
-  }
+  if (aRegister == 6 && Holding()) return mTableControl;
+  if (aRegister == 8 && TableDataPort()) return mTables[(mTableControl >> 1) & 3][mRegisters[9] | (mRegisters[10] << 8)];
   if (aRegister >= 48 && aRegister < REGISTER_COUNT) return mRegisters[47] < BANK_COUNT ? mBanks[mRegisters[47]][aRegister - 48] : 0;
   return mRegisters[aRegister];
 }
@@ -129,9 +133,12 @@ bool VidletMVD1024Camera::Write(ULONG aRegister, UCHAR aValue) {
     case 5:
       mRegisters[5] = static_cast<UCHAR>(mRegisters[5] & ~aValue);
       return true;
+    case 6:
+      (Holding() ? mTableControl : mRegisters[6]) = aValue;
+      return true;
     case 8:
       mRegisters[8] = aValue;
-      if (TableDataPort()) mTables[(mRegisters[6] >> 1) & 3][mRegisters[9] | (mRegisters[10] << 8)] = aValue;
+      if (TableDataPort()) ActiveTable()[mRegisters[9] | (mRegisters[10] << 8)] = aValue;
       return true;
     case 9: {
       mRegisters[9] = aValue;
@@ -250,6 +257,11 @@ void VidletMVD1024Camera::SetHeader(const std::vector<UCHAR>& aBytes, bool aChec
 USHORT VidletMVD1024Camera::GetDacLevel(ULONG aDac) const {
   std::lock_guard<std::mutex> lGuard(mLock);
   return aDac < mDacs.size() ? mDacs[aDac] : 0;
+}
+
+ULONG VidletMVD1024Camera::GetActiveTable() const {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  return (mTableControl >> 1) & 3;
 }
 
 std::vector<UCHAR> VidletMVD1024Camera::GetTable(ULONG aTable) const {

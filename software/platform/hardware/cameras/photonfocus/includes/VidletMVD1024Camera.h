@@ -14,9 +14,10 @@
 //   enable and disable writes; writing register 3 runs the command. Writes while disabled are
 //   refused. With the hold bit set the commands reach the stored-table memory instead.
 // - Register 47 selects which of banks 0-4 registers 48-63 show. Registers 8 and 9 take a DAC
-//   command word (bits 13-15 command 1, 10-12 DAC, 0-9 level). With the hold bit and bit 0 of
-//   register 6 set, register 8 is the data port of the working table named by bits 1-2 of
-//   register 6, at the address in registers 9 (low) and 10 (high).
+//   command word (bits 13-15 command 1, 10-12 DAC, 0-9 level). With the hold bit set, register
+//   6 is the table control instead of the mode (bit 0 the data port, bits 1-2 the active
+//   table); with its data port on, register 8 is the data port of the active working table, at
+//   the address in registers 9 (low) and 10 (high).
 // - Register 1 powers on holding 0x46, so the one-byte probe 0x01 is answered with it.
 //
 // Faults beside the frame faults (dropped bytes, NAK): a camera whose every write byte is
@@ -58,7 +59,8 @@ class VidletMVD1024Camera : public VidletFramedPeer {
   // Bytes 0-29 of the header; the check word over them goes to 30 when aChecked.
   void SetHeader(const std::vector<UCHAR>& aBytes, bool aChecked = true);
   static std::vector<UCHAR> DefaultHeader();
-  // The level a DAC was last set to (10 bits), and the working and stored tables.
+  // The level a DAC was last set to (10 bits), the active table, the working and stored tables.
+  ULONG GetActiveTable() const;
   USHORT GetDacLevel(ULONG aDac) const;
   std::vector<UCHAR> GetTable(ULONG aTable) const;
   UCHAR GetStoredTableByte(ULONG aAddress) const;
@@ -77,6 +79,8 @@ class VidletMVD1024Camera : public VidletFramedPeer {
  private:
   static bool Exists(ULONG aRegister);
   bool TableDataPort() const;
+  bool Holding() const;
+  std::vector<UCHAR>& ActiveTable();
   UCHAR Read(ULONG aRegister) const;
   // False when the camera refuses the write.
   bool Write(ULONG aRegister, UCHAR aValue);
@@ -89,6 +93,7 @@ class VidletMVD1024Camera : public VidletFramedPeer {
   std::vector<UCHAR> mStoredTables;
   std::array<std::vector<UCHAR>, TABLE_COUNT> mTables;
   std::array<USHORT, 8> mDacs{};
+  UCHAR mTableControl = 0;
   bool mEepromWritable = false;
   int mWriting = -1;  // the register of a write begun
   int mStage = 0;     // nibbles of it taken

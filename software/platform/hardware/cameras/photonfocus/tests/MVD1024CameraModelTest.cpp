@@ -107,13 +107,17 @@ TEST_F(MVD1024CameraModelTest, EepromBehindItsRegistersAndTheReset) {
 }
 
 TEST_F(MVD1024CameraModelTest, TablePortAndFaults) {
-  // Hold on, table data port on, table 2 (bits 1-2), address 0x0102, byte 0x77.
+  // Hold on, then the table control: data port on, table 2 (bits 1-2); address 0x0102, byte 0x77.
   for (const VidletBytes& lWrite : {WriteBytes(14, 1), WriteBytes(6, 0x05), WriteBytes(9, 0x02), WriteBytes(10, 0x01),
                                     WriteBytes(8, 0x77)}) {
     EXPECT_EQ(Exchange(lWrite), ACKS);
   }
   EXPECT_EQ(mCamera.GetTable(2)[0x102], 0x77);
+  EXPECT_EQ(mCamera.GetActiveTable(), 2u);
   EXPECT_EQ(Exchange({0x08}), VidletBytes{0x77});
+  // Register 6 is the table control only while holding: the mode is untouched.
+  EXPECT_EQ(Exchange(WriteBytes(14, 0)), ACKS);
+  EXPECT_EQ(Exchange({0x06}), VidletBytes{0x00});
   // Endless attention, dropped bytes and refusals.
   mCamera.SetWriteAnswer(0x18);
   EXPECT_EQ(Exchange(WriteBytes(7, 1)), (VidletBytes{0x18, 0x18, 0x18}));
