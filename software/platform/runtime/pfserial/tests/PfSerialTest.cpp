@@ -106,6 +106,7 @@ TEST_F(PfSerialTest, RefusesHandlesThatAreNotOpenAndReportsAFailingDevice) {
 TEST(PfSerialExportTest, ExportsItsSixOperationsOnly) {
   const std::set<std::string> lExpected = {"OpenCom", "CloseCom", "WriteCom", "ReadComWait", "PortList", "SetParity"};
   EXPECT_EQ(ReadElfExports(PF_SERIAL_LIBRARY), lExpected);
+  EXPECT_TRUE(ElfBindsSymbolically(PF_SERIAL_LIBRARY));
 }
 
 }  // namespace
