@@ -14,6 +14,7 @@ using tbhardware::VidletSerialFault;
 TEST_F(Mv1024Test, OpensAndReadsTheCameraDescription) {
   ASSERT_EQ(Open(), PF_OK);
   ASSERT_NE(mHandle, nullptr);
+  EXPECT_EQ(*static_cast<void**>(mHandle), nullptr);  // the first word is left to a dispatcher
   PfValue lValue{};
   ASSERT_EQ(pfGetProperty(mHandle, "Resolution", &lValue), PF_OK);
   EXPECT_EQ(lValue.mValue.mArray[0], 1024);

@@ -51,6 +51,7 @@ TEST_F(PfSerialTest, ReadsWaitOnTheClockAndKeepWhatArrivesEarly) {
   mCamera.Expect({0x01}, {{{0x42}, 1}});
   mCamera.Expect({0x02}, {{{0x10, 0x11, 0x12}, 1}});
   mCamera.Expect({0x03}, {{{0x55}, 60}});
+  mCamera.Expect({0x04}, {{{0x66}, 60}});
   const intptr_t lSerial = OpenCom(Port());
   ASSERT_NE(lSerial, -1);
   UCHAR lByte = 0;
@@ -79,6 +80,11 @@ TEST_F(PfSerialTest, ReadsWaitOnTheClockAndKeepWhatArrivesEarly) {
   EXPECT_EQ(ReadComWait(lSerial, &lByte, 1, 20), 0);
   EXPECT_EQ(ReadComWait(lSerial, &lByte, 1, 100), 1);
   EXPECT_EQ(lByte, 0x55);
+  // One read outlasts the device's 20 ms answer windows: it looks again until its own wait ends.
+  const UCHAR lFour = 0x04;
+  EXPECT_EQ(WriteCom(lSerial, &lFour, 1), 1);
+  EXPECT_EQ(ReadComWait(lSerial, &lByte, 1, 100), 1);
+  EXPECT_EQ(lByte, 0x66);
   EXPECT_NE(CloseCom(lSerial), 0);
 }
 
