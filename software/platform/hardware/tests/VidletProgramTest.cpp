@@ -186,6 +186,7 @@ TEST(VidletProgramTest, ListsItsCameraModels) {
   ASSERT_EQ(waitpid(lChild, &lStatus, 0), lChild);
   EXPECT_EQ(WEXITSTATUS(lStatus), 0);
   EXPECT_NE(std::find(lNames.begin(), lNames.end(), "JAI CV-A33CL\n"), lNames.end());
+  EXPECT_NE(std::find(lNames.begin(), lNames.end(), "Photonfocus MV-D1024\n"), lNames.end());
   std::fclose(lOutput);
 }
 

@@ -1,0 +1,52 @@
+// The library exports the 71 names of its interface and nothing else, and binds its own calls
+// to itself, so a dispatcher exporting the same names never stands in for them.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <set>
+#include <string>
+
+#include "ElfExports.h"
+#include "Mv1024TestSupport.h"
+
+namespace {
+
+const std::set<std::string> kCommon = {
+    "getPropertyList", "pfCalcReadoutDelay", "pfCloseCamera", "pfEepromWriteEnable", "pfGetCopyright",
+    "pfGetErrorString", "pfGetFirstProperty", "pfGetJiffy", "pfGetNextProperty", "pfGetProperty", "pfGetVersion",
+    "pfGetVersionMajorMinor", "pfInitCom", "pfOpenCamera", "pfPortList", "pfReadBitMode", "pfReadCFR", "pfReadCLKSrc",
+    "pfReadEeprom", "pfReadExposureTime", "pfReadFrameTime", "pfReadGain", "pfReadLinLog", "pfReadLinLog2", "pfReadReg",
+    "pfReadSkim", "pfReadSync", "pfReadWOI", "pfResetCamera", "pfSelectLUT", "pfSetBitMode", "pfSetCFR", "pfSetCLKSrc",
+    "pfSetExposureTime", "pfSetFeedback", "pfSetFrameTime", "pfSetGain", "pfSetLinLog", "pfSetLinLog2", "pfSetProperty",
+    "pfSetSkim", "pfSetSync", "pfSetWOI", "pfWriteEeprom", "pfWriteReg"};
+const std::set<std::string> kWithDac = {"pfReadDACDefaults", "pfSaveConfig", "pfSetDAC"};
+const std::set<std::string> kWithWrapper = {
+    "pfCloseCom", "pfReadADCResolution", "pfReadFlipImage", "pfReadLUT", "pfReadLVDSClkInv", "pfReadLinePause",
+    "pfReadROI", "pfReadWindowMask", "pfRestoreDefault", "pfSetADCResolution", "pfSetFlipImage", "pfSetLUT",
+    "pfSetLVDSClkInv", "pfSetLinePause", "pfSetROI", "pfSetWindowMask", "pfWriteLUT"};
+const std::set<std::string> kOwn = {"pfOpenCameraRaw", "pfReadFlag", "pfSetEepromWDisable", "pfSetEepromWEnable",
+                                    "pfSetFlag", "pfSetLinLog2Ex"};
+
+TEST(Mv1024ExportsTest, ExportsExactlyItsSeventyOneNames) {
+  std::set<std::string> lExpected = kCommon;
+  for (const auto* lSet : {&kWithDac, &kWithWrapper, &kOwn}) lExpected.insert(lSet->begin(), lSet->end());
+  ASSERT_EQ(lExpected.size(), 71u);
+  EXPECT_EQ(ReadElfExports(PF_MV1024_LIBRARY), lExpected);
+  // Its own calls (the property engine's pfReadEeprom, say) never go to a dispatcher's.
+  EXPECT_TRUE(ElfBindsSymbolically(PF_MV1024_LIBRARY));
+}
+
+TEST(Mv1024ExportsTest, LoadedByNameItsCallsStayInside) {
+  void* lLibrary = dlopen(PF_MV1024_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lLibrary, nullptr) << dlerror();
+  using ErrorString = const char* (*)(int);
+  const auto lText = reinterpret_cast<ErrorString>(dlsym(lLibrary, "pfGetErrorString"));
+  ASSERT_NE(lText, nullptr);
+  EXPECT_STREQ(lText(-924), "Unknown Error 0xfffffc64");
+  EXPECT_EQ(dlsym(lLibrary, "PfReadHeader"), nullptr);  // the core stays inside
+  EXPECT_EQ(dlsym(lLibrary, "MvResetCache"), nullptr);
+  dlclose(lLibrary);
+}
+
+}  // namespace
