@@ -98,6 +98,7 @@ TEST_F(AdimecProtocolTest, BadAnswers) {
   const std::string lPrefix = "Probe (@GA?\r): ";
   const std::string lInvalid = lPrefix + "Invalid response from camera";
   const std::string lTimeout = "Timeout while waiting for serial data from the camera";
+  const std::string lNoReply = lPrefix + "No answer from the serial port";
   const struct {
     const char* mName;
     VidletSerialFault mFault;
@@ -112,8 +113,11 @@ TEST_F(AdimecProtocolTest, BadAnswers) {
        lInvalid, 77},
       {"NAK", VidletSerialFault::On("@GA?").Refuse(), TB_RESULT_NETWORK_ERROR, lInvalid, 77},
       {"silence", VidletSerialFault::On("@GA?").NoAnswer(), TB_RESULT_NETWORK_ERROR, lTimeout, 77},
-      {"acknowledge, no reply", VidletSerialFault::On("@GA?").ReplyWith(std::string("\x06")), TB_RESULT_NETWORK_ERROR,
-       lTimeout, 77},
+      // The reply read finds nothing: the device's time-out with the prefix.
+      {"acknowledge, no reply", VidletSerialFault::On("@GA?").ReplyWith(std::string("\x06")), TB_RESULT_TIMEOUT,
+       lNoReply, 77},
+      {"reply cut short", VidletSerialFault::On("@GA?").ReplyWith(std::string("\x06@12")), TB_RESULT_TIMEOUT,
+       lNoReply, 77},
       {"a line that never ends", VidletSerialFault::On("@GA?").ReplyWith("\x06@" + std::string(400, '1')),
        TB_RESULT_NETWORK_ERROR, lInvalid, 77},
       {"in pieces", VidletSerialFault::On("@GA?").Split({1, 1, 1}, 30), 0, "", 1},

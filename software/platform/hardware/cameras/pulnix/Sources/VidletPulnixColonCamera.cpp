@@ -40,7 +40,12 @@ std::string Hex3(int aValue) {
 
 VidletPulnixColonCamera::VidletPulnixColonCamera(int aTaps)
     : VidletFramedPeer(std::make_unique<VidletTerminatedFramer>(VidletBytes{'\r'})), mTaps(aTaps) {
+  mProfile.mTaps = aTaps;
   SetCameraLine(VidletLineOf(LINE));
+}
+
+VidletPulnixColonCamera::VidletPulnixColonCamera(const Profile& aProfile) : VidletPulnixColonCamera(aProfile.mTaps) {
+  mProfile = aProfile;
 }
 
 VidletPulnixColonCamera::State VidletPulnixColonCamera::GetState() const {
