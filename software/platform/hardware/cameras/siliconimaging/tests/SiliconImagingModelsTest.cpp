@@ -1,0 +1,99 @@
+// The Silicon Imaging camera models through the device double, as the plug-in talks to them:
+// register writes within and outside the register map, clock words, mode letters, malformed
+// commands, the answer forms, the line settings and the registration.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TbResultCodes.h"
+#include "VidletCameraRegistry.h"
+#include "VidletDeviceDouble.h"
+#include "VidletSI1280Model.h"
+
+namespace {
+
+using tbhardware::VidletSiliconImagingCamera;
+using tbplatform::Clock;
+
+template <typename Camera>
+class SiliconImagingModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Clock::SetAutoGrace(20 * tbplatform::kMicrosecond);
+    ASSERT_EQ(mDevice.ConfigPort(1, "8N1-9600"), 0u);
+  }
+  void TearDown() override { Clock::SetAutoGrace(10 * tbplatform::kMillisecond); }
+
+  // Sends the bytes and reads what comes back within a few reads.
+  std::string Exchange(const std::string& aBytes, int aReads = 5) {
+    EXPECT_EQ(mDevice.SendCommand(1, aBytes.data(), static_cast<UINT>(aBytes.size()), 0), 0u);
+    std::string lAnswer;
+    for (int lTry = 0; lTry < aReads; ++lTry) {
+      char lBuffer[300];
+      UINT lSize = sizeof lBuffer;
+      if (mDevice.ReceiveAnswer(1, lBuffer, &lSize, 0, 0) == TB_RESULT_OK) lAnswer.append(lBuffer, lSize);
+    }
+    return lAnswer;
+  }
+
+  tbplatform::VirtualClockScope mClock{tbplatform::ClockMode::VirtualAuto};
+  Camera mCamera;
+  tbhardware::VidletDeviceDouble mDevice{mCamera};
+};
+
+using SI1280ModelTest = SiliconImagingModelTest<tbhardware::VidletSI1280Model>;
+
+TEST_F(SI1280ModelTest, TakesItsRegisterMapAndRefusesTheRest) {
+  struct Case {
+    const char* mSend;
+    const char* mAnswer;
+    unsigned mRegister;
+    long mValue;  // the register afterwards
+  };
+  const Case lCases[] = {
+      {"ly1284\r", ">", 1, 0x284},  {"ly3fff\r", ">", 3, 0xfff},   {"lya07f\r", ">", 0xa, 0x7f},
+      {"lya080\r", "?>", 0xa, 0x7f},  // the fine black level has 7 bits
+      {"lyb000\r", "?>", 0xb, -1},    // no register b
+      {"ly12840\r", "?>", 1, 0x284},  // four digits of value
+      {"ly128\r", "?>", 1, 0x284},    {"ly1x84\r", "?>", 1, 0x284}, {"ly\r", "?>", 1, 0x284},
+      {"ly2ABC\r", ">", 2, 0xabc},    // hex digits of either case
+  };
+  for (const Case& lCase : lCases) {
+    EXPECT_EQ(Exchange(lCase.mSend), lCase.mAnswer) << lCase.mSend;
+    EXPECT_EQ(mCamera.Register(lCase.mRegister), lCase.mValue) << lCase.mSend;
+  }
+  EXPECT_EQ(Exchange("lc306882\r"), ">");
+  EXPECT_EQ(mCamera.ClockWord(), "306882");
+  EXPECT_EQ(Exchange("lc3068\r"), "?>");
+  EXPECT_EQ(Exchange("lc30688G\r"), "?>");
+  EXPECT_EQ(mCamera.ClockWord(), "306882");
+  EXPECT_EQ(Exchange("f\r"), ">");
+  EXPECT_EQ(mCamera.Mode(), 'f');
+  EXPECT_EQ(Exchange("c\r"), ">");
+  EXPECT_EQ(mCamera.Mode(), 'c');
+  EXPECT_EQ(Exchange("b\r"), "?>");  // the SI1280 has no reload
+  EXPECT_EQ(Exchange("x\r"), "?>");
+  EXPECT_EQ(mCamera.GetCommands().back(), "x");
+}
+
+TEST_F(SI1280ModelTest, AnswerForms) {
+  mCamera.SetAnswer(VidletSiliconImagingCamera::Answer::BlankLine);
+  EXPECT_EQ(Exchange("ly1100\r"), "ly1100\r\n\r\n");
+  EXPECT_EQ(Exchange("zz\r"), "?\r\n\r\n");
+  mCamera.SetAnswer(VidletSiliconImagingCamera::Answer::Silent);
+  EXPECT_EQ(Exchange("ly1101\r"), "");
+  EXPECT_EQ(mCamera.Register(1), 0x101);
+  mCamera.SetAnswer(VidletSiliconImagingCamera::Answer::Endless);
+  const std::string lLong = Exchange("ly1102\r", 40);  // 265 ms on the wire
+  EXPECT_EQ(lLong.size(), 255u);
+  EXPECT_EQ(lLong.find("\r\n\r\n"), std::string::npos);
+}
+
+TEST_F(SI1280ModelTest, ListensAtItsLineOnlyAndIsRegistered) {
+  ASSERT_EQ(mDevice.ConfigPort(1, "8N1-19200"), 0u);
+  EXPECT_EQ(Exchange("ly1100\r"), "");
+  EXPECT_EQ(mCamera.Register(1), 0x284);
+  EXPECT_TRUE(tbhardware::VidletCameraRegistry::Has(tbhardware::VidletSI1280Model::NAME));
+}
+
+}  // namespace
