@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <sstream>
 
 #include "TbCameraSetting.h"
 #include "TbCameraUpdate.h"
@@ -14,6 +13,7 @@
 #include "TbPixelConverter.h"
 #include "TbResultCodes.h"
 #include "TbSI1280Keys.h"
+#include "TbSIClockRate.h"
 #include "TbSICommand.h"
 #include "TbSIVendor.h"
 #include "Win32Error.h"
@@ -38,8 +38,6 @@ const TbModelCreator<> sMonoCreator("Silicon Imaging SI1280FM-CL", SI_VENDOR_NAM
   return new (__FILE__, __LINE__) TbSI1280(aGrabber, false);
 });
 
-constexpr float MIN_CLOCK_RATE = 10.0f;
-constexpr float MAX_CLOCK_RATE = 110.0f;
 // The sensor's longest frame and exposure, in lines.
 constexpr double MAX_LINES = 4095.0;
 // Triggered mode (external sync, programmable).
@@ -154,14 +152,7 @@ ULONG TbSI1280::SetTriggeredShutterTimeBase(UCHAR aValue) {
 ULONG TbSI1280::GetTriggeredShutterTimeBase(UCHAR& aValue) const {
   return ReadSetting(mTriggeredShutterTimeBase, aValue);
 }
-ULONG TbSI1280::SetClockRate(float aRate) {
-  if (!(aRate >= MIN_CLOCK_RATE && aRate <= MAX_CLOCK_RATE)) {
-    std::ostringstream lMessage;
-    lMessage << "Invalid clock rate, must be between " << MIN_CLOCK_RATE << " and " << MAX_CLOCK_RATE << ".";
-    return SetErrorInfo(lMessage.str().c_str(), TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, GetLastError());
-  }
-  return StoreSetting(mClockRate, aRate);
-}
+ULONG TbSI1280::SetClockRate(float aRate) { return tbsi::StoreClockRate(*this, mClockRate, aRate); }
 ULONG TbSI1280::GetClockRate(float& aRate) const { return ReadSetting(mClockRate, aRate); }
 
 ULONG TbSI1280::SendCommand(const char* aCommand, size_t aSize) const {

@@ -83,9 +83,10 @@ TEST_F(SiliconImagingPlugInTest, LoadsRegistersAndExportsOnlyItsVendor) {
   ASSERT_EQ(lRegistry.FindCamera(TbString("Silicon Imaging SI1280RGB-CL")), 0u) << ErrorText(lRegistry);
   // The monochrome SI1280 starts one row short of its limits, as the camera's own default.
   ExpectWholeImageAtStart(lRegistry, {"Silicon Imaging SI1280RGB-CL"});
+  ASSERT_EQ(lRegistry.FindCamera(TbString("Silicon Imaging SI3170 MegaCamera")), 0u) << ErrorText(lRegistry);
   TbCameraRegistry::CameraIDList lModules;
   TbCameraLink::GetSupportedModules(lModules);
-  for (ULONG lID : lModules) EXPECT_GE(lRegistry.CountCameras(lID), 2u) << lID;
+  for (ULONG lID : lModules) EXPECT_GE(lRegistry.CountCameras(lID), 3u) << lID;
   void* lHandle = dlopen(PLUGIN.c_str(), RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(lHandle, nullptr);
   auto lVendor = reinterpret_cast<ULONG (*)()>(dlsym(lHandle, "TbGetVendorID"));
@@ -103,7 +104,8 @@ TEST_F(SiliconImagingPlugInTest, LoadsRegistersAndExportsOnlyItsVendor) {
 TEST_F(SiliconImagingPlugInTest, CameraOptionPutsTheModelOnThePort) {
   const std::pair<const char*, const char*> lModels[] = {
       {"Silicon Imaging SI1280RGB-CL", "Silicon Imaging SI1280"},
-      {"Silicon Imaging SI1280FM-CL", "Silicon Imaging SI1280"}};
+      {"Silicon Imaging SI1280FM-CL", "Silicon Imaging SI1280"},
+      {"Silicon Imaging SI3170 MegaCamera", "Silicon Imaging SI3170"}};
   TbGrabber lGrabber(true, 0);
   ASSERT_EQ(lGrabber.Connect(mConfig, 0), 0u) << ErrorText(lGrabber);
   for (const auto& lModel : lModels) {

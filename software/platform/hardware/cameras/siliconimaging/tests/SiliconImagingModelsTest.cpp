@@ -9,6 +9,7 @@
 #include "VidletCameraRegistry.h"
 #include "VidletDeviceDouble.h"
 #include "VidletSI1280Model.h"
+#include "VidletSI3170Model.h"
 
 namespace {
 
@@ -94,6 +95,38 @@ TEST_F(SI1280ModelTest, ListensAtItsLineOnlyAndIsRegistered) {
   EXPECT_EQ(Exchange("ly1100\r"), "");
   EXPECT_EQ(mCamera.Register(1), 0x284);
   EXPECT_TRUE(tbhardware::VidletCameraRegistry::Has(tbhardware::VidletSI1280Model::NAME));
+}
+
+using SI3170ModelTest = SiliconImagingModelTest<tbhardware::VidletSI3170Model>;
+
+// Byte-counted writes: the count must be the register's width, the bytes come low first.
+TEST_F(SI3170ModelTest, TakesByteCountedWritesOfItsRegisterList) {
+  struct Case {
+    const char* mSend;
+    bool mTaken;
+    unsigned mRegister;
+    long mValue;
+  };
+  const Case lCases[] = {
+      {"lyb6020c06\r", true, 0xb6, 0x060c},  {"lyb602ff0f\r", true, 0xb6, 0x0fff},
+      {"lyb6020010\r", false, 0xb6, 0x0fff},  // 0x1000 is past the frame register
+      {"lyb6020300\r", false, 0xb6, 0x0fff},  // below 4 lines
+      {"lyb60104\r", false, 0xb6, 0x0fff},    // one byte for a two-byte register
+      {"lyb6020c\r", false, 0xb6, 0x0fff},    // a byte short of its count
+      {"lyb8020400\r", true, 0xb8, 4},       {"lyda0103\r", true, 0xda, 3},
+      {"lyda0104\r", false, 0xda, 3},         {"lyDD0102\r", true, 0xdd, 2},
+      {"ly810103\r", true, 0x81, 3},          {"lye00100\r", false, 0xe0, -1},
+      {"ly8101\r", false, 0x81, 3},
+  };
+  for (const Case& lCase : lCases) {
+    const std::string lText(lCase.mSend, std::string(lCase.mSend).size() - 1);
+    EXPECT_EQ(Exchange(lCase.mSend), lCase.mTaken ? lText + "\r\n\r\n" : "?\r\n\r\n") << lCase.mSend;
+    EXPECT_EQ(mCamera.Register(lCase.mRegister), lCase.mValue) << lCase.mSend;
+  }
+  EXPECT_EQ(Exchange("lc365582\r"), "lc365582\r\n\r\n");
+  EXPECT_EQ(Exchange("f\r"), "f\r\n\r\n");
+  EXPECT_EQ(mCamera.Mode(), 'f');
+  EXPECT_TRUE(tbhardware::VidletCameraRegistry::Has(tbhardware::VidletSI3170Model::NAME));
 }
 
 }  // namespace
