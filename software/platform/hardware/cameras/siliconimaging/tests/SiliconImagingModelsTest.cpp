@@ -9,6 +9,7 @@
 #include "VidletCameraRegistry.h"
 #include "VidletDeviceDouble.h"
 #include "VidletSI1280Model.h"
+#include "VidletSI1300Model.h"
 #include "VidletSI3170Model.h"
 
 namespace {
@@ -127,6 +128,39 @@ TEST_F(SI3170ModelTest, TakesByteCountedWritesOfItsRegisterList) {
   EXPECT_EQ(Exchange("f\r"), "f\r\n\r\n");
   EXPECT_EQ(mCamera.Mode(), 'f');
   EXPECT_TRUE(tbhardware::VidletCameraRegistry::Has(tbhardware::VidletSI3170Model::NAME));
+}
+
+using SI1300ModelTest = SiliconImagingModelTest<tbhardware::VidletSI1300Model>;
+
+// Windows start on even rows and columns and end on odd ones, within the sensor; gains are
+// the codes 8 to 103; the SI-1300 has its read mode registers, the SI-3300 its binning ones.
+TEST_F(SI1300ModelTest, TakesItsWindowShutterAndGainRegisters) {
+  struct Case {
+    const char* mSend;
+    bool mTaken;
+    unsigned mRegister;
+    long mValue;
+  };
+  const Case lCases[] = {
+      {"ly010002\r", true, 0x01, 2},      {"ly010003\r", false, 0x01, 2},     {"ly0104fe\r", false, 0x01, 2},
+      {"ly0204fe\r", true, 0x02, 0x4fe},  {"ly0303ff\r", true, 0x03, 0x3ff},  {"ly030002\r", false, 0x03, 0x3ff},
+      {"ly030001\r", false, 0x03, 0x3ff}, {"ly0404ff\r", true, 0x04, 0x4ff},  {"ly040500\r", false, 0x04, 0x4ff},
+      {"ly09ffff\r", true, 0x09, 0xffff}, {"ly2B0067\r", true, 0x2b, 103},    {"ly2b0068\r", false, 0x2b, 103},
+      {"ly2E0007\r", false, 0x2e, 8},     {"ly1E0124\r", true, 0x1e, 0x124},  {"ly200119\r", true, 0x20, 0x119},
+      {"ly220011\r", false, 0x22, -1},    {"ly2B67\r", false, 0x2b, 103},     {"ly2Bzz67\r", false, 0x2b, 103},
+  };
+  for (const Case& lCase : lCases) {
+    EXPECT_EQ(Exchange(lCase.mSend), lCase.mTaken ? ">" : "?>") << lCase.mSend;
+    EXPECT_EQ(mCamera.Register(lCase.mRegister), lCase.mValue) << lCase.mSend;
+  }
+  tbhardware::VidletSI1300Model lSI3300(true);
+  tbhardware::VidletDeviceDouble lDevice(lSI3300);
+  ASSERT_EQ(lDevice.ConfigPort(1, "8N1-9600"), 0u);
+  EXPECT_EQ(lSI3300.Register(0x1e), -1);
+  EXPECT_EQ(lSI3300.Register(0x23), 0);
+  EXPECT_EQ(lSI3300.Register(0x04), 0x7ff);
+  EXPECT_TRUE(tbhardware::VidletCameraRegistry::Has(tbhardware::VidletSI1300Model::NAME_SI1300));
+  EXPECT_TRUE(tbhardware::VidletCameraRegistry::Has(tbhardware::VidletSI1300Model::NAME_SI3300));
 }
 
 }  // namespace
