@@ -20,6 +20,10 @@ constexpr const char* CLOCK_WORDS[] = {
     "lc34B689\r", "lc34B688\r", "lc36CB8F\r", "lc367307\r", "lc36EE0F\r", "lc34AE05\r", "lc346882\r",
     "lc31C00F\r", "lc31CB8F\r", "lc31A38B\r", "lc336882\r", "lc36E709\r", "lc365582\r"};
 constexpr const char* CLOCK_WORD_10_MHZ = "lc30688E\r";
+// The SI6600's words for 25, 30, ... 60 MHz, and for 20 MHz.
+constexpr const char* SI6600_CLOCK_WORDS[] = {"lc30b689\r", "lc37cb8f\r", "lc35d40b\r", "lc306882\r",
+                                              "lc35e709\r", "lc34b689\r", "lc34b688\r", "lc36cb8f\r"};
+constexpr const char* SI6600_CLOCK_WORD_20_MHZ = "lc306886\r";
 
 // Any byte makes an answer whole: the lenient and strict transactions only ask whether one came.
 tbcamlib::AnswerRule AnyAnswer() {
@@ -56,6 +60,14 @@ const char* ClockWord(float aRate) {
   const int lIndex = static_cast<int>(aRate / 5.0) - 3;
   if (lIndex < 0 || lIndex >= static_cast<int>(std::size(CLOCK_WORDS))) return CLOCK_WORD_10_MHZ;
   return CLOCK_WORDS[lIndex];
+}
+
+const char* ClockWordSI6600(float aRate) {
+  const int lIndex = static_cast<int>(aRate) - 25;
+  if (lIndex < 0 || lIndex % 5 != 0 || lIndex / 5 >= static_cast<int>(std::size(SI6600_CLOCK_WORDS))) {
+    return SI6600_CLOCK_WORD_20_MHZ;
+  }
+  return SI6600_CLOCK_WORDS[lIndex / 5];
 }
 
 ULONG SendLenient(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aCommand, size_t aSize) {

@@ -41,6 +41,9 @@ ULONG SetupPort(const TbErrorInterface& aCamera, TbDevice& aDevice);
 // carriage return: steps of 5 MHz from 15 to 110, a rate between two steps taking the lower;
 // 10 MHz and every rate outside the steps take the 10-MHz word.
 const char* ClockWord(float aRate);
+// The SI6600's: 25, 30, ... 60 MHz by the rate's whole MHz; every other rate (20 MHz, a whole
+// MHz between the steps, a rate outside 25 to 60) takes the 20-MHz word.
+const char* ClockWordSI6600(float aRate);
 
 ULONG SendLenient(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aCommand, size_t aSize);
 ULONG SendStrict(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aCommand, size_t aSize);

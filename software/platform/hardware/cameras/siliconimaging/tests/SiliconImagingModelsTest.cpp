@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "TbResultCodes.h"
 #include "VidletCameraRegistry.h"
@@ -11,6 +12,7 @@
 #include "VidletSI1280Model.h"
 #include "VidletSI1300Model.h"
 #include "VidletSI3170Model.h"
+#include "VidletSI6600Model.h"
 
 namespace {
 
@@ -161,6 +163,22 @@ TEST_F(SI1300ModelTest, TakesItsWindowShutterAndGainRegisters) {
   EXPECT_EQ(lSI3300.Register(0x04), 0x7ff);
   EXPECT_TRUE(tbhardware::VidletCameraRegistry::Has(tbhardware::VidletSI1300Model::NAME_SI1300));
   EXPECT_TRUE(tbhardware::VidletCameraRegistry::Has(tbhardware::VidletSI1300Model::NAME_SI3300));
+}
+
+using SI6600ModelTest = SiliconImagingModelTest<tbhardware::VidletSI6600Model>;
+
+TEST_F(SI6600ModelTest, TakesItsRegisterMapWithBlankLineAnswers) {
+  const std::tuple<const char*, bool, unsigned, long> lCases[] = {
+      {"ly1457\r", true, 0x1, 0x457}, {"ly1458\r", false, 0x1, 0x457}, {"ly2BC6\r", true, 0x2, 0xbc6},
+      {"ly4000\r", false, 0x4, -1},   {"ly8013\r", true, 0x8, 0x13},   {"ly8020\r", false, 0x8, 0x13},
+      {"lyc600\r", true, 0xc, 0x600}, {"lyc601\r", false, 0xc, 0x600}, {"ly562\r", false, 0x5, 0},
+  };
+  for (const auto& [lSend, lTaken, lRegister, lValue] : lCases) {
+    const std::string lText(lSend, std::string(lSend).size() - 1);
+    EXPECT_EQ(Exchange(lSend), lTaken ? lText + "\r\n\r\n" : "?\r\n\r\n") << lSend;
+    EXPECT_EQ(mCamera.Register(lRegister), lValue) << lSend;
+  }
+  EXPECT_TRUE(tbhardware::VidletCameraRegistry::Has(tbhardware::VidletSI6600Model::NAME));
 }
 
 }  // namespace
