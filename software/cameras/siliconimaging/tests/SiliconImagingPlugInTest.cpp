@@ -84,11 +84,12 @@ TEST_F(SiliconImagingPlugInTest, LoadsRegistersAndExportsOnlyItsVendor) {
   // The monochrome SI1280 starts one row short of its limits, as the camera's own default.
   ExpectWholeImageAtStart(lRegistry, {"Silicon Imaging SI1280RGB-CL", "Silicon Imaging SI-1300RGB",
                                       "Silicon Imaging SI-1300M", "Silicon Imaging SI-3300RGB",
-                                      "Silicon Imaging SI-3300M", "Silicon Imaging SI-6600"});
+                                      "Silicon Imaging SI-3300M", "Silicon Imaging SI-6600",
+                                      "Silicon Imaging SI-1920M", "Silicon Imaging SI-1920RGB"});
   ASSERT_EQ(lRegistry.FindCamera(TbString("Silicon Imaging SI3170 MegaCamera")), 0u) << ErrorText(lRegistry);
   TbCameraRegistry::CameraIDList lModules;
   TbCameraLink::GetSupportedModules(lModules);
-  for (ULONG lID : lModules) EXPECT_GE(lRegistry.CountCameras(lID), 8u) << lID;
+  for (ULONG lID : lModules) EXPECT_GE(lRegistry.CountCameras(lID), 10u) << lID;
   void* lHandle = dlopen(PLUGIN.c_str(), RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(lHandle, nullptr);
   auto lVendor = reinterpret_cast<ULONG (*)()>(dlsym(lHandle, "TbGetVendorID"));
@@ -112,7 +113,9 @@ TEST_F(SiliconImagingPlugInTest, CameraOptionPutsTheModelOnThePort) {
       {"Silicon Imaging SI-1300M", "Silicon Imaging SI-1300"},
       {"Silicon Imaging SI-3300RGB", "Silicon Imaging SI-3300"},
       {"Silicon Imaging SI-3300M", "Silicon Imaging SI-3300"},
-      {"Silicon Imaging SI-6600", "Silicon Imaging SI-6600"}};
+      {"Silicon Imaging SI-6600", "Silicon Imaging SI-6600"},
+      {"Silicon Imaging SI-1920M", "Silicon Imaging SI-1920"},
+      {"Silicon Imaging SI-1920RGB", "Silicon Imaging SI-1920"}};
   TbGrabber lGrabber(true, 0);
   ASSERT_EQ(lGrabber.Connect(mConfig, 0), 0u) << ErrorText(lGrabber);
   for (const auto& lModel : lModels) {

@@ -11,6 +11,7 @@
 #include "VidletDeviceDouble.h"
 #include "VidletSI1280Model.h"
 #include "VidletSI1300Model.h"
+#include "VidletSI1920Model.h"
 #include "VidletSI3170Model.h"
 #include "VidletSI6600Model.h"
 
@@ -179,6 +180,25 @@ TEST_F(SI6600ModelTest, TakesItsRegisterMapWithBlankLineAnswers) {
     EXPECT_EQ(mCamera.Register(lRegister), lValue) << lSend;
   }
   EXPECT_TRUE(tbhardware::VidletCameraRegistry::Has(tbhardware::VidletSI6600Model::NAME));
+}
+
+using SI1920ModelTest = SiliconImagingModelTest<tbhardware::VidletSI1920Model>;
+
+TEST_F(SI1920ModelTest, TakesItsRegistersAndCalibrates) {
+  const std::tuple<const char*, bool, unsigned, long> lCases[] = {
+      {"lyeb00F0\r", true, 0xeb, 240},  {"lyeb00EF\r", false, 0xeb, 240}, {"lyeb00F7\r", false, 0xeb, 240},
+      {"lyd90078\r", true, 0xd9, 0x78}, {"lyd90079\r", false, 0xd9, 0x78}, {"lydb0079\r", true, 0xdb, 0x79},
+      {"lydb007A\r", false, 0xdb, 0x79}, {"ly8003d4\r", true, 0x80, 980},  {"ly800438\r", false, 0x80, 980},
+      {"lycb0001\r", false, 0xcb, 28},  {"ly99\r", false, 0x99, -1},
+  };
+  for (const auto& [lSend, lTaken, lRegister, lValue] : lCases) {
+    const std::string lText(lSend, std::string(lSend).size() - 1);
+    EXPECT_EQ(Exchange(lSend), lTaken ? lText + "\r\n\r\n" : "?\r\n\r\n") << lSend;
+    EXPECT_EQ(mCamera.Register(lRegister), lValue) << lSend;
+  }
+  EXPECT_EQ(Exchange("b\r"), "b\r\n\r\n");
+  EXPECT_EQ(mCamera.CountReloads(), 1);
+  EXPECT_TRUE(tbhardware::VidletCameraRegistry::Has(tbhardware::VidletSI1920Model::NAME));
 }
 
 }  // namespace
