@@ -24,6 +24,19 @@ constexpr const char* CLOCK_WORD_10_MHZ = "lc30688E\r";
 constexpr const char* SI6600_CLOCK_WORDS[] = {"lc30b689\r", "lc37cb8f\r", "lc35d40b\r", "lc306882\r",
                                               "lc35e709\r", "lc34b689\r", "lc34b688\r", "lc36cb8f\r"};
 constexpr const char* SI6600_CLOCK_WORD_20_MHZ = "lc306886\r";
+// The SI-640's words for 25, 30, ... 80 MHz.
+constexpr const char* SI640_CLOCK_WORDS[] = {"lc30b689\r", "lc37cb8f\r", "lc35d40b\r", "lc306882\r",
+                                             "lc35e709\r", "lc34b689\r", "lc34b688\r", "lc36cb8f\r",
+                                             "lc367307\r", "lc36ee0f\r", "lc34ae05\r", "lc346882\r"};
+
+// The word of a table in 5-MHz steps from 25 MHz, chosen by the rate's whole MHz; aOther for a
+// rate between the steps or outside them.
+template <size_t N>
+const char* WordByWholeMegahertz(float aRate, const char* const (&aWords)[N], const char* aOther) {
+  const int lIndex = static_cast<int>(aRate) - 25;
+  if (lIndex < 0 || lIndex % 5 != 0 || lIndex / 5 >= static_cast<int>(N)) return aOther;
+  return aWords[lIndex / 5];
+}
 
 // Any byte makes an answer whole: the lenient and strict transactions only ask whether one came.
 tbcamlib::AnswerRule AnyAnswer() {
@@ -63,11 +76,11 @@ const char* ClockWord(float aRate) {
 }
 
 const char* ClockWordSI6600(float aRate) {
-  const int lIndex = static_cast<int>(aRate) - 25;
-  if (lIndex < 0 || lIndex % 5 != 0 || lIndex / 5 >= static_cast<int>(std::size(SI6600_CLOCK_WORDS))) {
-    return SI6600_CLOCK_WORD_20_MHZ;
-  }
-  return SI6600_CLOCK_WORDS[lIndex / 5];
+  return WordByWholeMegahertz(aRate, SI6600_CLOCK_WORDS, SI6600_CLOCK_WORD_20_MHZ);
+}
+
+const char* ClockWordSI640(float aRate) {
+  return WordByWholeMegahertz(aRate, SI640_CLOCK_WORDS, SI6600_CLOCK_WORD_20_MHZ);
 }
 
 ULONG SendLenient(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aCommand, size_t aSize) {

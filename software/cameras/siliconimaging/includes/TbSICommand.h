@@ -44,6 +44,9 @@ const char* ClockWord(float aRate);
 // The SI6600's: 25, 30, ... 60 MHz by the rate's whole MHz; every other rate (20 MHz, a whole
 // MHz between the steps, a rate outside 25 to 60) takes the 20-MHz word.
 const char* ClockWordSI6600(float aRate);
+// The SI-640's: 25, 30, ... 80 MHz by the rate's whole MHz; every other rate takes the 20-MHz
+// word.
+const char* ClockWordSI640(float aRate);
 
 ULONG SendLenient(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aCommand, size_t aSize);
 ULONG SendStrict(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aCommand, size_t aSize);

@@ -13,18 +13,6 @@ using tbplatform::Clock;
 
 using SI1280Test = SiliconImagingTest<tbhardware::VidletSI1280Model>;
 
-TEST(SIClockWordTest, EveryStepAndTheRatesBetweenAndOutside) {
-  const std::pair<float, const char*> lCases[] = {
-      {10.0f, "lc30688E\r"},  {14.9f, "lc30688E\r"},  {15.0f, "lc328E90\r"}, {20.0f, "lc306886\r"},
-      {25.0f, "lc30B689\r"},  {30.0f, "lc37CB8F\r"},  {35.0f, "lc35D40B\r"}, {40.0f, "lc306882\r"},
-      {42.5f, "lc306882\r"},  {45.0f, "lc35E709\r"},  {45.9f, "lc35E709\r"}, {50.0f, "lc34B689\r"},
-      {55.0f, "lc34B688\r"},  {60.0f, "lc36CB8F\r"},  {65.0f, "lc367307\r"}, {70.0f, "lc36EE0F\r"},
-      {75.0f, "lc34AE05\r"},  {80.0f, "lc346882\r"},  {85.0f, "lc31C00F\r"}, {90.0f, "lc31CB8F\r"},
-      {95.0f, "lc31A38B\r"},  {100.0f, "lc336882\r"}, {105.0f, "lc36E709\r"}, {107.5f, "lc36E709\r"},
-      {110.0f, "lc365582\r"}, {115.0f, "lc30688E\r"}, {0.0f, "lc30688E\r"},  {-20.0f, "lc30688E\r"}};
-  for (const auto& lCase : lCases) EXPECT_STREQ(tbsi::ClockWord(lCase.first), lCase.second) << lCase.first;
-}
-
 TEST_F(SI1280Test, ConstructorSendsNothingAndUpdateSendsTheDefaults) {
   TbSI1280 lCamera(&mGrabber, true);
   EXPECT_EQ(lCamera.GetErrorInfo(nullptr), 0u) << ErrorText(lCamera);

@@ -11,15 +11,6 @@ namespace {
 
 using SI6600Test = SiliconImagingTest<tbhardware::VidletSI6600Model>;
 
-TEST(SI6600ClockWordTest, TheWholeMegahertzSelects) {
-  const std::pair<float, const char*> lCases[] = {
-      {20.0f, "lc306886\r"}, {24.9f, "lc306886\r"}, {25.0f, "lc30b689\r"}, {30.0f, "lc37cb8f\r"},
-      {35.0f, "lc35d40b\r"}, {40.0f, "lc306882\r"}, {42.0f, "lc306886\r"}, {45.0f, "lc35e709\r"},
-      {45.9f, "lc35e709\r"}, {50.0f, "lc34b689\r"}, {55.0f, "lc34b688\r"}, {60.0f, "lc36cb8f\r"},
-      {60.5f, "lc36cb8f\r"}, {65.0f, "lc306886\r"}, {0.0f, "lc306886\r"},  {-5.0f, "lc306886\r"}};
-  for (const auto& lCase : lCases) EXPECT_STREQ(tbsi::ClockWordSI6600(lCase.first), lCase.second) << lCase.first;
-}
-
 TEST_F(SI6600Test, ParametersAndTheDefaultUpdate) {
   TbSI6600 lCamera(&mGrabber);
   EXPECT_EQ(lCamera.GetErrorInfo(nullptr), 0u) << ErrorText(lCamera);

@@ -85,11 +85,12 @@ TEST_F(SiliconImagingPlugInTest, LoadsRegistersAndExportsOnlyItsVendor) {
   ExpectWholeImageAtStart(lRegistry, {"Silicon Imaging SI1280RGB-CL", "Silicon Imaging SI-1300RGB",
                                       "Silicon Imaging SI-1300M", "Silicon Imaging SI-3300RGB",
                                       "Silicon Imaging SI-3300M", "Silicon Imaging SI-6600",
-                                      "Silicon Imaging SI-1920M", "Silicon Imaging SI-1920RGB"});
+                                      "Silicon Imaging SI-1920M", "Silicon Imaging SI-1920RGB",
+                                      "Silicon Imaging SI-640M", "Silicon Imaging SI-640RGB"});
   ASSERT_EQ(lRegistry.FindCamera(TbString("Silicon Imaging SI3170 MegaCamera")), 0u) << ErrorText(lRegistry);
   TbCameraRegistry::CameraIDList lModules;
   TbCameraLink::GetSupportedModules(lModules);
-  for (ULONG lID : lModules) EXPECT_GE(lRegistry.CountCameras(lID), 10u) << lID;
+  for (ULONG lID : lModules) EXPECT_GE(lRegistry.CountCameras(lID), 12u) << lID;
   void* lHandle = dlopen(PLUGIN.c_str(), RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(lHandle, nullptr);
   auto lVendor = reinterpret_cast<ULONG (*)()>(dlsym(lHandle, "TbGetVendorID"));
@@ -102,8 +103,8 @@ TEST_F(SiliconImagingPlugInTest, LoadsRegistersAndExportsOnlyItsVendor) {
   EXPECT_EQ(lRegistry.FindCamera(TbString("Silicon Imaging SI1280RGB-CL")), TB_RESULT_NOT_FOUND);
 }
 
-// The device program's --camera option puts the model on the serial port; the camera made
-// through the registry writes its settings to it.
+// The device program's --camera option puts the model on the serial port: each of the twelve
+// cameras made through the registry writes its settings to its model.
 TEST_F(SiliconImagingPlugInTest, CameraOptionPutsTheModelOnThePort) {
   const std::pair<const char*, const char*> lModels[] = {
       {"Silicon Imaging SI1280RGB-CL", "Silicon Imaging SI1280"},
@@ -115,7 +116,9 @@ TEST_F(SiliconImagingPlugInTest, CameraOptionPutsTheModelOnThePort) {
       {"Silicon Imaging SI-3300M", "Silicon Imaging SI-3300"},
       {"Silicon Imaging SI-6600", "Silicon Imaging SI-6600"},
       {"Silicon Imaging SI-1920M", "Silicon Imaging SI-1920"},
-      {"Silicon Imaging SI-1920RGB", "Silicon Imaging SI-1920"}};
+      {"Silicon Imaging SI-1920RGB", "Silicon Imaging SI-1920"},
+      {"Silicon Imaging SI-640M", "Silicon Imaging SI-640"},
+      {"Silicon Imaging SI-640RGB", "Silicon Imaging SI-640"}};
   TbGrabber lGrabber(true, 0);
   ASSERT_EQ(lGrabber.Connect(mConfig, 0), 0u) << ErrorText(lGrabber);
   for (const auto& lModel : lModels) {

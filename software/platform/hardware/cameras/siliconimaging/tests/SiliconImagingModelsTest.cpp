@@ -14,6 +14,7 @@
 #include "VidletSI1920Model.h"
 #include "VidletSI3170Model.h"
 #include "VidletSI6600Model.h"
+#include "VidletSI640Model.h"
 
 namespace {
 
@@ -199,6 +200,24 @@ TEST_F(SI1920ModelTest, TakesItsRegistersAndCalibrates) {
   EXPECT_EQ(Exchange("b\r"), "b\r\n\r\n");
   EXPECT_EQ(mCamera.CountReloads(), 1);
   EXPECT_TRUE(tbhardware::VidletCameraRegistry::Has(tbhardware::VidletSI1920Model::NAME));
+}
+
+using SI640ModelTest = SiliconImagingModelTest<tbhardware::VidletSI640Model>;
+
+TEST_F(SI640ModelTest, TakesItsWindowTimingAndGainRegisters) {
+  const std::tuple<const char*, bool, unsigned, long> lCases[] = {
+      {"ly0301e1\r", true, 0x03, 481}, {"ly0301e2\r", false, 0x03, 481}, {"ly010000\r", false, 0x01, 1},
+      {"ly090002\r", true, 0x09, 2},   {"ly090001\r", false, 0x09, 2},   {"ly2b0012\r", true, 0x2b, 18},
+      {"ly2b0013\r", false, 0x2b, 18}, {"ly350000\r", true, 0x35, 0},    {"ly350002\r", false, 0x35, 0},
+      {"ly170010\r", false, 0x17, 6},  {"ly150c\r", false, 0x15, 0x0a},
+  };
+  for (const auto& [lSend, lTaken, lRegister, lValue] : lCases) {
+    const std::string lText(lSend, std::string(lSend).size() - 1);
+    EXPECT_EQ(Exchange(lSend), lTaken ? lText + "\r\n\r\n" : "?\r\n\r\n") << lSend;
+    EXPECT_EQ(mCamera.Register(lRegister), lValue) << lSend;
+  }
+  EXPECT_EQ(Exchange("b\r"), "?\r\n\r\n");
+  EXPECT_TRUE(tbhardware::VidletCameraRegistry::Has(tbhardware::VidletSI640Model::NAME));
 }
 
 }  // namespace
