@@ -1,8 +1,11 @@
 // The SI1280's XML element, by-name accessors and property page hooks.
+#include "MfcPropertySheet.h"
 #include "TbGrabber.h"
 #include "TbResultCodes.h"
 #include "TbSI1280.h"
 #include "TbSI1280Keys.h"
+#include "TbSI1280Page.h"
+#include "TbSIPage.h"
 #include "TbSIElement.h"
 #include "TbXMLDocument.h"
 #include "Win32Error.h"
@@ -86,5 +89,60 @@ ULONG TbSI1280::GetParameter(const TbString& aName, float& aValue) const {
   return TbCameraLink::GetParameter(aName, aValue);
 }
 
-ULONG TbSI1280::AddPropertyPage(void* aSheet) { return TbCameraLink::AddPropertyPage(aSheet); }
-ULONG TbSI1280::OnApply(void* aPropertyPage) { return TbCameraLink::OnApply(aPropertyPage); }
+ULONG TbSI1280::AddPropertyPage(void* aSheet) {
+  if (TbCameraLink::AddPropertyPage(aSheet) != TB_RESULT_OK) {
+    return SetErrorInfo("Could not setup configuration dialog", TB_RESULT_UNKNOWN_ERROR, __FILE__, __LINE__,
+                        GetLastError());
+  }
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  auto* lPage = new TbSI1280Page(this);
+  ULONG lMode = 0;
+  GetSynchronizationMode(lMode);
+  lPage->mControlMode = lMode == 3 ? 1 : 0;
+  ULONG lExposure = 0;
+  GetExposureTime(lExposure);
+  lPage->mExposureTime = lExposure;
+  GetFrameRate(lPage->mFrameRate);
+  lPage->mDualSlope = mDualSlope ? 1 : 0;
+  lPage->mKneePointIndex = mDualSlopeKneePoint - 1;
+  lPage->mTimeBaseIndex = mTriggeredShutterTimeBase - 1;
+  SHORT lGain = 0;
+  GetGain(1, lGain);
+  lPage->mGainIndex = lGain;
+  USHORT lLevel = 0;
+  GetBlackLevel(lLevel);
+  lPage->mBlackLevel = lLevel;
+  GetBlackLevelFine(lLevel);
+  lPage->mBlackLevelFine = lLevel;
+  lPage->mClockRateIndex = TbSIPage::ClockIndexOf(mClockRate);
+  static_cast<CPropertySheet*>(aSheet)->AddPage(lPage);
+  mPage = lPage;
+  return TB_RESULT_OK;
+}
+
+ULONG TbSI1280::OnApply(void* aPropertyPage) {
+  if (aPropertyPage == nullptr) {
+    return SetErrorInfo("Invalid property page", TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
+  }
+  if (aPropertyPage != mPage) return TbCameraLink::OnApply(aPropertyPage);
+  if (GetGrabber().IsMulticastSlave()) return TB_RESULT_OK;
+  TbSI1280Page& lPage = *mPage;
+  SetSynchronizationMode(lPage.mControlMode == 1 ? 3 : 0);
+  SetExposureTime(lPage.mExposureTime);
+  SetFrameRate(lPage.mFrameRate);
+  // Stored as the page holds them: its lists offer only valid entries.
+  mDualSlope = lPage.mDualSlope != 0;
+  mDualSlopeKneePoint = static_cast<UCHAR>(lPage.mKneePointIndex + 1);
+  mTriggeredShutterTimeBase = static_cast<UCHAR>(lPage.mTimeBaseIndex + 1);
+  SetGain(1, lPage.mGainIndex);
+  SetBlackLevel(static_cast<USHORT>(lPage.mBlackLevel));
+  SetBlackLevelFine(static_cast<USHORT>(lPage.mBlackLevelFine));
+  SetClockRate(TbSIPage::ClockRateOf(lPage.mClockRateIndex));
+  const ULONG lResult = tbsi::SheetStoresOnly(mPage) ? TB_RESULT_OK : LocalUpdate(false);
+  // The update may have changed both.
+  GetFrameRate(lPage.mFrameRate);
+  ULONG lExposure = 0;
+  GetExposureTime(lExposure);
+  lPage.mExposureTime = lExposure;
+  return lResult;
+}
