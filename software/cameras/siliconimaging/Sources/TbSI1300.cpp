@@ -11,12 +11,15 @@
 #include "TbCameraUpdate.h"
 #include "TbDevice.h"
 #include "TbGrabber.h"
+#include "MfcPropertySheet.h"
 #include "TbModelCreator.h"
 #include "TbPixelConverter.h"
 #include "TbResultCodes.h"
 #include "TbSIClockRate.h"
 #include "TbSICommand.h"
+#include "TbSI1300Page.h"
 #include "TbSIElement.h"
+#include "TbSIPage.h"
 #include "TbSIVendor.h"
 #include "TbXMLDocument.h"
 #include "Win32Error.h"
@@ -312,5 +315,60 @@ ULONG TbSI1300::InternalLoad(TbXMLDocument& aDocument) {
   return TB_RESULT_OK;
 }
 
-ULONG TbSI1300::AddPropertyPage(void* aSheet) { return TbCameraLink::AddPropertyPage(aSheet); }
-ULONG TbSI1300::OnApply(void* aPropertyPage) { return TbCameraLink::OnApply(aPropertyPage); }
+ULONG TbSI1300::AddPropertyPage(void* aSheet) {
+  if (TbCameraLink::AddPropertyPage(aSheet) != TB_RESULT_OK) {
+    return SetErrorInfo("Could not setup configuration dialog", TB_RESULT_UNKNOWN_ERROR, __FILE__, __LINE__,
+                        GetLastError());
+  }
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  auto* lPage = new TbSI1300Page(this);
+  if (mIsSI3300) {
+    lPage->m_psp.dwFlags |= PSP_USETITLE;
+    lPage->m_psp.pszTitle = sSI3300PageTitle.c_str_ascii();
+  }
+  ULONG lMode = 0;
+  GetSynchronizationMode(lMode);
+  lPage->mControlMode = lMode == MODE_TRIGGERED ? 1 : 0;
+  ULONG lExposure = 0;
+  GetExposureTime(lExposure);
+  lPage->mExposure = lExposure;
+  auto lGain = [this](USHORT aChannel) {
+    USHORT lValue = 0;
+    GetGain(aChannel, lValue);
+    return static_cast<int>(lValue);
+  };
+  lPage->mRedGain = lGain(sRedGainIndex);
+  lPage->mGreen1Gain = lGain(sGreen1GainIndex);
+  lPage->mGreen2Gain = lGain(sGreen2GainIndex);
+  lPage->mBlueGain = lGain(sBlueGainIndex);
+  lPage->mClockRateIndex = TbSIPage::ClockIndexOf(mClockRate);
+  USHORT lSizeX = 0, lSizeY = 0;
+  TbCameraLink::GetSizeX(lSizeX);
+  TbCameraLink::GetSizeY(lSizeY);
+  lPage->mFrameRate = FrameRateOf(mClockRate, lSizeX, lSizeY);
+  static_cast<CPropertySheet*>(aSheet)->AddPage(lPage);
+  mPage = lPage;
+  return TB_RESULT_OK;
+}
+
+ULONG TbSI1300::OnApply(void* aPropertyPage) {
+  if (aPropertyPage == nullptr) {
+    return SetErrorInfo("Invalid property page", TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
+  }
+  if (aPropertyPage != mPage) return TbCameraLink::OnApply(aPropertyPage);
+  if (GetGrabber().IsMulticastSlave()) return TB_RESULT_OK;
+  TbSI1300Page& lPage = *mPage;
+  SetSynchronizationMode(lPage.mControlMode == 1 ? MODE_TRIGGERED : MODE_FREE_RUN);
+  SetExposureTime(static_cast<ULONG>(lPage.mExposure));
+  SetGain(sRedGainIndex, lPage.mRedGain);
+  SetGain(sGreen1GainIndex, lPage.mGreen1Gain);
+  SetGain(sGreen2GainIndex, lPage.mGreen2Gain);
+  SetGain(sBlueGainIndex, lPage.mBlueGain);
+  SetClockRate(TbSIPage::ClockRateOf(lPage.mClockRateIndex));
+  const ULONG lResult = tbsi::SheetStoresOnly(mPage) ? TB_RESULT_OK : LocalUpdate(false);
+  GetFrameRate(lPage.mFrameRate);
+  ULONG lExposure = 0;
+  GetExposureTime(lExposure);
+  lPage.mExposure = lExposure;
+  return lResult;
+}

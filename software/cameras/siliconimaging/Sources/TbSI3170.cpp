@@ -9,12 +9,15 @@
 #include "TbCameraUpdate.h"
 #include "TbDevice.h"
 #include "TbGrabber.h"
+#include "MfcPropertySheet.h"
 #include "TbModelCreator.h"
 #include "TbPixelConverter.h"
 #include "TbResultCodes.h"
 #include "TbSIClockRate.h"
 #include "TbSICommand.h"
+#include "TbSI3170Page.h"
 #include "TbSIElement.h"
+#include "TbSIPage.h"
 #include "TbSIVendor.h"
 #include "TbXMLDocument.h"
 #include "Win32Error.h"
@@ -209,5 +212,54 @@ ULONG TbSI3170::InternalLoad(TbXMLDocument& aDocument) {
   return TB_RESULT_OK;
 }
 
-ULONG TbSI3170::AddPropertyPage(void* aSheet) { return TbCameraLink::AddPropertyPage(aSheet); }
-ULONG TbSI3170::OnApply(void* aPropertyPage) { return TbCameraLink::OnApply(aPropertyPage); }
+ULONG TbSI3170::AddPropertyPage(void* aSheet) {
+  if (TbCameraLink::AddPropertyPage(aSheet) != TB_RESULT_OK) {
+    return SetErrorInfo("Could not setup configuration dialog", TB_RESULT_UNKNOWN_ERROR, __FILE__, __LINE__,
+                        GetLastError());
+  }
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  auto* lPage = new TbSI3170Page(this);
+  lPage->mClockRateIndex = TbSIPage::ClockIndexOf(mClockRate);
+  ULONG lExposure = 0;
+  GetExposureTime(lExposure);
+  lPage->mExposureTime = lExposure;
+  GetFrameRate(lPage->mFrameRate);
+  auto lGain = [this](USHORT aChannel) {
+    USHORT lValue = 0;
+    GetGain(aChannel, lValue);
+    return static_cast<int>(lValue);
+  };
+  lPage->mGlobalGain = lGain(sGlobalGainIndex);
+  lPage->mRedGain = lGain(sRedGainIndex);
+  lPage->mGreenGain = lGain(sGreenGainIndex);
+  lPage->mBlueGain = lGain(sBlueGainIndex);
+  ULONG lMode = 0;
+  const ULONG lResult = GetSynchronizationMode(lMode);
+  if (lResult != TB_RESULT_OK) {
+    delete lPage;
+    return lResult;
+  }
+  lPage->mControlMode = lMode == 0 ? 0 : 1;
+  static_cast<CPropertySheet*>(aSheet)->AddPage(lPage);
+  mPage = lPage;
+  return TB_RESULT_OK;
+}
+
+ULONG TbSI3170::OnApply(void* aPropertyPage) {
+  if (aPropertyPage == nullptr) {
+    return SetErrorInfo("Invalid property page", TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
+  }
+  if (aPropertyPage != mPage) return TbCameraLink::OnApply(aPropertyPage);
+  if (GetGrabber().IsMulticastSlave()) return TB_RESULT_OK;
+  const TbSI3170Page& lPage = *mPage;
+  SetClockRate(TbSIPage::ClockRateOf(lPage.mClockRateIndex));
+  SetExposureTime(static_cast<ULONG>(lPage.mExposureTime));
+  SetFrameRate(lPage.mFrameRate);
+  SetGain(sGlobalGainIndex, lPage.mGlobalGain);
+  SetGain(sRedGainIndex, lPage.mRedGain);
+  SetGain(sGreenGainIndex, lPage.mGreenGain);
+  SetGain(sBlueGainIndex, lPage.mBlueGain);
+  SetSynchronizationMode(lPage.mControlMode != 0 ? 3 : 0);
+  if (tbsi::SheetStoresOnly(mPage)) return TB_RESULT_OK;
+  return LocalUpdate(false);
+}

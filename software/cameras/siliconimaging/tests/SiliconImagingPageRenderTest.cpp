@@ -1,17 +1,21 @@
 // The Silicon Imaging pages drawn by the Qt backend.
 #include "PageRenderSupport.h"
-#include "TbSI1280.h"
 #include "TbGrabber.h"
+#include "TbSI1280.h"
+#include "TbSI1300.h"
+#include "TbSI3170.h"
 #include "VidletDeviceDouble.h"
 #include "VidletSI1280Model.h"
 #include "Win32Clock.h"
 
 namespace {
 
-class TbSI1280SheetProbe : public TbSI1280 {
+// The sheet-building hook, reachable from the test.
+template <class Camera>
+class TbSheetProbe : public Camera {
  public:
-  using TbSI1280::AddPropertyPage;
-  using TbSI1280::TbSI1280;
+  using Camera::AddPropertyPage;
+  using Camera::Camera;
 };
 
 class SiliconImagingPageRenderTest : public ::testing::Test {
@@ -23,10 +27,22 @@ class SiliconImagingPageRenderTest : public ::testing::Test {
 };
 
 TEST_F(SiliconImagingPageRenderTest, PagesAreDrawn) {
-  TbSI1280SheetProbe lCamera(&mGrabber, true);
+  {
+    TbSheetProbe<TbSI1280> lCamera(&mGrabber, true);
+    CPropertySheet lSheet("Camera Configuration");
+    ASSERT_EQ(lCamera.AddPropertyPage(&lSheet), 0u);
+    RenderSheet(lSheet, "siliconimaging_si1280");
+  }
+  {
+    TbSheetProbe<TbSI3170> lCamera(&mGrabber);
+    CPropertySheet lSheet("Camera Configuration");
+    ASSERT_EQ(lCamera.AddPropertyPage(&lSheet), 0u);
+    RenderSheet(lSheet, "siliconimaging_si3170");
+  }
+  TbSheetProbe<TbSI1300> lCamera(&mGrabber, TbSI1300::LimitsOf(true, true), true, true);
   CPropertySheet lSheet("Camera Configuration");
   ASSERT_EQ(lCamera.AddPropertyPage(&lSheet), 0u);
-  RenderSheet(lSheet, "siliconimaging_si1280");
+  RenderSheet(lSheet, "siliconimaging_si3300");
 }
 
 }  // namespace
