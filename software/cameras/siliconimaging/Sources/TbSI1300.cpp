@@ -254,9 +254,11 @@ ULONG TbSI1300::SendBinning(ULONG aMode) const {
       if (aBinning == 3) return 0x0022;
       return 0;
     };
-    const ULONG lResult = SendCommand(tbsi::Format("ly22%04x\r", lCode(lBinningY)).mText, 9);
+    const tbsi::Command lRows = tbsi::Format("ly22%04x\r", lCode(lBinningY));
+    const ULONG lResult = SendCommand(lRows.mText, lRows.mSize);
     if (lResult != TB_RESULT_OK) return lResult;
-    return SendCommand(tbsi::Format("ly23%04x\r", lCode(lBinningX)).mText, 9);
+    const tbsi::Command lColumns = tbsi::Format("ly23%04x\r", lCode(lBinningX));
+    return SendCommand(lColumns.mText, lColumns.mSize);
   }
   for (const USHORT lBinning : {lBinningX, lBinningY}) {
     if (lBinning != 1 && lBinning != 2 && lBinning != 4 && lBinning != 8) {
@@ -272,9 +274,11 @@ ULONG TbSI1300::SendBinning(ULONG aMode) const {
   unsigned lReadMode2 = 0x0101;
   if (lBinningX == 2) lReadMode2 |= 1u << 3;
   if (lBinningY == 2) lReadMode2 |= 1u << 4;
-  const ULONG lResult = SendCommand(tbsi::Format("ly1E%04x\r", lReadMode).mText, 9);
+  const tbsi::Command lFirst = tbsi::Format("ly1E%04x\r", lReadMode);
+  const ULONG lResult = SendCommand(lFirst.mText, lFirst.mSize);
   if (lResult != TB_RESULT_OK) return lResult;
-  return SendCommand(tbsi::Format("ly20%04x\r", lReadMode2).mText, 9);
+  const tbsi::Command lSecond = tbsi::Format("ly20%04x\r", lReadMode2);
+  return SendCommand(lSecond.mText, lSecond.mSize);
 }
 
 ULONG TbSI1300::InternalUpdate(bool aFlag) const {

@@ -129,4 +129,15 @@ TEST_F(SITransactionTest, AnswerDelaySweep) {
   }
 }
 
+// The blank-line wait against the camera's answer delay, from a few ms to past the 10 s: within
+// it the answer is taken, past it the transaction gives 30.
+TEST_F(SITransactionTest, BlankLineDelaySweep) {
+  mPeer.SetAnswer(VidletSiliconImagingCamera::Answer::BlankLine);
+  const std::pair<ULONG, ULONG> lCases[] = {{2, 0}, {60, 0}, {2000, 0}, {9500, 0}, {10500, TB_RESULT_TIMEOUT}};
+  for (const auto& [lDelay, lExpected] : lCases) {
+    mPeer.SetAnswerDelay(lDelay);
+    EXPECT_EQ(tbsi::SendBlankLine(mDevice, "ly1100\r", 7), lExpected) << lDelay;
+  }
+}
+
 }  // namespace
