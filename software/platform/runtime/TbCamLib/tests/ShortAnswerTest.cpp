@@ -3,6 +3,7 @@
 // time after the command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "TbDevice.h"
@@ -45,14 +46,13 @@ class AnsweringDevice : public TbDevice {
     const UINT lCapacity = *aSize;
     *aSize = 0;
     if (mReceiveFailure != TB_RESULT_OK) return mReceiveFailure;
-    std::string lArrived;
-    if (Clock::Now() >= mSentAt + mDelay) lArrived += mFirst;
-    if (Clock::Now() >= mSentAt + mDelay + mGap) lArrived += mSecond;
-    const std::string lNew = lArrived.substr(std::min(mTaken, lArrived.size()));
+    // Nothing yet: the device looks for 20 ms before it gives up.
+    std::string lNew = Arrived();
     if (lNew.empty()) {
       Clock::SleepFor(20 * kMillisecond);
-      return TB_RESULT_TIMEOUT;
+      lNew = Arrived();
     }
+    if (lNew.empty()) return TB_RESULT_TIMEOUT;
     const size_t lCount = std::min<size_t>(lCapacity, lNew.size());
     lNew.copy(static_cast<char*>(aBuffer), lCount);
     mTaken += lCount;
@@ -61,6 +61,13 @@ class AnsweringDevice : public TbDevice {
   }
 
  private:
+  std::string Arrived() const {
+    std::string lArrived;
+    if (Clock::Now() >= mSentAt + mDelay) lArrived += mFirst;
+    if (Clock::Now() >= mSentAt + mDelay + mGap) lArrived += mSecond;
+    return lArrived.substr(std::min(mTaken, lArrived.size()));
+  }
+
   std::string mFirst;
   std::string mSecond;
   Nanoseconds mDelay = 0;
@@ -135,6 +142,31 @@ TEST_F(ShortAnswerTest, SendWaitReceiveLooksOnceAfterItsWait) {
     EXPECT_EQ(lDevice.Sent(), "t1\r");
     EXPECT_EQ(lDevice.Reads(), 1);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(lBuffer), lReceived), lCase.mAnswer);
+  }
+}
+
+// An answer cut in two: the first chunk alone is taken by default, the whole answer with the
+// rule that looks for its end, in both exchanges.
+TEST_F(ShortAnswerTest, SplitAnswerIsGatheredByTheRule) {
+  for (const bool lPolled : {true, false}) {
+    SCOPED_TRACE(lPolled);
+    for (const bool lRuled : {false, true}) {
+      AnsweringDevice lDevice;
+      lDevice.Answer("g5 O", 30 * kMillisecond, "K\r", 3 * kMillisecond);
+      UCHAR lBuffer[64] = {};
+      UINT lReceived = 0;
+      const tbcamlib::AnswerRule lRule = lRuled ? tbcamlib::TerminatedBy("OK") : tbcamlib::FirstChunk();
+      ULONG lCode = 0;
+      if (lPolled) {
+        ASSERT_EQ(lDevice.SendCommand(1, "g5\r", 3, 0), 0u);
+        Clock::SleepFor(31 * kMillisecond);
+        lCode = tbcamlib::PollFirstChunk(lDevice, 1, lBuffer, sizeof lBuffer, 10, 25, lReceived, lRule);
+      } else {
+        lCode = tbcamlib::SendWaitReceive(lDevice, 1, "g5\r", 3, 31, lBuffer, sizeof lBuffer, lReceived, lRule);
+      }
+      EXPECT_EQ(lCode, 0u);
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(lBuffer), lReceived), lRuled ? "g5 OK" : "g5 O");
+    }
   }
 }
 
