@@ -215,7 +215,7 @@ ULONG TbDuncanTechMS4100::ReadCamera() {
 }
 
 ULONG TbDuncanTechMS4100::Send(UCHAR aCommandID, const UCHAR* aData, ULONG aSize, ULONG aTimeout) const {
-  if (GetGrabber().IsMulticastSlave()) return TB_RESULT_OK;
+  if (mStoreOnly || GetGrabber().IsMulticastSlave()) return TB_RESULT_OK;
   UCHAR lBuffer[128];
   std::copy(aData, aData + aSize, lBuffer);
   ULONG lSize = sizeof lBuffer;

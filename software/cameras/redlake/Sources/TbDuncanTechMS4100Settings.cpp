@@ -407,11 +407,3 @@ ULONG TbDuncanTechMS4100::InternalLoad(TbXMLDocument& aDocument) {
   if (aDocument.GotoParentElement() != TB_RESULT_OK) return SetErrorInfo(aDocument);
   return TB_RESULT_OK;
 }
-
-// Pages come with the property page; until then the frame's.
-ULONG TbDuncanTechMS4100::AddPropertyPage(void* aSheet) { return TbCameraLink::AddPropertyPage(aSheet); }
-
-ULONG TbDuncanTechMS4100::OnApply(void* aPropertyPage) {
-  if (aPropertyPage == nullptr) return InvalidArgument("Invalid property page");
-  return TbCameraLink::OnApply(aPropertyPage);
-}

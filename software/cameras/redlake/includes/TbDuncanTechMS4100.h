@@ -80,7 +80,7 @@ class TbDuncanTechMS4100 : public TbCameraLink {
 
  private:
   ULONG ReadCamera();
-  // A set command's transaction, or nothing on a multicast slave (the value is stored only).
+  // A set command's transaction, or nothing on a multicast slave or while storing only.
   ULONG Send(UCHAR aCommandID, const UCHAR* aData, ULONG aSize, ULONG aTimeout = 10000) const;
   ULONG SendOutputs() const;
   ULONG SendTrigger() const;
@@ -105,4 +105,6 @@ class TbDuncanTechMS4100 : public TbCameraLink {
   bool mWhiteBalanceIntControlled;
   bool mWhiteBalanceCameraType;
   TbDuncanTechMS4100Page* mPage;
+  // While a page is applied to a sheet that stores only, the setters send nothing.
+  bool mStoreOnly = false;
 };
