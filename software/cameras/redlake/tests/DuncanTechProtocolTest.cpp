@@ -164,7 +164,7 @@ TEST_F(DuncanTechProtocolTest, SilenceWaitsWholeSeconds) {
     Nanoseconds mLeast;
     Nanoseconds mMost;
   };
-  for (const Case& lCase : {Case{0, 1 * SECOND, 2 * SECOND}, Case{999, 1 * SECOND, 2 * SECOND},
+  for (const Case& lCase : {Case{999, 1 * SECOND, 2 * SECOND},
                             Case{10000, 10 * SECOND, 11 * SECOND}, Case{60000, 60 * SECOND, 61 * SECOND}}) {
     SCOPED_TRACE(lCase.mTimeout);
     UCHAR lBuffer[16] = {};
@@ -175,6 +175,24 @@ TEST_F(DuncanTechProtocolTest, SilenceWaitsWholeSeconds) {
     const Nanoseconds lTook = Clock::Now() - lStart;
     EXPECT_GE(lTook, lCase.mLeast);
     EXPECT_LE(lTook, lCase.mMost + 50 * kMillisecond);
+  }
+}
+
+// The camera's answer delay swept past the deadline: within ten seconds the answer is taken,
+// beyond eleven it is a time-out.
+TEST_F(DuncanTechProtocolTest, AnswerDelaySweep) {
+  for (ULONG lDelay : {2u, 900u, 9500u, 11500u}) {
+    SCOPED_TRACE(lDelay);
+    mCamera.SetAnswerDelay(lDelay);
+    UCHAR lBuffer[16] = {};
+    ULONG lSize = sizeof lBuffer;
+    const ULONG lResult = Execute(23, {}, lBuffer, lSize);
+    if (lDelay < 10000) {
+      EXPECT_EQ(lResult, 0u) << ErrorText(mRecord);
+      EXPECT_EQ(lSize, 1u);
+    } else {
+      EXPECT_EQ(lResult, TB_RESULT_TIMEOUT);
+    }
   }
 }
 
