@@ -1,5 +1,5 @@
 // An Atmel camera speaking letter-and-value commands: "G=120\r" sets (keys may be several
-// capital letters, "CRR=-12\r"), and the camera answers its acknowledge text or "?\r" for a key
+// capital letters, "CRR=-12\r"), and the camera answers its acknowledge text or ">\r" for a key
 // it does not have or a value out of range, which changes nothing. "!=3\r" makes it report its
 // settings: an identification line, one line "KEY=<value>\r" per setting in the report's order,
 // then the acknowledge.
