@@ -124,9 +124,13 @@ void VidletJAICVS3200Model::OnFrame(const VidletBytes& aFrame, VidletReply& aRep
     ++mWrites;
     const bool lStuck = lIndex == 9 && mStuckWhiteBalance >= 0;
     mValues[lIndex] = lStuck ? mStuckWhiteBalance : lValue;
-  } else {
-    ++mReads;
+    // The description gives a read's reply its code 0xA0 and says of a write's reply only that
+    // it comes; the simplest reply is the frame the camera took, repeated.
+    aReply.push_back({{ACK}, 1});
+    aReply.push_back({aFrame, mReplyDelayMs});
+    return;
   }
+  ++mReads;
   VidletBytes lPayloadOut(lFeature->mWriteAddress);
   lPayloadOut.resize(14, 0);
   const int lValue = mValues[lIndex];

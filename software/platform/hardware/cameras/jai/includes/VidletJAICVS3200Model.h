@@ -3,8 +3,9 @@
 //
 // An exchange: the PC sends ENQ (0x05), the camera answers ACK (0x06); the PC sends a 19-byte
 // frame STX, code, 14 payload bytes, ETX, CRC-16/ARC over code..ETX (high byte first); the
-// camera acknowledges it with ACK and, after its processing time, sends a reply frame with
-// code 0xA0 carrying the feature's address and its value; the PC closes with ACK. A frame
+// camera acknowledges it with ACK and, after its processing time, sends a reply frame: to a read
+// one with code 0xA0 carrying the feature's address and its value, to a write the frame it took
+// (the frame table, "command code", gives no other form for it); the PC closes with ACK. A frame
 // without ENQ before it, with a bad CRC, an unknown code or address, or a value outside the
 // feature's range is answered NAK (0x15) and changes nothing.
 //
