@@ -42,7 +42,8 @@ class VidletAdimecCamera : public VidletFramedPeer {
   // The 1600m's defect pixels, in table order from index 1.
   void SetDefectPixels(const std::vector<std::pair<int, int>>& aPixels);
   ULONG CountResets() const;
-  // The time from a frame to its acknowledge, and from the acknowledge to a query's reply.
+  // The time from a frame to its acknowledge, and from the acknowledge to a query's reply
+  // (default 3 ms and 8 ms).
   void SetDelays(ULONG aAcknowledgeMs, ULONG aReplyMs);
 
  protected:
@@ -65,8 +66,8 @@ class VidletAdimecCamera : public VidletFramedPeer {
   std::map<std::string, Setting> mSettings;
   std::string mIdentification;
   ULONG mResets = 0;
-  ULONG mAcknowledgeMs = 1;
-  ULONG mReplyMs = 3;
+  ULONG mAcknowledgeMs = 3;
+  ULONG mReplyMs = 8;
 };
 
 }  // namespace tbhardware

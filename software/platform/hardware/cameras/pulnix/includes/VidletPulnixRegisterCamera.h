@@ -36,6 +36,9 @@ class VidletPulnixRegisterCamera : public VidletFramedPeer {
   // How many register writes the camera took.
   ULONG CountWrites() const;
 
+  // The time the camera takes before it answers (default 3 ms).
+  void SetAnswerDelay(ULONG aDelayMs);
+
  protected:
   void OnFrame(const VidletBytes& aFrame, VidletReply& aReply) override;
   VidletBytes RefusalOf(const VidletBytes& aFrame) const override;
@@ -44,6 +47,7 @@ class VidletPulnixRegisterCamera : public VidletFramedPeer {
   std::array<std::array<UCHAR, REGISTERS>, BANKS> mBanks;
   int mActiveBank = 1;
   ULONG mWrites = 0;
+  ULONG mDelayMs = 3;
 };
 
 }  // namespace tbhardware

@@ -43,6 +43,9 @@ class VidletPulnixTM6710Model : public VidletFramedPeer {
   // The commands it received, each without ":" and "\r".
   std::vector<std::string> GetCommands() const;
 
+  // The time the camera takes before it answers (default 5 ms).
+  void SetAnswerDelay(ULONG aDelayMs);
+
  protected:
   void OnFrame(const VidletBytes& aFrame, VidletReply& aReply) override;
   VidletBytes RefusalOf(const VidletBytes& aFrame) const override;
@@ -52,6 +55,7 @@ class VidletPulnixTM6710Model : public VidletFramedPeer {
   std::string Configuration() const;
 
   std::array<int, NUMBERS> mNumbers;
+  ULONG mDelayMs = 5;
 };
 
 }  // namespace tbhardware
