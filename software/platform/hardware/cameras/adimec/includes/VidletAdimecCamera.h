@@ -8,6 +8,9 @@
 // name. "@OP4;n" sets the test pattern n, "@LC" resets the camera to its power-on settings. The
 // 1600m and 4000m correct defect pixels ("@DPE"); the 1600m keeps a table of them, "@DP?0"
 // answering their count and "@DP?n" the n-th pixel as "x;y".
+//
+// From the camera's description: the frames follow its wire format table, the mnemonics its
+// commands and queries table.
 #pragma once
 
 #include <map>

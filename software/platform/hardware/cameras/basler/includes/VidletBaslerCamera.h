@@ -11,11 +11,11 @@
 // "Basler L301KC" (line scan colour, gains and offsets per colour, the spatial correction).
 // Tests preset and read registers as numbers (low byte first) and the identification texts.
 //
-// The registers are those of the cameras' command table ("Basler command list"); where it gives
-// no time for an answer, the camera answers after a few ms, as a small controller at 9600 baud.
-// The area cameras deliver the area of interest: each image holds the AOI height's lines
-// (register 0xAA less the 2 the wire adds), never more than the sensor has below the first line
-// (0xA8), so a grabber that waits for more lines than the camera sends is seen in a test.
+// From the camera's description: the registers follow its command table; where it gives no time
+// for an answer, the camera answers after a few ms, as a small controller at 9600 baud. The area
+// cameras deliver the area of interest: each image holds the AOI height's lines (register 0xAA
+// less the 2 the wire adds), never more than the sensor has below the first line (0xA8), so a
+// grabber that waits for more lines than the camera sends is seen in a test.
 #pragma once
 
 #include <map>

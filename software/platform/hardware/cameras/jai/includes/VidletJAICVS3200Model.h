@@ -24,6 +24,9 @@
 // | backlight compensation | 02 03 01       | 3                | 0 to 3    | 0        |
 //
 // The white-balance level is read with address 01 02 and written with 01 02 00.
+//
+// From the camera's description: the frame and the features follow its frame table and its
+// features table.
 #pragma once
 
 #include <string>

@@ -26,6 +26,9 @@
 //
 // A one-tap model has no channel B: its B commands are refused. Tests preset the camera's
 // state (also outside the ranges the PC sends) and read it back.
+//
+// From the camera's description: the commands and answers follow its setters table ("camera
+// command", "accepted") and its query table ("query", "answer format").
 #pragma once
 
 #include <string>

@@ -11,6 +11,8 @@
 // register 0x07 at 0 whatever is written. Every bank powers on with the factory settings (VCA
 // gain 80, ADC offset 230, the colour matrix "Preset 1", gamma and external white balance on).
 // Tests preset registers per bank, also to values the PC side never writes.
+//
+// From the camera's description: the registers follow its register map.
 #pragma once
 
 #include <array>

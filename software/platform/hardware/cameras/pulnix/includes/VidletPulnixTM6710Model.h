@@ -20,6 +20,9 @@
 //
 // hh is two upper-case hexadecimal digits. Numbers 6, 8, 11 and 12 hold what the camera keeps
 // there (tests may preset them).
+//
+// From the camera's description: the commands follow its command set table, the configuration its
+// configuration reply table.
 #pragma once
 
 #include <array>
