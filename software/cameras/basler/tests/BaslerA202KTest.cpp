@@ -177,7 +177,6 @@ TEST_F(BaslerA202KTest, SizeYAndAreaOfInterestAgreeForEveryHeight) {
   }
   TbBaslerA202K lCamera = Make();
   EXPECT_EQ(lCamera.SetSizeY(LARGEST_AOI + 1), TB_RESULT_INVALID_ARGUMENT);
-  mDevice.SetConnected(false);
   for (USHORT lSizeY : {1, 997, 999, 1000}) {
     ASSERT_EQ(lCamera.SetSizeY(lSizeY), 0u);
     ASSERT_EQ(lCamera.UpdateToCamera(false), 0u) << ErrorText(lCamera);
@@ -236,8 +235,6 @@ TEST_F(BaslerA202KTest, UpdateSendsEverySetting) {
   ASSERT_EQ(lCamera.SetTestPattern(3), 0u);
   ASSERT_EQ(lCamera.SetImageFlip(true), 0u);
   mCamera.ClearReceived();
-  // The grabber's own share stays off the device double, which has no registers.
-  mDevice.SetConnected(false);
   ASSERT_EQ(lCamera.UpdateToCamera(false), 0u) << ErrorText(lCamera);
   using F = tbhardware::VidletBaslerCamera;
   const std::vector<VidletBytes> lExpected = {
@@ -357,7 +354,6 @@ TEST_F(BaslerA202KTest, SilentCameraIsAskedOnce) {
   EXPECT_EQ(mCamera.GetFrames().size(), 1u);
   mCamera.ClearFaults();
   mCamera.ClearReceived();
-  mDevice.SetConnected(false);
   EXPECT_EQ(lCamera.UpdateToCamera(false), 0u) << ErrorText(lCamera);
   EXPECT_GT(mCamera.GetFrames().size(), 1u);
 }
