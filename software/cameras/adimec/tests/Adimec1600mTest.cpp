@@ -145,7 +145,6 @@ namespace {
 TEST_F(Adimec1600mTest, PageShowsAndApplies) {
   TbAdimec1600m lCamera(&mGrabber, false);
   ASSERT_EQ(lCamera.GetErrorInfo(nullptr), 0u) << ErrorText(lCamera);
-  mDevice.SetConnected(false);
   using P = TbAdimecMPage;
   bool lScripted = false;
   TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
@@ -177,7 +176,6 @@ TEST_F(Adimec1600mTest, PageShowsAndApplies) {
 TEST_F(Adimec1600mTest, AnalogGainEditTakesDigitsOnly) {
   TbAdimec1600m lCamera(&mGrabber, true);
   ASSERT_EQ(lCamera.GetErrorInfo(nullptr), 0u) << ErrorText(lCamera);
-  mDevice.SetConnected(false);
   using P = TbAdimecMPage;
   bool lScripted = false;
   TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {

@@ -87,7 +87,6 @@ TEST_F(AdimecSettingsTest, PageShowsAppliesAndReadsBack) {
     ASSERT_TRUE(lAgain.Type(P::IDC_FRAME_RATE, "40"));
     ASSERT_TRUE(lAgain.Select(P::IDC_DIGITAL_GAIN, 3));
     ASSERT_TRUE(lAgain.Type(P::IDC_ANALOG_GAIN, "-2047"));
-    mDevice.SetConnected(false);  // the base page's share stays off the device double
     aSheet.Ok();
     EXPECT_TRUE(aSheet.HasEnded()) << ErrorText(lCamera);
     // After the apply the page shows what the camera reports.
@@ -157,7 +156,6 @@ TEST_F(AdimecSettingsTest, AutomaticMaximumIsTheFormsLongestExposure) {
   for (bool lDual : {false, true}) {
     TbAdimec2000m lCamera(&mGrabber, lDual);
     mCamera.ClearReceived();
-    mDevice.SetConnected(false);
     TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
       ASSERT_TRUE(aSheet.SelectPage(1));
       ASSERT_TRUE(aSheet.Page().Click(P::IDC_AUTOMATIC_MAXIMUM));

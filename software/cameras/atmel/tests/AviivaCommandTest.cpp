@@ -14,7 +14,7 @@ TEST(AviivaTextTest, AcknowledgesAndSettings) {
     const char* mAnswer;
     bool mAccepted;
   } lAnswers[] = {{">OK\r", true}, {">Ok\r", true}, {">OK\r>OK\r", true}, {">OK", false},
-                  {">ok\r", false}, {"?\r", false},  {"", false}};
+                  {">ok\r", false}, {"?\r", false}, {">\r", false},  {"", false}};
   for (const auto& lCase : lAnswers) {
     EXPECT_EQ(tbatmel::IsAcknowledge(lCase.mAnswer, std::strlen(lCase.mAnswer)), lCase.mAccepted) << lCase.mAnswer;
   }

@@ -234,7 +234,6 @@ TEST_F(AviivaSC2SettingsTest, PageShowsAndApplies) {
   SC2 lCamera(&mGrabber);
   ASSERT_EQ(lCamera.GetErrorInfo(nullptr), 0u) << ErrorText(lCamera);
   mCamera.ClearReceived();
-  mDevice.SetConnected(false);
   using P = TbAviivaSC2Page;
   bool lScripted = false;
   TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {

@@ -211,7 +211,6 @@ TEST_F(CameliaLVDSTest, PageEnablesAndApplies) {
   LVDSM1 lCamera = Make();
   ASSERT_EQ(lCamera.SetColorMode(true), 0u);
   mCamera.ClearReceived();
-  mDevice.SetConnected(false);
   using P = TbAtmelCameliaM1Page;
   bool lScripted = false;
   TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
@@ -247,7 +246,6 @@ TEST_F(CameliaLVDSTest, PageEnablesAndApplies) {
 
 TEST_F(CameliaCameraLinkTest, MonochromePageHasNoColour) {
   CameraLinkM1 lCamera = Make();
-  mDevice.SetConnected(false);
   using P = TbAtmelCameliaM1Page;
   TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
     ASSERT_TRUE(aSheet.SelectPage(1));

@@ -1,6 +1,7 @@
 // The A102K and A202K against their camera models: reading the camera, the conversions, the
 // update byte for byte and back without drift, offsets, identification and multicast slaves.
 #include <map>
+#include <vector>
 
 #include "BaslerTestSupport.h"
 #include "TbBaslerA202K.h"
@@ -176,13 +177,41 @@ TEST_F(BaslerA202KTest, SizeYAndAreaOfInterestAgreeForEveryHeight) {
   }
   TbBaslerA202K lCamera = Make();
   EXPECT_EQ(lCamera.SetSizeY(LARGEST_AOI + 1), TB_RESULT_INVALID_ARGUMENT);
-  mDevice.SetConnected(false);
   for (USHORT lSizeY : {1, 997, 999, 1000}) {
     ASSERT_EQ(lCamera.SetSizeY(lSizeY), 0u);
     ASSERT_EQ(lCamera.UpdateToCamera(false), 0u) << ErrorText(lCamera);
     const long long lCameraLines = mCamera.Value(0xAA) - 2;
     EXPECT_GE(lCameraLines, lSizeY);
     EXPECT_LE(lCameraLines, LARGEST_AOI);
+  }
+}
+
+// The lines the camera sends after an update cover the size Y the grabber waits for, at every
+// height and first line the plug-in offers, and a camera object made from that camera offers no
+// more lines than the camera sends.
+TEST_F(BaslerA202KTest, CameraSendsTheLinesTheGrabberWaitsFor) {
+  const TbCameraLimits& lLimits = TbBaslerA202KLimits();
+  TbBaslerA202K lCamera = Make();
+  const struct {
+    USHORT mOffsetY;
+    std::vector<USHORT> mSizes;
+  } lCases[] = {{0, {1, 4, 5, 500, 997, 998, 999, 1000, 1001, 1002, 1003}}, {3, {1, 997, 1000}}};
+  for (const auto& lCase : lCases) {
+    for (USHORT lSizeY : lCase.mSizes) {
+      SCOPED_TRACE(testing::Message() << "size Y " << lSizeY << " first line " << lCase.mOffsetY);
+      if (lSizeY < lLimits.mMinSizeY || lSizeY > lLimits.mMaxSizeY) {
+        EXPECT_EQ(lCamera.SetSizeY(lSizeY), TB_RESULT_INVALID_ARGUMENT);
+        continue;
+      }
+      ASSERT_EQ(lCamera.SetSizeY(lSizeY), 0u);
+      ASSERT_EQ(lCamera.SetOffsetY(lCase.mOffsetY), 0u);
+      ASSERT_EQ(lCamera.LocalUpdate(false), 0u) << ErrorText(lCamera);
+      EXPECT_GE(mCamera.LinesPerImage(), lSizeY);
+      TbBaslerA202K lRead = Make();
+      USHORT lReadSizeY = 0;
+      lRead.GetSizeY(lReadSizeY);
+      EXPECT_LE(lReadSizeY, mCamera.LinesPerImage());
+    }
   }
 }
 
@@ -206,8 +235,6 @@ TEST_F(BaslerA202KTest, UpdateSendsEverySetting) {
   ASSERT_EQ(lCamera.SetTestPattern(3), 0u);
   ASSERT_EQ(lCamera.SetImageFlip(true), 0u);
   mCamera.ClearReceived();
-  // The grabber's own share stays off the device double, which has no registers.
-  mDevice.SetConnected(false);
   ASSERT_EQ(lCamera.UpdateToCamera(false), 0u) << ErrorText(lCamera);
   using F = tbhardware::VidletBaslerCamera;
   const std::vector<VidletBytes> lExpected = {
@@ -327,7 +354,6 @@ TEST_F(BaslerA202KTest, SilentCameraIsAskedOnce) {
   EXPECT_EQ(mCamera.GetFrames().size(), 1u);
   mCamera.ClearFaults();
   mCamera.ClearReceived();
-  mDevice.SetConnected(false);
   EXPECT_EQ(lCamera.UpdateToCamera(false), 0u) << ErrorText(lCamera);
   EXPECT_GT(mCamera.GetFrames().size(), 1u);
 }

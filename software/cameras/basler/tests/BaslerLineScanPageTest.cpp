@@ -35,8 +35,6 @@ TEST_F(BaslerL100KPageTest, ShowsAndApplies) {
   ASSERT_EQ(lCamera.SetSynchronizationMode(4), 0u);
   ASSERT_EQ(lCamera.SetGain(1, 300), 0u);
   ASSERT_EQ(lCamera.SetOffset(2, 700), 0u);
-  // The base page's share stays off the device double, which has no registers.
-  mDevice.SetConnected(false);
   using P = TbBaslerL100KPage;
   bool lScripted = false;
   TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
@@ -97,7 +95,6 @@ TEST_F(BaslerL301KCPageTest, ShowsAndApplies) {
     aSheet.Ok();
     EXPECT_TRUE(aSheet.HasEnded()) << ErrorText(lCamera);
   });
-  mDevice.SetConnected(false);  // the base page's share stays off the double
   const ULONG lResult = lCamera.ShowDialog(nullptr);
   EXPECT_EQ(lResult, 0u) << ErrorText(lCamera);
   EXPECT_TRUE(lScripted);

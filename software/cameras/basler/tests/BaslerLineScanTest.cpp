@@ -143,9 +143,7 @@ TEST_F(BaslerL100KTest, OffsetXIsTheCamerasDuringTheBaseUpdate) {
     TbBaslerL100K lCamera(lGrabber, TbBaslerL100K::Limits(true, false), TbString("Basler L101K 2K"));
     ASSERT_EQ(lCamera.SetSizeX(1024), 0u);
     ASSERT_EQ(lCamera.SetOffsetX(10), 0u);
-    mDevice.SetConnected(false);  // the grabber's share stays off the double
     const ULONG lResult = lCamera.UpdateToCamera(false);
-    mDevice.SetConnected(true);
     EXPECT_EQ(lResult == 0u, lGrabber == &mGrabber) << ErrorText(lCamera);
     USHORT lOffset = 0;
     lCamera.GetOffsetX(lOffset);
@@ -287,9 +285,7 @@ TEST_F(BaslerL301KCTest, OffsetXComesBackWhateverTheBaseUpdateGives) {
     TbBaslerL301KC lCamera(lGrabber);
     ASSERT_EQ(lCamera.SetSizeX(1000), 0u);
     ASSERT_EQ(lCamera.SetOffsetX(40), 0u);
-    mDevice.SetConnected(false);
     const ULONG lResult = lCamera.UpdateToCamera(false);
-    mDevice.SetConnected(true);
     EXPECT_EQ(lResult == 0u, lGrabber == &mGrabber) << ErrorText(lCamera);
     USHORT lOffset = 0;
     lCamera.GetOffsetX(lOffset);

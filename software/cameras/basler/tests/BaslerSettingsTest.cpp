@@ -86,8 +86,6 @@ TEST_F(BaslerSettingsTest, A202KPageShowsAndApplies) {
   ASSERT_EQ(lCamera.SetTestPattern(1), 0u);
   ASSERT_EQ(lCamera.SetImageFlip(true), 0u);
   mCamera.ClearReceived();
-  // The base page's share stays off the device double, which has no registers.
-  mDevice.SetConnected(false);
   bool lScripted = false;
   using P = TbBaslerPage;
   TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
@@ -159,7 +157,6 @@ TEST_F(BaslerSettingsTest, A202KPageShowsAndApplies) {
 TEST_F(BaslerSettingsTest, A102KPageStoresWithoutSending) {
   TbBaslerA202K lCamera(&mGrabber, TbBaslerA102KLimits(), sKeyBaslerA102K);
   mCamera.ClearReceived();
-  mDevice.SetConnected(false);
   using P = TbBaslerPage;
   TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
     ::SetWindowLong(aSheet.Window(), GWL_USERDATA, 1);

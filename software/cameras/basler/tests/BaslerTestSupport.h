@@ -1,5 +1,4 @@
-// A Basler camera model behind the device double. The Basler command object configures its
-// port only on a connected device, so the double says it is connected.
+// A Basler camera model behind the device double.
 #pragma once
 
 #include "CameraTestSupport.h"
@@ -7,9 +6,7 @@
 
 class BaslerCameraTest : public CameraModelTest<tbhardware::VidletBaslerCamera> {
  protected:
-  explicit BaslerCameraTest(bool aA202K = true) : CameraModelTest(aA202K) { mDevice.SetConnected(true); }
+  explicit BaslerCameraTest(bool aA202K = true) : CameraModelTest(aA202K) {}
   explicit BaslerCameraTest(tbhardware::VidletBaslerCamera::Kind aKind, USHORT aWidth = 1024)
-      : CameraModelTest(aKind, aWidth) {
-    mDevice.SetConnected(true);
-  }
+      : CameraModelTest(aKind, aWidth) {}
 };

@@ -88,7 +88,7 @@ ULONG TbJAICVS3200Protocol::ReceiveAck() const {
   return lByte == ACK ? TB_RESULT_OK : TB_RESULT_NETWORK_ERROR;
 }
 
-ULONG TbJAICVS3200Protocol::Exchange(TbJAICVS3200Command& aCommand) const {
+ULONG TbJAICVS3200Protocol::Exchange(TbJAICVS3200Command& aCommand, bool aCheckReply) const {
   if (mSilence.IsSilent()) return TB_RESULT_TIMEOUT;
   ULONG lResult = SendByte(ENQ);
   if (lResult == TB_RESULT_OK) lResult = ReceiveAck();
@@ -98,6 +98,8 @@ ULONG TbJAICVS3200Protocol::Exchange(TbJAICVS3200Command& aCommand) const {
   if (lResult != TB_RESULT_OK) return lResult;
   // The camera waits for the ACK whatever its reply held.
   if ((lResult = SendByte(ACK)) != TB_RESULT_OK) return lResult;
+  // The camera repeats a write in a reply of its own form, which says nothing the PC needs.
+  if (!aCheckReply) return TB_RESULT_OK;
   if (aCommand.mData[0] != TbJAICVS3200Command::STX || aCommand.mData[1] != TbJAICVS3200Command::CODE_REPLY ||
       aCommand.mData[16] != TbJAICVS3200Command::ETX || !CheckCRC(aCommand)) {
     return TB_RESULT_NETWORK_ERROR;
@@ -107,12 +109,12 @@ ULONG TbJAICVS3200Protocol::Exchange(TbJAICVS3200Command& aCommand) const {
 
 ULONG TbJAICVS3200Protocol::SendWriteCommand(TbJAICVS3200Command& aCommand) const {
   assert(aCommand.mData[1] == 0x20 && "aCommand.mData[ 1 ] == 0x20");
-  return Exchange(aCommand);
+  return Exchange(aCommand, false);
 }
 
 ULONG TbJAICVS3200Protocol::SendReadCommand(TbJAICVS3200Command& aCommand) const {
   assert(aCommand.mData[1] == 0x30 && "aCommand.mData[ 1 ] == 0x30");
-  return Exchange(aCommand);
+  return Exchange(aCommand, true);
 }
 
 ULONG TbJAICVS3200Protocol::Write(const UCHAR* aAddress, size_t aAddressSize, USHORT aValue, bool aWide) const {

@@ -91,7 +91,8 @@ class TbJAICVS3200Protocol {
 
  private:
   // ENQ, its ACK, the frame, its ACK, the reply frame into aCommand, and the closing ACK.
-  ULONG Exchange(TbJAICVS3200Command& aCommand) const;
+  // aCheckReply: a read's reply must be a good 0xA0 frame; a write's is taken off the port only.
+  ULONG Exchange(TbJAICVS3200Command& aCommand, bool aCheckReply) const;
   // Reads exactly aSize bytes, joined over reads within the answer time.
   ULONG ReceiveExactly(UCHAR* aBuffer, UINT aSize) const;
   ULONG ReceiveAck() const;

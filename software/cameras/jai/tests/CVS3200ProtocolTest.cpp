@@ -147,8 +147,8 @@ TEST_F(CVS3200ProtocolTest, NakToTheFrameEndsTheExchange) {
   EXPECT_EQ(mPeer.Value("manual gain"), 0);
 }
 
-// A reply whose CRC does not hold fails after its ACK, a read's as a write's; the read's
-// value is left alone.
+// A read's reply whose CRC does not hold fails after its ACK, and the read's value is left
+// alone; a write's reply is taken off the port and closed with the ACK but not examined.
 TEST_F(CVS3200ProtocolTest, BadReplyCrcFailsAfterTheAck) {
   mPeer.AddFault(VidletSerialFault::On(Bytes({0x02, 0x30})).BreakChecksum().Times(1));
   ULONG lSpeed = 77;
@@ -162,7 +162,7 @@ TEST_F(CVS3200ProtocolTest, BadReplyCrcFailsAfterTheAck) {
 
   mPeer.ClearReceived();
   mPeer.AddFault(VidletSerialFault::On(Bytes({0x02, 0x20})).BreakChecksum().Times(1));
-  EXPECT_EQ(mProtocol.WriteShutterSpeed(4), TB_RESULT_NETWORK_ERROR);
+  EXPECT_EQ(mProtocol.WriteShutterSpeed(4), 0u);
   EXPECT_EQ(mPeer.GetReceived().back(), 0x06);
   EXPECT_EQ(mProtocol.ReadShutterSpeed(lSpeed), 0u);
   EXPECT_EQ(lSpeed, 4u);

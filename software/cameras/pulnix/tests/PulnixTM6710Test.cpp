@@ -273,4 +273,26 @@ TEST_F(PulnixTM6710Test, SilentCameraEndsTheUpdate) {
   EXPECT_EQ(mPeer.GetCommands().size(), 10u);
 }
 
+// The configuration and the acknowledgements are read at every answer delay within the wait;
+// a camera that answers later than that is not read and takes no setting.
+TEST_F(PulnixTM6710Test, AtEveryAnswerDelay) {
+  for (ULONG lDelayMs : {1u, 5u, 30u, 120u, 300u, 380u}) {
+    SCOPED_TRACE(lDelayMs);
+    mPeer.SetAnswerDelay(lDelayMs);
+    TbPulnixTM6710 lCamera(&mGrabber, mLimits);
+    ASSERT_EQ(lCamera.GetErrorInfo(nullptr), 0u) << ErrorText(lCamera);
+    ExpectConfiguration(lCamera);
+    EXPECT_EQ(lCamera.SetGain(1, 0x44), 0u) << ErrorText(lCamera);
+    EXPECT_EQ(mPeer.Number(1), 0x44);
+    mPeer.Preset(1, 0x10);
+  }
+  mPeer.SetAnswerDelay(900);
+  TbPulnixTM6710 lLate(&mGrabber, mLimits);
+  EXPECT_NE(lLate.GetErrorInfo(nullptr), 0u);
+  EXPECT_NE(lLate.SetGain(1, 0x44), 0u);
+  SHORT lGain = 0;
+  lLate.GetGain(1, lGain);
+  EXPECT_NE(lGain, 0x44);
+}
+
 }  // namespace

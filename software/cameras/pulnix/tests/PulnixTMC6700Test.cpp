@@ -426,4 +426,31 @@ TEST_F(PulnixTMC6700Test, SilentCameraIsReadOnce) {
   EXPECT_GT(mPeer.GetFrames().size(), 2u);
 }
 
+// A register's byte that comes within the read's wait is read at every answer delay; one that
+// comes later is no answer, and the reading stops there.
+TEST_F(PulnixTMC6700Test, ConstructorAtEveryAnswerDelay) {
+  mPeer.Preset(1, 0x07, 0x25);
+  for (ULONG lDelayMs : {1u, 3u, 10u, 25u}) {
+    SCOPED_TRACE(lDelayMs);
+    mPeer.SetAnswerDelay(lDelayMs);
+    mPeer.ClearReceived();
+    TbPulnixTMC6700 lCamera(&mGrabber, mLimits);
+    EXPECT_EQ(lCamera.GetErrorInfo(nullptr), 0u) << ErrorText(lCamera);
+    UCHAR lDial = 0;
+    bool lDirect = false;
+    lCamera.GetShutterDial(lDial);
+    lCamera.GetShutterMode(lDirect);
+    EXPECT_EQ(lDial, 5);
+    EXPECT_TRUE(lDirect);
+    EXPECT_GT(mPeer.GetFrames().size(), 2u);
+  }
+  mPeer.SetAnswerDelay(150);
+  mPeer.ClearReceived();
+  TbPulnixTMC6700 lLate(&mGrabber, mLimits);
+  bool lDirect = true;
+  lLate.GetShutterMode(lDirect);
+  EXPECT_FALSE(lDirect);
+  EXPECT_EQ(mPeer.GetFrames().size(), 2u);  // the bank, one read
+}
+
 }  // namespace

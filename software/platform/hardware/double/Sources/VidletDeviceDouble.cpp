@@ -23,11 +23,14 @@ bool VidletDeviceDouble::IsConnected() const {
   return mConnected;
 }
 
+ULONG VidletDeviceDouble::Reachable() {
+  if (!mConnected) return TB_DOUBLE_FAIL("The device is not connected", TB_RESULT_NOT_CONNECTED);
+  if (mFailing) return TB_DOUBLE_FAIL("The device does not answer", TB_RESULT_DEVICE_ERROR);
+  return TB_RESULT_OK;
+}
+
 VidletDeviceDouble::Port* VidletDeviceDouble::PortOf(ULONG aPort) {
-  if (mFailing) {
-    TB_DOUBLE_FAIL("The device does not answer", TB_RESULT_DEVICE_ERROR);
-    return nullptr;
-  }
+  if (Reachable() != TB_RESULT_OK) return nullptr;
   if (aPort == 3) {
     TB_DOUBLE_FAIL("The device has no I2C bus", TB_RESULT_NOT_SUPPORTED);
     return nullptr;
@@ -108,6 +111,32 @@ ULONG VidletDeviceDouble::ReceiveAnswer(ULONG aPort, void* aBuffer, UINT* aSize,
   lLine.Consume(static_cast<ULONG>(lBytes.size()));
   *aSize = static_cast<UINT>(lBytes.size());
   return TB_RESULT_OK;
+}
+
+ULONG VidletDeviceDouble::ReadRegisters(ULONG aFirst, ULONG* aValues, USHORT aCount, ULONG) {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  if (aValues == nullptr && aCount != 0) return TB_DOUBLE_FAIL("No values", TB_RESULT_INVALID_ARGUMENT);
+  const ULONG lResult = Reachable();
+  if (lResult != TB_RESULT_OK) return lResult;
+  for (USHORT lAt = 0; lAt < aCount; ++lAt) {
+    const auto lRegister = mRegisters.find(aFirst + 4u * lAt);
+    aValues[lAt] = lRegister == mRegisters.end() ? 0 : lRegister->second;
+  }
+  return TB_RESULT_OK;
+}
+
+ULONG VidletDeviceDouble::WriteRegister(ULONG aAddress, ULONG aValue, ULONG) {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  const ULONG lResult = Reachable();
+  if (lResult != TB_RESULT_OK) return lResult;
+  mRegisters[aAddress] = aValue;
+  return TB_RESULT_OK;
+}
+
+ULONG VidletDeviceDouble::Register(ULONG aAddress) const {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  const auto lRegister = mRegisters.find(aAddress);
+  return lRegister == mRegisters.end() ? 0 : lRegister->second;
 }
 
 std::string VidletDeviceDouble::GetPortConfig(ULONG aPort) const {

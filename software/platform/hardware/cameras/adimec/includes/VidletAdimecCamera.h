@@ -8,6 +8,9 @@
 // name. "@OP4;n" sets the test pattern n, "@LC" resets the camera to its power-on settings. The
 // 1600m and 4000m correct defect pixels ("@DPE"); the 1600m keeps a table of them, "@DP?0"
 // answering their count and "@DP?n" the n-th pixel as "x;y".
+//
+// From the camera's description: the frames follow its wire format table, the mnemonics its
+// commands and queries table.
 #pragma once
 
 #include <map>
@@ -42,7 +45,8 @@ class VidletAdimecCamera : public VidletFramedPeer {
   // The 1600m's defect pixels, in table order from index 1.
   void SetDefectPixels(const std::vector<std::pair<int, int>>& aPixels);
   ULONG CountResets() const;
-  // The time from a frame to its acknowledge, and from the acknowledge to a query's reply.
+  // The time from a frame to its acknowledge, and from the acknowledge to a query's reply
+  // (default 3 ms and 8 ms).
   void SetDelays(ULONG aAcknowledgeMs, ULONG aReplyMs);
 
  protected:
@@ -65,8 +69,8 @@ class VidletAdimecCamera : public VidletFramedPeer {
   std::map<std::string, Setting> mSettings;
   std::string mIdentification;
   ULONG mResets = 0;
-  ULONG mAcknowledgeMs = 1;
-  ULONG mReplyMs = 3;
+  ULONG mAcknowledgeMs = 3;
+  ULONG mReplyMs = 8;
 };
 
 }  // namespace tbhardware

@@ -6,7 +6,9 @@ namespace tbhardware {
 
 namespace {
 
-const char REFUSAL[] = "?\r";
+// The cameras' descriptions give only the acknowledgement (">OK\r"); a refusal is the simplest
+// other answer line the protocol allows, ">" and the carriage return with nothing between.
+const char REFUSAL[] = ">\r";
 
 }  // namespace
 

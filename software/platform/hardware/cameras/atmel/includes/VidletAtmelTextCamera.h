@@ -1,5 +1,5 @@
 // An Atmel camera speaking letter-and-value commands: "G=120\r" sets (keys may be several
-// capital letters, "CRR=-12\r"), and the camera answers its acknowledge text or "?\r" for a key
+// capital letters, "CRR=-12\r"), and the camera answers its acknowledge text or ">\r" for a key
 // it does not have or a value out of range, which changes nothing. "!=3\r" makes it report its
 // settings: an identification line, one line "KEY=<value>\r" per setting in the report's order,
 // then the acknowledge.
@@ -24,7 +24,7 @@ class VidletAtmelTextCamera : public VidletFramedPeer {
   std::string Report() const;
   // The order of the report's settings (keys the camera does not have are left out).
   void SetReportOrder(const std::vector<std::string>& aKeys);
-  // The time the camera takes before it answers (default 2 ms).
+  // The time the camera takes before it answers (default 5 ms).
   void SetAnswerDelay(ULONG aDelayMs);
 
  protected:
@@ -46,7 +46,7 @@ class VidletAtmelTextCamera : public VidletFramedPeer {
   std::string mAcknowledge;
   std::map<std::string, Setting> mSettings;
   std::vector<std::string> mOrder;
-  ULONG mDelayMs = 2;
+  ULONG mDelayMs = 5;
 };
 
 }  // namespace tbhardware

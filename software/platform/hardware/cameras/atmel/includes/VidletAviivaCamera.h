@@ -4,6 +4,9 @@
 //
 // The models are "Atmel Aviiva M2" and "Atmel Aviiva C2" (the C2 also has the colour mode
 // "Y="), registered by name.
+//
+// From the camera's description: the report's settings follow its report items table ("item"),
+// the commands its setters.
 #pragma once
 
 #include "VidletAtmelTextCamera.h"

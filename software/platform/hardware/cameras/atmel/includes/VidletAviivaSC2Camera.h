@@ -5,6 +5,9 @@
 // set another order (SetReportOrder), such as the matrix first.
 //
 // Registered as "Atmel Aviiva SC2".
+//
+// From the camera's description: the report's settings follow its report items table ("item"),
+// the commands its setters.
 #pragma once
 
 #include "VidletAtmelTextCamera.h"

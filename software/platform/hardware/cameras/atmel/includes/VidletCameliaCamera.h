@@ -5,6 +5,9 @@
 //
 // The Camera Link form runs at 8N1, 9600 baud, the LVDS (colour) form at 8N1, 19200 baud;
 // registered as "Atmel Camelia M1 (CameraLink)" and "Atmel Camelia M1 (LVDS)".
+//
+// From the camera's description: the report's settings follow its report items table ("item"),
+// the commands its setters.
 #pragma once
 
 #include "VidletAtmelTextCamera.h"

@@ -19,7 +19,7 @@ std::string Exchange(tbhardware::VidletDeviceDouble& aDevice, const std::string&
   const std::string lLine = aCommand + "\r";
   EXPECT_EQ(aDevice.SendCommand(1, lLine.data(), static_cast<UINT>(lLine.size()), 0), 0u);
   std::string lAnswer;
-  for (int lTry = 0; lTry < 10 && lAnswer.find(">OK\r") == std::string::npos && lAnswer != "?\r"; ++lTry) {
+  for (int lTry = 0; lTry < 10 && lAnswer.find(">OK\r") == std::string::npos && lAnswer != ">\r"; ++lTry) {
     char lBuffer[512];
     UINT lSize = sizeof lBuffer;
     if (aDevice.ReceiveAnswer(1, lBuffer, &lSize, 0, 0) == TB_RESULT_OK) lAnswer.append(lBuffer, lSize);
@@ -39,8 +39,8 @@ TEST_F(AtmelTextCameraModelTest, SC2KeysValuesAndReportOrder) {
   tbhardware::VidletDeviceDouble lDevice{lCamera};
   ASSERT_EQ(lDevice.ConfigPort(1, "8N1-9600"), 0u);
   const std::pair<const char*, const char*> lExchanges[] = {
-      {"CRR=-512", ">OK\r"}, {"CRR=-513", "?\r"}, {"CGB=511", ">OK\r"}, {"CGB=512", "?\r"}, {"Q=-4096", ">OK\r"},
-      {"G=-66", "?\r"},      {"G=-65", ">OK\r"},  {"CR=1", "?\r"},      {"S=4", "?\r"},     {"CRR=-", "?\r"}};
+      {"CRR=-512", ">OK\r"}, {"CRR=-513", ">\r"}, {"CGB=511", ">OK\r"}, {"CGB=512", ">\r"}, {"Q=-4096", ">OK\r"},
+      {"G=-66", ">\r"},      {"G=-65", ">OK\r"},  {"CR=1", ">\r"},      {"S=4", ">\r"},     {"CRR=-", ">\r"}};
   for (const auto& lExchange : lExchanges) {
     EXPECT_EQ(Exchange(lDevice, lExchange.first), lExchange.second) << lExchange.first;
   }
@@ -59,8 +59,8 @@ TEST_F(AtmelTextCameraModelTest, CameliaFormsHearTheirLineOnly) {
     EXPECT_EQ(Exchange(lDevice, "G=1"), "") << lLVDS;
     ASSERT_EQ(lDevice.ConfigPort(1, lLVDS ? "8N1-19200" : "8N1-9600"), 0u);
     EXPECT_EQ(Exchange(lDevice, "G=1"), ">OK\r") << lLVDS;
-    EXPECT_EQ(Exchange(lDevice, "J=5"), lLVDS ? ">OK\r" : "?\r");
-    EXPECT_EQ(Exchange(lDevice, "I=0"), "?\r");
+    EXPECT_EQ(Exchange(lDevice, "J=5"), lLVDS ? ">OK\r" : ">\r");
+    EXPECT_EQ(Exchange(lDevice, "I=0"), ">\r");
     EXPECT_EQ(Exchange(lDevice, "F=0"), ">OK\r");
   }
   for (const char* lName : {"Atmel Aviiva SC2", "Atmel Camelia M1 (CameraLink)", "Atmel Camelia M1 (LVDS)",

@@ -26,7 +26,7 @@ class AviivaCameraModelTest : public ::testing::Test {
     const std::string lLine = aCommand + "\r";
     EXPECT_EQ(mDevice.SendCommand(1, lLine.data(), static_cast<UINT>(lLine.size()), 0), 0u);
     std::string lAnswer;
-    for (int lTry = 0; lTry < 10 && lAnswer.find(">OK\r") == std::string::npos && lAnswer != "?\r"; ++lTry) {
+    for (int lTry = 0; lTry < 10 && lAnswer.find(">OK\r") == std::string::npos && lAnswer != ">\r"; ++lTry) {
       char lBuffer[256];
       UINT lSize = sizeof lBuffer;
       if (mDevice.ReceiveAnswer(1, lBuffer, &lSize, 0, 0) == TB_RESULT_OK) lAnswer.append(lBuffer, lSize);
@@ -41,8 +41,8 @@ class AviivaCameraModelTest : public ::testing::Test {
 
 TEST_F(AviivaCameraModelTest, AnswersAndReports) {
   const std::pair<const char*, const char*> lExchanges[] = {
-      {"G=851", ">OK\r"}, {"G=852", "?\r"}, {"O=15", ">OK\r"}, {"O=16", "?\r"}, {"Y=0", ">OK\r"}, {"M=5", "?\r"},
-      {"I=4", "?\r"},     {"I=5", ">OK\r"}, {"Q=1", "?\r"},   {"G=", "?\r"},   {"G=-1", "?\r"}, {"G1", "?\r"},
+      {"G=851", ">OK\r"}, {"G=852", ">\r"}, {"O=15", ">OK\r"}, {"O=16", ">\r"}, {"Y=0", ">OK\r"}, {"M=5", ">\r"},
+      {"I=4", ">\r"},     {"I=5", ">OK\r"}, {"Q=1", ">\r"},   {"G=", ">\r"},   {"G=-1", ">\r"}, {"G1", ">\r"},
   };
   for (const auto& lExchange : lExchanges) EXPECT_EQ(Exchange(lExchange.first), lExchange.second) << lExchange.first;
   EXPECT_EQ(mCamera.Value('G'), 851);

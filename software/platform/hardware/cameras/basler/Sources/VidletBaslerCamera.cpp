@@ -113,6 +113,8 @@ VidletBaslerCamera::VidletBaslerCamera(Kind aKind, USHORT aWidth) : VidletFramed
   AddRegister(0xA1, 1, 0);
   AddRegister(0xA5, 1, 0);
   if (lArea) {
+    // The sensors: 1040 lines on the A102K, 1003 on the A202K, 1024 on the A501K.
+    mSensorLines = lA202K ? 1003 : aKind == Kind::A501K ? 1024 : 1040;
     AddRegister(0xA8, 2, 0);
     AddRegister(0xAA, 2, (lA202K ? 1000 : aKind == Kind::A501K ? 1024 : 1040) + 2);
   }
@@ -169,6 +171,15 @@ void VidletBaslerCamera::Preset(UCHAR aID, long long aValue) {
 ULONG VidletBaslerCamera::CountResets() const {
   std::lock_guard<std::mutex> lGuard(mLock);
   return mResets;
+}
+
+ULONG VidletBaslerCamera::LinesPerImage() const {
+  if (mSensorLines == 0) return 0;
+  const long long lFirst = Value(0xA8);
+  const long long lHeight = Value(0xAA) - 2;
+  if (lFirst >= static_cast<long long>(mSensorLines) || lHeight <= 0) return 0;
+  const long long lBelow = static_cast<long long>(mSensorLines) - lFirst;
+  return static_cast<ULONG>(lHeight < lBelow ? lHeight : lBelow);
 }
 
 void VidletBaslerCamera::SetAnswerDelay(ULONG aDelayMs) {

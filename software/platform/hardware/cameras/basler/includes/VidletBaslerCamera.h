@@ -10,6 +10,12 @@
 // "Basler L101K 1K" .. "Basler L104K 2K" (line scan, gains and offsets per tap) and the
 // "Basler L301KC" (line scan colour, gains and offsets per colour, the spatial correction).
 // Tests preset and read registers as numbers (low byte first) and the identification texts.
+//
+// From the camera's description: the registers follow its command table; where it gives no time
+// for an answer, the camera answers after a few ms, as a small controller at 9600 baud. The area
+// cameras deliver the area of interest: each image holds the AOI height's lines (register 0xAA
+// less the 2 the wire adds), never more than the sensor has below the first line (0xA8), so a
+// grabber that waits for more lines than the camera sends is seen in a test.
 #pragma once
 
 #include <map>
@@ -39,8 +45,12 @@ class VidletBaslerCamera : public VidletFramedPeer {
   void Preset(UCHAR aID, long long aValue);
   // How often the camera was reset (ID 0x42 with 1999).
   ULONG CountResets() const;
-  // The time the camera takes before it answers (default 1 ms).
+  // The time the camera takes before it answers (default 4 ms).
   void SetAnswerDelay(ULONG aDelayMs);
+  // The lines of each image the camera sends (0 on a line camera, which sends one line).
+  ULONG LinesPerImage() const;
+  // The sensor's lines (0 on a line camera).
+  ULONG SensorLines() const { return mSensorLines; }
 
   // The frames of this protocol, as the camera builds them.
   static VidletBytes Frame(UCHAR aID, const VidletBytes& aData, bool aReadFlag = false);
@@ -60,7 +70,8 @@ class VidletBaslerCamera : public VidletFramedPeer {
 
   std::map<UCHAR, Register> mRegisters;
   ULONG mResets = 0;
-  ULONG mDelayMs = 1;
+  ULONG mDelayMs = 4;
+  ULONG mSensorLines = 0;
 };
 
 }  // namespace tbhardware

@@ -87,3 +87,28 @@ TEST_F(BaslerCameraModelTest, HearsItsLineOnlyAndIsRegistered) {
 }
 
 }  // namespace
+
+namespace {
+
+// An area camera sends its area of interest's lines, never more than its sensor has below the
+// first line; a line camera has no area of interest.
+TEST(BaslerCameraModelAOITest, SendsTheAreaOfInterestsLines) {
+  const struct {
+    VidletBaslerCamera::Kind mKind;
+    long long mFirst;
+    long long mWire;  // register 0xAA: the height plus 2
+    ULONG mLines;
+  } lCases[] = {{VidletBaslerCamera::Kind::A202K, 0, 1002, 1000}, {VidletBaslerCamera::Kind::A202K, 0, 1006, 1003},
+                {VidletBaslerCamera::Kind::A202K, 4, 1002, 999},  {VidletBaslerCamera::Kind::A202K, 1003, 6, 0},
+                {VidletBaslerCamera::Kind::A202K, 0, 2, 0},       {VidletBaslerCamera::Kind::A102K, 0, 1042, 1040},
+                {VidletBaslerCamera::Kind::A102K, 40, 102, 100},  {VidletBaslerCamera::Kind::A501K, 0, 2000, 1024},
+                {VidletBaslerCamera::Kind::L100K, 0, 0, 0}};
+  for (const auto& lCase : lCases) {
+    VidletBaslerCamera lCamera(lCase.mKind);
+    lCamera.Preset(0xA8, lCase.mFirst);
+    lCamera.Preset(0xAA, lCase.mWire);
+    EXPECT_EQ(lCamera.LinesPerImage(), lCase.mLines) << static_cast<int>(lCase.mKind) << " " << lCase.mFirst << " " << lCase.mWire;
+  }
+}
+
+}  // namespace

@@ -27,6 +27,8 @@ constexpr UCHAR ETX = 0x03;
 constexpr UCHAR CODE_WRITE = 0x20;
 constexpr UCHAR CODE_READ = 0x30;
 constexpr UCHAR CODE_REPLY = 0xA0;
+// The camera's handshake bytes come a little after what they answer.
+constexpr ULONG ACK_DELAY_MS = 2;
 
 const VidletCameraRegistration sRegistration(VidletJAICVS3200Model::NAME,
                                              [] { return std::make_unique<VidletJAICVS3200Model>(); });
@@ -94,7 +96,7 @@ void VidletJAICVS3200Model::OnFrame(const VidletBytes& aFrame, VidletReply& aRep
   if (aFrame.size() == 1) {
     if (aFrame[0] == ENQ) {
       mEnquired = true;
-      aReply.push_back({{ACK}, 1});
+      aReply.push_back({{ACK}, ACK_DELAY_MS});
     }
     return;  // the PC's closing ACK needs no answer
   }
@@ -103,14 +105,14 @@ void VidletJAICVS3200Model::OnFrame(const VidletBytes& aFrame, VidletReply& aRep
   const USHORT lCrc = TbCrc16Arc(aFrame.data() + 1, 16);
   if (!lEnquired || aFrame[16] != ETX || aFrame[17] != (lCrc >> 8) || aFrame[18] != (lCrc & 0xFF) ||
       (aFrame[1] != CODE_WRITE && aFrame[1] != CODE_READ)) {
-    aReply.push_back({lNak, 1});
+    aReply.push_back({lNak, ACK_DELAY_MS});
     return;
   }
   const bool lWrite = aFrame[1] == CODE_WRITE;
   const UCHAR* lPayload = aFrame.data() + 2;
   const Feature* lFeature = FeatureOf(lPayload, lWrite);
   if (lFeature == nullptr) {
-    aReply.push_back({lNak, 1});
+    aReply.push_back({lNak, ACK_DELAY_MS});
     return;
   }
   const size_t lIndex = IndexOf(lFeature);
@@ -118,15 +120,19 @@ void VidletJAICVS3200Model::OnFrame(const VidletBytes& aFrame, VidletReply& aRep
   if (lWrite) {
     const int lValue = lFeature->mWide ? (lPayload[lAt] << 8) | lPayload[lAt + 1] : lPayload[lAt];
     if (lValue > lFeature->mMaximum) {
-      aReply.push_back({lNak, 1});
+      aReply.push_back({lNak, ACK_DELAY_MS});
       return;
     }
     ++mWrites;
     const bool lStuck = lIndex == 9 && mStuckWhiteBalance >= 0;
     mValues[lIndex] = lStuck ? mStuckWhiteBalance : lValue;
-  } else {
-    ++mReads;
+    // The description gives a read's reply its code 0xA0 and says of a write's reply only that
+    // it comes; the simplest reply is the frame the camera took, repeated.
+    aReply.push_back({{ACK}, ACK_DELAY_MS});
+    aReply.push_back({aFrame, mReplyDelayMs});
+    return;
   }
+  ++mReads;
   VidletBytes lPayloadOut(lFeature->mWriteAddress);
   lPayloadOut.resize(14, 0);
   const int lValue = mValues[lIndex];
@@ -136,7 +142,7 @@ void VidletJAICVS3200Model::OnFrame(const VidletBytes& aFrame, VidletReply& aRep
   } else {
     lPayloadOut[lAt] = static_cast<UCHAR>(lValue & 0xFF);
   }
-  aReply.push_back({{ACK}, 1});
+  aReply.push_back({{ACK}, ACK_DELAY_MS});
   aReply.push_back({Frame(CODE_REPLY, lPayloadOut), mReplyDelayMs});
 }
 

@@ -30,7 +30,7 @@ class VidletJAIAsciiCamera : public VidletFramedPeer {
   std::vector<std::string> GetCommands() const { return GetFrameTexts(2); }
   // How often an action ran.
   ULONG CountActions(const std::string& aMnemonic) const;
-  // The time the camera takes before it answers (default 2 ms).
+  // The time the camera takes before it answers (default 5 ms).
   void SetAnswerDelay(ULONG aDelayMs);
 
  protected:
@@ -55,7 +55,7 @@ class VidletJAIAsciiCamera : public VidletFramedPeer {
   std::string Answer(const std::string& aCommand);
 
   std::map<std::string, Command> mCommands;
-  ULONG mDelayMs = 2;
+  ULONG mDelayMs = 5;
 };
 
 }  // namespace tbhardware

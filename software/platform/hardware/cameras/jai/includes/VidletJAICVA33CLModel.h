@@ -19,6 +19,10 @@
 // | PE       | programmable exposure in lines of 16.8 µs            | 1 to 493 | 493      |
 // | CB       | calibrate the sensor (action, "CB=0")                | 0        |          |
 // | MD, VN, ID | model name, firmware version, serial number (queries) |       |          |
+//
+// The camera's description gives this camera only through the PC side: its members table (with
+// the limits) and its enumerations table (the values the commands carry). It names no range of
+// the camera's own, so the ranges above are those limits; a fault in them cannot show here.
 #pragma once
 
 #include "VidletJAIAsciiCamera.h"

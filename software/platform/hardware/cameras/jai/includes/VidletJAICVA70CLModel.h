@@ -21,6 +21,9 @@
 // | PE       | programmable exposure                                  | 0 to 628    | 100      |
 //
 // TR values 4 to 9 are refused.
+//
+// From the camera's description: the command set and its ranges follow its enumerations table and
+// its trigger mapping table (the camera's answer to TR).
 #pragma once
 
 #include "VidletJAIAsciiCamera.h"

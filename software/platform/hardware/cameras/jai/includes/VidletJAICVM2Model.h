@@ -25,6 +25,9 @@
 // | KL, KLF     | knee point master and R fine level                        | 0 to 1023, -512 to 511 | 512, 0 |
 // | RP          | rear potentiometer gain: 0 off, 1 on                      | 0 to 1         | 0        |
 // | AU          | auto dual adjust                                          | 0 to 2         | 0        |
+//
+// From the camera's description: the command set and its ranges follow its enumerations table and
+// its setters table ("accepted").
 #pragma once
 
 #include "VidletJAIAsciiCamera.h"

@@ -20,6 +20,9 @@
 // | SH       | shutter speed: 0 off, 1 1/50 ... 9 1/10000                   | 0 to 9    | 0        |
 // | ML       | multiple shutter: 0 off, 1 on                                | 0 to 1    | 0        |
 // | PE       | programmable exposure, (PE + 2.5) × 39.3 µs                  | 0 to 1052 | 500      |
+//
+// From the camera's description: the command set and its ranges follow its enumerations table and
+// its setters table ("accepted").
 #pragma once
 
 #include "VidletJAIAsciiCamera.h"

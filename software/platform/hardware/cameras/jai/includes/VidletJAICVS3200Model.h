@@ -3,8 +3,9 @@
 //
 // An exchange: the PC sends ENQ (0x05), the camera answers ACK (0x06); the PC sends a 19-byte
 // frame STX, code, 14 payload bytes, ETX, CRC-16/ARC over code..ETX (high byte first); the
-// camera acknowledges it with ACK and, after its processing time, sends a reply frame with
-// code 0xA0 carrying the feature's address and its value; the PC closes with ACK. A frame
+// camera acknowledges it with ACK and, after its processing time, sends a reply frame: to a read
+// one with code 0xA0 carrying the feature's address and its value, to a write the frame it took
+// (the frame table, "command code", gives no other form for it); the PC closes with ACK. A frame
 // without ENQ before it, with a bad CRC, an unknown code or address, or a value outside the
 // feature's range is answered NAK (0x15) and changes nothing.
 //
@@ -23,6 +24,9 @@
 // | backlight compensation | 02 03 01       | 3                | 0 to 3    | 0        |
 //
 // The white-balance level is read with address 01 02 and written with 01 02 00.
+//
+// From the camera's description: the frame and the features follow its frame table and its
+// features table.
 #pragma once
 
 #include <string>

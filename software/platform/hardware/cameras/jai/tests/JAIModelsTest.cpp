@@ -117,7 +117,11 @@ TEST_F(JAICVS3200ModelTest, FramedExchanges) {
   EXPECT_EQ(mCamera.Value("iris level"), 9);
   // The level's write carries 01 02 00; the gain is 16 bits, high byte first.
   Exchange(mDevice, {M::ENQ}, 1);
-  EXPECT_EQ(Exchange(mDevice, M::Frame(0x20, {0x01, 0x02, 0x00, 12}), 20).size(), 20u);
+  // A write's reply is the frame the camera took.
+  VidletBytes lWriteReply{M::ACK};
+  const VidletBytes lLevelWrite = M::Frame(0x20, {0x01, 0x02, 0x00, 12});
+  lWriteReply.insert(lWriteReply.end(), lLevelWrite.begin(), lLevelWrite.end());
+  EXPECT_EQ(Exchange(mDevice, lLevelWrite, 20), lWriteReply);
   Exchange(mDevice, {M::ACK}, 0);
   Exchange(mDevice, {M::ENQ}, 1);
   EXPECT_EQ(Exchange(mDevice, M::Frame(0x20, {0x02, 0x02, 0x02, 0x03, 0x03, 0xFF}), 20).size(), 20u);

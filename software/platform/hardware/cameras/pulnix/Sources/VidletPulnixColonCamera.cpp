@@ -162,8 +162,12 @@ void VidletPulnixColonCamera::OnFrame(const VidletBytes& aFrame, VidletReply& aR
   std::string lAnswer;
   const std::string lText(aFrame.begin(), aFrame.end() - 1);
   const bool lTaken = lText.size() > 1 && lText[0] == ':' && Apply(lText.substr(1), lAnswer);
-  const std::string lReply = lTaken ? ":o" + lAnswer : ":e";
-  aReply.push_back({VidletBytes(lReply.begin(), lReply.end()), mDelayMs});
+  VidletBytes lReply = RefusalOf(aFrame);
+  if (lTaken) {
+    const std::string lTakenReply = ":o" + lAnswer;
+    lReply.assign(lTakenReply.begin(), lTakenReply.end());
+  }
+  aReply.push_back({lReply, mDelayMs});
 }
 
 void VidletPulnixColonCamera::SetAnswerDelay(ULONG aDelayMs) {
@@ -171,6 +175,8 @@ void VidletPulnixColonCamera::SetAnswerDelay(ULONG aDelayMs) {
   mDelayMs = aDelayMs;
 }
 
-VidletBytes VidletPulnixColonCamera::RefusalOf(const VidletBytes&) const { return {':', 'e'}; }
+// The camera's description gives the acknowledgement ":o" only; a refusal is the simplest other
+// answer of its two bytes, the colon and NAK, the byte the family's cameras refuse with.
+VidletBytes VidletPulnixColonCamera::RefusalOf(const VidletBytes&) const { return {':', NAK}; }
 
 }  // namespace tbhardware

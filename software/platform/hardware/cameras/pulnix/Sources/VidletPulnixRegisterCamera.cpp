@@ -13,7 +13,6 @@ const VidletCameraRegistration sTMC1000(VidletPulnixRegisterCamera::NAME_TMC1000
 
 constexpr UCHAR BANK_BYTE = 0xA8;
 constexpr UCHAR WRITE_FLAG = 0x40;
-constexpr ULONG ANSWER_DELAY_MS = 2;
 
 bool IsBankByte(UCHAR aByte) { return (aByte & 0xFC) == BANK_BYTE; }
 
@@ -102,7 +101,12 @@ void VidletPulnixRegisterCamera::OnFrame(const VidletBytes& aFrame, VidletReply&
     ++mWrites;
     return;
   }
-  aReply.push_back({VidletBytes{lBank[lRegister]}, ANSWER_DELAY_MS});
+  aReply.push_back({VidletBytes{lBank[lRegister]}, mDelayMs});
+}
+
+void VidletPulnixRegisterCamera::SetAnswerDelay(ULONG aDelayMs) {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  mDelayMs = aDelayMs;
 }
 
 // The protocol has no refusal: a camera that will not take a frame stays silent.

@@ -13,7 +13,6 @@ const VidletCameraRegistration sRegistration(VidletPulnixTM6710Model::NAME,
 
 constexpr UCHAR ACK = 0x06;
 constexpr UCHAR NACK = 0x15;
-constexpr ULONG ANSWER_DELAY_MS = 5;
 
 int HexDigit(char aChar) {
   if (aChar >= '0' && aChar <= '9') return aChar - '0';
@@ -104,7 +103,12 @@ void VidletPulnixTM6710Model::OnFrame(const VidletBytes& aFrame, VidletReply& aR
     const bool lTaken = lText.size() > 1 && lText[0] == ':' && Apply(lText.substr(1));
     lAnswer = {':', lTaken ? ACK : NACK, '\r'};
   }
-  aReply.push_back({lAnswer, ANSWER_DELAY_MS});
+  aReply.push_back({lAnswer, mDelayMs});
+}
+
+void VidletPulnixTM6710Model::SetAnswerDelay(ULONG aDelayMs) {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  mDelayMs = aDelayMs;
 }
 
 VidletBytes VidletPulnixTM6710Model::RefusalOf(const VidletBytes&) const { return {':', NACK, '\r'}; }

@@ -1,7 +1,7 @@
 // A Pulnix TM-4000 family camera (the models with a Vidlet inside) speaking the colon protocol
 // at 8N1, 9600 baud: commands begin with ":" and end with "\r"; the camera acknowledges a
-// command it takes with ":o" and refuses any other with ":e" (nothing changes). A query's
-// answer follows its acknowledgement.
+// command it takes with ":o" and refuses any other with ":" NAK (0x15; nothing changes). A
+// query's answer follows its acknowledgement.
 //
 // | command            | meaning                                         | range          |
 // |--------------------|-------------------------------------------------|----------------|
@@ -26,6 +26,9 @@
 //
 // A one-tap model has no channel B: its B commands are refused. Tests preset the camera's
 // state (also outside the ranges the PC sends) and read it back.
+//
+// From the camera's description: the commands and answers follow its setters table ("camera
+// command", "accepted") and its query table ("query", "answer format").
 #pragma once
 
 #include <string>
@@ -37,6 +40,7 @@ namespace tbhardware {
 class VidletPulnixColonCamera : public VidletFramedPeer {
  public:
   static constexpr const char* LINE = "8N1-9600";
+  static constexpr char NAK = 0x15;
   static constexpr const char* NAME_TWO_TAPS = "Pulnix TM-4000GE";
   static constexpr const char* NAME_ONE_TAP = "Pulnix TM-1405GE";
 

@@ -11,6 +11,8 @@
 // register 0x07 at 0 whatever is written. Every bank powers on with the factory settings (VCA
 // gain 80, ADC offset 230, the colour matrix "Preset 1", gamma and external white balance on).
 // Tests preset registers per bank, also to values the PC side never writes.
+//
+// From the camera's description: the registers follow its register map.
 #pragma once
 
 #include <array>
@@ -36,6 +38,9 @@ class VidletPulnixRegisterCamera : public VidletFramedPeer {
   // How many register writes the camera took.
   ULONG CountWrites() const;
 
+  // The time the camera takes before it answers (default 3 ms).
+  void SetAnswerDelay(ULONG aDelayMs);
+
  protected:
   void OnFrame(const VidletBytes& aFrame, VidletReply& aReply) override;
   VidletBytes RefusalOf(const VidletBytes& aFrame) const override;
@@ -44,6 +49,7 @@ class VidletPulnixRegisterCamera : public VidletFramedPeer {
   std::array<std::array<UCHAR, REGISTERS>, BANKS> mBanks;
   int mActiveBank = 1;
   ULONG mWrites = 0;
+  ULONG mDelayMs = 3;
 };
 
 }  // namespace tbhardware

@@ -20,6 +20,9 @@
 //
 // hh is two upper-case hexadecimal digits. Numbers 6, 8, 11 and 12 hold what the camera keeps
 // there (tests may preset them).
+//
+// From the camera's description: the commands follow its command set table, the configuration its
+// configuration reply table.
 #pragma once
 
 #include <array>
@@ -43,6 +46,9 @@ class VidletPulnixTM6710Model : public VidletFramedPeer {
   // The commands it received, each without ":" and "\r".
   std::vector<std::string> GetCommands() const;
 
+  // The time the camera takes before it answers (default 5 ms).
+  void SetAnswerDelay(ULONG aDelayMs);
+
  protected:
   void OnFrame(const VidletBytes& aFrame, VidletReply& aReply) override;
   VidletBytes RefusalOf(const VidletBytes& aFrame) const override;
@@ -52,6 +58,7 @@ class VidletPulnixTM6710Model : public VidletFramedPeer {
   std::string Configuration() const;
 
   std::array<int, NUMBERS> mNumbers;
+  ULONG mDelayMs = 5;
 };
 
 }  // namespace tbhardware

@@ -44,18 +44,21 @@ class PulnixModelTest : public ::testing::Test {
 
 using PulnixColonModelTest = PulnixModelTest<tbhardware::VidletPulnixColonCamera>;
 
+// The colon camera's refusal: the colon and NAK.
+const char REFUSED[] = ":\x15";
+
 TEST_F(PulnixColonModelTest, AnswersFromItsStateAndKeepsWhatItIsTold) {
   const std::pair<const char*, const char*> lExchanges[] = {
-      {":MGA?\r", ":oGA100\r"},   {":MGA=2FF\r", ":o"},  {":MGA?\r", ":oGA2FF\r"},     {":MGA=300\r", ":e"},
-      {":MGA=2F\r", ":e"},        {":VRB=1FF\r", ":o"},  {":VRB?\r", ":oVB1FF\r"},     {":VRB=200\r", ":e"},
+      {":MGA?\r", ":oGA100\r"},   {":MGA=2FF\r", ":o"},  {":MGA?\r", ":oGA2FF\r"},     {":MGA=300\r", REFUSED},
+      {":MGA=2F\r", REFUSED},        {":VRB=1FF\r", ":o"},  {":VRB?\r", ":oVB1FF\r"},     {":VRB=200\r", REFUSED},
       {":ASH=9\r", ":o"},         {":SHR?\r", ":oAS9\r"}, {":DSH=81F\r", ":o"},         {":SHR?\r", ":oDS81F\r"},
-      {":DSH=820\r", ":e"},       {":MSH=10\r", ":e"},   {":MSH=3\r", ":o"},           {":SHR?\r", ":oMS3\r"},
+      {":DSH=820\r", REFUSED},       {":MSH=10\r", REFUSED},   {":MSH=3\r", ":o"},           {":SHR?\r", ":oMS3\r"},
       {":KNEE=10204080\r", ":o"}, {":LUT?\r", ":oTBA-KN10204080\r"},                  {":GM45\r", ":o"},
-      {":LUT?\r", ":oTBA-GM\r"},  {":LINR\r", ":o"},     {":LUT?\r", ":oTBA-LN\r"},    {":KNEE=1020\r", ":e"},
-      {":SMDD\r", ":o"},          {":SMD?\r", ":oMDD\r"}, {":SMDE\r", ":e"},           {":EABL\r", ":o"},
+      {":LUT?\r", ":oTBA-GM\r"},  {":LINR\r", ":o"},     {":LUT?\r", ":oTBA-LN\r"},    {":KNEE=1020\r", REFUSED},
+      {":SMDD\r", ":o"},          {":SMD?\r", ":oMDD\r"}, {":SMDE\r", REFUSED},           {":EABL\r", ":o"},
       {":ABL?\r", ":oAB1\r"},     {":DACL\r", ":o"},     {":ACL?\r", ":oAC0\r"},       {":TPTN1\r", ":o"},
-      {":TPTN2\r", ":e"},         {":SLUT1\r", ":o"},    {":VDOC\r", ":o"},            {"MGA?\r", ":e"},
-      {":XYZ\r", ":e"},           {":\r", ":e"},
+      {":TPTN2\r", REFUSED},         {":SLUT1\r", ":o"},    {":VDOC\r", ":o"},            {"MGA?\r", REFUSED},
+      {":XYZ\r", REFUSED},           {":\r", REFUSED},
   };
   for (const auto& lExchange : lExchanges) EXPECT_EQ(Exchange(lExchange.first), lExchange.second) << lExchange.first;
   const auto lState = mCamera.GetState();
@@ -76,7 +79,7 @@ TEST(PulnixColonOneTapModelTest, HasNoChannelB) {
   char lBuffer[8];
   UINT lSize = sizeof lBuffer;
   ASSERT_EQ(lDevice.ReceiveAnswer(1, lBuffer, &lSize, 0, 0), 0u);
-  EXPECT_EQ(std::string(lBuffer, lSize), ":e");
+  EXPECT_EQ(std::string(lBuffer, lSize), REFUSED);
 }
 
 using PulnixTM6710ModelTest = PulnixModelTest<tbhardware::VidletPulnixTM6710Model>;
