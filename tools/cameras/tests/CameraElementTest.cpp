@@ -57,8 +57,6 @@ class CameraElementTest : public ::testing::Test {
     TbXMLDocument lDocument(mPath.c_str());
     ASSERT_EQ(lDocument.LoadDocument(), 0u) << ErrorText(lDocument);
     EXPECT_EQ(lCamera->LoadFromXML(lDocument), 0u) << aModel << ": " << ErrorText(*lCamera);
-    // The grabber's own share of the update stays off the double, which has no registers.
-    lDevice.SetConnected(false);
     EXPECT_EQ(lCamera->UpdateToCamera(false), 0u) << aModel << ": " << ErrorText(*lCamera);
   }
 
