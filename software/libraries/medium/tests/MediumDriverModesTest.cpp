@@ -2,15 +2,17 @@
 // device stand-ins each in a network namespace of its own with a MAC of its own, both behind
 // one bridge in the PC's namespace, as two devices behind a switch. Over UDP, through GrabNic
 // on the bridge and through the filter bound to it, every layout merges into the whole
-// pattern byte for byte, with grabs in flight side by side and with loss on one device. Needs
-// root (CI runs as root); skipped otherwise. Time is real: the devices' and drivers' own
-// time-outs bound every wait.
+// frame byte for byte, with grabs in flight side by side and with loss on one device. Both
+// devices take the frames of one camera, which the test moves frame by frame once the grabs
+// wait. Needs root (CI runs as root); skipped otherwise. Time is real: the devices' and
+// drivers' own time-outs bound every wait.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -18,18 +20,22 @@
 
 #include "FilterBinding.h"
 #include "GrabNicHost.h"
+#include "DataReceiver.h"
+#include "GrabNicDevice.h"
 #include "GrabNicLinkUp.h"
 #include "KRegistryKey.h"
 #include "NetworkNamespaceBridge.h"
 #include "SyncContext.h"
 #include "TbChannel.h"
 #include "TbConfig.h"
+#include "TbEngineGrabber.h"
 #include "TbGrabberMedium.h"
 #include "TbPacketSocketPort.h"
 #include "TbParameterAccess.h"
 #include "TbResultEvent.h"
 #include "TbStreamRecords.h"
 #include "VidletImageGenerator.h"
+#include "VidletPairCamera.h"
 #include "VidletUnit.h"
 #include "Win32Clock.h"
 #include "Win32Memory.h"
@@ -57,6 +63,18 @@ bool Eventually(Condition aCondition) {
     tbplatform::Clock::SleepFor(10 * tbplatform::kMillisecond);
   }
   return aCondition();
+}
+
+// Waits for what the devices' and the drivers' threads make true; the bound only turns a hang
+// into a failure.
+bool WaitFor(const std::function<bool()>& aReady) {
+  return tbplatform::Clock::PollUntil(aReady, 120 * tbplatform::kSecond);
+}
+
+ULONG Register(tbhardware::VidletUnit& aUnit, ULONG aAddress) {
+  ULONG lValue = 0;
+  aUnit.ReadRegister(aAddress, &lValue);
+  return lValue;
 }
 
 // The test's own registry file, so GrabNic starts with its defaults (host 192.168.2.1).
@@ -114,6 +132,8 @@ class MediumModePath : public ::testing::Test {
       ULONG lConnected = 1;
       mBridge.AsDevice(static_cast<size_t>(i), [&] {
         mUnits[i] = std::make_unique<tbhardware::VidletUnit>(lSettings);
+        // Before the generator runs, so no frame of its own goes out.
+        mUnits[i]->GetImageGenerator().AttachCamera(&mCamera, static_cast<UINT>(i));
         lConnected = mUnits[i]->Connect(0u);
       });
       ASSERT_EQ(lConnected, 0u);
@@ -143,48 +163,81 @@ class MediumModePath : public ::testing::Test {
     ASSERT_EQ(lConnected, 0u) << ErrorText(*mGrabber);
   }
 
-  // The layout on the grabber and the devices and the whole image's geometry.
-  void UseLayout(ULONG aMode, ULONG aSizeX, ULONG aSizeY) {
+  // The layout on the grabber and the devices; the camera's next frame has it.
+  void SetLayout(ULONG aMode, ULONG aSizeX, ULONG aSizeY) {
     ASSERT_EQ(mGrabber->SetParameter(TB_GRABBER_MEDIUM_MODE, LONGLONG{aMode}, false), 0u);
     ASSERT_EQ(mGrabber->SetParameter(TB_GRABBER_SIZE_X, aSizeX, false), 0u);
     ASSERT_EQ(mGrabber->SetParameter(TB_GRABBER_SIZE_Y, aSizeY, false), 0u);
     ASSERT_EQ(mGrabber->SaveConfig(), 0u) << ErrorText(*mGrabber);
     for (auto& lUnit : mUnits) lUnit->WriteRegister(VidletImageGenerator::REGISTER_MEDIUM_LAYOUT, aMode);
-    // The frame the devices made before the change still goes out with the next trigger.
-    PendingGrab lStale(TbGetParameterValue(*mGrabber, TB_GRABBER_IMAGE_SIZE));
-    ASSERT_NE(lStale.mImage, nullptr);
-    ASSERT_EQ(mGrabber->Grab(mChannel, lStale.mImage, lStale.mSize, &lStale.mEvent, &lStale.mStatus, 0, nullptr),
-              0u)
-        << ErrorText(*mGrabber);
+    mSize = TbGetParameterValue(*mGrabber, TB_GRABBER_IMAGE_SIZE);
   }
+  void StartStream() {
+    ASSERT_EQ(mGrabber->StartContinuous(mChannel, true, 0), 0u) << ErrorText(*mGrabber);
+    for (auto& lUnit : mUnits) {
+      ASSERT_TRUE(WaitFor([&] { return (lUnit->GetGrabber().GetTriggerWord() & TbEngineGrabber::TRIGGER_CONTINUOUS) != 0; }));
+    }
+  }
+  void StopStream() {
+    ASSERT_EQ(mGrabber->StopContinuous(mChannel), 0u) << ErrorText(*mGrabber);
+    mStreaming = false;
+  }
+  // The camera takes a frame; back once both devices have sent it.
+  void TakeFrame() {
+    ULONG lSent[2];
+    for (int i = 0; i < 2; ++i) lSent[i] = Register(*mUnits[i], VidletImageGenerator::REGISTER_FRAMES_SENT);
+    mCamera.NextFrame();
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(WaitFor([&] { return Register(*mUnits[i], VidletImageGenerator::REGISTER_FRAMES_SENT) > lSent[i]; }))
+          << "device " << i << " has not sent frame " << mCamera.GetFrame();
+    }
+  }
+  // Back once the driver holds aCount more receive requests than it had taken in all at aBefore
+  // (a driver that takes them later than the call returns would let a frame pass them).
+  virtual void WaitForRequests(ULONG aBefore, ULONG aCount) {
+    (void)aBefore;
+    (void)aCount;
+  }
+  virtual ULONG RequestsTaken() { return 0; }
 
-  // aCount grabs started side by side, each merged into the whole pattern.
-  void GrabInFlight(ULONG aCount) {
-    const ULONG lSize = TbGetParameterValue(*mGrabber, TB_GRABBER_IMAGE_SIZE);
+  // aCount grabs waiting side by side for the next aCount frames of the stream; each merges
+  // into the whole frame.
+  void GrabFrames(ULONG aCount) {
     std::vector<std::unique_ptr<PendingGrab>> lGrabs;
+    const ULONG lTaken = RequestsTaken();
     for (ULONG i = 0; i < aCount; ++i) {
-      lGrabs.push_back(std::make_unique<PendingGrab>(lSize));
+      lGrabs.push_back(std::make_unique<PendingGrab>(mSize));
       PendingGrab& lGrab = *lGrabs.back();
       ASSERT_NE(lGrab.mImage, nullptr);
-      ASSERT_EQ(mGrabber->Grab(mChannel, lGrab.mImage, lSize, &lGrab.mEvent, &lGrab.mStatus,
-                               TbGrabber::FLAG_NO_WAIT, nullptr),
+      ASSERT_EQ(mGrabber->Grab(mChannel, lGrab.mImage, mSize, &lGrab.mEvent, &lGrab.mStatus, TbGrabber::FLAG_NO_WAIT,
+                               nullptr),
                 0u)
           << ErrorText(*mGrabber);
     }
+    WaitForRequests(lTaken, 2 * aCount);
+    // The stream starts once the first grabs wait: through the filter, the stream's trigger
+    // before the channel's first read is refused (18).
+    if (!mStreaming) {
+      StartStream();
+      mStreaming = true;
+    }
+    const ULONG lFirst = mCamera.GetFrame() + 1;
+    for (ULONG i = 0; i < aCount; ++i) TakeFrame();
     for (ULONG i = 0; i < aCount; ++i) {
       PendingGrab& lGrab = *lGrabs[i];
-      ASSERT_EQ(lGrab.mEvent.WaitUntilSignaled(INFINITE), 0u) << "grab " << i;
-      EXPECT_EQ(lGrab.mStatus.mResult, 0u) << "grab " << i;
+      const ULONG lFrame = lFirst + i;
+      ASSERT_EQ(lGrab.mEvent.WaitUntilSignaled(INFINITE), 0u) << "frame " << lFrame;
+      EXPECT_EQ(lGrab.mStatus.mResult, 0u) << "frame " << lFrame;
+      EXPECT_EQ(lGrab.mStatus.mImageID, lFrame);
       ULONG lFirstBad = 0;
-      EXPECT_TRUE(VidletImageGenerator::CheckFrame(lGrab.mImage, lSize, lGrab.mStatus.mImageID, &lFirstBad))
-          << "grab " << i << ": first bad byte " << lFirstBad << " of " << lSize;
+      EXPECT_TRUE(VidletImageGenerator::CheckFrame(lGrab.mImage, mSize, lFrame, &lFirstBad))
+          << "frame " << lFrame << ": first bad byte " << lFirstBad << " of " << mSize;
       mLost += lGrab.mStatus.mLostPacketCount;
     }
   }
 
-  // Every layout, one grab at a time and mInFlight side by side, then a larger image with one
-  // device losing packets: each merged image is the whole pattern, as over the pair on
-  // loopback.
+  // Every layout, one grab at a time and three side by side, then a larger image with one
+  // device losing packets: each merged image is the whole frame, as over the pair on loopback.
   // The grabs run in the PC's namespace too: a receive over UDP opens its socket when it starts.
   void MergeEveryLayout() {
     mBridge.AsPC([&] { MergeEveryLayoutHere(); });
@@ -199,9 +252,10 @@ class MediumModePath : public ::testing::Test {
                     {TbGrabberMedium::MODE_HALF_LINE, 320, 40}};
     for (const auto& lLayout : lLayouts) {
       SCOPED_TRACE(testing::Message() << "mode " << lLayout.mMode << ", " << lLayout.mSizeX << " x " << lLayout.mSizeY);
-      UseLayout(lLayout.mMode, lLayout.mSizeX, lLayout.mSizeY);
-      GrabInFlight(1);
-      GrabInFlight(mInFlight);
+      SetLayout(lLayout.mMode, lLayout.mSizeX, lLayout.mSizeY);
+      for (int i = 0; i < 2; ++i) GrabFrames(1);
+      GrabFrames(3);
+      StopStream();
     }
     tbhardware::VidletImpairments lLoss;
     lLoss.mLoss = 0.01;
@@ -209,8 +263,9 @@ class MediumModePath : public ::testing::Test {
     mUnits[1]->GetImageSender().SetImpairments(lLoss);
     for (ULONG lMode : {TbGrabberMedium::MODE_HALF_LINE, TbGrabberMedium::MODE_INTERLACED}) {
       SCOPED_TRACE(testing::Message() << "mode " << lMode << " with loss");
-      UseLayout(lMode, 1024, 64);
-      for (int i = 0; i < 10; ++i) GrabInFlight(mInFlight > 1 ? 2 : 1);
+      SetLayout(lMode, 1024, 64);
+      for (int i = 0; i < 10; ++i) GrabFrames(2);
+      StopStream();
     }
     EXPECT_GT(mLost, 0u) << "the seed loses packets";
     EXPECT_EQ(mGrabber->Disconnect(), 0u);
@@ -229,7 +284,9 @@ class MediumModePath : public ::testing::Test {
   std::unique_ptr<TbGrabberMedium> mGrabber;
   TbChannel mChannel{0};
   ULONG mLost = 0;
-  ULONG mInFlight = 4;
+  ULONG mSize = 0;
+  bool mStreaming = false;
+  tbhardware::VidletPairCamera mCamera;
 };
 
 // MODE_UDP: the PC's stack on the bridge carries everything.
@@ -259,11 +316,12 @@ class MediumGrabNicPath : public MediumModePath {
     std::string lMessage;
     ASSERT_EQ(mHost.Attach(&mPort, lAdapterMac, lMessage), TB_STATUS_SUCCESS) << lMessage;
     ASSERT_TRUE(Eventually(GrabNicAdapterLinkUp));
-    // One grab at a time: with several in flight through GrabNic, a half now and then never
-    // gets its frame on a busy machine (the device sent it) and ends with a time-out; that
-    // fault is still open.
-    mInFlight = 1;
     Connect(TbConfig::MODE_DRV);
+  }
+  // GrabNic takes a read in its deferred work, after the call has returned.
+  ULONG RequestsTaken() override { return mHost.GetDevice()->GetReceiverStatistics().Get(DataReceiver::STAT_PUSH); }
+  void WaitForRequests(ULONG aBefore, ULONG aCount) override {
+    ASSERT_TRUE(WaitFor([&] { return RequestsTaken() - aBefore >= aCount; })) << "GrabNic took " << RequestsTaken() - aBefore;
   }
   void TearDown() override {
     MediumModePath::TearDown();
