@@ -35,4 +35,7 @@ void FastStats::Increment(ULONG aIndex) {
   if (aIndex < mCount) InterlockedIncrement(Counter(aIndex));
 }
 
-ULONG FastStats::Get(ULONG aIndex) const { return aIndex < mCount ? *Counter(aIndex) : 0; }
+// Read while the receivers count on other processors: an atomic load, as the increments are.
+ULONG FastStats::Get(ULONG aIndex) const {
+  return aIndex < mCount ? __atomic_load_n(Counter(aIndex), __ATOMIC_RELAXED) : 0;
+}

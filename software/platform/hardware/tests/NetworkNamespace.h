@@ -93,7 +93,7 @@ class NetworkNamespacePair {
     return SpawnProgram(aCommand, aOutput);
   }
 
- private:
+  // Runs aBody on a thread of its own inside the named namespace.
   static void Inside(const std::string& aNamespace, const std::function<void()>& aBody) {
     std::thread lThread([&] {
       int lNamespace = open(("/var/run/netns/" + aNamespace).c_str(), O_RDONLY | O_CLOEXEC);
@@ -104,6 +104,7 @@ class NetworkNamespacePair {
     lThread.join();
   }
 
+  // The argument list that runs aCommand in the named namespace.
   static std::vector<std::string> Prefix(const std::string& aNamespace,
                                          const std::vector<std::string>& aCommand) {
     std::vector<std::string> lCommand = {"ip", "netns", "exec", aNamespace};
@@ -111,6 +112,7 @@ class NetworkNamespacePair {
     return lCommand;
   }
 
+ private:
   std::string mTag;
   std::string mDevice;
   std::string mPC;
