@@ -5,8 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "TbCameraCreator.h"
-#include "TbCameraRegistry.h"
+#include "TbModelCreator.h"
 #include "TbDevice.h"
 #include "TbGrabber.h"
 #include "TbPixelType.h"
@@ -25,24 +24,14 @@ constexpr ULONG WIDE_WIDTH = 2108;
 const TbString sKeyCC1Polarity("CC1 Polarity");
 const TbString sKeyPixelCorrection("Pixel Correction");
 
-class TbAdimec4000Creator : public TbCameraCreator {
- public:
-  explicit TbAdimec4000Creator(UCHAR aTaps) : mTaps(aTaps) {
-    TbCameraRegistry::CameraIDList lIDs;
-    TbCameraLink::GetSupportedModules(lIDs);
-    TbCameraRegistry::AddCamera(lIDs, TbString(aTaps == 2 ? "Adimec 4000m/D" : "Adimec 4000m/S"), TbString("Adimec"),
-                                this, -1);
-  }
-  TbCameraInterface* Create(TbGrabber* aGrabber) override {
-    return new (__FILE__, __LINE__) TbAdimec4000(aGrabber, TbAdimec4000::Limits(mTaps));
-  }
+TbModelCreator<TbCameraLink>::Make Maker4000(UCHAR aTaps) {
+  return [aTaps](TbGrabber* aGrabber) -> TbCameraInterface* {
+    return new (__FILE__, __LINE__) TbAdimec4000(aGrabber, TbAdimec4000::Limits(aTaps));
+  };
+}
 
- private:
-  UCHAR mTaps;
-};
-
-const TbAdimec4000Creator sSingleCreator(1);
-const TbAdimec4000Creator sDualCreator(2);
+const TbModelCreator<TbCameraLink> sSingleCreator("Adimec 4000m/S", "Adimec", Maker4000(1));
+const TbModelCreator<TbCameraLink> sDualCreator("Adimec 4000m/D", "Adimec", Maker4000(2));
 
 }  // namespace
 

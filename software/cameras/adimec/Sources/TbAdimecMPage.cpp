@@ -56,6 +56,11 @@ TbDialogTemplate PageTemplate(UINT aId, const char* aCaption, bool aDefectPixels
     if (lControl.mId == P::IDC_MIRROR_IMAGE) {
       lControls.push_back(tbmfc::CheckBox(P::IDC_DEFECT_PIXEL_CORRECTION, "Defect Pixel Correction"));
     }
+    // Its analog gain takes digits only; a negative gain is reached with the spin button.
+    if (lControl.mId == P::IDC_ANALOG_GAIN) {
+      lControls.push_back(tbmfc::Edit(P::IDC_ANALOG_GAIN, ES_AUTOHSCROLL | ES_NUMBER));
+      continue;
+    }
     lControls.push_back(lControl);
   }
   lTemplate.mControls = lControls;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "TbAdimecCamera.h"
+#include "TbAnswerReader.h"
 #include "TbPixelTypeID.h"
 #include "TbDevice.h"
 #include "TbErrorInfo.h"
@@ -17,7 +18,6 @@ namespace {
 
 // How long the camera may take for its acknowledge, and again for its reply line.
 constexpr LONGLONG ANSWER_WAIT = 5 * tbplatform::kSecond;
-constexpr DWORD POLL_MS = 5;
 constexpr DWORD BYTE_GAP_MS = 1;
 
 // One "%d" field at aText: blanks, a sign, digits; false when none convert.
@@ -118,18 +118,6 @@ ULONG TbAdimecCamera::ReportTimeout() const {
                       __LINE__, 0);
 }
 
-ULONG TbAdimecCamera::ReadByte(LONGLONG aDeadline, UCHAR& aByte) const {
-  TbDevice& lDevice = GetGrabber().GetDevice();
-  for (;;) {
-    UINT lSize = 1;
-    const ULONG lResult = lDevice.ReceiveAnswer(PORT, &aByte, &lSize, 0, 0);
-    if (lResult == TB_RESULT_OK && lSize == 1) return TB_RESULT_OK;
-    if (lResult != TB_RESULT_OK && lResult != TB_RESULT_TIMEOUT) return lResult;
-    if (tbplatform::Clock::Now() >= aDeadline) return TB_RESULT_TIMEOUT;
-    Sleep(POLL_MS);
-  }
-}
-
 ULONG TbAdimecCamera::SendCameraCommand(const char* aCommand, const char* aUser) const {
   const std::string lPrefix = ErrorPrefix(aUser, aCommand);
   TbDevice& lDevice = GetGrabber().GetDevice();
@@ -139,18 +127,12 @@ ULONG TbAdimecCamera::SendCameraCommand(const char* aCommand, const char* aUser)
     if (lResult != TB_RESULT_OK) return ReportDeviceFailure(lPrefix, lResult);
     Sleep(BYTE_GAP_MS);
   }
-  // The acknowledge: on the monotonic clock, pausing between polls.
-  const LONGLONG lDeadline = Deadline();
-  while (lDevice.GetAnswerQueueSize(PORT) == 0) {
-    if (tbplatform::Clock::Now() >= lDeadline) return ReportTimeout();
-    Sleep(POLL_MS);
-  }
+  // The acknowledge alone: a query's reply behind it stays in the queue.
   UCHAR lAcknowledge = 0;
-  UINT lSize = 1;
-  const ULONG lResult = lDevice.ReceiveAnswer(PORT, &lAcknowledge, &lSize, 0, 0);
-  if (lResult != TB_RESULT_OK || lSize != 1) {
-    return ReportDeviceFailure(lPrefix, lResult != TB_RESULT_OK ? lResult : TB_RESULT_TIMEOUT);
-  }
+  const tbcamlib::AnswerResult lAnswer =
+      tbcamlib::ReadAnswer(lDevice, PORT, &lAcknowledge, 1, tbcamlib::CountOf(1), Deadline());
+  if (lAnswer.mEnd == tbcamlib::AnswerEnd::DeviceFailed) return ReportDeviceFailure(lPrefix, lAnswer.mDeviceCode);
+  if (!lAnswer.IsWhole()) return ReportTimeout();
   if (lAcknowledge != ACK) return ReportInvalidResponse(lPrefix);
   return TB_RESULT_OK;
 }
@@ -158,22 +140,20 @@ ULONG TbAdimecCamera::SendCameraCommand(const char* aCommand, const char* aUser)
 ULONG TbAdimecCamera::QueryCamera(const char* aCommand, TbString& aAnswer, const char* aUser) const {
   const std::string lPrefix = ErrorPrefix(aUser, aCommand);
   aAnswer = "";
-  ULONG lResult = SendCameraCommand(aCommand, aUser);
+  const ULONG lResult = SendCameraCommand(aCommand, aUser);
   if (lResult != TB_RESULT_OK) return lResult;
-  std::string lLine;
-  const LONGLONG lDeadline = Deadline();
-  for (;;) {
-    UCHAR lByte = 0;
-    lResult = ReadByte(lDeadline, lByte);
-    if (lResult == TB_RESULT_TIMEOUT) return ReportTimeout();
-    if (lResult != TB_RESULT_OK) return ReportDeviceFailure(lPrefix, lResult);
-    lLine.push_back(static_cast<char>(lByte));
-    if (lByte == '\r') break;
-    // A line that never ends is no answer.
-    if (lLine.size() >= MAX_REPLY_SIZE) return ReportInvalidResponse(lPrefix);
-  }
-  if (lLine.front() != '@') return ReportInvalidResponse(lPrefix);
-  aAnswer = TbString(lLine.c_str() + 1, static_cast<UINT>(lLine.size() - 2));
+  TbDevice& lDevice = GetGrabber().GetDevice();
+  char lLine[MAX_REPLY_SIZE];
+  const tbcamlib::AnswerResult lAnswer =
+      tbcamlib::ReadAnswer(lDevice, PORT, reinterpret_cast<UCHAR*>(lLine), sizeof lLine, tbcamlib::TerminatedBy("\r"),
+                           Deadline());
+  // A reply that stops before its carriage return is a read the device could not serve: its
+  // time-out, with the prefix.
+  if (lAnswer.mEnd == tbcamlib::AnswerEnd::DeviceFailed) return ReportDeviceFailure(lPrefix, lAnswer.mDeviceCode);
+  if (lAnswer.mEnd == tbcamlib::AnswerEnd::TimedOut) return ReportDeviceFailure(lPrefix, TB_RESULT_TIMEOUT);
+  // A line that never ends is no answer.
+  if (!lAnswer.IsWhole() || lLine[0] != '@') return ReportInvalidResponse(lPrefix);
+  aAnswer = TbString(lLine + 1, lAnswer.mSize - 2);
   return TB_RESULT_OK;
 }
 

@@ -3,8 +3,7 @@
 #include "MfcResources.h"
 #include "TbAdimec1600m.h"
 #include "TbAdimecMCamera.h"
-#include "TbCameraCreator.h"
-#include "TbCameraRegistry.h"
+#include "TbModelCreator.h"
 
 TB_DEFINE_MODULE_STATE("TbCamAdimec")
 
@@ -12,51 +11,17 @@ namespace {
 
 constexpr const char* ADIMEC_VENDOR_NAME = "Adimec";
 
-void Register(const char* aModelName, TbCameraCreator* aCreator) {
-  TbCameraRegistry::CameraIDList lIDs;
-  TbCameraLink::GetSupportedModules(lIDs);
-  TbCameraRegistry::AddCamera(lIDs, TbString(aModelName), TbString(ADIMEC_VENDOR_NAME), aCreator, -1);
+// The camera class and whether it is the Dual form.
+template <class TCamera, bool kDual>
+TbModelCreator<TbCameraLink>::Make Maker() {
+  return [](TbGrabber* aGrabber) -> TbCameraInterface* { return new (__FILE__, __LINE__) TCamera(aGrabber, kDual); };
 }
 
-// One creator per model and form: the camera class and whether it is the Dual form.
-template <class TCamera, bool kDual>
-class TbAdimecCreator : public TbCameraCreator {
- public:
-  explicit TbAdimecCreator(const char* aModelName) { Register(aModelName, this); }
-  TbCameraInterface* Create(TbGrabber* aGrabber) override { return new (__FILE__, __LINE__) TCamera(aGrabber, kDual); }
-};
-
-class TbAdimec1000mSingleCreator : public TbAdimecCreator<TbAdimec1000m, false> {
- public:
-  TbAdimec1000mSingleCreator() : TbAdimecCreator("Adimec 1000m/S") {}
-};
-class TbAdimec1000mDualCreator : public TbAdimecCreator<TbAdimec1000m, true> {
- public:
-  TbAdimec1000mDualCreator() : TbAdimecCreator("Adimec 1000m/D") {}
-};
-class TbAdimec2000mSingleCreator : public TbAdimecCreator<TbAdimec2000m, false> {
- public:
-  TbAdimec2000mSingleCreator() : TbAdimecCreator("Adimec 2000m/S") {}
-};
-class TbAdimec2000mDualCreator : public TbAdimecCreator<TbAdimec2000m, true> {
- public:
-  TbAdimec2000mDualCreator() : TbAdimecCreator("Adimec 2000m/D") {}
-};
-
-class TbAdimec1600mSingleCreator : public TbAdimecCreator<TbAdimec1600m, false> {
- public:
-  TbAdimec1600mSingleCreator() : TbAdimecCreator("Adimec 1600m/S") {}
-};
-class TbAdimec1600mDualCreator : public TbAdimecCreator<TbAdimec1600m, true> {
- public:
-  TbAdimec1600mDualCreator() : TbAdimecCreator("Adimec 1600m/D") {}
-};
-
-const TbAdimec1000mSingleCreator s1000mSingleCreator;
-const TbAdimec1000mDualCreator s1000mDualCreator;
-const TbAdimec2000mSingleCreator s2000mSingleCreator;
-const TbAdimec2000mDualCreator s2000mDualCreator;
-const TbAdimec1600mSingleCreator s1600mSingleCreator;
-const TbAdimec1600mDualCreator s1600mDualCreator;
+const TbModelCreator<TbCameraLink> s1000mSingleCreator("Adimec 1000m/S", ADIMEC_VENDOR_NAME, Maker<TbAdimec1000m, false>());
+const TbModelCreator<TbCameraLink> s1000mDualCreator("Adimec 1000m/D", ADIMEC_VENDOR_NAME, Maker<TbAdimec1000m, true>());
+const TbModelCreator<TbCameraLink> s2000mSingleCreator("Adimec 2000m/S", ADIMEC_VENDOR_NAME, Maker<TbAdimec2000m, false>());
+const TbModelCreator<TbCameraLink> s2000mDualCreator("Adimec 2000m/D", ADIMEC_VENDOR_NAME, Maker<TbAdimec2000m, true>());
+const TbModelCreator<TbCameraLink> s1600mSingleCreator("Adimec 1600m/S", ADIMEC_VENDOR_NAME, Maker<TbAdimec1600m, false>());
+const TbModelCreator<TbCameraLink> s1600mDualCreator("Adimec 1600m/D", ADIMEC_VENDOR_NAME, Maker<TbAdimec1600m, true>());
 
 }  // namespace

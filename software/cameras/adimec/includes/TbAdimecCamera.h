@@ -7,7 +7,8 @@
 // waits up to 5 s on the clock seam for the acknowledge and, for a query, up to 5 s more for
 // the reply line, which may hold at most 256 bytes. Failures are recorded in the camera, each
 // text opened by "<user> (<command>): " but the time-out's:
-//   silence                          19 "Timeout while waiting for serial data from the camera"
+//   no acknowledge                   19 "Timeout while waiting for serial data from the camera"
+//   no whole reply line              the device's time-out (30), prefix + its text
 //   no 0x06, no "@", a short number  19 prefix + "Invalid response from camera"
 //   a device failure                 the device's code, prefix + its text (at most 254 characters)
 #pragma once
@@ -63,6 +64,4 @@ class TbAdimecCamera : public TbCameraLink {
   ULONG ReportDeviceFailure(const std::string& aPrefix, ULONG aResult) const;
   ULONG ReportInvalidResponse(const std::string& aPrefix) const;
   ULONG ReportTimeout() const;
-  // The next reply byte, waiting until aDeadline: 0, 30 at the deadline, or the device's code.
-  ULONG ReadByte(LONGLONG aDeadline, UCHAR& aByte) const;
 };

@@ -172,4 +172,28 @@ TEST_F(Adimec1600mTest, PageShowsAndApplies) {
   EXPECT_EQ(mCamera.Values("DPE"), std::vector<int>{0});
 }
 
+// The 1600m's analog gain edit takes digits only, where the 1000m's takes a sign too; the spin
+// still reaches a negative gain.
+TEST_F(Adimec1600mTest, AnalogGainEditTakesDigitsOnly) {
+  TbAdimec1600m lCamera(&mGrabber, true);
+  ASSERT_EQ(lCamera.GetErrorInfo(nullptr), 0u) << ErrorText(lCamera);
+  mDevice.SetConnected(false);
+  using P = TbAdimecMPage;
+  bool lScripted = false;
+  TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+    lScripted = true;
+    ASSERT_TRUE(aSheet.SelectPage(1));
+    TbDialogDriver lPage = aSheet.Page();
+    lPage.Type(P::IDC_ANALOG_GAIN, "-1a2");
+    EXPECT_EQ(lPage.Text(P::IDC_ANALOG_GAIN), "12");
+    lPage.Type(P::IDC_ANALOG_GAIN, "0");
+    ASSERT_TRUE(lPage.Spin(P::IDC_ANALOG_GAIN_SPIN, -3));
+    EXPECT_EQ(lPage.Text(P::IDC_ANALOG_GAIN), "-3");
+    aSheet.Cancel();
+  });
+  lCamera.ShowDialog(nullptr);
+  EXPECT_TRUE(lScripted);
+  TbUi::TakePrompts();
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // TbCamAdimec loaded at run time, its cameras talking to the Adimec model behind the device
 // stand-in.
 #include "PlugInTestSupport.h"
+#include "StartingSizeSupport.h"
 #include "TbResultCodes.h"
 #include "VidletAdimecCamera.h"
 
@@ -18,6 +19,12 @@ TEST_F(AdimecPlugInTest, LoadsAndRegistersBothForms) {
   TbCameraRegistry lRegistry;
   ExpectModels(lRegistry, {"Adimec 1000m/S", "Adimec 1000m/D", "Adimec 2000m/S", "Adimec 2000m/D", "Adimec 1600m/S", "Adimec 1600m/D", "Adimec 4000m/S",
                            "Adimec 4000m/D"});
+  // The 1600m and the 4000m start with their image, without the overscan columns.
+  ExpectWholeImageAtStart(lRegistry,
+                          {"Adimec 1000m/S", "Adimec 1000m/D", "Adimec 2000m/S", "Adimec 2000m/D", "Adimec 1600m/S",
+                           "Adimec 1600m/D", "Adimec 4000m/S", "Adimec 4000m/D"},
+                          {{"Adimec 1600m/S", {1600, 1200}}, {"Adimec 1600m/D", {1600, 1200}},
+                           {"Adimec 4000m/S", {2048, 2048}}, {"Adimec 4000m/D", {2048, 2048}}});
   EXPECT_EQ(VendorExport(), nullptr);
   ExpectUnloaded(lRegistry, "Adimec 1000m/D");
 }

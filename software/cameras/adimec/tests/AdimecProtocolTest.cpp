@@ -98,6 +98,7 @@ TEST_F(AdimecProtocolTest, BadAnswers) {
   const std::string lPrefix = "Probe (@GA?\r): ";
   const std::string lInvalid = lPrefix + "Invalid response from camera";
   const std::string lTimeout = "Timeout while waiting for serial data from the camera";
+  const std::string lNoReply = lPrefix + "No answer from the serial port";
   const struct {
     const char* mName;
     VidletSerialFault mFault;
@@ -112,8 +113,11 @@ TEST_F(AdimecProtocolTest, BadAnswers) {
        lInvalid, 77},
       {"NAK", VidletSerialFault::On("@GA?").Refuse(), TB_RESULT_NETWORK_ERROR, lInvalid, 77},
       {"silence", VidletSerialFault::On("@GA?").NoAnswer(), TB_RESULT_NETWORK_ERROR, lTimeout, 77},
-      {"acknowledge, no reply", VidletSerialFault::On("@GA?").ReplyWith(std::string("\x06")), TB_RESULT_NETWORK_ERROR,
-       lTimeout, 77},
+      // The reply read finds nothing: the device's time-out with the prefix.
+      {"acknowledge, no reply", VidletSerialFault::On("@GA?").ReplyWith(std::string("\x06")), TB_RESULT_TIMEOUT,
+       lNoReply, 77},
+      {"reply cut short", VidletSerialFault::On("@GA?").ReplyWith(std::string("\x06@12")), TB_RESULT_TIMEOUT,
+       lNoReply, 77},
       {"a line that never ends", VidletSerialFault::On("@GA?").ReplyWith("\x06@" + std::string(400, '1')),
        TB_RESULT_NETWORK_ERROR, lInvalid, 77},
       {"in pieces", VidletSerialFault::On("@GA?").Split({1, 1, 1}, 30), 0, "", 1},
@@ -165,6 +169,23 @@ TEST_F(AdimecProtocolTest, MulticastSlaveConfiguresNothing) {
   TbAdimecProbe lProbe(&lGrabber);
   EXPECT_EQ(lDevice.GetPortConfig(1), "");
   EXPECT_EQ(lProbe.GetErrorInfo(nullptr), 0u);
+}
+
+// The acknowledge's delay swept from a few ms to past the 5 s wait, with the reply behind it:
+// the query is read at each delay; past the wait the camera timed out.
+TEST_F(AdimecProtocolTest, QueryAtEveryAnswerDelay) {
+  mCamera.Preset("GA", {3});
+  for (ULONG lDelayMs : {1u, 20u, 60u, 300u, 2000u, 4500u}) {
+    SCOPED_TRACE(lDelayMs);
+    mCamera.SetDelays(lDelayMs, 3);
+    int lValue = 0;
+    EXPECT_EQ(mProbe.QueryCamera("@GA?\r", lValue, "Probe"), 0u) << ErrorText(mProbe);
+    EXPECT_EQ(lValue, 3);
+  }
+  mCamera.SetDelays(7000, 3);
+  int lValue = 0;
+  EXPECT_EQ(mProbe.QueryCamera("@GA?\r", lValue, "Probe"), TB_RESULT_NETWORK_ERROR);
+  EXPECT_EQ(ErrorText(mProbe), "Timeout while waiting for serial data from the camera");
 }
 
 }  // namespace

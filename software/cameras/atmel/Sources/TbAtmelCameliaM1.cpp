@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "TbAnswerReader.h"
 #include "TbAtmelCameliaM1Keys.h"
 #include "TbAviivaCommand.h"
 #include "TbCameraSetting.h"
@@ -30,8 +31,8 @@ const TbString sKeyBlueIntegration("blue_integration");
 namespace {
 
 constexpr DWORD SETTLE_MS = 25;
-constexpr DWORD POLL_MS = 25;
-constexpr int POLLS = 10;
+// How long the answer may take after the settling time.
+constexpr DWORD ANSWER_WAIT_MS = 450;
 constexpr ULONG MILLISECONDS = 1000;
 constexpr UCHAR MAX_SHUTTER_MODE = 2;
 constexpr UCHAR MAX_SHUTTER_DELAY = 3;
@@ -68,17 +69,12 @@ ULONG SendCameliaCommand(const TbCameraInterface& aCamera, const char* aCommand,
   lDevice.ResetAnswerQueue(PORT);
   if (lDevice.SendCommand(PORT, aCommand, aLength, 0) != TB_RESULT_OK) return aCamera.SetErrorInfo(lDevice);
   Sleep(SETTLE_MS);
-  char lAnswer[REPORT_CAPACITY + 1];
-  UINT lSize = 0;
-  ULONG lResult = TB_RESULT_TIMEOUT;
-  for (int lPoll = 0; lPoll < POLLS && lResult == TB_RESULT_TIMEOUT && lSize == 0; ++lPoll) {
-    Sleep(POLL_MS);
-    lSize = REPORT_CAPACITY;
-    lResult = lDevice.ReceiveAnswer(PORT, lAnswer, &lSize, 0, 0);
-    if (lResult != TB_RESULT_OK) lSize = 0;
-  }
-  if (lResult != TB_RESULT_OK && lResult != TB_RESULT_TIMEOUT) return aCamera.SetErrorInfo(lDevice);
-  return std::string(lAnswer, lSize).find(">OK\r") != std::string::npos ? TB_RESULT_OK : TB_RESULT_NETWORK_ERROR;
+  // The acceptance may stand anywhere in the answer, and the answer may come in pieces.
+  UCHAR lAnswer[REPORT_CAPACITY];
+  const tbcamlib::AnswerResult lRead = tbcamlib::ReadAnswerWithin(lDevice, PORT, lAnswer, sizeof lAnswer,
+                                                                  tbcamlib::TerminatedBy(">OK\r"), ANSWER_WAIT_MS);
+  if (lRead.mEnd == tbcamlib::AnswerEnd::DeviceFailed) return aCamera.SetErrorInfo(lDevice);
+  return lRead.IsWhole() ? TB_RESULT_OK : TB_RESULT_NETWORK_ERROR;
 }
 
 }  // namespace tbatmel

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "TbAnswerReader.h"
 #include "TbDevice.h"
 #include "TbErrorInterface.h"
 #include "TbResultCodes.h"
@@ -16,11 +17,11 @@ namespace {
 
 constexpr DWORD BYTE_GAP_MS = 1;
 constexpr DWORD SETTLE_MS = 50;
-constexpr DWORD POLL_MS = 25;
-constexpr int POLLS = 10;
-constexpr DWORD REPORT_POLL_MS = 25;
+// How long the acknowledge may take after the settling time; only its first four bytes count.
+constexpr DWORD ACKNOWLEDGE_WAIT_MS = 450;
+constexpr UINT ACKNOWLEDGE_SIZE = 4;
 // How long the whole settings report may take: 1024 bytes at 9600 baud and some.
-constexpr LONGLONG REPORT_DEADLINE = 2 * tbplatform::kSecond;
+constexpr DWORD REPORT_WAIT_MS = 2000;
 
 }  // namespace
 
@@ -76,17 +77,12 @@ ULONG SendAviivaCommand(TbDevice& aDevice, const char* aCommand, ULONG aCount) {
     Sleep(BYTE_GAP_MS);
   }
   Sleep(SETTLE_MS);
-  char lAnswer[REPORT_CAPACITY];
-  UINT lSize = 0;
-  ULONG lResult = TB_RESULT_TIMEOUT;
-  for (int lPoll = 0; lPoll < POLLS && lResult == TB_RESULT_TIMEOUT && lSize == 0; ++lPoll) {
-    Sleep(POLL_MS);
-    lSize = sizeof lAnswer;
-    lResult = aDevice.ReceiveAnswer(PORT, lAnswer, &lSize, 0, 0);
-    if (lResult != TB_RESULT_OK) lSize = 0;
-  }
-  if (lResult != TB_RESULT_OK && lResult != TB_RESULT_TIMEOUT) return lResult;
-  return IsAcknowledge(lAnswer, lSize) ? TB_RESULT_OK : TB_RESULT_NETWORK_ERROR;
+  char lAnswer[ACKNOWLEDGE_SIZE];
+  const tbcamlib::AnswerResult lRead =
+      tbcamlib::ReadAnswerWithin(aDevice, PORT, reinterpret_cast<UCHAR*>(lAnswer), sizeof lAnswer,
+                                 tbcamlib::CountOf(ACKNOWLEDGE_SIZE), ACKNOWLEDGE_WAIT_MS);
+  if (lRead.mEnd == tbcamlib::AnswerEnd::DeviceFailed) return lRead.mDeviceCode;
+  return IsAcknowledge(lAnswer, lRead.mSize) ? TB_RESULT_OK : TB_RESULT_NETWORK_ERROR;
 }
 
 namespace {
@@ -121,22 +117,21 @@ bool HasSettings(const std::string& aReport, const char* const* aKeys) {
 }
 
 ULONG CollectReport(TbDevice& aDevice, const char* const* aKeys, std::string& aReport) {
-  const LONGLONG lDeadline = tbplatform::Clock::Now() + REPORT_DEADLINE;
-  char lBuffer[REPORT_CAPACITY];
-  while (aReport.size() < REPORT_CAPACITY) {
-    UINT lSize = static_cast<UINT>(REPORT_CAPACITY - aReport.size());
-    const ULONG lResult = aDevice.ReceiveAnswer(PORT, lBuffer, &lSize, 0, 0);
-    if (lResult != TB_RESULT_OK && lResult != TB_RESULT_TIMEOUT) return lResult;
-    if (lResult == TB_RESULT_OK && lSize > 0) {
-      aReport.append(lBuffer, lSize);
-      continue;
-    }
-    // The line has gone quiet: done once every setting is in, so nothing of the report is
-    // left to spoil the next command's answer.
-    if (HasSettings(aReport, aKeys) || tbplatform::Clock::Now() >= lDeadline) break;
-    Sleep(REPORT_POLL_MS);
-  }
-  return TB_RESULT_OK;
+  // Whole once every setting is in, so nothing of the report is left to spoil the next
+  // command's answer.
+  tbcamlib::AnswerRule lRule;
+  lRule.mUntilQuiet = true;
+  lRule.mWhole = [aKeys](const UCHAR* aBytes, UINT aSize) {
+    return HasSettings(std::string(reinterpret_cast<const char*>(aBytes), aSize), aKeys) ? aSize : 0;
+  };
+  const size_t lHad = aReport.size();
+  if (lHad >= REPORT_CAPACITY) return TB_RESULT_OK;
+  aReport.resize(REPORT_CAPACITY);
+  const tbcamlib::AnswerResult lRead =
+      tbcamlib::ReadAnswerWithin(aDevice, PORT, reinterpret_cast<UCHAR*>(aReport.data() + lHad),
+                                 static_cast<UINT>(REPORT_CAPACITY - lHad), lRule, REPORT_WAIT_MS);
+  aReport.resize(lHad + lRead.mSize);
+  return lRead.mEnd == tbcamlib::AnswerEnd::DeviceFailed ? lRead.mDeviceCode : TB_RESULT_OK;
 }
 
 }  // namespace tbatmel

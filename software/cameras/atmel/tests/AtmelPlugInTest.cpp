@@ -1,6 +1,7 @@
 // TbCamAtmel loaded at run time, its cameras talking to the Aviiva model behind the device
 // stand-in.
 #include "PlugInTestSupport.h"
+#include "StartingSizeSupport.h"
 #include "TbResultCodes.h"
 #include "VidletAviivaCamera.h"
 
@@ -18,6 +19,9 @@ TEST_F(AtmelPlugInTest, LoadsRegistersAndExportsItsVendor) {
   ExpectModels(lRegistry, {"Atmel Aviiva M2 - 1K", "Atmel Aviiva M2 - 2K", "Atmel Aviiva M2 - 4K",
                            "Atmel Aviiva C2 - 1K", "Atmel Aviiva C2 - 2K", "Atmel Aviiva C2 - 4K",
                            "Atmel Aviiva SC2 - 4K", "Atmel Camelia M1 (CameraLink)"});
+  ExpectWholeImageAtStart(lRegistry, {"Atmel Aviiva M2 - 1K", "Atmel Aviiva M2 - 2K", "Atmel Aviiva M2 - 4K",
+                                     "Atmel Aviiva C2 - 1K", "Atmel Aviiva C2 - 2K", "Atmel Aviiva C2 - 4K",
+                                     "Atmel Aviiva SC2 - 4K", "Atmel Camelia M1 (CameraLink)"});
   // The LVDS form is offered for the LVDS modules.
   EXPECT_EQ(lRegistry.FindCamera(TbString("Atmel Camelia M1 (LVDS)")), 0u) << ErrorText(lRegistry);
   const VendorFunction lVendor = VendorExport();

@@ -312,3 +312,32 @@ TEST_F(AviivaSettingsTest, XMLAndPages) {
 }
 
 }  // namespace
+
+namespace {
+
+// The camera's answer time swept from a few ms to past the acknowledge's wait: the report and
+// every acknowledge are read at each delay; an acknowledge after the wait ends the update with
+// 19 and nothing more is sent.
+TEST_F(AviivaM2Test, UpdateAtEveryAnswerDelay) {
+  for (ULONG lDelayMs : {1u, 10u, 25u, 40u, 60u, 100u, 200u, 350u}) {
+    SCOPED_TRACE(lDelayMs);
+    mCamera.SetAnswerDelay(lDelayMs);
+    mCamera.Preset('G', 300);
+    M2 lCamera(&mGrabber, false);
+    ASSERT_EQ(lCamera.GetErrorInfo(nullptr), 0u) << ErrorText(lCamera);
+    EXPECT_EQ(Gain(lCamera, 1), 300);
+    ASSERT_EQ(lCamera.SetGain(1, 123), 0u);
+    TakeCommands();
+    EXPECT_EQ(lCamera.UpdateToCamera(false), 0u) << ErrorText(lCamera);
+    EXPECT_EQ(TakeCommands().size(), 12u);
+    EXPECT_EQ(mCamera.Value("G"), 123);
+  }
+  mCamera.SetAnswerDelay(50);
+  M2 lCamera(&mGrabber, false);
+  mCamera.SetAnswerDelay(800);
+  TakeCommands();
+  EXPECT_EQ(lCamera.UpdateToCamera(false), TB_RESULT_NETWORK_ERROR);
+  EXPECT_EQ(TakeCommands(), Commands{"E=1"});
+}
+
+}  // namespace

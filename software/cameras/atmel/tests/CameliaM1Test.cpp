@@ -261,3 +261,30 @@ TEST_F(CameliaCameraLinkTest, MonochromePageHasNoColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// The camera's answer time swept from a few ms to past the exchange's wait: an answer that
+// straddles two reads is taken; one that comes after the wait ends the update with 19 and
+// nothing more is sent.
+TEST_F(CameliaCameraLinkTest, UpdateAtEveryAnswerDelay) {
+  for (ULONG lDelayMs : {5u, 20u, 30u, 40u, 50u, 60u, 70u, 100u, 150u, 200u, 300u}) {
+    SCOPED_TRACE(lDelayMs);
+    mCamera.SetAnswerDelay(lDelayMs);
+    CameraLinkM1 lCamera = Make();
+    ASSERT_EQ(lCamera.GetErrorInfo(nullptr), 0u) << ErrorText(lCamera);
+    ASSERT_EQ(lCamera.SetGain(1, 321), 0u);
+    TakeCommands();
+    EXPECT_EQ(lCamera.UpdateToCamera(false), 0u) << ErrorText(lCamera);
+    EXPECT_EQ(TakeCommands().size(), 10u);
+    EXPECT_EQ(mCamera.Value("G"), 321);
+    mCamera.Preset("G", 100);
+  }
+  mCamera.SetAnswerDelay(600);
+  CameraLinkM1 lCamera = Make();
+  TakeCommands();
+  EXPECT_EQ(lCamera.UpdateToCamera(false), TB_RESULT_NETWORK_ERROR);
+  EXPECT_EQ(TakeCommands(), Commands{"T=0"});
+}
+
+}  // namespace

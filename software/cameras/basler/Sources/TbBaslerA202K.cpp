@@ -85,6 +85,7 @@ double TbBaslerA202K::FrameRateOf(ULONG aTimer2, ULONG aExposure) {
 }
 
 void TbBaslerA202K::ReadCamera() {
+  const tbcamlib::TbCameraSilence::Sequence lSequence(mBaslerCam->Silence());
   const TbBaslerCam& lCam = *mBaslerCam;
   TbGrabber& lGrabber = GetGrabber();
   TbBaslerCam::VideoDataOutputMode lMode{};

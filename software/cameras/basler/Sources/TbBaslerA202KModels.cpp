@@ -73,7 +73,9 @@ TbCameraLimits A102KLimits() {
 TbCameraLimits A202KLimits() {
   TbCameraLimits lLimits = CommonLimits();
   lLimits.mMaxSizeX = 1004;
-  lLimits.mMaxSizeY = 1003;
+  // The camera's area of interest is a multiple of 4 lines within its 1003: at most 1000. A
+  // taller size Y would have the grabber wait for lines the camera never sends.
+  lLimits.mMaxSizeY = 1000;
   lLimits.mMaxOffsetX = 1000;
   lLimits.mMaxOffsetY = 1002;
   lLimits.mMinTapQuantity = 2;

@@ -107,6 +107,7 @@ TbBaslerA501K::TbBaslerA501K(TbGrabber* aGrabber, const TbCameraLimits& aLimits)
 TbBaslerA501K::~TbBaslerA501K() = default;
 
 void TbBaslerA501K::ReadCamera() {
+  const tbcamlib::TbCameraSilence::Sequence lSequence(mBaslerCam->Silence());
   const TbBaslerCam& lCam = *mBaslerCam;
   TbBaslerCam::ExposureTimeControlMode lControl{};
   if (lCam.GetExposureTimeControlMode(lControl) == TB_RESULT_OK) {

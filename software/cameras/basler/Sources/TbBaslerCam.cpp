@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "TbAnswerReader.h"
 #include "TbChecksum.h"
 #include "TbDevice.h"
 #include "TbResultCodes.h"
@@ -14,7 +15,6 @@ constexpr UCHAR FRAME_OVERHEAD = 5;
 constexpr UCHAR STRING_SIZE = 16;
 // How long the camera may take for its acknowledge, and again for its reply.
 constexpr LONGLONG ANSWER_WAIT = 500 * tbplatform::kMillisecond;
-constexpr DWORD POLL_MS = 2;
 
 }  // namespace
 
@@ -96,6 +96,7 @@ ULONG TbBaslerCam::SendFrame(const Header& aHeader, const Footer& aFooter, const
   assert(aHeader.mReadFlag || (aData != nullptr && aDataSize > 0));
   assert(VerifyCommand(aHeader, aFooter, aData, aDataSize) == TB_RESULT_OK);
   if (!mPortConnected) return RESULT_PORT_NOT_CONFIGURED;
+  if (mSilence.IsSilent()) return TB_RESULT_TIMEOUT;
   mDevice.ResetAnswerQueue(PORT);
   const std::vector<UCHAR> lFrame = BuildFrame(aHeader, aFooter, aData);
   ULONG lResult = mDevice.SendCommand(PORT, lFrame.data(), static_cast<UINT>(lFrame.size()), 0);
@@ -122,18 +123,12 @@ ULONG TbBaslerCam::ReceiveFrame(Header& aHeader, Footer& aFooter, UCHAR* aData, 
 }
 
 ULONG TbBaslerCam::Receive(UCHAR* aBuffer, UINT aCount, UINT& aHave, LONGLONG aDeadline) const {
-  aHave = 0;
-  // The device looks for bytes only briefly, less than a reply's wire time at 9600 baud: ask
-  // again while they are on their way, up to the deadline.
-  while (aHave < aCount) {
-    UINT lSize = aCount - aHave;
-    const ULONG lResult = mDevice.ReceiveAnswer(PORT, aBuffer + aHave, &lSize, 0, 0);
-    if (lResult != TB_RESULT_OK && lResult != TB_RESULT_TIMEOUT) return lResult;
-    if (lResult == TB_RESULT_OK) aHave += lSize;
-    if (aHave < aCount && tbplatform::Clock::Now() >= aDeadline) return TB_RESULT_TIMEOUT;
-    if (lResult == TB_RESULT_TIMEOUT) Sleep(POLL_MS);
-  }
-  return TB_RESULT_OK;
+  const tbcamlib::AnswerResult lAnswer =
+      tbcamlib::ReadAnswer(mDevice, PORT, aBuffer, aCount, tbcamlib::CountOf(aCount), aDeadline);
+  mSilence.Note(lAnswer);
+  aHave = lAnswer.mSize;
+  if (lAnswer.mEnd == tbcamlib::AnswerEnd::DeviceFailed) return lAnswer.mDeviceCode;
+  return lAnswer.IsWhole() ? TB_RESULT_OK : TB_RESULT_TIMEOUT;
 }
 
 ULONG TbBaslerCam::Write(UCHAR aCommandID, const UCHAR* aData, UCHAR aDataSize) const {

@@ -112,6 +112,7 @@ TbBaslerL100K::TbBaslerL100K(TbGrabber* aGrabber, const TbCameraLimits& aLimits,
 TbBaslerL100K::~TbBaslerL100K() = default;
 
 void TbBaslerL100K::ReadCamera() {
+  const tbcamlib::TbCameraSilence::Sequence lSequence(mBaslerCam->Silence());
   const TbBaslerCam& lCam = *mBaslerCam;
   TbGrabber& lGrabber = GetGrabber();
   TbBaslerCam::VideoDataOutputMode lMode{};

@@ -120,6 +120,7 @@ void TbBaslerL301KC::ReadTimers() {
 }
 
 void TbBaslerL301KC::ReadCamera() {
+  const tbcamlib::TbCameraSilence::Sequence lSequence(mBaslerCam->Silence());
   const TbBaslerCam& lCam = *mBaslerCam;
   TbGrabber& lGrabber = GetGrabber();
   TbBaslerCam::VideoDataOutputMode lMode{};

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "TbCameraSilence.h"
 #include "TbObject.h"
 #include "TbString.h"
 #include "Win32Types.h"
@@ -112,6 +113,9 @@ class TbBaslerCam : public TbObject {
   TbBaslerCam& operator=(const TbBaslerCam&) = delete;
 
   bool IsPortConnected() const { return mPortConnected; }
+  // Within a sequence of it (a constructor's reading), a camera that answered nothing makes
+  // every later operation give 30 at once, sending nothing.
+  const tbcamlib::TbCameraSilence& Silence() const { return mSilence; }
 
   // --- the frame, pure ---
   // Header and footer of a frame whose data (for a write) the caller has placed in aData.
@@ -200,6 +204,7 @@ class TbBaslerCam : public TbObject {
 
   TbDevice& mDevice;
   bool mPortConnected;
+  tbcamlib::TbCameraSilence mSilence;
 };
 
 static_assert(sizeof(TbBaslerCam::Header) == 3);

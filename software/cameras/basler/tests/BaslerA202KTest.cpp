@@ -163,6 +163,29 @@ TEST_F(BaslerA202KTest, RoundTripsWithoutDrift) {
   }
 }
 
+// Every size Y the A202K offers is covered by the area of interest it sends, which the camera
+// can take: the grabber never waits for lines the camera does not send.
+TEST_F(BaslerA202KTest, SizeYAndAreaOfInterestAgreeForEveryHeight) {
+  const TbCameraLimits& lLimits = TbBaslerA202KLimits();
+  constexpr ULONG LARGEST_AOI = 1000;
+  for (ULONG lSizeY = lLimits.mMinSizeY; lSizeY <= lLimits.mMaxSizeY; ++lSizeY) {
+    const USHORT lHeight = TbBaslerA202K::AOIHeightOfSizeY(static_cast<USHORT>(lSizeY), lLimits.mMaxSizeY);
+    ASSERT_GE(lHeight, lSizeY);
+    ASSERT_LE(lHeight, LARGEST_AOI);
+    ASSERT_EQ(lHeight % 4, 0);
+  }
+  TbBaslerA202K lCamera = Make();
+  EXPECT_EQ(lCamera.SetSizeY(LARGEST_AOI + 1), TB_RESULT_INVALID_ARGUMENT);
+  mDevice.SetConnected(false);
+  for (USHORT lSizeY : {1, 997, 999, 1000}) {
+    ASSERT_EQ(lCamera.SetSizeY(lSizeY), 0u);
+    ASSERT_EQ(lCamera.UpdateToCamera(false), 0u) << ErrorText(lCamera);
+    const long long lCameraLines = mCamera.Value(0xAA) - 2;
+    EXPECT_GE(lCameraLines, lSizeY);
+    EXPECT_LE(lCameraLines, LARGEST_AOI);
+  }
+}
+
 // The update's commands in their order, each frame as the camera heard it.
 TEST_F(BaslerA202KTest, UpdateSendsEverySetting) {
   TbBaslerA202K lCamera = Make();
@@ -171,7 +194,7 @@ TEST_F(BaslerA202KTest, UpdateSendsEverySetting) {
   ASSERT_EQ(lCamera.SetExposureTime(1000), 0u);
   ASSERT_EQ(lCamera.SetFrameRate(25.0), 0u);
   ASSERT_EQ(lCamera.SetSizeX(640), 0u);
-  ASSERT_EQ(lCamera.SetSizeY(1003), 0u);
+  ASSERT_EQ(lCamera.SetSizeY(1000), 0u);
   ASSERT_EQ(lCamera.SetOffsetX(16), 0u);
   ASSERT_EQ(lCamera.SetOffsetY(2), 0u);
   ASSERT_EQ(lCamera.SetBinningX(2), 0u);
@@ -192,7 +215,7 @@ TEST_F(BaslerA202KTest, UpdateSendsEverySetting) {
       F::Frame(0xA6, {0xE8, 0x03, 0x00}),  // 1000 µs
       F::Frame(0xA7, {0x58, 0x98, 0x00}),  // 40000 - 1000 = 39000 µs
       F::Frame(0xAB, {0x80, 0x02}),        // 640
-      F::Frame(0xAA, {0xEA, 0x03}),        // 1003 lines: 1000 within the sensor, 1002 on the wire
+      F::Frame(0xAA, {0xEA, 0x03}),        // 1000 lines, 1002 on the wire
       F::Frame(0xA9, {16, 0}),           F::Frame(0xA8, {2, 0}),
       F::Frame(0xA3, {1}),               F::Frame(0xA4, {0}),
       F::Frame(0x80, {0x23, 0x01}),      F::Frame(0x82, {0x24, 0x01}),
@@ -293,6 +316,39 @@ TEST_F(BaslerA102KTest, SilentCameraLeavesTheDefaults) {
     EXPECT_NE(lFrame[1], 0x82);
   }
   EXPECT_EQ(lGains, 2u);
+}
+
+// A camera that answers nothing: the constructor's reading stops after the first unanswered
+// read instead of asking for every register.
+TEST_F(BaslerA202KTest, SilentCameraIsAskedOnce) {
+  mCamera.AddFault(tbhardware::VidletSerialFault::On(VidletBytes{}).NoAnswer());
+  mCamera.ClearReceived();
+  TbBaslerA202K lCamera = Make();
+  EXPECT_EQ(mCamera.GetFrames().size(), 1u);
+  mCamera.ClearFaults();
+  mCamera.ClearReceived();
+  mDevice.SetConnected(false);
+  EXPECT_EQ(lCamera.UpdateToCamera(false), 0u) << ErrorText(lCamera);
+  EXPECT_GT(mCamera.GetFrames().size(), 1u);
+}
+
+// The camera's answer time swept from a few ms to past the 500 ms wait: every register is read
+// at each delay; answers after the wait leave the defaults.
+TEST_F(BaslerA202KTest, ConstructorAtEveryAnswerDelay) {
+  mCamera.Preset(0xAB, 996);
+  for (ULONG lDelayMs : {1u, 10u, 30u, 80u, 250u, 450u}) {
+    SCOPED_TRACE(lDelayMs);
+    mCamera.SetAnswerDelay(lDelayMs);
+    TbBaslerA202K lCamera = Make();
+    USHORT lSizeX = 0;
+    lCamera.GetSizeX(lSizeX);
+    EXPECT_EQ(lSizeX, 996);
+  }
+  mCamera.SetAnswerDelay(800);
+  TbBaslerA202K lLate = Make();
+  USHORT lSizeX = 0;
+  lLate.GetSizeX(lSizeX);
+  EXPECT_EQ(lSizeX, 1004);  // the whole image
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // TbCamBasler loaded at run time, its cameras talking to the Basler model behind the device
 // stand-in.
 #include "PlugInTestSupport.h"
+#include "StartingSizeSupport.h"
 #include "TbResultCodes.h"
 #include "VidletBaslerCamera.h"
 
@@ -18,6 +19,9 @@ TEST_F(BaslerPlugInTest, LoadsRegistersAndExportsItsVendor) {
   ExpectModels(lRegistry, {"Basler A102K", "Basler A202K", "Basler A501K", "Basler L101K 1K", "Basler L101K 2K",
                            "Basler L103K 1K", "Basler L103K 2K", "Basler L104K 1K", "Basler L104K 2K",
                            "Basler L301KC"});
+  ExpectWholeImageAtStart(lRegistry, {"Basler A102K", "Basler A202K", "Basler A501K", "Basler L101K 1K", "Basler L101K 2K",
+                                     "Basler L103K 1K", "Basler L103K 2K", "Basler L104K 1K", "Basler L104K 2K",
+                                     "Basler L301KC"});
   // The LVDS models are offered for the LVDS modules.
   for (const char* lModel : {"Basler L50", "Basler L75"}) {
     EXPECT_EQ(lRegistry.FindCamera(TbString(lModel)), 0u) << lModel << ": " << ErrorText(lRegistry);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "TbAnswerReader.h"
 #include "TbDevice.h"
 #include "TbResultCodes.h"
 #include "Win32Clock.h"
@@ -23,28 +24,17 @@ constexpr DWORD POLL_MS = 10;
 constexpr DWORD BYTE_GAP_MS = 1;
 constexpr DWORD ANSWER_SETTLE_MS = 10;
 
-// Reads one answer line into aAnswer (at most aCapacity - 1 bytes, terminated): a UART hands
-// out what has arrived, so an answer cut by a read is read on until its line end, until
-// aDeadline. 0 with what came (nothing when the camera stayed silent), another code from the
-// device (nothing recorded).
-ULONG ReadLine(TbDevice& aDevice, char* aAnswer, UINT aCapacity, UINT& aLength, tbplatform::Nanoseconds aDeadline) {
-  aLength = 0;
-  aAnswer[0] = '\0';
-  while (aLength + 1 < aCapacity && std::strstr(aAnswer, "\r\n") == nullptr) {
-    UINT lSize = aCapacity - 1 - aLength;
-    const ULONG lResult = aDevice.ReceiveAnswer(PORT, aAnswer + aLength, &lSize, 0, 0);
-    if (lResult != TB_RESULT_OK && lResult != TB_RESULT_TIMEOUT) {
-      aAnswer[aLength] = '\0';
-      return lResult;
-    }
-    if (lResult != TB_RESULT_OK || lSize > aCapacity - 1 - aLength) lSize = 0;
-    aLength += lSize;
-    aAnswer[aLength] = '\0';
-    if (lSize != 0) continue;
-    if (tbplatform::Clock::Now() >= aDeadline) break;
-    Sleep(POLL_MS);
-  }
-  return TB_RESULT_OK;
+// Reads one answer line into aAnswer (at most aCapacity - 1 bytes, terminated), read on until
+// its line end or aDeadline; aWhole says whether the line end came. 0 with what came (nothing
+// when the camera stayed silent), another code from the device (nothing recorded).
+ULONG ReadLine(TbDevice& aDevice, char* aAnswer, UINT aCapacity, UINT& aLength, bool& aWhole,
+               tbplatform::Nanoseconds aDeadline) {
+  const tbcamlib::AnswerResult lAnswer = tbcamlib::ReadAnswer(aDevice, PORT, reinterpret_cast<UCHAR*>(aAnswer),
+                                                              aCapacity - 1, tbcamlib::TerminatedBy("\r\n"), aDeadline);
+  aLength = lAnswer.mSize;
+  aAnswer[aLength] = '\0';
+  aWhole = lAnswer.IsWhole();
+  return lAnswer.mEnd == tbcamlib::AnswerEnd::DeviceFailed ? lAnswer.mDeviceCode : TB_RESULT_OK;
 }
 
 // A decimal number at aText[aAt...] (blanks before it, a sign, anything after it); false for
@@ -98,28 +88,31 @@ ULONG SendBytes(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* 
 
 namespace {
 
-// Sends a command and reads the answer it gets; a camera that stays silent leaves the answer
-// empty and is not an error here (the caller judges the answer).
+// Sends a command and reads the answer line it gets. A camera whose answer never ends (its line
+// end lost) is as silent as one that never answers: 30 "No response from camera".
 ULONG Exchange(const TbErrorInterface& aCamera, TbDevice& aDevice, const char* aText, UINT aCount, char* aAnswer,
                UINT aCapacity, UINT& aSize) {
   const ULONG lResult = SendBytes(aCamera, aDevice, aText, aCount);
   if (lResult != TB_RESULT_OK) return lResult;
   Sleep(ANSWER_SETTLE_MS);
-  if (ReadLine(aDevice, aAnswer, aCapacity, aSize, tbplatform::Clock::Now() + ANSWER_WAIT) != TB_RESULT_OK) {
+  bool lWhole = false;
+  if (ReadLine(aDevice, aAnswer, aCapacity, aSize, lWhole, tbplatform::Clock::Now() + ANSWER_WAIT) != TB_RESULT_OK) {
     return aCamera.SetErrorInfo(aDevice);
   }
+  if (!lWhole) return aCamera.SetErrorInfo("No response from camera", TB_RESULT_TIMEOUT, __FILE__, __LINE__, 0);
   return TB_RESULT_OK;
 }
 
 // Sends a whole command with the queue emptied first, and reads its answer line.
 ULONG WholeExchange(TbDevice& aDevice, const char* aText, UINT aCount, DWORD aSettleMs, char* aAnswer, UINT aCapacity,
-                    UINT& aSize) {
+                    UINT& aSize, bool& aWhole) {
+  aWhole = false;
   ULONG lResult = aDevice.ResetAnswerQueue(PORT);
   if (lResult == TB_RESULT_OK) lResult = aDevice.SendCommand(PORT, aText, aCount, 0);
   if (lResult != TB_RESULT_OK) return lResult;
   const tbplatform::Nanoseconds lDeadline = tbplatform::Clock::Now() + WHOLE_ANSWER_MS * tbplatform::kMillisecond;
   Sleep(aSettleMs);
-  return ReadLine(aDevice, aAnswer, aCapacity, aSize, lDeadline);
+  return ReadLine(aDevice, aAnswer, aCapacity, aSize, aWhole, lDeadline);
 }
 
 }  // namespace
@@ -127,16 +120,19 @@ ULONG WholeExchange(TbDevice& aDevice, const char* aText, UINT aCount, DWORD aSe
 ULONG WriteSetting(TbDevice& aDevice, const char* aText, UINT aCount, DWORD aSettleMs) {
   char lAnswer[ANSWER_BUFFER_SIZE];
   UINT lSize = 0;
-  const ULONG lResult = WholeExchange(aDevice, aText, aCount, aSettleMs, lAnswer, sizeof lAnswer, lSize);
+  bool lWhole = false;
+  const ULONG lResult = WholeExchange(aDevice, aText, aCount, aSettleMs, lAnswer, sizeof lAnswer, lSize, lWhole);
   if (lResult != TB_RESULT_OK) return lResult;
-  return std::strstr(lAnswer, "COMPLETE") != nullptr ? TB_RESULT_OK : TB_RESULT_NETWORK_ERROR;
+  return lWhole && std::strstr(lAnswer, "COMPLETE") != nullptr ? TB_RESULT_OK : TB_RESULT_NETWORK_ERROR;
 }
 
 ULONG ReadSetting(TbDevice& aDevice, const char* aText, UINT aCount, DWORD aSettleMs, int& aValue) {
   char lAnswer[ANSWER_BUFFER_SIZE];
   UINT lSize = 0;
-  const ULONG lResult = WholeExchange(aDevice, aText, aCount, aSettleMs, lAnswer, sizeof lAnswer, lSize);
+  bool lWhole = false;
+  const ULONG lResult = WholeExchange(aDevice, aText, aCount, aSettleMs, lAnswer, sizeof lAnswer, lSize, lWhole);
   if (lResult != TB_RESULT_OK) return lResult;
+  if (!lWhole) return TB_RESULT_TIMEOUT;
   if (aCount < 2 || !ParseQueryAnswer(lAnswer, lSize, aText[0], aText[1], aValue)) return TB_RESULT_NETWORK_ERROR;
   return TB_RESULT_OK;
 }

@@ -102,12 +102,17 @@ bool TbJAICVA70CL::IsBayerVersion() const {
   return GetLimits().mMaxDecimationX == 1 && GetLimits().mMaxDecimationY == 1;
 }
 
-// Each query that fails only leaves its own setting as it was.
+// Each query that fails only leaves its own setting as it was; once one has gone unanswered
+// the camera is silent and nothing more is asked.
 void TbJAICVA70CL::ReadCamera() {
   TbDevice& lDevice = GetGrabber().GetDevice();
   int lValue = 0;
+  bool lSilent = false;
   const auto lRead = [&](const char* aMnemonic) {
-    return tbjai::ReadValue(lDevice, aMnemonic, SETTLE_MS, lValue) == TB_RESULT_OK;
+    if (lSilent) return false;
+    const ULONG lResult = tbjai::ReadValue(lDevice, aMnemonic, SETTLE_MS, lValue);
+    lSilent = lResult == TB_RESULT_TIMEOUT;
+    return lResult == TB_RESULT_OK;
   };
   if (lRead("BA")) {
     LONGLONG lPixelType = 0x10001;

@@ -118,13 +118,16 @@ ULONG TbJAICVM2::ReadCamera() {
   if (lResult != TB_RESULT_OK) return lResult;
   int lValue = 0;
   bool lTwoTaps = false;
-  if (Query("OS", lValue) == TB_RESULT_OK) {
+  // A refused query keeps its default and the reading goes on; a silent camera ends it.
+  if ((lResult = Query("OS", lValue)) == TB_RESULT_OK) {
     SetTapQuantity(static_cast<UCHAR>(lValue + 1));
     lTwoTaps = lValue == 1;
   }
-  if (Query("BA", lValue) == TB_RESULT_OK) {
+  if (lResult == TB_RESULT_TIMEOUT) return lResult;
+  if ((lResult = Query("BA", lValue)) == TB_RESULT_OK) {
     SetPixelType(lValue != 0 ? (lTwoTaps ? 0x2010001 : 0x10001) : (lTwoTaps ? 0x2410002 : 0x410002));
   }
+  if (lResult == TB_RESULT_TIMEOUT) return lResult;
   if ((lResult = Query("SC", lValue)) != TB_RESULT_OK) return lResult;
   SetScanMode(static_cast<ScanMode>(lValue));
   if ((lResult = Query("PS", lValue)) != TB_RESULT_OK) return lResult;
@@ -159,9 +162,10 @@ ULONG TbJAICVM2::ReadCamera() {
   SetTriggerPolarity(static_cast<Polarity>(lValue));
   if ((lResult = Query("SG", lValue)) != TB_RESULT_OK) return lResult;
   SetSensorGate(static_cast<SensorGate>(lValue));
-  // Gamma is read as it is written.
-  if ((lResult = Query("GS", lValue)) != TB_RESULT_OK) return lResult;
-  SetGammaSelect(static_cast<GammaSelect>(lValue));
+  // Gamma is read as it is written where the camera answers it; one that refuses the query
+  // keeps the default gamma.
+  if ((lResult = Query("GS", lValue)) == TB_RESULT_OK) SetGammaSelect(static_cast<GammaSelect>(lValue));
+  if (lResult == TB_RESULT_TIMEOUT) return lResult;
   const std::pair<const char*, USHORT> lLevels[] = {{"BL", 3}, {"BLF", 4}, {"GA", 1}, {"GAF", 2}};
   for (const auto& lLevel : lLevels) {
     if ((lResult = Query(lLevel.first, lValue)) != TB_RESULT_OK) return lResult;

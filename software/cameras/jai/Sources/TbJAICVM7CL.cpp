@@ -118,12 +118,17 @@ TbJAICVM7CL::TbJAICVM7CL(TbGrabber* aGrabber)
 
 TbJAICVM7CL::~TbJAICVM7CL() = default;
 
-// Each query that fails only leaves its own setting as it was.
+// Each query that fails only leaves its own setting as it was; once one has gone unanswered
+// the camera is silent and nothing more is asked.
 void TbJAICVM7CL::ReadCamera() {
   TbDevice& lDevice = GetGrabber().GetDevice();
   int lValue = 0;
+  bool lSilent = false;
   const auto lRead = [&](const char* aMnemonic) {
-    return tbjai::ReadValue(lDevice, aMnemonic, READ_SETTLE_MS, lValue) == TB_RESULT_OK;
+    if (lSilent) return false;
+    const ULONG lResult = tbjai::ReadValue(lDevice, aMnemonic, READ_SETTLE_MS, lValue);
+    lSilent = lResult == TB_RESULT_TIMEOUT;
+    return lResult == TB_RESULT_OK;
   };
   if (lRead("GA")) SetGain(1, static_cast<SHORT>(lValue));
   if (lRead("RP")) SetExternalGain(lValue != 0);

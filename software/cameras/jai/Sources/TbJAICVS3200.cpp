@@ -2,7 +2,7 @@
 // the camera update.
 #include "TbJAICVS3200.h"
 
-#include "TbCameraCreator.h"
+#include "TbModelCreator.h"
 #include "TbCameraRegistry.h"
 #include "TbCameraSetting.h"
 #include "TbCameraUpdate.h"
@@ -80,22 +80,20 @@ TbCameraLimits CVS3200Limits() {
 
 const TbCameraLimits sCVS3200Limits = CVS3200Limits();
 
-class TbJAICVS3200CCreator : public TbCameraCreator {
- public:
-  TbJAICVS3200CCreator() {
-    TbCameraRegistry::CameraIDList lIDs;
-    for (UCHAR lSub = 0; lSub <= 3; ++lSub) lIDs.push_back(TbCameraRegistry::GetCameraID(2, lSub));
-    for (UCHAR lModule : {UCHAR{8}, UCHAR{10}}) {
-      for (int lSub = 0; lSub <= 254; ++lSub) {
-        lIDs.push_back(TbCameraRegistry::GetCameraID(lModule, static_cast<UCHAR>(lSub)));
-      }
-    }
-    TbCameraRegistry::AddCamera(lIDs, TbString("Jai CV-S3200/3300"), TbString(JAI_VENDOR_NAME), this, -1);
+// Behind the video decoders: module 2 with sub-modules 0 to 3, modules 8 and 10 with any.
+TbCameraRegistry::CameraIDList CVS3200Modules() {
+  TbCameraRegistry::CameraIDList lIDs;
+  for (UCHAR lSub = 0; lSub <= 3; ++lSub) lIDs.push_back(TbCameraRegistry::GetCameraID(2, lSub));
+  for (UCHAR lModule : {UCHAR{8}, UCHAR{10}}) {
+    for (int lSub = 0; lSub <= 254; ++lSub) lIDs.push_back(TbCameraRegistry::GetCameraID(lModule, static_cast<UCHAR>(lSub)));
   }
-  TbCameraInterface* Create(TbGrabber* aGrabber) override { return new (__FILE__, __LINE__) TbJAICVS3200(aGrabber); }
-};
+  return lIDs;
+}
 
-const TbJAICVS3200CCreator sJAICVS3200CCreator;
+const TbModelCreator<TbCameraLink> sJAICVS3200Creator(CVS3200Modules(), TbString("Jai CV-S3200/3300"), JAI_VENDOR_NAME,
+                                                      [](TbGrabber* aGrabber) -> TbCameraInterface* {
+                                                        return new (__FILE__, __LINE__) TbJAICVS3200(aGrabber);
+                                                      });
 
 // A camera whose base failed has no command object.
 #define TB_S3200_SEND(aCall) (mProtocol != nullptr ? mProtocol->aCall : TB_RESULT_NOT_CONNECTED)
@@ -131,6 +129,7 @@ TbJAICVS3200::~TbJAICVS3200() { delete mProtocol; }
 // Each answer is taken only when it lies in its setting's set: a value the camera may report
 // but the setters refuse would be saved and then refused on loading.
 void TbJAICVS3200::ReadCamera() {
+  const tbcamlib::TbCameraSilence::Sequence lSequence(mProtocol->Silence());
   ULONG lValue = 0;
   if (mProtocol->ReadShutterSpeed(lValue) == TB_RESULT_OK && lValue <= MAX_SHUTTER_SPEED) {
     mShutterSpeed = static_cast<ShutterSpeed>(lValue);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "TbChecksum.h"
+#include "TbAnswerReader.h"
 #include "TbDevice.h"
 #include "TbResultCodes.h"
 #include "Win32Clock.h"
@@ -11,8 +12,8 @@
 namespace {
 
 constexpr ULONG PORT = 1;
-constexpr int READ_ATTEMPTS = 10;
-constexpr DWORD RETRY_MS = 25;
+// How long an ACK or a reply frame may take to come whole.
+constexpr DWORD ANSWER_WAIT_MS = 450;
 
 // Feature addresses: the first payload bytes of a frame.
 constexpr UCHAR ADDRESS_SHUTTER[] = {0x02, 0x01};
@@ -73,21 +74,11 @@ TbJAICVS3200Protocol::~TbJAICVS3200Protocol() = default;
 ULONG TbJAICVS3200Protocol::SendByte(UCHAR aByte) const { return mDevice->SendCommand(PORT, &aByte, 1, 0); }
 
 ULONG TbJAICVS3200Protocol::ReceiveExactly(UCHAR* aBuffer, UINT aSize) const {
-  UINT lHave = 0;
-  int lEmpty = 0;
-  ULONG lResult = TB_RESULT_OK;
-  while (lHave < aSize) {
-    UINT lSize = aSize - lHave;
-    lResult = mDevice->ReceiveAnswer(PORT, aBuffer + lHave, &lSize, 0, 0);
-    if (lResult == TB_RESULT_OK && lSize > 0) {
-      lHave += lSize > aSize - lHave ? aSize - lHave : lSize;
-      continue;
-    }
-    if (lResult != TB_RESULT_OK && lResult != TB_RESULT_TIMEOUT) return lResult;
-    if (++lEmpty >= READ_ATTEMPTS) return lResult == TB_RESULT_OK ? TB_RESULT_TIMEOUT : lResult;
-    Sleep(RETRY_MS);
-  }
-  return TB_RESULT_OK;
+  const tbcamlib::AnswerResult lAnswer =
+      tbcamlib::ReadAnswerWithin(*mDevice, PORT, aBuffer, aSize, tbcamlib::CountOf(aSize), ANSWER_WAIT_MS);
+  mSilence.Note(lAnswer);
+  if (lAnswer.mEnd == tbcamlib::AnswerEnd::DeviceFailed) return lAnswer.mDeviceCode;
+  return lAnswer.IsWhole() ? TB_RESULT_OK : TB_RESULT_TIMEOUT;
 }
 
 ULONG TbJAICVS3200Protocol::ReceiveAck() const {
@@ -98,6 +89,7 @@ ULONG TbJAICVS3200Protocol::ReceiveAck() const {
 }
 
 ULONG TbJAICVS3200Protocol::Exchange(TbJAICVS3200Command& aCommand) const {
+  if (mSilence.IsSilent()) return TB_RESULT_TIMEOUT;
   ULONG lResult = SendByte(ENQ);
   if (lResult == TB_RESULT_OK) lResult = ReceiveAck();
   if (lResult == TB_RESULT_OK) lResult = mDevice->SendCommand(PORT, aCommand.mData, TbJAICVS3200Command::SIZE, 0);

@@ -9,9 +9,14 @@
 // "No response from camera"; an answer without "COMPLETE", or a query answer that does not
 // parse, gives 19 with nothing recorded.
 //
+// An answer whose line end never comes (garbled, or cut short) is silence: 30 "No response
+// from camera" from the recording transactions.
+//
 // The whole-command settings (WriteSetting, ReadSetting) empty the answer queue, send the
 // command in one piece, pause, and read the answer line until WHOLE_ANSWER_MS after the send;
-// they record nothing, and silence gives 19. Answers are read with room for the terminator.
+// they record nothing. Silence gives 19 from WriteSetting and 30 from ReadSetting, so a reading
+// that skips refused queries can stop at a silent camera. Answers are read with room for the
+// terminator.
 #pragma once
 
 #include <cstddef>

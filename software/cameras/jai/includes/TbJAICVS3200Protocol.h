@@ -12,6 +12,7 @@
 
 #include <cstddef>
 
+#include "TbCameraSilence.h"
 #include "Win32Types.h"
 
 class TbDevice;
@@ -84,10 +85,14 @@ class TbJAICVS3200Protocol {
   ULONG WriteBLC(ULONG aValue) const;
   ULONG ReadBLC(ULONG& aValue) const;
 
+  // Within a sequence of it (the constructor's reading), a camera that answered nothing makes
+  // every later exchange give 30 at once, sending nothing.
+  const tbcamlib::TbCameraSilence& Silence() const { return mSilence; }
+
  private:
   // ENQ, its ACK, the frame, its ACK, the reply frame into aCommand, and the closing ACK.
   ULONG Exchange(TbJAICVS3200Command& aCommand) const;
-  // Reads exactly aSize bytes: empty reads are retried, 25 ms apart, up to ten of them.
+  // Reads exactly aSize bytes, joined over reads within the answer time.
   ULONG ReceiveExactly(UCHAR* aBuffer, UINT aSize) const;
   ULONG ReceiveAck() const;
   ULONG SendByte(UCHAR aByte) const;
@@ -95,4 +100,5 @@ class TbJAICVS3200Protocol {
   ULONG Read(const UCHAR* aAddress, size_t aAddressSize, size_t aValueAt, UCHAR& aValue) const;
 
   TbDevice* mDevice;
+  tbcamlib::TbCameraSilence mSilence;
 };

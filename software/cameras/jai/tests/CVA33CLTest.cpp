@@ -409,4 +409,22 @@ TEST_F(JAICameraTest, ByNameAccessors) {
   EXPECT_TRUE(lFlag);
 }
 
+// The camera's answer time swept from a few ms to past the 10 s wait: every query is read at
+// each delay; one that comes after the wait is silence, and the reading stops there.
+TEST_F(JAICameraTest, ConstructorAtEveryAnswerDelay) {
+  for (ULONG lDelayMs : {1u, 15u, 40u, 150u, 900u}) {
+    SCOPED_TRACE(lDelayMs);
+    mPeer.SetAnswerDelay(lDelayMs);
+    TbJAICVA33CL lCamera(&mGrabber);
+    EXPECT_EQ(lCamera.GetErrorInfo(nullptr), 0u) << ErrorText(lCamera);
+    SHORT lGain = 0;
+    lCamera.GetGain(1, lGain);
+    EXPECT_EQ(lGain, 5);
+  }
+  mPeer.SetAnswerDelay(12000);
+  mPeer.ClearReceived();
+  TbJAICVA33CL lLate(&mGrabber);
+  EXPECT_EQ(lLate.GetErrorInfo(nullptr), TB_RESULT_TIMEOUT);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "JAIModelTest.h"
 #include "TbCVS3200Page.h"
 #include "TbJAICVS3200.h"
+#include "TbJAICVS3200Protocol.h"
 #include "VidletJAICVS3200Model.h"
 
 namespace {
@@ -299,6 +300,42 @@ TEST_F(CVS3200Test, PageStoresOnlyWhenTheSheetSaysSo) {
   EXPECT_EQ(lCamera.ShowDialog(nullptr), 0u);
   EXPECT_EQ(SettingsOf(lCamera).mLuminance, 33);
   EXPECT_TRUE(mPeer.GetReceived().empty());
+}
+
+// A camera that answers nothing: the constructor's reading stops after the first unanswered
+// ENQ instead of asking for every setting, and ends within that one wait.
+TEST_F(CVS3200Test, SilentCameraIsAskedOnce) {
+  mPeer.AddFault(tbhardware::VidletSerialFault::On("").NoAnswer());
+  mPeer.ClearReceived();
+  const tbplatform::Nanoseconds lStart = tbplatform::Clock::Now();
+  TbJAICVS3200 lCamera(&mGrabber);
+  EXPECT_EQ(mPeer.GetReceived(), (std::vector<UCHAR>{TbJAICVS3200Protocol::ENQ}));
+  EXPECT_LT(tbplatform::Clock::Now() - lStart, tbplatform::kSecond);
+  // Silence lasts for that reading only: the next exchange is tried.
+  mPeer.ClearFaults();
+  mPeer.ClearReceived();
+  EXPECT_EQ(lCamera.UpdateToCamera(false), 0u) << ErrorOf(lCamera);
+  EXPECT_FALSE(mPeer.GetReceived().empty());
+}
+
+// The reply's delay swept from a few ms to past the 450 ms wait: the reading takes the camera's
+// values at each delay; a reply after the wait leaves the defaults and ends the reading.
+TEST_F(CVS3200Test, ConstructorAtEveryReplyDelay) {
+  mPeer.Preset("iris level", 5);
+  for (ULONG lDelayMs : {1u, 20u, 45u, 100u, 300u}) {
+    SCOPED_TRACE(lDelayMs);
+    mPeer.SetReplyDelay(lDelayMs);
+    TbJAICVS3200 lCamera(&mGrabber);
+    UCHAR lIris = 0;
+    lCamera.GetIrisLevel(lIris);
+    EXPECT_EQ(lIris, 5);
+  }
+  mPeer.SetReplyDelay(900);
+  mPeer.ClearReceived();
+  TbJAICVS3200 lLate(&mGrabber);
+  UCHAR lIris = 0;
+  lLate.GetIrisLevel(lIris);
+  EXPECT_NE(lIris, 5);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "TbErrorInfo.h"
 #include "TbGrabber.h"
 #include "TbResultCodes.h"
+#include "StartingSizeSupport.h"
 #include "VidletJAICVA33CLModel.h"
 #include "VidletUnit.h"
 #include "VidletUnitOptions.h"
@@ -80,6 +81,8 @@ TEST_F(JAIPlugInTest, LoadsRegistersAndExportsOnlyItsVendor) {
   TbCameraRegistry lRegistry;
   ASSERT_TRUE(PlugInMapped());
   ASSERT_EQ(lRegistry.FindCamera(TbString("Jai CV A33CL")), 0u) << ErrorText(lRegistry);
+  ExpectWholeImageAtStart(lRegistry, {"Jai CV A33CL", "Jai CV A10CL", "Jai CV A70CL", "Jai CV-M2", "Jai CV M4+CL",
+                                      "Jai CV M7+CL", "Jai CV-S3200/3300"});
   TbCameraRegistry::CameraIDList lModules;
   TbCameraLink::GetSupportedModules(lModules);
   for (ULONG lID : lModules) EXPECT_GE(lRegistry.CountCameras(lID), 1u) << lID;

@@ -2,8 +2,12 @@
 // generic creator last.
 #include "TbPulnixGECreator.h"
 
+#include <memory>
+#include <vector>
+
 #include "TbCameraLink.h"
 #include "TbCameraRegistry.h"
+#include "TbModelCreator.h"
 #include "TbPulnixTM4000.h"
 #include "TbPulnixLimits.h"
 #include "TbPulnixVendor.h"
@@ -96,67 +100,75 @@ UCHAR PulnixGESubModule(UCHAR aDepth, bool aColour, UCHAR aModelCode) {
   return static_cast<UCHAR>(1 + (aDepth == 10 ? 2 : 0) + (aColour ? 4 : 0) + 8 * aModelCode);
 }
 
-TbPulnixGECreator::TbPulnixGECreator(const TbString& aName, UCHAR aDepth, bool aColour, UCHAR aTaps,
-                                     UCHAR aModelCode, USHORT aWidth, USHORT aHeight, bool aCameraLink)
-    : mName(aName), mLimits(PulnixGELimits(aDepth, aColour, aTaps, aWidth, aHeight)) {
-  TbCameraRegistry::CameraIDList lIDs;
-  if (aCameraLink) {
-    TbCameraLink::GetSupportedModules(lIDs);
-  } else {
-    lIDs.push_back(TbCameraRegistry::GetCameraID(PULNIX_GE_MODULE, PulnixGESubModule(aDepth, aColour, aModelCode)));
-  }
-  TbCameraRegistry::AddCamera(lIDs, aName, TbString(PULNIX_VENDOR_NAME), this, -1);
-}
-
-TbPulnixGECreator::~TbPulnixGECreator() = default;
-
-TbCameraInterface* TbPulnixGECreator::Create(TbGrabber* aGrabber) {
-  return new (__FILE__, __LINE__) TbPulnixTM4000(aGrabber, mName, mLimits);
-}
-
-TbPulnixGenericCreator::TbPulnixGenericCreator() {
-  TbCameraRegistry::CameraIDList lIDs;
-  for (const UCHAR lSubModule : {0, 1, 3, 5, 7}) lIDs.push_back(TbCameraRegistry::GetCameraID(PULNIX_GE_MODULE, lSubModule));
-  TbCameraRegistry::AddCamera(lIDs, TbString(PULNIX_GENERIC_GE_NAME), TbString(PULNIX_VENDOR_NAME), this, -1);
-}
-
-TbPulnixGenericCreator::~TbPulnixGenericCreator() = default;
-
-TbCameraInterface* TbPulnixGenericCreator::Create(TbGrabber* aGrabber) {
-  const TbCameraLimits lLimits = PulnixGeneralLimits();
-  return new (__FILE__, __LINE__) TbPulnixTM4000(aGrabber, TbString(PULNIX_GENERIC_GE_NAME), lLimits);
-}
-
 namespace {
 
-// Registration order is the model table's; the generic model comes last.
-const TbPulnixGECreator sGECreators[] = {
-    {TbString("Pulnix TM-4000GE (8-Bit)"), 8, false, 2, 1, 2048, 2048, false},
-    {TbString("Pulnix TMC-4000GE (8-Bit)"), 8, true, 2, 1, 2048, 2048, false},
-    {TbString("Pulnix TM-4000GE (10-Bit)"), 10, false, 2, 1, 2048, 2048, false},
-    {TbString("Pulnix TMC-4000GE (10-Bit)"), 10, true, 2, 1, 2048, 2048, false},
-    {TbString("Pulnix TM-1405GE (8-Bit)"), 8, false, 1, 2, 1392, 1040, false},
-    {TbString("Pulnix TMC-1405GE (8-Bit)"), 8, true, 1, 2, 1392, 1040, false},
-    {TbString("Pulnix TM-1405GE (10-Bit)"), 10, false, 1, 2, 1392, 1040, false},
-    {TbString("Pulnix TMC-1405GE (10-Bit)"), 10, true, 1, 2, 1392, 1040, false},
-    {TbString("Pulnix TM-6740GE (8-Bit)"), 8, false, 2, 3, 640, 480, false},
-    {TbString("Pulnix TMC-6740GE (8-Bit)"), 8, true, 2, 3, 640, 480, false},
-    {TbString("Pulnix TM-6740GE (10-Bit)"), 10, false, 2, 3, 640, 480, false},
-    {TbString("Pulnix TMC-6740GE (10-Bit)"), 10, true, 2, 3, 640, 480, false},
-    {TbString("Pulnix TM-11000GE (8-Bit)"), 8, false, 2, 4, 4008, 2672, false},
-    {TbString("Pulnix TMC-11000GE (8-Bit)"), 8, true, 2, 4, 4008, 2672, false},
-    {TbString("Pulnix TM-11000GE (10-Bit)"), 10, false, 2, 4, 4008, 2672, false},
-    {TbString("Pulnix TMC-11000GE (10-Bit)"), 10, true, 2, 4, 4008, 2672, false},
-    {TbString("Pulnix TM-1060GE (8-Bit)"), 8, false, 2, 5, 1008, 1018, false},
-    {TbString("Pulnix TMC-1060GE (8-Bit)"), 8, true, 2, 5, 1008, 1018, false},
-    {TbString("Pulnix TM-1060GE (10-Bit)"), 10, false, 2, 5, 1008, 1018, false},
-    {TbString("Pulnix TMC-1060GE (10-Bit)"), 10, true, 2, 5, 1008, 1018, false},
-    {TbString("Pulnix TM-2030GE (8-Bit)"), 8, false, 2, 6, 1920, 1080, false},
-    {TbString("Pulnix TMC-2030GE (8-Bit)"), 8, true, 2, 6, 1920, 1080, false},
-    {TbString("Pulnix TM-2030GE (10-Bit)"), 10, false, 2, 6, 1920, 1080, false},
-    {TbString("Pulnix TMC-2030GE (10-Bit)"), 10, true, 2, 6, 1920, 1080, false},
+struct GEModel {
+  const char* mName;
+  UCHAR mDepth;
+  bool mColour;
+  UCHAR mTaps;
+  UCHAR mModelCode;
+  USHORT mWidth;
+  USHORT mHeight;
 };
 
-const TbPulnixGenericCreator sGenericCreator;
+// Registration order is the model table's; the generic model comes last.
+const GEModel GE_MODELS[] = {
+    {"Pulnix TM-4000GE (8-Bit)", 8, false, 2, 1, 2048, 2048},
+    {"Pulnix TMC-4000GE (8-Bit)", 8, true, 2, 1, 2048, 2048},
+    {"Pulnix TM-4000GE (10-Bit)", 10, false, 2, 1, 2048, 2048},
+    {"Pulnix TMC-4000GE (10-Bit)", 10, true, 2, 1, 2048, 2048},
+    {"Pulnix TM-1405GE (8-Bit)", 8, false, 1, 2, 1392, 1040},
+    {"Pulnix TMC-1405GE (8-Bit)", 8, true, 1, 2, 1392, 1040},
+    {"Pulnix TM-1405GE (10-Bit)", 10, false, 1, 2, 1392, 1040},
+    {"Pulnix TMC-1405GE (10-Bit)", 10, true, 1, 2, 1392, 1040},
+    {"Pulnix TM-6740GE (8-Bit)", 8, false, 2, 3, 640, 480},
+    {"Pulnix TMC-6740GE (8-Bit)", 8, true, 2, 3, 640, 480},
+    {"Pulnix TM-6740GE (10-Bit)", 10, false, 2, 3, 640, 480},
+    {"Pulnix TMC-6740GE (10-Bit)", 10, true, 2, 3, 640, 480},
+    {"Pulnix TM-11000GE (8-Bit)", 8, false, 2, 4, 4008, 2672},
+    {"Pulnix TMC-11000GE (8-Bit)", 8, true, 2, 4, 4008, 2672},
+    {"Pulnix TM-11000GE (10-Bit)", 10, false, 2, 4, 4008, 2672},
+    {"Pulnix TMC-11000GE (10-Bit)", 10, true, 2, 4, 4008, 2672},
+    {"Pulnix TM-1060GE (8-Bit)", 8, false, 2, 5, 1008, 1018},
+    {"Pulnix TMC-1060GE (8-Bit)", 8, true, 2, 5, 1008, 1018},
+    {"Pulnix TM-1060GE (10-Bit)", 10, false, 2, 5, 1008, 1018},
+    {"Pulnix TMC-1060GE (10-Bit)", 10, true, 2, 5, 1008, 1018},
+    {"Pulnix TM-2030GE (8-Bit)", 8, false, 2, 6, 1920, 1080},
+    {"Pulnix TMC-2030GE (8-Bit)", 8, true, 2, 6, 1920, 1080},
+    {"Pulnix TM-2030GE (10-Bit)", 10, false, 2, 6, 1920, 1080},
+    {"Pulnix TMC-2030GE (10-Bit)", 10, true, 2, 6, 1920, 1080},
+};
+
+using GECreator = TbModelCreator<TbCameraLink>;
+
+std::vector<std::unique_ptr<GECreator>> MakeGECreators() {
+  std::vector<std::unique_ptr<GECreator>> lCreators;
+  for (const GEModel& lModel : GE_MODELS) {
+    const TbString lName(lModel.mName);
+    const TbCameraLimits lLimits =
+        PulnixGELimits(lModel.mDepth, lModel.mColour, lModel.mTaps, lModel.mWidth, lModel.mHeight);
+    const TbCameraRegistry::CameraIDList lModules = {TbCameraRegistry::GetCameraID(
+        PULNIX_GE_MODULE, PulnixGESubModule(lModel.mDepth, lModel.mColour, lModel.mModelCode))};
+    lCreators.push_back(std::make_unique<GECreator>(
+        lModules, lName, PULNIX_VENDOR_NAME, [lName, lLimits](TbGrabber* aGrabber) -> TbCameraInterface* {
+          return new (__FILE__, __LINE__) TbPulnixTM4000(aGrabber, lName, lLimits);
+        }));
+  }
+  return lCreators;
+}
+
+TbCameraRegistry::CameraIDList GenericModules() {
+  TbCameraRegistry::CameraIDList lIDs;
+  for (const UCHAR lSubModule : {0, 1, 3, 5, 7}) lIDs.push_back(TbCameraRegistry::GetCameraID(PULNIX_GE_MODULE, lSubModule));
+  return lIDs;
+}
+
+const std::vector<std::unique_ptr<GECreator>> sGECreators = MakeGECreators();
+const GECreator sGenericCreator(GenericModules(), TbString(PULNIX_GENERIC_GE_NAME), PULNIX_VENDOR_NAME,
+                                [](TbGrabber* aGrabber) -> TbCameraInterface* {
+                                  return new (__FILE__, __LINE__)
+                                      TbPulnixTM4000(aGrabber, TbString(PULNIX_GENERIC_GE_NAME), PulnixGeneralLimits());
+                                });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "TbPulnixProtocol.h"
 
+#include "TbAnswerReader.h"
 #include "TbDevice.h"
 #include "TbPulnixVendor.h"
 #include "TbResultCodes.h"
@@ -52,6 +53,7 @@ ULONG TbPulnixProtocol::QueryBank(UCHAR& aBank) const {
 ULONG TbPulnixProtocol::WriteRegister(UCHAR aRegister, UCHAR aValue) {
   if (!mPortConnected) return TB_RESULT_NOT_CONNECTED;
   if (mRegisterCache[mBank][aRegister] == aValue) return TB_RESULT_OK;
+  if (mSilence.IsSilent()) return TB_RESULT_TIMEOUT;
   const UCHAR lBytes[3] = {static_cast<UCHAR>(aRegister | WRITE_FLAG), aValue, static_cast<UCHAR>(BANK_BYTE | mBank)};
   const ULONG lSent = Send(lBytes, 3);
   Sleep(SETTLE_MS);
@@ -66,14 +68,19 @@ ULONG TbPulnixProtocol::WriteRegister(UCHAR aRegister, UCHAR aValue) {
 
 ULONG TbPulnixProtocol::ReadRegister(UCHAR aRegister, UCHAR& aValue) {
   if (!mPortConnected) return TB_RESULT_NOT_CONNECTED;
+  if (mSilence.IsSilent()) return TB_RESULT_TIMEOUT;
   const UCHAR lBytes[2] = {aRegister, static_cast<UCHAR>(BANK_BYTE | mBank)};
   const ULONG lSent = Send(lBytes, 2);
   if (lSent != TB_RESULT_OK) return lSent;
   Sleep(ANSWER_MS);
+  // The camera's answer time has passed: one look for its byte.
   UCHAR lValue = 0;
-  UINT lSize = 1;
-  ULONG lResult = mDevice.ReceiveAnswer(tbpulnix::PORT, &lValue, &lSize, 0, 0);
-  if (lResult == TB_RESULT_OK && lSize != 1) lResult = TB_RESULT_TIMEOUT;
+  const tbcamlib::AnswerResult lAnswer =
+      tbcamlib::ReadAnswer(mDevice, tbpulnix::PORT, &lValue, 1, tbcamlib::CountOf(1), tbplatform::Clock::Now());
+  mSilence.Note(lAnswer);
+  const ULONG lResult = lAnswer.mEnd == tbcamlib::AnswerEnd::DeviceFailed ? lAnswer.mDeviceCode
+                        : lAnswer.IsWhole()                              ? TB_RESULT_OK
+                                                                         : TB_RESULT_TIMEOUT;
   if (lResult == TB_RESULT_OK) {
     aValue = lValue;
     mRegisterCache[mBank][aRegister] = lValue;

@@ -1,6 +1,7 @@
 #include "TbPulnixScan.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace tbpulnix {
 
@@ -65,6 +66,17 @@ bool ScanAnswer(const std::string& aAnswer, const char* aPattern, std::vector<LO
     }
     aValues.push_back(lValue);
   }
+  return true;
+}
+
+bool ParseConfigReply(const char* aReply, size_t aSize, std::string& aPayload) {
+  static constexpr char HEAD[] = {':', 0x06, 'R', 'R'};
+  aPayload.clear();
+  if (aReply == nullptr || aSize < sizeof HEAD + 2 || std::memcmp(aReply, HEAD, sizeof HEAD) != 0 ||
+      aReply[aSize - 1] != '\r') {
+    return false;
+  }
+  aPayload.assign(aReply + sizeof HEAD, aSize - sizeof HEAD - 1);
   return true;
 }
 

@@ -6,21 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "TbAnswerReader.h"
 #include "TbDevice.h"
 #include "TbGrabber.h"
 #include "TbPulnixKeys.h"
 #include "TbPulnixScan.h"
-#include "TbPulnixSerial.h"
 #include "TbPulnixVendor.h"
 #include "TbResultCodes.h"
 #include "Win32Clock.h"
 
 namespace {
 
-constexpr ULONG ACK_TRIES = 10;
-constexpr DWORD ACK_WAIT_MS = 100;
-constexpr ULONG ANSWER_TRIES = 10;
-constexpr DWORD ANSWER_WAIT_MS = 10;
+// The acknowledgement is first looked for after ACK_FIRST_LOOK_MS and may take ACK_WAIT_MS
+// more; the answer line that follows it may take ANSWER_WAIT_MS.
+constexpr DWORD ACK_FIRST_LOOK_MS = 100;
+constexpr DWORD ACK_WAIT_MS = 1100;
+constexpr DWORD ANSWER_WAIT_MS = 300;
 constexpr UINT ANSWER_CAPACITY = 1023;
 constexpr const char* LOOK_UP_PROGRAM = "Q0=I4\r\nQ5=1\r\n";
 
@@ -82,8 +83,9 @@ ULONG TbPulnixTM4000::SendCameraCommand(const char* aCommand, UINT aCommandSize)
   // bytes may come in two reads.
   UCHAR lAck[2] = {};
   UINT lReceived = 0;
-  const ULONG lResult = tbpulnix::ReceiveJoined(lDevice, lAck, 2, lReceived, ACK_TRIES, ACK_WAIT_MS);
-  if (lResult != TB_RESULT_OK) return tbpulnix::CopyDeviceError(*this, lDevice, lResult);
+  Sleep(ACK_FIRST_LOOK_MS);
+  const ULONG lResult = tbcamlib::ReceiveJoined(lDevice, tbpulnix::PORT, lAck, 2, lReceived, ACK_WAIT_MS);
+  if (lResult != TB_RESULT_OK) return tbcamlib::CopyDeviceError(*this, lDevice, lResult);
   if (lReceived != 2 || lAck[0] != ':' || lAck[1] != 'o') {
     const std::string lText = "Camera indicates an error with command: " + std::string(aCommand, aCommandSize);
     return SetErrorInfo(lText.c_str(), TB_RESULT_NETWORK_ERROR, __FILE__, __LINE__, 0);
@@ -97,17 +99,13 @@ ULONG TbPulnixTM4000::SendQueryCommand(const char* aCommand, UINT aCommandSize, 
   TbDevice& lDevice = GetGrabber().GetDevice();
   // The answer follows the acknowledgement and ends with a carriage return; a piece of it
   // that came in one read is read on.
-  char lAnswer[ANSWER_CAPACITY + 1];
-  UINT lLength = 0;
-  for (ULONG lTry = 0; lTry < ANSWER_TRIES && lLength < ANSWER_CAPACITY; ++lTry) {
-    UINT lSize = ANSWER_CAPACITY - lLength;
-    const ULONG lReceive = lDevice.ReceiveAnswer(tbpulnix::PORT, lAnswer + lLength, &lSize, 0, 0);
-    if (lReceive != TB_RESULT_OK && lReceive != TB_RESULT_TIMEOUT) return SetErrorInfo(lDevice);
-    if (lReceive == TB_RESULT_OK) lLength += lSize < ANSWER_CAPACITY - lLength ? lSize : ANSWER_CAPACITY - lLength;
-    if (std::memchr(lAnswer, '\r', lLength) != nullptr) break;
-    if (lReceive != TB_RESULT_OK) Sleep(ANSWER_WAIT_MS);
-  }
-  if (lLength == 0) return InvalidResponse();
+  char lAnswer[ANSWER_CAPACITY];
+  const tbcamlib::AnswerResult lRead =
+      tbcamlib::ReadAnswerWithin(lDevice, tbpulnix::PORT, reinterpret_cast<UCHAR*>(lAnswer), sizeof lAnswer,
+                                 tbcamlib::TerminatedBy("\r"), ANSWER_WAIT_MS);
+  if (lRead.mEnd == tbcamlib::AnswerEnd::DeviceFailed) return SetErrorInfo(lDevice);
+  if (lRead.mSize == 0) return InvalidResponse();
+  const UINT lLength = lRead.mSize;
   aAnswer = TbString(lAnswer, lLength);
   return TB_RESULT_OK;
 }

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "TbAnswerReader.h"
 #include "TbModelCreator.h"
 #include "TbDevice.h"
 #include "TbErrorInfo.h"
 #include "TbGrabber.h"
 #include "TbPulnixKeys.h"
 #include "TbPulnixScan.h"
-#include "TbPulnixSerial.h"
 #include "TbPulnixLimits.h"
 #include "TbPulnixVendor.h"
 #include "TbResultCodes.h"
@@ -21,8 +21,8 @@
 namespace {
 
 constexpr DWORD SETTLE_MS = 25;
-constexpr ULONG RECEIVE_TRIES = 10;
-constexpr UINT RECEIVE_CAPACITY = 1024;
+// How long the acknowledgement and the configuration reply may take, from the first look.
+constexpr DWORD ANSWER_WAIT_MS = 450;
 constexpr UCHAR ACK = 0x06;
 constexpr ULONG CONFIG_CAPACITY = 1024;
 constexpr USHORT GRABBER_MAX_SIZE_X = 1280;
@@ -88,6 +88,7 @@ TbPulnixTM6710::TbPulnixTM6710(TbGrabber* aGrabber, const TbCameraLimits& aLimit
   }
   GetGrabber().GetDevice().ConfigPort(tbpulnix::PORT, tbpulnix::PORT_SETTINGS);
   if (ReadCamera() != TB_RESULT_OK) return;
+  mCameraMatches = true;
   ClearErrorInfo();
 }
 
@@ -131,13 +132,16 @@ ULONG TbPulnixTM6710::ExecuteCommand(const char* aCommand, UINT aSize, const cha
     return SetErrorInfo("Invalid camera command", TB_RESULT_INVALID_ARGUMENT, __FILE__, __LINE__, 0);
   }
   TbDevice& lDevice = GetGrabber().GetDevice();
+  if (mSilence.IsSilent()) return tbcamlib::CopyDeviceError(*this, lDevice, TB_RESULT_TIMEOUT);
   if (lDevice.ResetAnswerQueue(tbpulnix::PORT) != TB_RESULT_OK) return SetErrorInfo(lDevice);
   Sleep(SETTLE_MS);
   if (lDevice.SendCommand(tbpulnix::PORT, aCommand, aSize, 0) != TB_RESULT_OK) return SetErrorInfo(lDevice);
   UCHAR lAnswer[3] = {};
   UINT lReceived = 0;
-  const ULONG lResult = tbpulnix::ReceiveJoined(lDevice, lAnswer, 3, lReceived, RECEIVE_TRIES, SETTLE_MS);
-  if (lResult != TB_RESULT_OK) return tbpulnix::CopyDeviceError(*this, lDevice, lResult);
+  Sleep(SETTLE_MS);
+  const ULONG lResult = tbcamlib::ReceiveJoined(lDevice, tbpulnix::PORT, lAnswer, 3, lReceived, ANSWER_WAIT_MS);
+  if (lResult == TB_RESULT_TIMEOUT) mSilence.NoteNoAnswer();
+  if (lResult != TB_RESULT_OK) return tbcamlib::CopyDeviceError(*this, lDevice, lResult);
   if (lReceived == 3 && lAnswer[0] == ':' && lAnswer[2] == '\r') {
     if (lAnswer[1] == ACK) return TB_RESULT_OK;
     const std::string lText = std::string("NACK from camera in ") + aOperation;
@@ -162,27 +166,24 @@ ULONG TbPulnixTM6710::ReadConfig(char* aResponse, ULONG& aResponseSize) const {
   if (lDevice.ResetAnswerQueue(tbpulnix::PORT) != TB_RESULT_OK) return SetErrorInfo(lDevice);
   Sleep(SETTLE_MS);
   if (lDevice.SendCommand(tbpulnix::PORT, ":RR\r", 4, 0) != TB_RESULT_OK) return SetErrorInfo(lDevice);
-  // The reply may come in pieces: they are joined until it is complete.
-  const std::string lHead = std::string(":") + static_cast<char>(ACK) + "RR";
-  std::string lReply;
-  const auto lComplete = [&] { return lReply.size() > 5 && lReply.compare(0, 4, lHead) == 0 && lReply.back() == '\r'; };
-  for (ULONG lTry = 0; lTry < RECEIVE_TRIES && !lComplete(); ++lTry) {
-    Sleep(SETTLE_MS);
-    char lBuffer[RECEIVE_CAPACITY];
-    UINT lSize = sizeof lBuffer;
-    const ULONG lResult = lDevice.ReceiveAnswer(tbpulnix::PORT, lBuffer, &lSize, 0, 0);
-    if (lResult != TB_RESULT_OK && lResult != TB_RESULT_TIMEOUT) return SetErrorInfo(lDevice);
-    if (lResult == TB_RESULT_OK) lReply.append(lBuffer, lSize < sizeof lBuffer ? lSize : sizeof lBuffer);
-  }
-  if (!lComplete()) {
-    return SetErrorInfo("Invalid Response from camera in ReadConfig", TB_RESULT_NETWORK_ERROR, __FILE__, __LINE__, 0);
-  }
-  const size_t lLength = lReply.size() - 5;
-  if (lLength > aResponseSize) {
+  Sleep(SETTLE_MS);
+  char lReply[CONFIG_CAPACITY + 5];
+  const tbcamlib::AnswerResult lAnswer =
+      tbcamlib::ReadAnswerWithin(lDevice, tbpulnix::PORT, reinterpret_cast<UCHAR*>(lReply), sizeof lReply,
+                                 tbcamlib::TerminatedBy("\r"), ANSWER_WAIT_MS);
+  if (lAnswer.mEnd == tbcamlib::AnswerEnd::DeviceFailed) return SetErrorInfo(lDevice);
+  std::string lPayload;
+  if (lAnswer.mEnd == tbcamlib::AnswerEnd::Overlong) {
     return SetErrorInfo("Configuration reply too long in ReadConfig", TB_RESULT_NETWORK_ERROR, __FILE__, __LINE__, 0);
   }
-  lReply.copy(aResponse, lLength, 4);
-  aResponseSize = static_cast<ULONG>(lLength);
+  if (!lAnswer.IsWhole() || !tbpulnix::ParseConfigReply(lReply, lAnswer.mSize, lPayload)) {
+    return SetErrorInfo("Invalid Response from camera in ReadConfig", TB_RESULT_NETWORK_ERROR, __FILE__, __LINE__, 0);
+  }
+  if (lPayload.size() > aResponseSize) {
+    return SetErrorInfo("Configuration reply too long in ReadConfig", TB_RESULT_NETWORK_ERROR, __FILE__, __LINE__, 0);
+  }
+  lPayload.copy(aResponse, lPayload.size());
+  aResponseSize = static_cast<ULONG>(lPayload.size());
   return TB_RESULT_OK;
 }
 
@@ -274,9 +275,12 @@ ULONG TbPulnixTM6710::GetAsyncSyncOut(bool& aValue) const {
 
 // A full update (aFlag true) sends every setting again through its setter. Each command stands
 // on its own, so one the camera refuses does not keep the others from it; the first failure is
-// returned.
+// returned. Every setter sends at once, so a partial update has nothing to send, unless the
+// camera's configuration could not be read: then the camera may hold anything, and the update
+// is a full one.
 ULONG TbPulnixTM6710::LocalUpdate(bool aFlag) const {
-  if (GetGrabber().IsMulticastSlave() || !aFlag) return TB_RESULT_OK;
+  if (GetGrabber().IsMulticastSlave() || (!aFlag && mCameraMatches)) return TB_RESULT_OK;
+  const tbcamlib::TbCameraSilence::Sequence lSequence(mSilence);
   auto& lSelf = const_cast<TbPulnixTM6710&>(*this);
   ULONG lFirst = TB_RESULT_OK;
   TbErrorInfo lFirstError;
@@ -295,7 +299,9 @@ ULONG TbPulnixTM6710::LocalUpdate(bool aFlag) const {
   lNote(lSelf.SetHalfClock(mHalfClock));
   lNote(lSelf.SetScanMode(mScanMode));
   lNote(lSelf.SetAsyncSyncOut(mAsyncSyncOut));
-  return lFirst == TB_RESULT_OK ? TB_RESULT_OK : SetErrorInfo(lFirstError);
+  if (lFirst != TB_RESULT_OK) return SetErrorInfo(lFirstError);
+  mCameraMatches = true;
+  return TB_RESULT_OK;
 }
 
 ULONG TbPulnixTM6710::InternalUpdate(bool aFlag) const {

@@ -174,6 +174,7 @@ TbPulnixTMC6700::~TbPulnixTMC6700() { delete mProtocol; }
 // Every setting from its registers, through the setters; a register that cannot be read (or a
 // value a setter refuses) leaves the setting at its default.
 void TbPulnixTMC6700::ReadCamera() {
+  const tbcamlib::TbCameraSilence::Sequence lSequence(mProtocol->Silence());
   UCHAR lByte = 0;
   const auto lRead = [&](UCHAR aRegister) { return mProtocol->ReadRegister(aRegister, lByte) == TB_RESULT_OK; };
   const auto lReadWord = [&](UCHAR aLow, USHORT& aWord) {

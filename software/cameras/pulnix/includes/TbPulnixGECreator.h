@@ -1,11 +1,10 @@
 // The TM-4000 family's models with the Vidlet inside: each reports device module 11 and a
 // sub-module that encodes its model code, output depth and colour (1, plus 2 for 10 bits,
-// plus 4 for colour, plus 8 times the model code; 12 bits are not encoded). One creator per
-// known model registers under its sub-module with limits built from a few figures; a generic
-// creator covers model code 0.
+// plus 4 for colour, plus 8 times the model code; 12 bits are not encoded). One model creator
+// per known model registers under its sub-module with limits built from a few figures; a
+// generic one covers model code 0.
 #pragma once
 
-#include "TbCameraCreator.h"
 #include "TbCameraLimits.h"
 #include "TbString.h"
 #include "Win32Types.h"
@@ -20,22 +19,3 @@ TbCameraLimits PulnixGeneralLimits();
 // (another depth than 10 or 12 takes the 8-bit set).
 TbCameraLimits PulnixGELimits(UCHAR aDepth, bool aColour, UCHAR aTaps, USHORT aWidth, USHORT aHeight);
 UCHAR PulnixGESubModule(UCHAR aDepth, bool aColour, UCHAR aModelCode);
-
-class TbPulnixGECreator : public TbCameraCreator {
- public:
-  TbPulnixGECreator(const TbString& aName, UCHAR aDepth, bool aColour, UCHAR aTaps, UCHAR aModelCode, USHORT aWidth,
-                    USHORT aHeight, bool aCameraLink);
-  ~TbPulnixGECreator() override;
-  TbCameraInterface* Create(TbGrabber* aGrabber) override;
-
- private:
-  TbString mName;
-  TbCameraLimits mLimits;
-};
-
-class TbPulnixGenericCreator : public TbCameraCreator {
- public:
-  TbPulnixGenericCreator();
-  ~TbPulnixGenericCreator() override;
-  TbCameraInterface* Create(TbGrabber* aGrabber) override;
-};

@@ -12,6 +12,7 @@
 // every register operation gives 23.
 #pragma once
 
+#include "TbCameraSilence.h"
 #include "TbString.h"
 #include "Win32Types.h"
 
@@ -38,6 +39,9 @@ class TbPulnixProtocol {
   ULONG ReadRegister(UCHAR aRegister, UCHAR& aValue);
   void ClearCache();
   bool IsPortConnected() const { return mPortConnected; }
+  // Within a sequence of it (the constructor's reading), a camera that answered no read makes
+  // every later read and write give 30 at once, sending nothing.
+  const tbcamlib::TbCameraSilence& Silence() const { return mSilence; }
 
  private:
   ULONG Send(const UCHAR* aBytes, UINT aCount);
@@ -46,4 +50,5 @@ class TbPulnixProtocol {
   UCHAR mBank;
   bool mPortConnected;
   USHORT mRegisterCache[BANK_COUNT][256];
+  tbcamlib::TbCameraSilence mSilence;
 };

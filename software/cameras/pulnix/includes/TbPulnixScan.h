@@ -13,4 +13,8 @@ namespace tbpulnix {
 
 bool ScanAnswer(const std::string& aAnswer, const char* aPattern, std::vector<LONG>& aValues);
 
+// The TM-6710's configuration reply ":" ACK "RR" <payload> "\r" (aSize bytes, the carriage
+// return last): aPayload the text between; false for any other form or an empty payload.
+bool ParseConfigReply(const char* aReply, size_t aSize, std::string& aPayload);
+
 }  // namespace tbpulnix

@@ -8,6 +8,7 @@
 // The five model settings are kept in the camera's XML element; loading them sends nothing.
 #pragma once
 
+#include "TbCameraSilence.h"
 #include "TbCameraLink.h"
 
 class TbPulnixTM6710 : public TbCameraLink {
@@ -71,6 +72,11 @@ class TbPulnixTM6710 : public TbCameraLink {
   bool mHalfClock;
   ScanMode mScanMode;
   bool mAsyncSyncOut;
+  // Whether the camera holds what this object holds: its configuration was read, or a full
+  // update went through. Until then every update is a full one.
+  mutable bool mCameraMatches = false;
+  // An update's commands stand on their own, until the camera has answered none of them.
+  tbcamlib::TbCameraSilence mSilence;
 };
 
 // The TM-6710CL's limits: 640 x 480, two taps, three gain channels, one grey pixel type.

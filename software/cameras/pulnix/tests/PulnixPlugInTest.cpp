@@ -17,6 +17,7 @@
 #include "TbErrorInfo.h"
 #include "TbGrabber.h"
 #include "TbResultCodes.h"
+#include "StartingSizeSupport.h"
 #include "VidletPulnixColonCamera.h"
 #include "VidletPulnixRegisterCamera.h"
 #include "VidletUnit.h"
@@ -72,6 +73,9 @@ TEST_F(PulnixPlugInTest, LoadsRegistersAndExportsOnlyItsVendor) {
                             "Pulnix TM-4000GE (8-Bit)", "Pulnix TMC-2030GE (10-Bit)"}) {
     EXPECT_EQ(lRegistry.FindCamera(TbString(lName)), 0u) << lName;
   }
+  ExpectWholeImageAtStart(lRegistry, {"Pulnix TM-6710CL", "Pulnix TMC-6700CL", "Pulnix TMC-1000-CL",
+                                      "Pulnix TM[C]-XXXXGE", "Pulnix TM-4000GE (8-Bit)", "Pulnix TM-1405GE (10-Bit)",
+                                      "Pulnix TMC-6740GE (8-Bit)", "Pulnix TMC-2030GE (10-Bit)"});
   // The GE models by their device's module and sub-module.
   ASSERT_EQ(lRegistry.FindCamera(TbCameraRegistry::GetCameraID(11, 13)), 0u);
   TbString lName;

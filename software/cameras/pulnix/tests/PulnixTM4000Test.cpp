@@ -158,6 +158,28 @@ TEST_F(PulnixTM4000Test, ConstructorStopsAtTheFirstBadAnswer) {
   EXPECT_EQ(mPeer.GetFrames().size(), 2u);
 }
 
+// However late the camera answers within the second the acknowledgement is waited for, every
+// setting is read; later than that the reading fails (the late acknowledgements then land on
+// the next command, so the answers no longer read).
+TEST_F(PulnixTM4000Test, ConstructorAtEveryAnswerDelay) {
+  for (ULONG lDelayMs : {1u, 99u, 101u, 400u, 1150u}) {
+    SCOPED_TRACE(lDelayMs);
+    mPeer.SetAnswerDelay(lDelayMs);
+    mPeer.ClearReceived();
+    TbPulnixTM4000 lCamera(&mGrabber, mName, mLimits);
+    ASSERT_EQ(lCamera.GetErrorInfo(nullptr), 0u) << ErrorText(lCamera);
+    EXPECT_EQ(mPeer.GetCommands().size(), 11u);
+    SHORT lValue = 0;
+    lCamera.GetOffset(2, lValue);
+    EXPECT_EQ(lValue, 5);
+  }
+  mPeer.SetAnswerDelay(1500);
+  mPeer.ClearReceived();
+  TbPulnixTM4000 lLate(&mGrabber, mName, mLimits);
+  EXPECT_NE(lLate.GetErrorInfo(nullptr), 0u);
+  EXPECT_LT(mPeer.GetCommands().size(), 11u);
+}
+
 // The update sends every setting in order, and the camera read and written back holds what it
 // held: nothing drifts.
 TEST_F(PulnixTM4000Test, UpdateWritesBackWhatWasRead) {

@@ -198,6 +198,23 @@ TEST_F(PulnixTM6710Test, UpdateSendsEverySettingOnlyWhenAsked) {
   EXPECT_EQ(ErrorText(lCamera), "Could not send settings to camera");
 }
 
+// A camera whose configuration could not be read may hold anything: its next update is a full
+// one, so a camera still silent fails it and one that answers again gets every setting.
+TEST_F(PulnixTM6710Test, UpdateAfterAFailedReadSendsEverything) {
+  mPeer.AddFault(VidletSerialFault::On("").NoAnswer());
+  TbPulnixTM6710 lCamera(&mGrabber, mLimits);
+  ASSERT_NE(lCamera.GetErrorInfo(nullptr), 0u);
+  EXPECT_NE(lCamera.UpdateToCamera(false), 0u);
+  EXPECT_EQ(ErrorText(lCamera), "Could not send settings to camera");
+  mPeer.ClearFaults();
+  mPeer.ClearReceived();
+  ASSERT_EQ(lCamera.UpdateToCamera(false), 0u) << ErrorText(lCamera);
+  EXPECT_EQ(mPeer.GetCommands().size(), 10u);
+  mPeer.ClearReceived();
+  EXPECT_EQ(lCamera.UpdateToCamera(false), 0u);
+  EXPECT_TRUE(mPeer.GetReceived().empty());
+}
+
 // A grabber narrower than the doubled window: the base update fails.
 class TbNarrowGrabber : public TbGrabber {
  public:
@@ -240,6 +257,20 @@ TEST_F(PulnixTM6710Test, GrabberWindowIsDoubledAndRestored) {
   EXPECT_EQ(lValue, 640);
   lOther.GetOffsetX(lValue);
   EXPECT_EQ(lValue, 10);
+}
+
+// A full update to a camera that answers nothing ends after the first command, where a refused
+// command lets the others through.
+TEST_F(PulnixTM6710Test, SilentCameraEndsTheUpdate) {
+  TbPulnixTM6710 lCamera(&mGrabber, mLimits);
+  mPeer.AddFault(VidletSerialFault::On("").NoAnswer());
+  mPeer.ClearReceived();
+  EXPECT_EQ(lCamera.LocalUpdate(true), TB_RESULT_TIMEOUT);
+  EXPECT_EQ(mPeer.GetCommands().size(), 1u);
+  mPeer.ClearFaults();
+  mPeer.ClearReceived();
+  EXPECT_EQ(lCamera.LocalUpdate(true), 0u) << ErrorText(lCamera);
+  EXPECT_EQ(mPeer.GetCommands().size(), 10u);
 }
 
 }  // namespace

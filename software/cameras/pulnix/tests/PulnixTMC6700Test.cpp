@@ -414,4 +414,16 @@ TEST_F(PulnixTMC6700XmlTest, LoadChecksEveryValue) {
   EXPECT_EQ(ErrorText(lCamera), "No settings for Pulnix TMC-6700CL in XML");
 }
 
+// A camera that answers no register: the constructor's reading stops after the first read
+// that brought nothing, and the next update tries the camera again.
+TEST_F(PulnixTMC6700Test, SilentCameraIsReadOnce) {
+  mPeer.AddFault(tbhardware::VidletSerialFault::On("").NoAnswer());
+  TbPulnixTMC6700 lCamera(&mGrabber, mLimits);
+  EXPECT_EQ(mPeer.GetFrames().size(), 2u);  // the bank, one read
+  mPeer.ClearFaults();
+  mPeer.ClearReceived();
+  lCamera.UpdateToCamera(true);
+  EXPECT_GT(mPeer.GetFrames().size(), 2u);
+}
+
 }  // namespace

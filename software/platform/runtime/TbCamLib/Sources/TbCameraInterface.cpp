@@ -127,7 +127,10 @@ ULONG TbCameraInterface::AddStandardParameters() {
   };
   for (const Integer& lParameter : lIntegers) {
     LONGLONG lDefault = lParameter.mRange.first;
-    if (lParameter.mIdentifier == TB_CAMERA_PIXEL_TYPE) {
+    // A camera starts with its whole image until it reports a window of its own.
+    if (lParameter.mIdentifier == TB_CAMERA_SIZE_X || lParameter.mIdentifier == TB_CAMERA_SIZE_Y) {
+      lDefault = lParameter.mRange.second;
+    } else if (lParameter.mIdentifier == TB_CAMERA_PIXEL_TYPE) {
       lDefault = l.GetPixelTypeCount() != 0 ? l.GetPixelTypeID(0) : TbPixelTypeID::GRAYSCALE_8;
     } else if (lParameter.mIdentifier == TB_CAMERA_IMAGE_TYPE) {
       lDefault = lDefaultImageType;

@@ -77,7 +77,7 @@ TEST(CameraBaseTest, StandardParametersTakeTheLimits) {
     LONGLONG mMinimum, mMaximum, mValue;
   };
   const Range lRanges[] = {
-      {TB_CAMERA_SIZE_X, "SizeX", 8, 2048, 8},
+      {TB_CAMERA_SIZE_X, "SizeX", 8, 2048, 2048},  // the whole image
       {TB_CAMERA_SIZE_Y, "SizeY", 1, 1, 1},
       {TB_CAMERA_OFFSET_X, "OffsetX", 0, 2040, 0},
       {TB_CAMERA_BLACK_LEVEL, "BlackLevel", 2, 60, 2},
@@ -254,8 +254,8 @@ TEST(CameraBaseTest, EachCameraKeepsItsOwnElement) {
   } lLoads[] = {
       {"Left", "Model A", 0, 300},
       {"Right", "Model B", 0, 200},
-      {"Left", "Model B", TB_RESULT_CORRUPTED_FILE, 8},   // another device's model
-      {"Centre", "Model A", TB_RESULT_CORRUPTED_FILE, 8},  // another device
+      {"Left", "Model B", TB_RESULT_CORRUPTED_FILE, 2048},   // another device's model
+      {"Centre", "Model A", TB_RESULT_CORRUPTED_FILE, 2048},  // another device
   };
   for (const auto& lLoad : lLoads) {
     TbNamedSetup lTarget(lLoad.mDevice, lLoad.mModel);

@@ -9,6 +9,7 @@
 #include "TbCameraLink.h"
 #include "TbCameraRegistry.h"
 #include "TbErrorInfo.h"
+#include "TbModelCreator.h"
 #include "TbResultCodes.h"
 
 namespace {
@@ -172,6 +173,30 @@ TEST_F(CameraRegistryTest, LocalCreatorsAndDuplicates) {
   EXPECT_EQ(lRegistry.GetName(lName), TB_RESULT_NO_SELECTED_ITEM);  // its model is gone
   TbCameraInterface* lCamera = nullptr;
   EXPECT_EQ(lRegistry.CreateCamera(&lCamera, FakeGrabber()), TB_RESULT_NO_SELECTED_ITEM);
+}
+
+// A model creator offers its model on the interface's modules, or on a module list of its own
+// only; it goes with the creator.
+TEST_F(CameraRegistryTest, ModelCreatorsOnTheirOwnModules) {
+  TbCameraRegistry lRegistry;
+  const ULONG lDecoder = TbCameraRegistry::GetCameraID(9, 3);
+  TbCameraRegistry::CameraIDList lLink;
+  TbCameraLink::GetSupportedModules(lLink);
+  ASSERT_FALSE(lLink.empty());
+  const ULONG lLinkBefore = lRegistry.CountCameras(lLink.front());
+  const auto lMake = [](TbGrabber*) -> TbCameraInterface* { return nullptr; };
+  {
+    const TbModelCreator<TbCameraLink> lOwn({lDecoder}, TbString("Decoder Camera"), "Local", lMake, 7);
+    const TbModelCreator<TbCameraLink> lEverywhere("Link Camera", "Local", lMake);
+    EXPECT_EQ(lRegistry.CountCameras(lDecoder), 1u);
+    ASSERT_EQ(lRegistry.FindCamera(lDecoder), 0u);
+    TbString lName;
+    lRegistry.GetName(lName);
+    EXPECT_STREQ(lName.c_str_ascii(), "Decoder Camera");
+    EXPECT_EQ(lRegistry.CountCameras(lLink.front()), lLinkBefore + 1);
+  }
+  EXPECT_EQ(lRegistry.CountCameras(lDecoder), 0u);
+  EXPECT_EQ(lRegistry.CountCameras(lLink.front()), lLinkBefore);
 }
 
 // The plug-in loads by full path on first use, exports only TbGetVendorID, and unloading

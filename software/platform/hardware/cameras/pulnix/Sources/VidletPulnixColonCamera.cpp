@@ -13,8 +13,6 @@ const VidletCameraRegistration sTwoTaps(VidletPulnixColonCamera::NAME_TWO_TAPS,
 const VidletCameraRegistration sOneTap(VidletPulnixColonCamera::NAME_ONE_TAP,
                                        [] { return std::make_unique<VidletPulnixColonCamera>(1); });
 
-constexpr ULONG ANSWER_DELAY_MS = 5;
-
 // A number of aDigits digits (0: any count, at least one) in aBase, the whole text.
 bool ReadNumber(const std::string& aText, int aBase, size_t aDigits, int& aValue) {
   if (aText.empty() || aText.size() > 8 || (aDigits != 0 && aText.size() != aDigits)) return false;
@@ -40,7 +38,12 @@ std::string Hex3(int aValue) {
 
 VidletPulnixColonCamera::VidletPulnixColonCamera(int aTaps)
     : VidletFramedPeer(std::make_unique<VidletTerminatedFramer>(VidletBytes{'\r'})), mTaps(aTaps) {
+  mProfile.mTaps = aTaps;
   SetCameraLine(VidletLineOf(LINE));
+}
+
+VidletPulnixColonCamera::VidletPulnixColonCamera(const Profile& aProfile) : VidletPulnixColonCamera(aProfile.mTaps) {
+  mProfile = aProfile;
 }
 
 VidletPulnixColonCamera::State VidletPulnixColonCamera::GetState() const {
@@ -160,7 +163,12 @@ void VidletPulnixColonCamera::OnFrame(const VidletBytes& aFrame, VidletReply& aR
   const std::string lText(aFrame.begin(), aFrame.end() - 1);
   const bool lTaken = lText.size() > 1 && lText[0] == ':' && Apply(lText.substr(1), lAnswer);
   const std::string lReply = lTaken ? ":o" + lAnswer : ":e";
-  aReply.push_back({VidletBytes(lReply.begin(), lReply.end()), ANSWER_DELAY_MS});
+  aReply.push_back({VidletBytes(lReply.begin(), lReply.end()), mDelayMs});
+}
+
+void VidletPulnixColonCamera::SetAnswerDelay(ULONG aDelayMs) {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  mDelayMs = aDelayMs;
 }
 
 VidletBytes VidletPulnixColonCamera::RefusalOf(const VidletBytes&) const { return {':', 'e'}; }

@@ -55,12 +55,29 @@ class VidletPulnixColonCamera : public VidletFramedPeer {
     int mVideoOutputConfigurations = 0;
   };
 
+  // What a GE model's built-in Vidlet delivers: its image, taps, pixel type and the sub-module
+  // of the device it reports.
+  struct Profile {
+    int mSizeX = 2048;
+    int mSizeY = 2048;
+    int mTaps = 2;
+    int mBits = 8;
+    bool mColour = false;
+    UCHAR mSubModule = 9;
+    LONGLONG mPixelType = 0x10001;
+  };
+
   explicit VidletPulnixColonCamera(int aTaps = 2);
+  explicit VidletPulnixColonCamera(const Profile& aProfile);
+
+  const Profile& GetProfile() const { return mProfile; }
 
   State GetState() const;
   void Preset(const State& aState);
   // The commands it received, each without ":" and "\r".
   std::vector<std::string> GetCommands() const;
+  // The time the camera takes before it answers (default 5 ms).
+  void SetAnswerDelay(ULONG aDelayMs);
 
  protected:
   void OnFrame(const VidletBytes& aFrame, VidletReply& aReply) override;
@@ -71,7 +88,9 @@ class VidletPulnixColonCamera : public VidletFramedPeer {
   bool Apply(const std::string& aCommand, std::string& aAnswer);
 
   int mTaps;
+  Profile mProfile;
   State mState;
+  ULONG mDelayMs = 5;
 };
 
 }  // namespace tbhardware

@@ -143,3 +143,41 @@ TEST(PulnixModelRegistryTest, ListenAtTheirLineAndAreRegistered) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each GE registration is a camera of its own for `vidlet-device --camera`: its image, taps
+// and output as its model list gives them, and a one-tap model has no channel B.
+TEST(PulnixGEModelsTest, EveryRegistrationIsItsOwnCamera) {
+  const struct {
+    const char* mName;
+    int mSizeX, mSizeY, mTaps;
+    LONGLONG mPixelType;
+    UCHAR mSubModule;
+  } lCases[] = {
+      {"Pulnix TM-4000GE (8-Bit)", 2048, 2048, 2, 0x10001, 9},   {"Pulnix TMC-4000GE (10-Bit)", 2048, 2048, 2, 0x20011, 15},
+      {"Pulnix TM-1405GE (10-Bit)", 1392, 1040, 1, 0x10002, 19}, {"Pulnix TMC-1405GE (8-Bit)", 1392, 1040, 1, 0x20010, 21},
+      {"Pulnix TM-6740GE (8-Bit)", 640, 480, 2, 0x10001, 25},    {"Pulnix TMC-11000GE (8-Bit)", 4008, 2672, 2, 0x20010, 37},
+      {"Pulnix TM-1060GE (10-Bit)", 1008, 1018, 2, 0x10002, 43}, {"Pulnix TMC-2030GE (10-Bit)", 1920, 1080, 2, 0x20011, 55},
+  };
+  for (const auto& lCase : lCases) {
+    SCOPED_TRACE(lCase.mName);
+    std::unique_ptr<tbhardware::VidletSerialPeer> lPeer = tbhardware::VidletCameraRegistry::Create(lCase.mName);
+    ASSERT_NE(lPeer, nullptr);
+    auto* lCamera = dynamic_cast<tbhardware::VidletPulnixColonCamera*>(lPeer.get());
+    ASSERT_NE(lCamera, nullptr);
+    const tbhardware::VidletPulnixColonCamera::Profile& lProfile = lCamera->GetProfile();
+    EXPECT_EQ(lProfile.mSizeX, lCase.mSizeX);
+    EXPECT_EQ(lProfile.mSizeY, lCase.mSizeY);
+    EXPECT_EQ(lProfile.mTaps, lCase.mTaps);
+    EXPECT_EQ(lProfile.mPixelType, lCase.mPixelType);
+    EXPECT_EQ(lProfile.mSubModule, lCase.mSubModule);
+  }
+  size_t lGE = 0;
+  for (const std::string& lName : tbhardware::VidletCameraRegistry::GetNames()) {
+    if (lName.find("GE (") != std::string::npos) ++lGE;
+  }
+  EXPECT_EQ(lGE, 24u);
+}
+
+}  // namespace
