@@ -1,0 +1,158 @@
+#include "VidletVolmoAsciiCamera.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <sstream>
+
+namespace tbhardware {
+
+namespace {
+
+const char REFUSAL[] = "Error: Invalid command\r\n>";
+const char BAD_VALUE[] = "Error: Invalid parameter\r\n>";
+const char OK[] = "OK>";
+
+std::vector<std::string> Words(const std::string& aText) {
+  std::vector<std::string> lWords;
+  std::istringstream lStream(aText);
+  for (std::string lWord; lStream >> lWord;) lWords.push_back(lWord);
+  return lWords;
+}
+
+// A decimal number, the whole word; false for anything else.
+bool ReadNumber(const std::string& aWord, double& aValue) {
+  if (aWord.empty()) return false;
+  char* lEnd = nullptr;
+  aValue = std::strtod(aWord.c_str(), &lEnd);
+  return lEnd == aWord.c_str() + aWord.size() && std::isfinite(aValue);
+}
+
+}  // namespace
+
+VidletVolmoAsciiCamera::VidletVolmoAsciiCamera(std::string aModel, std::string aSerial)
+    : VidletFramedPeer(std::make_unique<VidletTerminatedFramer>(VidletBytes{'\r'})),
+      mModel(std::move(aModel)),
+      mSerial(std::move(aSerial)) {
+  SetCameraLine(VidletLineOf(LINE));
+}
+
+void VidletVolmoAsciiCamera::AddSetting(const std::string& aMnemonic, const std::string& aKey, bool aPerTap,
+                                        double aMinimum, double aMaximum, int aDecimals, double aValue) {
+  Setting lSetting;
+  lSetting.mKey = aKey;
+  lSetting.mPerTap = aPerTap;
+  lSetting.mMinimum = aMinimum;
+  lSetting.mMaximum = aMaximum;
+  lSetting.mDecimals = aDecimals;
+  lSetting.mPowerOn = aValue;
+  lSetting.mValues[0] = lSetting.mValues[1] = aValue;
+  std::lock_guard<std::mutex> lGuard(mLock);
+  mOrder.push_back(aMnemonic);
+  mSettings[aMnemonic] = lSetting;
+}
+
+double VidletVolmoAsciiCamera::Value(const std::string& aMnemonic, int aTap) const {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  const auto lAt = mSettings.find(aMnemonic);
+  if (lAt == mSettings.end() || aTap < 0 || aTap > 2) return std::numeric_limits<double>::quiet_NaN();
+  return lAt->second.mValues[aTap == 2 ? 1 : 0];
+}
+
+void VidletVolmoAsciiCamera::Preset(const std::string& aMnemonic, double aValue, int aTap) {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  const auto lAt = mSettings.find(aMnemonic);
+  if (lAt == mSettings.end()) return;
+  if (aTap != 2) lAt->second.mValues[0] = aValue;
+  if (aTap != 1) lAt->second.mValues[1] = aValue;
+}
+
+ULONG VidletVolmoAsciiCamera::CountCalibrations(const std::string& aMnemonic) const {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  const auto lAt = mCalibrations.find(aMnemonic);
+  return lAt == mCalibrations.end() ? 0 : lAt->second;
+}
+
+void VidletVolmoAsciiCamera::SetAnswerDelay(ULONG aDelayMs) {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  mDelayMs = aDelayMs;
+}
+
+void VidletVolmoAsciiCamera::SetTemperature(const std::string& aText) {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  mTemperature = aText;
+}
+
+std::string VidletVolmoAsciiCamera::Shown(const Setting& aSetting, int aTap) const {
+  char lText[64];
+  std::snprintf(lText, sizeof lText, "%.*f", aSetting.mDecimals, aSetting.mValues[aTap]);
+  return lText;
+}
+
+std::string VidletVolmoAsciiCamera::Dump() const {
+  std::string lDump;
+  for (const std::string& lMnemonic : mOrder) {
+    const Setting& lSetting = mSettings.at(lMnemonic);
+    lDump += lSetting.mKey + ": " + Shown(lSetting, 0);
+    if (lSetting.mPerTap) lDump += "    " + Shown(lSetting, 1);
+    lDump += "\r\n";
+  }
+  return lDump;
+}
+
+std::string VidletVolmoAsciiCamera::Answer(const std::string& aCommand, ULONG& aDelayMs) {
+  const std::vector<std::string> lWords = Words(aCommand);
+  if (lWords.empty()) return ">";
+  const std::string& lMnemonic = lWords[0];
+  if (lWords.size() == 1) {
+    if (lMnemonic == "gcm") return "Camera Model: " + mModel + "\r\n" + OK;
+    if (lMnemonic == "gcs") return "Camera Serial Number: " + mSerial + "\r\n" + OK;
+    if (lMnemonic == "vt") return "Camera Temperature: " + mTemperature + "\r\n" + OK;
+    if (lMnemonic == "gcp") return Dump() + OK;
+    if (lMnemonic == "rc") {
+      for (auto& lEntry : mSettings) lEntry.second.mValues[0] = lEntry.second.mValues[1] = lEntry.second.mPowerOn;
+      return OK;
+    }
+  }
+  double lNumbers[2] = {0.0, 0.0};
+  for (size_t lAt = 1; lAt < lWords.size() && lAt <= 2; ++lAt) {
+    if (!ReadNumber(lWords[lAt], lNumbers[lAt - 1])) return BAD_VALUE;
+  }
+  if (lMnemonic == "cag" || lMnemonic == "cao") {
+    if (lWords.size() != 3) return REFUSAL;
+    const double lTap = lNumbers[0];
+    const double lTarget = lNumbers[1];
+    if ((lTap != 0 && lTap != 1 && lTap != 2) || lTarget < 1 || lTarget > 1023 || lTarget != std::floor(lTarget)) {
+      return BAD_VALUE;
+    }
+    ++mCalibrations[lMnemonic];
+    aDelayMs += CALIBRATION_MS;
+    return OK;
+  }
+  const auto lAt = mSettings.find(lMnemonic);
+  if (lAt == mSettings.end()) return REFUSAL;
+  Setting& lSetting = lAt->second;
+  if (lWords.size() != (lSetting.mPerTap ? 3u : 2u)) return REFUSAL;
+  const double lValue = lSetting.mPerTap ? lNumbers[1] : lNumbers[0];
+  if (lSetting.mPerTap && lNumbers[0] != 1 && lNumbers[0] != 2) return BAD_VALUE;
+  if (lValue < lSetting.mMinimum || lValue > lSetting.mMaximum) return BAD_VALUE;
+  if (lSetting.mPerTap) {
+    lSetting.mValues[lNumbers[0] == 2 ? 1 : 0] = lValue;
+  } else {
+    lSetting.mValues[0] = lSetting.mValues[1] = lValue;
+  }
+  return OK;
+}
+
+void VidletVolmoAsciiCamera::OnFrame(const VidletBytes& aFrame, VidletReply& aReply) {
+  ULONG lDelay = mDelayMs;
+  const std::string lAnswer = Answer(std::string(aFrame.begin(), aFrame.end() - 1), lDelay);
+  aReply.push_back({VidletBytes(lAnswer.begin(), lAnswer.end()), lDelay});
+}
+
+VidletBytes VidletVolmoAsciiCamera::RefusalOf(const VidletBytes&) const {
+  return VidletBytes(REFUSAL, REFUSAL + sizeof REFUSAL - 1);
+}
+
+}  // namespace tbhardware
