@@ -46,6 +46,27 @@ ULONG ReadPromptedAnswer(const TbErrorInterface& aCamera, TbDevice& aDevice, std
                               __FILE__, __LINE__, GetLastError());
 }
 
+ULONG ReadPolledAnswer(const TbErrorInterface& aCamera, TbDevice& aDevice, std::string& aAnswer, ULONG aTimeoutMs,
+                       bool aSkipStatusCheck) {
+  aAnswer.clear();
+  const DWORD lSeconds = aTimeoutMs / 1000 > 1 ? aTimeoutMs / 1000 : 1;
+  std::vector<UCHAR> lBuffer(ANSWER_CAPACITY);
+  tbcamlib::AnswerRule lRule = tbcamlib::TerminatedBy(">");
+  lRule.mUntilQuiet = true;
+  const tbcamlib::AnswerResult lRead =
+      tbcamlib::ReadAnswerWithin(aDevice, PORT, lBuffer.data(), ANSWER_CAPACITY, lRule, lSeconds * 1000);
+  aAnswer.assign(reinterpret_cast<const char*>(lBuffer.data()), lRead.mSize);
+  if (lRead.mEnd == tbcamlib::AnswerEnd::DeviceFailed) {
+    return tbcamlib::CopyDeviceError(aCamera, aDevice, lRead.mDeviceCode);
+  }
+  if (!lRead.IsWhole()) {
+    return aCamera.SetErrorInfo("Timeout while waiting for camera data", TB_RESULT_TIMEOUT, __FILE__, __LINE__, 0);
+  }
+  if (aSkipStatusCheck || aAnswer.find("OK>") != std::string::npos) return TB_RESULT_OK;
+  return aCamera.SetErrorInfo(("Error communicating with camera " + aAnswer).c_str(), TB_RESULT_NETWORK_ERROR,
+                              __FILE__, __LINE__, GetLastError());
+}
+
 ULONG GetAnswerValue(const TbString& aAnswer, const TbString& aKey, TbString& aValue) {
   const std::string lAnswer(aAnswer.c_str_ascii(), aAnswer.size());
   const std::string lKey(aKey.c_str_ascii(), aKey.size());

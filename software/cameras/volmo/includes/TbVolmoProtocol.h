@@ -31,6 +31,14 @@ inline constexpr DWORD ANSWER_MARGIN_MS = 1000;
 ULONG ReadPromptedAnswer(const TbErrorInterface& aCamera, TbDevice& aDevice, std::string& aAnswer, ULONG aTimeoutMs,
                          bool aSkipStatusCheck);
 
+// The reader of the cameras that look for the prompt anywhere in what came: it polls the port
+// until a '>' has come, then takes what follows it in the same burst. The deadline is whole
+// seconds on the clock seam's monotonic time: aTimeoutMs / 1000, at least 1. 30 "Timeout
+// while waiting for camera data" when no '>' came by then; the device's error copied when it
+// fails; with aSkipStatusCheck false an answer without "OK>" (anywhere in it) records 19.
+ULONG ReadPolledAnswer(const TbErrorInterface& aCamera, TbDevice& aDevice, std::string& aAnswer, ULONG aTimeoutMs,
+                       bool aSkipStatusCheck);
+
 // The value of aKey in a parameter dump: the text between the ": " and the line end that follow
 // the key's first place, without surrounding blanks, tabs and line ends. 17 for an answer
 // without "OK", a missing key, or a key without ": " or a line end after it; nothing recorded.

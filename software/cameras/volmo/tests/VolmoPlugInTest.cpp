@@ -16,8 +16,8 @@ class VolmoPlugInTest : public CameraPlugInTest {
 
 TEST_F(VolmoPlugInTest, LoadsRegistersAndExportsItsVendor) {
   TbCameraRegistry lRegistry;
-  ExpectModels(lRegistry, {"Volmo Skelvor 2"});
-  ExpectWholeImageAtStart(lRegistry, {"Volmo Skelvor 2"});
+  ExpectModels(lRegistry, {"Volmo Skelvor 2", "Volmo Torvane TF QX43", "Volmo Torvane TF QX46"});
+  ExpectWholeImageAtStart(lRegistry, {"Volmo Skelvor 2", "Volmo Torvane TF QX43", "Volmo Torvane TF QX46"});
   const VendorFunction lVendor = VendorExport();
   ASSERT_NE(lVendor, nullptr);
   EXPECT_EQ(lVendor(), 16u);

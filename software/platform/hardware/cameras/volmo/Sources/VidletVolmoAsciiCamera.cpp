@@ -1,5 +1,6 @@
 #include "VidletVolmoAsciiCamera.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -40,9 +41,14 @@ VidletVolmoAsciiCamera::VidletVolmoAsciiCamera(std::string aModel, std::string a
 
 void VidletVolmoAsciiCamera::AddSetting(const std::string& aMnemonic, const std::string& aKey, bool aPerTap,
                                         double aMinimum, double aMaximum, int aDecimals, double aValue) {
+  AddSetting(aMnemonic, aKey, aPerTap ? Form::PER_TAP : Form::SINGLE, aMinimum, aMaximum, aDecimals, aValue);
+}
+
+void VidletVolmoAsciiCamera::AddSetting(const std::string& aMnemonic, const std::string& aKey, Form aForm,
+                                        double aMinimum, double aMaximum, int aDecimals, double aValue) {
   Setting lSetting;
   lSetting.mKey = aKey;
-  lSetting.mPerTap = aPerTap;
+  lSetting.mForm = aForm;
   lSetting.mMinimum = aMinimum;
   lSetting.mMaximum = aMaximum;
   lSetting.mDecimals = aDecimals;
@@ -51,6 +57,18 @@ void VidletVolmoAsciiCamera::AddSetting(const std::string& aMnemonic, const std:
   std::lock_guard<std::mutex> lGuard(mLock);
   mOrder.push_back(aMnemonic);
   mSettings[aMnemonic] = lSetting;
+}
+
+void VidletVolmoAsciiCamera::Only(const std::string& aMnemonic, std::vector<double> aValues) {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  const auto lAt = mSettings.find(aMnemonic);
+  if (lAt != mSettings.end()) lAt->second.mOnly = std::move(aValues);
+}
+
+void VidletVolmoAsciiCamera::ShowAs(const std::string& aMnemonic, std::function<std::string(double, double)> aShow) {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  const auto lAt = mSettings.find(aMnemonic);
+  if (lAt != mSettings.end()) lAt->second.mShow = std::move(aShow);
 }
 
 double VidletVolmoAsciiCamera::Value(const std::string& aMnemonic, int aTap) const {
@@ -94,8 +112,12 @@ std::string VidletVolmoAsciiCamera::Dump() const {
   std::string lDump;
   for (const std::string& lMnemonic : mOrder) {
     const Setting& lSetting = mSettings.at(lMnemonic);
+    if (lSetting.mShow) {
+      lDump += lSetting.mKey + ": " + lSetting.mShow(lSetting.mValues[0], lSetting.mValues[1]) + "\r\n";
+      continue;
+    }
     lDump += lSetting.mKey + ": " + Shown(lSetting, 0);
-    if (lSetting.mPerTap) lDump += "    " + Shown(lSetting, 1);
+    if (lSetting.mForm != Form::SINGLE) lDump += "    " + Shown(lSetting, 1);
     lDump += "\r\n";
   }
   return lDump;
@@ -133,14 +155,25 @@ std::string VidletVolmoAsciiCamera::Answer(const std::string& aCommand, ULONG& a
   const auto lAt = mSettings.find(lMnemonic);
   if (lAt == mSettings.end()) return REFUSAL;
   Setting& lSetting = lAt->second;
-  if (lWords.size() != (lSetting.mPerTap ? 3u : 2u)) return REFUSAL;
-  const double lValue = lSetting.mPerTap ? lNumbers[1] : lNumbers[0];
-  if (lSetting.mPerTap && lNumbers[0] != 1 && lNumbers[0] != 2) return BAD_VALUE;
-  if (lValue < lSetting.mMinimum || lValue > lSetting.mMaximum) return BAD_VALUE;
-  if (lSetting.mPerTap) {
-    lSetting.mValues[lNumbers[0] == 2 ? 1 : 0] = lValue;
-  } else {
-    lSetting.mValues[0] = lSetting.mValues[1] = lValue;
+  if (lWords.size() != (lSetting.mForm == Form::SINGLE ? 2u : 3u)) return REFUSAL;
+  const auto lTaken = [&](double aValue) {
+    if (aValue < lSetting.mMinimum || aValue > lSetting.mMaximum) return false;
+    return lSetting.mOnly.empty() || std::find(lSetting.mOnly.begin(), lSetting.mOnly.end(), aValue) != lSetting.mOnly.end();
+  };
+  switch (lSetting.mForm) {
+    case Form::SINGLE:
+      if (!lTaken(lNumbers[0])) return BAD_VALUE;
+      lSetting.mValues[0] = lSetting.mValues[1] = lNumbers[0];
+      break;
+    case Form::PER_TAP:
+      if ((lNumbers[0] != 1 && lNumbers[0] != 2) || !lTaken(lNumbers[1])) return BAD_VALUE;
+      lSetting.mValues[lNumbers[0] == 2 ? 1 : 0] = lNumbers[1];
+      break;
+    case Form::PAIR:
+      if (!lTaken(lNumbers[0]) || !lTaken(lNumbers[1])) return BAD_VALUE;
+      lSetting.mValues[0] = lNumbers[0];
+      lSetting.mValues[1] = lNumbers[1];
+      break;
   }
   return OK;
 }

@@ -18,10 +18,13 @@
 //
 // A model adds its settings (AddSetting): a mnemonic that sets it, the key of its dump line,
 // its range, the decimals it shows and its power-on value; a setting per tap takes the tap
-// (1 or 2) first and its dump line lists both taps four blanks apart. Tests preset the
-// camera's state (Preset, bypassing the ranges) and read it back (Value).
+// (1 or 2) first and its dump line lists both taps four blanks apart; a pair setting takes two
+// values at once. A setting may take only some values of its range (Only) and show its values
+// in a form of its own (ShowAs). Tests preset the camera's state (Preset, bypassing the
+// ranges) and read it back (Value).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -49,8 +52,15 @@ class VidletVolmoAsciiCamera : public VidletFramedPeer {
  protected:
   VidletVolmoAsciiCamera(std::string aModel, std::string aSerial);
 
+  enum class Form { SINGLE, PER_TAP, PAIR };
   void AddSetting(const std::string& aMnemonic, const std::string& aKey, bool aPerTap, double aMinimum,
                   double aMaximum, int aDecimals, double aValue);
+  void AddSetting(const std::string& aMnemonic, const std::string& aKey, Form aForm, double aMinimum, double aMaximum,
+                  int aDecimals, double aValue);
+  // The values a setting takes within its range.
+  void Only(const std::string& aMnemonic, std::vector<double> aValues);
+  // How a setting's dump line shows its values (both taps or both values of a pair).
+  void ShowAs(const std::string& aMnemonic, std::function<std::string(double, double)> aShow);
 
   void OnFrame(const VidletBytes& aFrame, VidletReply& aReply) override;
   VidletBytes RefusalOf(const VidletBytes& aFrame) const override;
@@ -58,7 +68,9 @@ class VidletVolmoAsciiCamera : public VidletFramedPeer {
  private:
   struct Setting {
     std::string mKey;
-    bool mPerTap = false;
+    Form mForm = Form::SINGLE;
+    std::vector<double> mOnly;
+    std::function<std::string(double, double)> mShow;
     double mMinimum = 0.0;
     double mMaximum = 0.0;
     int mDecimals = 0;

@@ -1,4 +1,4 @@
-// The Skelvor 2 model through the device double, as the plug-in talks to it: queries and the
+// The Volmo models through the device double, as the plug-in talks to it: queries and the
 // dump answered from its state, settings applied within their ranges, refusals, calibrations,
 // its line settings and its registration.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include "VidletCameraRegistry.h"
 #include "VidletDeviceDouble.h"
 #include "VidletVolmoSkelvor2Model.h"
+#include "VidletVolmoTorvaneTFModel.h"
 
 namespace {
 
@@ -85,6 +86,50 @@ TEST_F(VolmoSkelvor2ModelTest, ListensAtItsLineOnly) {
 
 TEST_F(VolmoSkelvor2ModelTest, IsRegisteredUnderItsName) {
   EXPECT_NE(tbhardware::VidletCameraRegistry::Create(VidletVolmoSkelvor2Model::NAME), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class VolmoTorvaneTFModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Clock::SetAutoGrace(20 * tbplatform::kMicrosecond);
+    ASSERT_EQ(mDevice.ConfigPort(1, "8N1-9600"), 0u);
+  }
+  void TearDown() override { Clock::SetAutoGrace(10 * tbplatform::kMillisecond); }
+  std::string Exchange(const std::string& aCommand) {
+    const std::string lLine = aCommand + "\r";
+    EXPECT_EQ(mDevice.SendCommand(1, lLine.data(), static_cast<UINT>(lLine.size()), 0), 0u);
+    std::string lAnswer;
+    for (int lTry = 0; lTry < 200 && (lAnswer.empty() || lAnswer.back() != '>'); ++lTry) {
+      char lBuffer[512];
+      UINT lSize = sizeof lBuffer;
+      if (mDevice.ReceiveAnswer(1, lBuffer, &lSize, 0, 0) == TB_RESULT_OK) lAnswer.append(lBuffer, lSize);
+    }
+    return lAnswer;
+  }
+  tbplatform::VirtualClockScope mClock{tbplatform::ClockMode::VirtualAuto};
+  tbhardware::VidletVolmoTorvaneTFModel mCamera;
+  tbhardware::VidletDeviceDouble mDevice{mCamera};
+};
+
+TEST_F(VolmoTorvaneTFModelTest, AnswersFromItsStateAndKeepsWhatItIsTold) {
+  const char* const BAD = "Error: Invalid parameter\r\n>";
+  const std::pair<const char*, const char*> lExchanges[] = {
+      {"gm 2", "OK>"},     {"gm 3", BAD},          {"ssg 2 4095", "OK>"}, {"ssg 1 4096", BAD},
+      {"sos 0", "OK>"},    {"oms 12", "OK>"},      {"oms 11", BAD},       {"sbm 4 8", "OK>"},
+      {"sbm 3 3", BAD},    {"sem 7", "OK>"},       {"sem 5", BAD},        {"sec 1", "OK>"},
+      {"set 300.0", "OK>"}, {"set 15", BAD},       {"ssf  5", "OK>"},     {"ssf 233", BAD},
+      {"svm 14", "OK>"},   {"svm 15", BAD},
+      {"gcp",
+       "Gain Mode: 4\r\nTap 1 Gain: 1024\r\nTap 2 Gain: 4095\r\nOutput Configuration: 1\r\nData Mode: 12\r\n"
+       "Binning Mode: 4x8\r\nExposure Mode: 7\r\nExposure Control: enabled\r\nExposure Time: 300.0\r\n"
+       "SYNC Frequency: 5\r\nVideo Mode: 14\r\nOK>"},
+  };
+  for (const auto& lExchange : lExchanges) EXPECT_EQ(Exchange(lExchange.first), lExchange.second) << lExchange.first;
+  EXPECT_TRUE(tbhardware::VidletCameraRegistry::Has(tbhardware::VidletVolmoTorvaneTFModel::NAME));
 }
 
 }  // namespace
