@@ -2,6 +2,7 @@
 #include "CameraTestSupport.h"
 #include "PageRenderSupport.h"
 #include "TbVolmoSkelvor2.h"
+#include "TbVolmoSkelvorZR4x.h"
 #include "VidletVolmoSkelvor2Model.h"
 
 namespace {
@@ -12,6 +13,12 @@ class TbSkelvor2SheetProbe : public TbVolmoSkelvor2 {
   using TbVolmoSkelvor2::TbVolmoSkelvor2;
 };
 
+class TbSkelvorZR4xSheetProbe : public TbVolmoSkelvorZR4x {
+ public:
+  using TbVolmoSkelvorZR4x::AddPropertyPage;
+  using TbVolmoSkelvorZR4x::TbVolmoSkelvorZR4x;
+};
+
 class VolmoPageRenderTest : public CameraModelTest<tbhardware::VidletVolmoSkelvor2Model> {};
 
 TEST_F(VolmoPageRenderTest, PagesAreDrawn) {
@@ -19,6 +26,10 @@ TEST_F(VolmoPageRenderTest, PagesAreDrawn) {
   CPropertySheet lSheet("Camera Configuration");
   ASSERT_EQ(lCamera.AddPropertyPage(&lSheet), 0u);
   RenderSheet(lSheet, "volmo_skelvor2");
+  TbSkelvorZR4xSheetProbe lZR4x(&mGrabber);
+  CPropertySheet lZR4xSheet("Camera Configuration");
+  ASSERT_EQ(lZR4x.AddPropertyPage(&lZR4xSheet), 0u);
+  RenderSheet(lZR4xSheet, "volmo_skelvor_zr_4x");
 }
 
 }  // namespace

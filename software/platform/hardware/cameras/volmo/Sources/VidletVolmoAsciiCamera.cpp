@@ -53,7 +53,7 @@ void VidletVolmoAsciiCamera::AddSetting(const std::string& aMnemonic, const std:
   lSetting.mMaximum = aMaximum;
   lSetting.mDecimals = aDecimals;
   lSetting.mPowerOn = aValue;
-  lSetting.mValues[0] = lSetting.mValues[1] = aValue;
+  for (double& lValue : lSetting.mValues) lValue = aValue;
   std::lock_guard<std::mutex> lGuard(mLock);
   mOrder.push_back(aMnemonic);
   mSettings[aMnemonic] = lSetting;
@@ -71,19 +71,32 @@ void VidletVolmoAsciiCamera::ShowAs(const std::string& aMnemonic, std::function<
   if (lAt != mSettings.end()) lAt->second.mShow = std::move(aShow);
 }
 
-double VidletVolmoAsciiCamera::Value(const std::string& aMnemonic, int aTap) const {
+void VidletVolmoAsciiCamera::SetTaps(const std::string& aMnemonic, int aTaps, const std::string& aGap) {
   std::lock_guard<std::mutex> lGuard(mLock);
   const auto lAt = mSettings.find(aMnemonic);
-  if (lAt == mSettings.end() || aTap < 0 || aTap > 2) return std::numeric_limits<double>::quiet_NaN();
-  return lAt->second.mValues[aTap == 2 ? 1 : 0];
+  if (lAt == mSettings.end()) return;
+  lAt->second.mTaps = aTaps < 1 ? 1 : aTaps > 4 ? 4 : aTaps;
+  lAt->second.mGap = aGap;
+}
+
+double VidletVolmoAsciiCamera::Held(const std::string& aMnemonic, int aTap) const {
+  const auto lAt = mSettings.find(aMnemonic);
+  if (lAt == mSettings.end() || aTap < 0 || aTap > 4) return std::numeric_limits<double>::quiet_NaN();
+  return lAt->second.mValues[aTap == 0 ? 0 : aTap - 1];
+}
+
+double VidletVolmoAsciiCamera::Value(const std::string& aMnemonic, int aTap) const {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  return Held(aMnemonic, aTap);
 }
 
 void VidletVolmoAsciiCamera::Preset(const std::string& aMnemonic, double aValue, int aTap) {
   std::lock_guard<std::mutex> lGuard(mLock);
   const auto lAt = mSettings.find(aMnemonic);
-  if (lAt == mSettings.end()) return;
-  if (aTap != 2) lAt->second.mValues[0] = aValue;
-  if (aTap != 1) lAt->second.mValues[1] = aValue;
+  if (lAt == mSettings.end() || aTap < 0 || aTap > 4) return;
+  for (int lTap = 1; lTap <= 4; ++lTap) {
+    if (aTap == 0 || aTap == lTap) lAt->second.mValues[lTap - 1] = aValue;
+  }
 }
 
 ULONG VidletVolmoAsciiCamera::CountCalibrations(const std::string& aMnemonic) const {
@@ -112,15 +125,17 @@ std::string VidletVolmoAsciiCamera::Dump() const {
   std::string lDump;
   for (const std::string& lMnemonic : mOrder) {
     const Setting& lSetting = mSettings.at(lMnemonic);
+    if (lSetting.mKey.empty()) continue;
     if (lSetting.mShow) {
       lDump += lSetting.mKey + ": " + lSetting.mShow(lSetting.mValues[0], lSetting.mValues[1]) + "\r\n";
       continue;
     }
     lDump += lSetting.mKey + ": " + Shown(lSetting, 0);
-    if (lSetting.mForm != Form::SINGLE) lDump += "    " + Shown(lSetting, 1);
+    const int lShown = lSetting.mForm == Form::SINGLE ? 1 : lSetting.mForm == Form::PAIR ? 2 : lSetting.mTaps;
+    for (int lTap = 1; lTap < lShown; ++lTap) lDump += lSetting.mGap + Shown(lSetting, lTap);
     lDump += "\r\n";
   }
-  return lDump;
+  return lDump + ExtraLines();
 }
 
 std::string VidletVolmoAsciiCamera::Answer(const std::string& aCommand, ULONG& aDelayMs) {
@@ -133,7 +148,9 @@ std::string VidletVolmoAsciiCamera::Answer(const std::string& aCommand, ULONG& a
     if (lMnemonic == "vt") return "Camera Temperature: " + mTemperature + "\r\n" + OK;
     if (lMnemonic == "gcp") return Dump() + OK;
     if (lMnemonic == "rc") {
-      for (auto& lEntry : mSettings) lEntry.second.mValues[0] = lEntry.second.mValues[1] = lEntry.second.mPowerOn;
+      for (auto& lEntry : mSettings) {
+        for (double& lValue : lEntry.second.mValues) lValue = lEntry.second.mPowerOn;
+      }
       return OK;
     }
   }
@@ -163,11 +180,14 @@ std::string VidletVolmoAsciiCamera::Answer(const std::string& aCommand, ULONG& a
   switch (lSetting.mForm) {
     case Form::SINGLE:
       if (!lTaken(lNumbers[0])) return BAD_VALUE;
-      lSetting.mValues[0] = lSetting.mValues[1] = lNumbers[0];
+      for (double& lValue : lSetting.mValues) lValue = lNumbers[0];
       break;
     case Form::PER_TAP:
-      if ((lNumbers[0] != 1 && lNumbers[0] != 2) || !lTaken(lNumbers[1])) return BAD_VALUE;
-      lSetting.mValues[lNumbers[0] == 2 ? 1 : 0] = lNumbers[1];
+      if (lNumbers[0] < 1 || lNumbers[0] > lSetting.mTaps || lNumbers[0] != std::floor(lNumbers[0]) ||
+          !lTaken(lNumbers[1])) {
+        return BAD_VALUE;
+      }
+      lSetting.mValues[static_cast<int>(lNumbers[0]) - 1] = lNumbers[1];
       break;
     case Form::PAIR:
       if (!lTaken(lNumbers[0]) || !lTaken(lNumbers[1])) return BAD_VALUE;

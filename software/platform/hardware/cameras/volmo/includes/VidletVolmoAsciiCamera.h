@@ -61,6 +61,12 @@ class VidletVolmoAsciiCamera : public VidletFramedPeer {
   void Only(const std::string& aMnemonic, std::vector<double> aValues);
   // How a setting's dump line shows its values (both taps or both values of a pair).
   void ShowAs(const std::string& aMnemonic, std::function<std::string(double, double)> aShow);
+  // A setting per tap with aTaps taps (2 by default), its dump line's values aGap apart.
+  void SetTaps(const std::string& aMnemonic, int aTaps, const std::string& aGap);
+  // A setting's value with mLock held (OnFrame, ExtraLines).
+  double Held(const std::string& aMnemonic, int aTap = 0) const;
+  // Dump lines a model shows beside its settings' own (a setting with an empty key has none).
+  virtual std::string ExtraLines() const { return {}; }
 
   void OnFrame(const VidletBytes& aFrame, VidletReply& aReply) override;
   VidletBytes RefusalOf(const VidletBytes& aFrame) const override;
@@ -75,7 +81,9 @@ class VidletVolmoAsciiCamera : public VidletFramedPeer {
     double mMaximum = 0.0;
     int mDecimals = 0;
     double mPowerOn = 0.0;
-    double mValues[2] = {0.0, 0.0};
+    double mValues[4] = {0.0, 0.0, 0.0, 0.0};
+    int mTaps = 2;
+    std::string mGap = "    ";
   };
   std::string Answer(const std::string& aCommand, ULONG& aDelayMs);
   std::string Dump() const;

@@ -9,6 +9,7 @@
 #include "VidletCameraRegistry.h"
 #include "VidletDeviceDouble.h"
 #include "VidletVolmoSkelvor2Model.h"
+#include "VidletVolmoSkelvorZR4xModel.h"
 #include "VidletVolmoTorvaneTFModel.h"
 
 namespace {
@@ -130,6 +131,45 @@ TEST_F(VolmoTorvaneTFModelTest, AnswersFromItsStateAndKeepsWhatItIsTold) {
   };
   for (const auto& lExchange : lExchanges) EXPECT_EQ(Exchange(lExchange.first), lExchange.second) << lExchange.first;
   EXPECT_TRUE(tbhardware::VidletCameraRegistry::Has(tbhardware::VidletVolmoTorvaneTFModel::NAME));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VolmoSkelvorZR4xModelTest, DumpAndSettings) {
+  Clock::SetAutoGrace(20 * tbplatform::kMicrosecond);
+  {
+    tbplatform::VirtualClockScope lClock{tbplatform::ClockMode::VirtualAuto};
+    tbhardware::VidletVolmoSkelvorZR4xModel lCamera;
+    tbhardware::VidletDeviceDouble lDevice{lCamera};
+    ASSERT_EQ(lDevice.ConfigPort(1, "8N1-9600"), 0u);
+    const auto lExchange = [&](const std::string& aCommand) {
+      const std::string lLine = aCommand + "\r";
+      EXPECT_EQ(lDevice.SendCommand(1, lLine.data(), static_cast<UINT>(lLine.size()), 0), 0u);
+      std::string lAnswer;
+      for (int lTry = 0; lTry < 200 && (lAnswer.empty() || lAnswer.back() != '>'); ++lTry) {
+        char lBuffer[512];
+        UINT lSize = sizeof lBuffer;
+        if (lDevice.ReceiveAnswer(1, lBuffer, &lSize, 0, 0) == TB_RESULT_OK) lAnswer.append(lBuffer, lSize);
+      }
+      return lAnswer;
+    };
+    const char* const BAD = "Error: Invalid parameter\r\n>";
+    const std::pair<const char*, const char*> lExchanges[] = {
+        {"stg 20", BAD},  {"stg 32", "OK>"},    {"sg 4 -1.25", "OK>"}, {"sg 5 1.0", BAD},   {"ssg 3 511", "OK>"},
+        {"sdo 2 512", BAD}, {"sbh 2", "OK>"},   {"sem 6", BAD},        {"sem 3", "OK>"},    {"svm 1", "OK>"},
+        {"ssf 999", BAD}, {"sdm 3", "OK>"},
+        {"gcp",
+         "Data Mode: 3\r\nExposure Mode: 3\r\nSYNC Frequency: 8000\r\nStage Selection: 32\r\n"
+         "Analog Gain (dB): 0.00    0.00    0.00    -1.25\r\nSystem Gain: 256       256       511       256\r\n"
+         "Analog Offset: 100     100     100     100\r\nDigital Offset: 0       0       0       0\r\n"
+         "Video Mode: test pattern\r\nBinning Factor(H,V): 2       1\r\nOK>"},
+    };
+    for (const auto& lPair : lExchanges) EXPECT_EQ(lExchange(lPair.first), lPair.second) << lPair.first;
+    EXPECT_TRUE(tbhardware::VidletCameraRegistry::Has(tbhardware::VidletVolmoSkelvorZR4xModel::NAME));
+  }
+  Clock::SetAutoGrace(10 * tbplatform::kMillisecond);
 }
 
 }  // namespace
