@@ -52,6 +52,7 @@ const DeviceParameter kParameters[] = {
     {TbDevice::ID_MULTICAST_MASTER, "MulticastMaster", TB_PARAMETER_BOOL, 1, 1},
     {TbDevice::ID_CHANNEL_COUNT, "ChannelCount", TB_PARAMETER_USHORT, 0xFFFF, 1},
     {TbDevice::ID_DATA_GENERATOR, "DataGenerator", TB_PARAMETER_BOOL, 1, 0},
+    {TbDevice::ID_PROMPTED_ANSWERS, "PromptedAnswers", TB_PARAMETER_BOOL, 1, 0},
     {TbDevice::ID_PC_COMMAND_PORT, "CommandPort", TB_PARAMETER_USHORT, 0xFFFF, 0},
     {TbDevice::ID_PC_INTERRUPT_PORT, "InterruptPort", TB_PARAMETER_USHORT, 0xFFFF, 0},
     {TbDevice::ID_PC_DATA_PORT, "DataPort", TB_PARAMETER_USHORT, 0xFFFF, 0},

@@ -91,6 +91,7 @@ class TbDevice : public TbParameterRepository {
     ID_MULTICAST_MASTER = 24,
     ID_CHANNEL_COUNT = 26,
     ID_DATA_GENERATOR = 27,
+    ID_PROMPTED_ANSWERS = 28,  // set by cameras whose answers end with a prompt character
     ID_PC_COMMAND_PORT = 32,
     ID_PC_INTERRUPT_PORT = 33,
     ID_PC_DATA_PORT = 34,

@@ -1,0 +1,280 @@
+// The Skelvor 2: registration, limits, constructor with its read-back, the exposure modes and
+// the camera update.
+#include "TbVolmoSkelvor2.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "TbDevice.h"
+#include "TbGrabber.h"
+#include "TbModelCreator.h"
+#include "TbResultCodes.h"
+#include "TbStartingLimits.h"
+#include "TbVolmoSkelvor2Keys.h"
+#include "TbVolmoVendor.h"
+#include "Win32Error.h"
+
+using tbvolmo::PORT;
+
+const TbString sKeyExternalPixelReset("external_pixel_reset");
+
+namespace {
+
+const TbModelCreator<> sSkelvor2Creator("Volmo Skelvor 2", VOLMO_VENDOR_NAME, [](TbGrabber* aGrabber) {
+  return new (__FILE__, __LINE__) TbVolmoSkelvor2(aGrabber);
+});
+
+constexpr ULONG COMMAND_ANSWER_MS = 10000;
+constexpr ULONG DUMP_ANSWER_MS = 10000;
+constexpr LONGLONG PIXEL_BASE_BITS = 0xFFFFF;
+constexpr USHORT VIDEO_TEST_PATTERN = 2;
+constexpr LONG ANALOG_GAIN_TENTHS_MAX = 100;
+constexpr LONG DIGITAL_GAIN_MAX = 511;
+
+TbCameraLimits Skelvor2Limits() {
+  TbCameraLimits lLimits = tbcamlib::StartingLimits(true);
+  lLimits.mMinSizeX = 1;
+  lLimits.mMaxSizeX = 8192;
+  lLimits.mMinSizeY = 1;
+  lLimits.mMaxSizeY = 16384;
+  lLimits.mMaxOffsetX = 8188;
+  lLimits.mMaxOffsetY = 16383;
+  lLimits.mMinDecimationX = lLimits.mMaxDecimationX = 1;
+  lLimits.mMinDecimationY = lLimits.mMaxDecimationY = 1;
+  lLimits.mMinTapQuantity = lLimits.mMaxTapQuantity = 2;
+  lLimits.mGainQuantity = 4;
+  lLimits.mMinGain = -10;
+  lLimits.mMaxGain = 1007;
+  lLimits.mMinOffset = 0;
+  lLimits.mMaxOffset = 1023;
+  lLimits.mMinExposureTime = 2;
+  lLimits.mMaxExposureTime = 3264;
+  lLimits.mMinFrameRate = 306.0;
+  lLimits.mMaxFrameRate = 12461.0;
+  lLimits.mTestPatternCount = 3;
+  lLimits.ClearPixelTypes();
+  lLimits.AddPixelTypeInfo(TbString("Grayscale 8-bit, 2 taps"), 0x10001, 2);
+  lLimits.AddPixelTypeInfo(TbString("Grayscale 10-bit, 2 taps"), 0x10002, 2);
+  lLimits.AddPixelTypeInfo(TbString("Normalized Grayscale 10-bit, 2 taps"), 0x110002, 2);
+  lLimits.AddPixelTypeInfo(TbString("Packed Grayscale 10-bit, 2 taps"), 0x410002, 2);
+  return lLimits;
+}
+
+#define TB_VOLMO_FAIL(aText, aCode) SetErrorInfo((aText), (aCode), __FILE__, __LINE__, GetLastError())
+
+}  // namespace
+
+TbVolmoSkelvor2::TbVolmoSkelvor2(TbGrabber* aGrabber)
+    : TbVolmoCamera(aGrabber, Skelvor2Limits()), mExternalPixelReset(false), mPropertyPage(nullptr) {
+  if (GetErrorInfo(nullptr) != TB_RESULT_OK) return;
+  AddParameter(sKeyExternalPixelReset, TB_PARAMETER_BOOL, DEFAULT_AUTOMATIC_ID, TbString());
+  // The analog gains count tenths of a dB, the digital gains their own steps: each channel
+  // gets its own range within the limits' common one.
+  DescribeGain(sAnalogGain1Index, TbString("Analog gain tap 1 (0.1 dB)"), -ANALOG_GAIN_TENTHS_MAX,
+               ANALOG_GAIN_TENTHS_MAX);
+  DescribeGain(sAnalogGain2Index, TbString("Analog gain tap 2 (0.1 dB)"), -ANALOG_GAIN_TENTHS_MAX,
+               ANALOG_GAIN_TENTHS_MAX);
+  DescribeGain(sDigitalGain1Index, TbString("Digital gain tap 1"), 0, DIGITAL_GAIN_MAX);
+  DescribeGain(sDigitalGain2Index, TbString("Digital gain tap 2"), 0, DIGITAL_GAIN_MAX);
+  for (USHORT lChannel = 1; lChannel <= 4; ++lChannel) SetGain(lChannel, 0);
+  SetOffset(sAnalogOffset1Index, 0);
+  SetOffset(sAnalogOffset2Index, 0);
+  SetImageType(0);
+  SetExposureTime(197);
+  SetFrameRate(5000.0);
+  if (!GetGrabber().IsMulticastSlave() && ReadCamera() != TB_RESULT_OK) return;
+  ClearErrorInfo();
+}
+
+TbVolmoSkelvor2::~TbVolmoSkelvor2() = default;
+
+void TbVolmoSkelvor2::ApplyExposure(double aMicroseconds) {
+  ULONG lWhole = 0;
+  ULONG lThousandths = 0;
+  tbvolmo::SplitExposure(aMicroseconds, lWhole, lThousandths);
+  SetExposureTime(lWhole);
+  SetExposureTimeDecimal(lThousandths);
+}
+
+ULONG TbVolmoSkelvor2::ReadCamera() {
+  TbDevice& lDevice = GetGrabber().GetDevice();
+  lDevice.ConfigPort(PORT, tbvolmo::LINE);
+  lDevice.ResetAnswerQueue(PORT);
+  if (lDevice.SendCommand(PORT, "gcp\r", 4, 0) != TB_RESULT_OK) return SetErrorInfo(lDevice);
+  TbString lDump;
+  ULONG lResult = ReadAnswer(lDump, DUMP_ANSWER_MS, false);
+  if (lResult != TB_RESULT_OK) return lResult;
+  const auto lInvalid = [this] { return TB_VOLMO_FAIL("Invalid response from camera", TB_RESULT_NETWORK_ERROR); };
+  TbString lValue;
+  if (tbvolmo::GetAnswerValue(lDump, TbString("Analog Gain (dB)"), lValue) == TB_RESULT_OK) {
+    double lGain1 = 0.0;
+    double lGain2 = 0.0;
+    if (std::sscanf(lValue.c_str_ascii(), "%lf    %lf", &lGain1, &lGain2) != 2) return lInvalid();
+    SetGain(sAnalogGain1Index, static_cast<SHORT>(tbvolmo::GainTenths(lGain1)));
+    SetGain(sAnalogGain2Index, static_cast<SHORT>(tbvolmo::GainTenths(lGain2)));
+  }
+  if (tbvolmo::GetAnswerValue(lDump, TbString("Analog Offset"), lValue) == TB_RESULT_OK) {
+    unsigned lOffset1 = 0;
+    unsigned lOffset2 = 0;
+    if (std::sscanf(lValue.c_str_ascii(), "%u     %u", &lOffset1, &lOffset2) != 2) return lInvalid();
+    SetOffset(sAnalogOffset1Index, static_cast<USHORT>(lOffset1));
+    SetOffset(sAnalogOffset2Index, static_cast<USHORT>(lOffset2));
+  }
+  unsigned lNumber = 0;
+  if (tbvolmo::GetAnswerValue(lDump, TbString("Data Mode"), lValue) == TB_RESULT_OK) {
+    if (std::sscanf(lValue.c_str_ascii(), "%u", &lNumber) != 1) return lInvalid();
+    LONGLONG lPixelType = lNumber != 0 ? 0x10002 : 0x10001;
+    if (GetGrabber().IsPacked()) lPixelType += 0x400000;
+    if (GetGrabber().IsNormalized()) lPixelType += 0x100000;
+    SetPixelType(lPixelType);
+  }
+  if (tbvolmo::GetAnswerValue(lDump, TbString("Exposure Mode"), lValue) == TB_RESULT_OK) {
+    if (std::sscanf(lValue.c_str_ascii(), "%u", &lNumber) != 1) return lInvalid();
+    ULONG lMode = 0;
+    bool lMaximum = false;
+    bool lPixelReset = false;
+    SettingsOfCameraMode(lNumber, lMode, lMaximum, lPixelReset);
+    SetSynchronizationMode(lMode);
+    SetMaximumExposureTime(lMaximum);
+    SetExternalPixelReset(lPixelReset);
+  }
+  if (tbvolmo::GetAnswerValue(lDump, TbString("SYNC Frequency"), lValue) == TB_RESULT_OK) {
+    if (std::sscanf(lValue.c_str_ascii(), "%u", &lNumber) != 1) return lInvalid();
+    SetFrameRate(static_cast<double>(lNumber));
+  }
+  if (tbvolmo::GetAnswerValue(lDump, TbString("Exposure Time"), lValue) == TB_RESULT_OK) {
+    double lExposure = 0.0;
+    if (std::sscanf(lValue.c_str_ascii(), "%lf", &lExposure) != 1) return lInvalid();
+    ApplyExposure(lExposure);
+  }
+  return TB_RESULT_OK;
+}
+
+ULONG TbVolmoSkelvor2::CameraModeOf(ULONG aSynchronizationMode, bool aMaximumExposure, bool aPixelReset) {
+  if (aSynchronizationMode == 3 || (aSynchronizationMode == 2 && (aMaximumExposure || aPixelReset))) {
+    return aPixelReset ? 5 : aMaximumExposure ? 3 : 6;
+  }
+  if (aSynchronizationMode == 2) return 4;
+  return aMaximumExposure ? 1 : 2;
+}
+
+int TbVolmoSkelvor2::PageItemOfCameraMode(ULONG aCameraMode) {
+  switch (aCameraMode) {
+    case 2: return 0;
+    case 3: return 4;
+    case 4: return 3;
+    case 5: return 5;
+    case 6: return 2;
+    default: return 1;
+  }
+}
+
+void TbVolmoSkelvor2::SettingsOfPageItem(int aItem, ULONG& aSynchronizationMode, bool& aMaximumExposure,
+                                         bool& aPixelReset) {
+  aMaximumExposure = false;
+  aPixelReset = false;
+  switch (aItem) {
+    case 1: aMaximumExposure = true; aSynchronizationMode = 0; break;
+    case 2: aSynchronizationMode = 3; break;
+    case 3: aSynchronizationMode = 2; break;
+    case 4: aMaximumExposure = true; aSynchronizationMode = 3; break;
+    case 5: aPixelReset = true; aSynchronizationMode = 3; break;
+    default: aSynchronizationMode = 0; break;
+  }
+}
+
+void TbVolmoSkelvor2::SettingsOfCameraMode(ULONG aCameraMode, ULONG& aSynchronizationMode, bool& aMaximumExposure,
+                                           bool& aPixelReset) {
+  aMaximumExposure = false;
+  aPixelReset = false;
+  switch (aCameraMode) {
+    case 2: aSynchronizationMode = 0; break;
+    case 3: aSynchronizationMode = 3; aMaximumExposure = true; break;
+    case 4: aSynchronizationMode = 2; break;
+    case 5: aSynchronizationMode = 3; aPixelReset = true; break;
+    case 6: aSynchronizationMode = 3; break;
+    default: aSynchronizationMode = 0; aMaximumExposure = true; break;
+  }
+}
+
+ULONG TbVolmoSkelvor2::Command(const char* aFormat, ...) const {
+  char lCommand[64];
+  va_list lArguments;
+  va_start(lArguments, aFormat);
+  const int lLength = std::vsnprintf(lCommand, sizeof lCommand, aFormat, lArguments);
+  va_end(lArguments);
+  if (lLength <= 0 || lLength >= static_cast<int>(sizeof lCommand)) return TB_RESULT_INVALID_ARGUMENT;
+  TbDevice& lDevice = GetGrabber().GetDevice();
+  const ULONG lSent = lDevice.SendCommand(PORT, lCommand, static_cast<UINT>(lLength), 0);
+  if (lSent != TB_RESULT_OK) return lSent;
+  TbString lAnswer;
+  return ReadAnswer(lAnswer, COMMAND_ANSWER_MS, false);
+}
+
+ULONG TbVolmoSkelvor2::LocalUpdate(bool) const {
+  if (GetGrabber().IsMulticastSlave()) return TB_RESULT_OK;
+  ULONG lResult = GetGrabber().GetDevice().ResetAnswerQueue(PORT);
+  if (lResult != TB_RESULT_OK) return lResult;
+  USHORT lVideoMode = 0;
+  if ((lResult = GetTestPattern(lVideoMode)) != TB_RESULT_OK) return lResult;
+  if ((lResult = Command("svm %u\r", unsigned{lVideoMode})) != TB_RESULT_OK) return lResult;
+  LONGLONG lPixelType = 0;
+  if ((lResult = GetPixelType(lPixelType)) != TB_RESULT_OK) return lResult;
+  if ((lResult = Command("sdm %u\r", (lPixelType & PIXEL_BASE_BITS) == 0x10002 ? 1u : 0u)) != TB_RESULT_OK) {
+    return lResult;
+  }
+  bool lGainCalibration = false;
+  bool lOffsetCalibration = false;
+  GetAutomaticGainCalibration(lGainCalibration);
+  GetAutomaticOffsetCalibration(lOffsetCalibration);
+  if (lVideoMode != VIDEO_TEST_PATTERN && !lOffsetCalibration) {
+    SHORT lOffset1 = 0;
+    SHORT lOffset2 = 0;
+    if ((lResult = GetOffset(sAnalogOffset1Index, lOffset1)) != TB_RESULT_OK ||
+        (lResult = GetOffset(sAnalogOffset2Index, lOffset2)) != TB_RESULT_OK ||
+        (lResult = Command("sao %u %u\r", 1u, unsigned{static_cast<USHORT>(lOffset1)})) != TB_RESULT_OK ||
+        (lResult = Command("sao %u %u\r", 2u, unsigned{static_cast<USHORT>(lOffset2)})) != TB_RESULT_OK) {
+      return lResult;
+    }
+  }
+  bool lMaximum = false;
+  GetMaximumExposureTime(lMaximum);
+  ULONG lSynchronization = 0;
+  if ((lResult = GetSynchronizationMode(lSynchronization)) != TB_RESULT_OK) return lResult;
+  const ULONG lCameraMode = CameraModeOf(lSynchronization, lMaximum, mExternalPixelReset);
+  if ((lResult = Command("sem %lu\r", static_cast<unsigned long>(lCameraMode))) != TB_RESULT_OK) return lResult;
+  double lLineRate = 0.0;
+  if ((lResult = GetFrameRate(lLineRate)) != TB_RESULT_OK) return lResult;
+  if (lCameraMode == 2 && (lResult = Command("ssf %2.0f\r", lLineRate)) != TB_RESULT_OK) return lResult;
+  if (lCameraMode == 2 || lCameraMode == 6) {
+    ULONG lExposure = 0;
+    if ((lResult = GetExposureTime(lExposure)) != TB_RESULT_OK) return lResult;
+    if (lLineRate > 0.0) {
+      const ULONG lLinePeriod = static_cast<ULONG>(1.0 / lLineRate * 1000000.0);
+      if (lExposure > lLinePeriod) lExposure = lLinePeriod;
+    }
+    ULONG lDecimal = 0;
+    GetExposureTimeDecimal(lDecimal);
+    if ((lResult = Command("set %lu.%03lu\r", static_cast<unsigned long>(lExposure),
+                           static_cast<unsigned long>(lDecimal))) != TB_RESULT_OK) {
+      return lResult;
+    }
+  }
+  if (lVideoMode != VIDEO_TEST_PATTERN && !lGainCalibration) {
+    SHORT lAnalog1 = 0;
+    SHORT lAnalog2 = 0;
+    USHORT lDigital1 = 0;
+    USHORT lDigital2 = 0;
+    if ((lResult = GetGain(sAnalogGain1Index, lAnalog1)) != TB_RESULT_OK ||
+        (lResult = GetGain(sAnalogGain2Index, lAnalog2)) != TB_RESULT_OK ||
+        (lResult = GetGain(sDigitalGain1Index, lDigital1)) != TB_RESULT_OK ||
+        (lResult = GetGain(sDigitalGain2Index, lDigital2)) != TB_RESULT_OK ||
+        (lResult = Command("sg %d %.1f\r", 1, lAnalog1 / 10.0)) != TB_RESULT_OK ||
+        (lResult = Command("sg %d %.1f\r", 2, lAnalog2 / 10.0)) != TB_RESULT_OK ||
+        (lResult = Command("ssg %u %u\r", 1u, unsigned{lDigital1})) != TB_RESULT_OK ||
+        (lResult = Command("ssg %u %u\r", 2u, unsigned{lDigital2})) != TB_RESULT_OK) {
+      return lResult;
+    }
+  }
+  return TB_RESULT_OK;
+}

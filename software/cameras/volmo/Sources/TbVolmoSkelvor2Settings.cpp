@@ -1,0 +1,147 @@
+// The Skelvor 2's settings outside the camera update: the pixel reset, its parameter by name,
+// the "Volmo_Skelvor2" element and the property page.
+#include <cmath>
+
+#include "MfcPropertySheet.h"
+#include "MfcResources.h"
+#include "TbGrabber.h"
+#include "TbResultCodes.h"
+#include "TbVolmoSkelvor2.h"
+#include "TbVolmoSkelvor2Keys.h"
+#include "TbVolmoSkelvor2Page.h"
+#include "TbXMLDocument.h"
+#include "Win32Error.h"
+
+namespace {
+
+const TbString sKeyVolmoSkelvor2("Volmo_Skelvor2");
+
+#define TB_VOLMO_FAIL(aText, aCode) SetErrorInfo((aText), (aCode), __FILE__, __LINE__, GetLastError())
+
+bool SheetStoresOnly(const CPropertyPage* aPage) {
+  const CWnd* lSheet = aPage->GetParent();
+  return lSheet != nullptr && lSheet->GetWindowLong(GWL_USERDATA) != 0;
+}
+
+}  // namespace
+
+ULONG TbVolmoSkelvor2::SetExternalPixelReset(bool aValue) {
+  mExternalPixelReset = aValue;
+  return TB_RESULT_OK;
+}
+
+ULONG TbVolmoSkelvor2::GetExternalPixelReset(bool& aValue) const {
+  aValue = mExternalPixelReset;
+  return TB_RESULT_OK;
+}
+
+ULONG TbVolmoSkelvor2::SetParameter(const TbString& aName, bool aValue) {
+  if (aName == sKeyExternalPixelReset) return SetExternalPixelReset(aValue);
+  return TbVolmoCamera::SetParameter(aName, aValue);
+}
+
+ULONG TbVolmoSkelvor2::GetParameter(const TbString& aName, bool& aValue) const {
+  if (aName == sKeyExternalPixelReset) return GetExternalPixelReset(aValue);
+  return TbVolmoCamera::GetParameter(aName, aValue);
+}
+
+ULONG TbVolmoSkelvor2::InternalSave(TbXMLDocument& aDocument) const {
+  const ULONG lResult = TbVolmoCamera::InternalSave(aDocument);
+  if (lResult != TB_RESULT_OK) return lResult;
+  if (aDocument.GotoElement(sKeyVolmoSkelvor2) == TB_RESULT_OK && aDocument.DeleteElement() != TB_RESULT_OK) {
+    return TB_VOLMO_FAIL("Could not delete current Volmo Skelvor2 tag", aDocument.GetErrorInfo(nullptr));
+  }
+  if (aDocument.CreateElement(sKeyVolmoSkelvor2) != TB_RESULT_OK) {
+    return TB_VOLMO_FAIL("Could not create Volmo Skelvor2 tag", aDocument.GetErrorInfo(nullptr));
+  }
+  if (aDocument.CreateElement(sKeyExternalPixelReset, mExternalPixelReset) != TB_RESULT_OK ||
+      aDocument.GotoParentElement() != TB_RESULT_OK) {
+    return SetErrorInfo(aDocument);
+  }
+  return TB_RESULT_OK;
+}
+
+ULONG TbVolmoSkelvor2::InternalLoad(TbXMLDocument& aDocument) {
+  const ULONG lResult = TbVolmoCamera::InternalLoad(aDocument);
+  if (lResult != TB_RESULT_OK) return lResult;
+  if (aDocument.GotoElement(sKeyVolmoSkelvor2) != TB_RESULT_OK) {
+    return TB_VOLMO_FAIL("Inexistent Volmo Skelvor2 tag", aDocument.GetErrorInfo(nullptr));
+  }
+  bool lPixelReset = false;
+  if (aDocument.GetValue(sKeyExternalPixelReset, lPixelReset) != TB_RESULT_OK) return SetErrorInfo(aDocument);
+  SetExternalPixelReset(lPixelReset);
+  if (aDocument.GotoParentElement() != TB_RESULT_OK) return SetErrorInfo(aDocument);
+  return TB_RESULT_OK;
+}
+
+ULONG TbVolmoSkelvor2::AddPropertyPage(void* aSheet) {
+  if (TbVolmoCamera::AddPropertyPage(aSheet) != TB_RESULT_OK) {
+    return TB_VOLMO_FAIL("Could not setup configuration dialog", TB_RESULT_UNKNOWN_ERROR);
+  }
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  auto* lPage = new TbVolmoSkelvor2Page(this);
+  ULONG lExposure = 0;
+  GetExposureTime(lExposure);
+  ULONG lDecimal = 0;
+  GetExposureTimeDecimal(lDecimal);
+  lPage->mExposureTime = static_cast<float>(lExposure + lDecimal / 1000.0);
+  double lLineRate = 0.0;
+  GetFrameRate(lLineRate);
+  lPage->mLineRate = static_cast<ULONG>(lLineRate);
+  ULONG lSynchronization = 0;
+  GetSynchronizationMode(lSynchronization);
+  bool lMaximum = false;
+  GetMaximumExposureTime(lMaximum);
+  lPage->mControlMode = PageItemOfCameraMode(CameraModeOf(lSynchronization, lMaximum, mExternalPixelReset));
+  SHORT lGain = 0;
+  GetGain(sAnalogGain1Index, lGain);
+  lPage->mAnalogGain1 = lGain / 10.0;
+  GetGain(sAnalogGain2Index, lGain);
+  lPage->mAnalogGain2 = lGain / 10.0;
+  GetGain(sDigitalGain1Index, lGain);
+  lPage->mDigitalGain1 = lGain;
+  GetGain(sDigitalGain2Index, lGain);
+  lPage->mDigitalGain2 = lGain;
+  SHORT lOffset = 0;
+  GetOffset(sAnalogOffset1Index, lOffset);
+  lPage->mOffset1 = lOffset;
+  GetOffset(sAnalogOffset2Index, lOffset);
+  lPage->mOffset2 = lOffset;
+  bool lCalibration = false;
+  GetAutomaticGainCalibration(lCalibration);
+  lPage->mGainCalibration = lCalibration ? 1 : 0;
+  GetAutomaticOffsetCalibration(lCalibration);
+  lPage->mOffsetCalibration = lCalibration ? 1 : 0;
+  USHORT lVideoMode = 0;
+  GetTestPattern(lVideoMode);
+  lPage->mVideoMode = lVideoMode;
+  static_cast<CPropertySheet*>(aSheet)->AddPage(lPage);
+  mPropertyPage = lPage;
+  return TB_RESULT_OK;
+}
+
+ULONG TbVolmoSkelvor2::OnApply(void* aPropertyPage) {
+  if (aPropertyPage != mPropertyPage || mPropertyPage == nullptr) return TbVolmoCamera::OnApply(aPropertyPage);
+  if (GetGrabber().IsMulticastSlave()) return TB_RESULT_OK;
+  const TbVolmoSkelvor2Page& lPage = *mPropertyPage;
+  ApplyExposure(lPage.mExposureTime);
+  SetFrameRate(static_cast<double>(lPage.mLineRate));
+  SetExternalPixelReset(false);
+  SetMaximumExposureTime(false);
+  ULONG lSynchronization = 0;
+  bool lMaximum = false;
+  bool lPixelReset = false;
+  SettingsOfPageItem(lPage.mControlMode, lSynchronization, lMaximum, lPixelReset);
+  SetSynchronizationMode(lSynchronization);
+  SetMaximumExposureTime(lMaximum);
+  SetExternalPixelReset(lPixelReset);
+  SetGain(sAnalogGain1Index, static_cast<SHORT>(tbvolmo::GainTenths(lPage.mAnalogGain1)));
+  SetGain(sAnalogGain2Index, static_cast<SHORT>(tbvolmo::GainTenths(lPage.mAnalogGain2)));
+  SetGain(sDigitalGain1Index, lPage.mDigitalGain1);
+  SetGain(sDigitalGain2Index, lPage.mDigitalGain2);
+  SetOffset(sAnalogOffset1Index, lPage.mOffset1);
+  SetOffset(sAnalogOffset2Index, lPage.mOffset2);
+  SetTestPattern(static_cast<USHORT>(lPage.mVideoMode));
+  if (SheetStoresOnly(mPropertyPage)) return TB_RESULT_OK;
+  return LocalUpdate(false);
+}

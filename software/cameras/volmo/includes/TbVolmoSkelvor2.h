@@ -1,0 +1,61 @@
+// The Volmo Skelvor 2: a two-tap Camera Link line-scan camera of up to 8192 pixels a line,
+// driven through the Volmo ASCII commands (TbVolmoCamera.h). Beside the base's settings it has
+// the external pixel reset (the camera's PRIN input ending the exposure), its exposure modes,
+// the video mode (the test pattern parameter), the data mode (the pixel type), analog gains in
+// tenths of a dB (channels 1 and 2), digital gains (3 and 4) and analog offsets (1 and 2).
+//
+// The constructor reads the camera's parameter dump; a key the dump lacks keeps its default, a
+// value that does not scan ends the reading with 19 "Invalid response from camera" left in the
+// error record. LocalUpdate sends every setting, each command's answer read with its status;
+// the first failure ends it.
+#pragma once
+
+#include "TbVolmoCamera.h"
+
+class TbVolmoSkelvor2Page;
+
+class TbVolmoSkelvor2 : public TbVolmoCamera {
+ public:
+  static constexpr USHORT sAnalogGain1Index = 1;
+  static constexpr USHORT sAnalogGain2Index = 2;
+  static constexpr USHORT sDigitalGain1Index = 3;
+  static constexpr USHORT sDigitalGain2Index = 4;
+  static constexpr USHORT sAnalogOffset1Index = 1;
+  static constexpr USHORT sAnalogOffset2Index = 2;
+
+  explicit TbVolmoSkelvor2(TbGrabber* aGrabber);
+  ~TbVolmoSkelvor2() override;
+
+  virtual ULONG SetExternalPixelReset(bool aValue);
+  virtual ULONG GetExternalPixelReset(bool& aValue) const;
+
+  ULONG LocalUpdate(bool aFlag) const override;
+  ULONG SetParameter(const TbString& aName, bool aValue) override;
+  ULONG GetParameter(const TbString& aName, bool& aValue) const override;
+  using TbVolmoCamera::GetParameter;
+  using TbVolmoCamera::SetParameter;
+
+  ULONG OnApply(void* aPropertyPage) override;
+
+  // The exposure modes: the camera's mode (1 to 6) of the settings, the page's item of a
+  // camera mode, and the settings of a page item and of a camera mode (outside 2 to 6: 1).
+  static ULONG CameraModeOf(ULONG aSynchronizationMode, bool aMaximumExposure, bool aPixelReset);
+  static int PageItemOfCameraMode(ULONG aCameraMode);
+  static void SettingsOfPageItem(int aItem, ULONG& aSynchronizationMode, bool& aMaximumExposure, bool& aPixelReset);
+  static void SettingsOfCameraMode(ULONG aCameraMode, ULONG& aSynchronizationMode, bool& aMaximumExposure,
+                                   bool& aPixelReset);
+
+ protected:
+  ULONG InternalSave(TbXMLDocument& aDocument) const override;
+  ULONG InternalLoad(TbXMLDocument& aDocument) override;
+  ULONG AddPropertyPage(void* aSheet) override;
+
+ private:
+  ULONG ReadCamera();
+  // Sends one command and reads its answer with the status test.
+  ULONG Command(const char* aFormat, ...) const __attribute__((format(printf, 2, 3)));
+  void ApplyExposure(double aMicroseconds);
+
+  bool mExternalPixelReset;
+  TbVolmoSkelvor2Page* mPropertyPage;
+};

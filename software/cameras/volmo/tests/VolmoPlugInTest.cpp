@@ -1,0 +1,46 @@
+// TbCamVolmo loaded at run time, its cameras talking to the Volmo models behind the device
+// stand-in.
+#include "PlugInTestSupport.h"
+#include "StartingSizeSupport.h"
+#include "TbResultCodes.h"
+#include "VidletVolmoSkelvor2Model.h"
+
+namespace {
+
+class VolmoPlugInTest : public CameraPlugInTest {
+ protected:
+  VolmoPlugInTest() : CameraPlugInTest("TbCamVolmo.so", 51) {}
+  tbhardware::VidletSerialPeer& Camera() override { return mCamera; }
+  tbhardware::VidletVolmoSkelvor2Model mCamera;
+};
+
+TEST_F(VolmoPlugInTest, LoadsRegistersAndExportsItsVendor) {
+  TbCameraRegistry lRegistry;
+  ExpectModels(lRegistry, {"Volmo Skelvor 2", "Volmo Torvane TF QX43", "Volmo Torvane TF QX46", "Volmo Skelvor ZR 4x"});
+  ExpectWholeImageAtStart(lRegistry, {"Volmo Skelvor 2", "Volmo Torvane TF QX43", "Volmo Torvane TF QX46", "Volmo Skelvor ZR 4x"});
+  const VendorFunction lVendor = VendorExport();
+  ASSERT_NE(lVendor, nullptr);
+  EXPECT_EQ(lVendor(), 16u);
+  ExpectUnloaded(lRegistry, "Volmo Skelvor 2");
+}
+
+// The Skelvor 2 reads the camera's dump through the device and sends its settings back.
+TEST_F(VolmoPlugInTest, CameraTalksToTheModelThroughTheDevice) {
+  mCamera.Preset("ssf", 7000);
+  mCamera.Preset("sg", 2.5, 2);
+  TbCameraRegistry lRegistry;
+  std::unique_ptr<TbCameraInterface> lCamera = Create(lRegistry, "Volmo Skelvor 2");
+  ASSERT_NE(lCamera, nullptr);
+  EXPECT_EQ(lCamera->GetErrorInfo(nullptr), 0u) << ErrorText(*lCamera);
+  double lRate = 0.0;
+  lCamera->GetFrameRate(lRate);
+  EXPECT_EQ(lRate, 7000.0);
+  SHORT lGain = 0;
+  lCamera->GetGain(2, lGain);
+  EXPECT_EQ(lGain, 25);
+  ASSERT_EQ(lCamera->SetFrameRate(9000.0), 0u);
+  ASSERT_EQ(lCamera->UpdateToCamera(false), 0u) << ErrorText(*lCamera);
+  EXPECT_EQ(mCamera.Value("ssf"), 9000.0);
+}
+
+}  // namespace
