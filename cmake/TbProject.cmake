@@ -4,6 +4,13 @@
 set(TB_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
                 -Woverloaded-virtual -Wformat=2 -Werror)
 
+# lld links the test programs, sanitizer builds above all, in a fraction of the default
+# linker's time.
+find_program(TB_LLD ld.lld)
+if(TB_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(TB_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -62,7 +69,100 @@ function(tb_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "VEXLOR_TRACE=" RUN_SERIAL ${serial})
+  # Position-independent like the Qt programs, so every test program can share one
+  # precompiled header (a header precompiled for -fPIC is refused under -fPIE alone).
+  target_compile_options(${name} PRIVATE -fPIC)
+  set_property(GLOBAL APPEND PROPERTY TB_TEST_TARGETS ${name})
 endfunction()
+
+# Precompiled headers for the test programs: GoogleTest and GoogleMock (and Qt Widgets for the
+# programs that see Qt) are parsed once per configuration instead of once per test file.
+# Assigned once every folder is read, so a test program added anywhere gets its header
+# without naming it here.
+option(TB_PCH "Precompile the headers every test program includes" ON)
+
+# Sets <out> to TRUE when <target> or what it passes on to its users links Qt.
+function(_tb_sees_qt target out)
+  set(seen)
+  set(todo ${target})
+  set(first TRUE)
+  while(NOT todo STREQUAL "")
+    list(POP_FRONT todo item)
+    if(item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item MATCHES "^Qt[0-9]*::")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(NOT TARGET ${item})
+      continue()
+    endif()
+    get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
+    if(first)  # the program's own libraries, private ones included
+      get_target_property(links ${item} LINK_LIBRARIES)
+      set(first FALSE)
+    endif()
+    if(NOT links)
+      continue()
+    endif()
+    foreach(link IN LISTS links)
+      # $<LINK_ONLY:...> passes on no headers; other expressions are read for their target.
+      if(link MATCHES "^\\$<LINK_ONLY:")
+        continue()
+      endif()
+      string(REGEX REPLACE "^\\$<[A-Z_]+:([A-Z_]+,)?([^>]+)>$" "\\2" link "${link}")
+      list(APPEND todo ${link})
+    endforeach()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# A target that only holds a precompiled header, built with the test programs' flags.
+function(_tb_pch_holder name)
+  set(source ${CMAKE_BINARY_DIR}/pch/${name}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Holds the precompiled header ${name}.\n")
+  add_library(${name} OBJECT ${source})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock GTest::gtest)
+  target_compile_options(${name} PRIVATE -fPIC)
+  tb_warnings(${name})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow
+                           -Wno-stringop-overread -Wno-restrict)
+  endif()
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endfunction()
+
+function(_tb_test_pch)
+  get_property(tests GLOBAL PROPERTY TB_TEST_TARGETS)
+  if(NOT TB_PCH OR NOT tests)
+    return()
+  endif()
+  _tb_pch_holder(TbTestPch)
+  set(qt_tests)
+  set(plain_tests)
+  foreach(test IN LISTS tests)
+    _tb_sees_qt(${test} qt)
+    if(qt)
+      list(APPEND qt_tests ${test})
+    else()
+      list(APPEND plain_tests ${test})
+    endif()
+  endforeach()
+  if(qt_tests)
+    find_package(Qt6 REQUIRED COMPONENTS Widgets)
+    _tb_pch_holder(TbTestPchQt Qt6::Widgets)
+    target_precompile_headers(TbTestPchQt PRIVATE <QtWidgets/QtWidgets>)
+  endif()
+  foreach(test IN LISTS plain_tests)
+    target_precompile_headers(${test} REUSE_FROM TbTestPch)
+  endforeach()
+  foreach(test IN LISTS qt_tests)
+    target_precompile_headers(${test} REUSE_FROM TbTestPchQt)
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _tb_test_pch)
 
 # tb_fuzzer(<name> SOURCES ... LIBS ...): a libFuzzer target, built only in the fuzz
 # configuration. Fuzzers land in <build>/fuzzers/, where scripts/test finds and runs them.
