@@ -45,6 +45,15 @@ function(tb_library name kind)
   tb_warnings(${name})
 endfunction()
 
+# GCC 12 at -O2 reports bounds and overlap faults inside libstdc++'s vector insert that are
+# not there (its known false positives); tests build byte vectors that way everywhere, and the
+# sanitizer pass checks their real bounds.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_library(TbTestWarnings INTERFACE)
+  target_compile_options(TbTestWarnings INTERFACE -Wno-array-bounds -Wno-stringop-overflow
+                         -Wno-stringop-overread -Wno-restrict)
+endif()
+
 # tb_test(<name> SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
 function(tb_test name)
   if(NOT TB_TESTS OR TB_FUZZ)
@@ -54,12 +63,8 @@ function(tb_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   tb_warnings(${name})
-  # GCC 12 at -O2 reports bounds and overlap faults inside libstdc++'s vector insert that are
-  # not there (its known false positives); tests build byte vectors that way everywhere, and the
-  # sanitizer pass checks their real bounds.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow
-                           -Wno-stringop-overread -Wno-restrict)
+  if(TARGET TbTestWarnings)
+    target_link_libraries(${name} PRIVATE TbTestWarnings)
   endif()
   # SERIAL: tests that stream at full rate over loopback run alone, so tests beside them on a
   # two-core machine cannot starve the receiver into losses its resends were not sized for.
@@ -75,11 +80,14 @@ function(tb_test name)
   set_property(GLOBAL APPEND PROPERTY TB_TEST_TARGETS ${name})
 endfunction()
 
-# Precompiled headers for the test programs: GoogleTest and GoogleMock (and Qt Widgets for the
-# programs that see Qt) are parsed once per configuration instead of once per test file.
-# Assigned once every folder is read, so a test program added anywhere gets its header
-# without naming it here.
-option(TB_PCH "Precompile the headers every test program includes" ON)
+# Precompiled headers: the standard headers for our libraries, and with them GoogleTest and
+# GoogleMock (and Qt Widgets for the programs that see Qt) for the test programs, parsed once
+# per configuration instead of once per file. Assigned once every folder is read, so a library
+# or test program added anywhere gets its header without naming it here.
+option(TB_PCH "Precompile the headers every library and test program includes" ON)
+set(TB_PCH_STD <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstring>
+    <deque> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <thread>
+    <vector>)
 
 # Sets <out> to TRUE when <target> or what it passes on to its users links Qt.
 function(_tb_sees_qt target out)
@@ -119,27 +127,82 @@ function(_tb_sees_qt target out)
   set(${out} FALSE PARENT_SCOPE)
 endfunction()
 
-# A target that only holds a precompiled header, built with the test programs' flags.
+# _tb_pch_holder(<name> HEADERS ... [LIBS ...]): a target that only holds a precompiled header,
+# built with the flags of the targets that reuse it (position-independent, our warnings).
 function(_tb_pch_holder name)
+  cmake_parse_arguments(ARG "" "" "HEADERS;LIBS" ${ARGN})
   set(source ${CMAKE_BINARY_DIR}/pch/${name}.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "// Holds the precompiled header ${name}.\n")
   add_library(${name} OBJECT ${source})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock GTest::gtest)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_compile_options(${name} PRIVATE -fPIC)
   tb_warnings(${name})
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow
-                           -Wno-stringop-overread -Wno-restrict)
-  endif()
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  _tb_pch_clang_flags(${name})
+  foreach(header IN LISTS ARG_HEADERS)  # C++ only: a C file in a target gets none
+    target_precompile_headers(${name} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
+  endforeach()
 endfunction()
 
-function(_tb_test_pch)
-  get_property(tests GLOBAL PROPERTY TB_TEST_TARGETS)
-  if(NOT TB_PCH OR NOT tests)
+# Clang stamps a precompiled header with its time, and ccache cannot reuse what is compiled
+# against a stamped header.
+function(_tb_pch_clang_flags target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+endfunction()
+
+function(_tb_pch_reuse target holder)
+  target_precompile_headers(${target} REUSE_FROM ${holder})
+  _tb_pch_clang_flags(${target})
+endfunction()
+
+function(_tb_pch)
+  if(NOT TB_PCH)
     return()
   endif()
-  _tb_pch_holder(TbTestPch)
+  # Every library of the tree, whoever declares it; those with hidden symbols (the camera
+  # plug-ins) share a header precompiled that way, as clang refuses one that differs.
+  set(libraries)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(NOT dirs STREQUAL "")
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND dirs ${subdirs})
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$")
+        list(APPEND libraries ${target})
+      endif()
+    endforeach()
+  endwhile()
+  foreach(library IN LISTS libraries)
+    get_target_property(visibility ${library} CXX_VISIBILITY_PRESET)
+    get_target_property(inlines ${library} VISIBILITY_INLINES_HIDDEN)
+    set(holder TbLibraryPch)
+    if(visibility STREQUAL "hidden" AND inlines)
+      set(holder TbLibraryPchHidden)
+    elseif(visibility OR inlines)
+      continue()  # a mix no other library has: it parses its own headers
+    endif()
+    if(NOT TARGET ${holder})
+      _tb_pch_holder(${holder} HEADERS ${TB_PCH_STD})
+      if(holder STREQUAL "TbLibraryPchHidden")
+        set_target_properties(${holder} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+      endif()
+    endif()
+    _tb_pch_reuse(${library} ${holder})
+  endforeach()
+  get_property(tests GLOBAL PROPERTY TB_TEST_TARGETS)
+  if(NOT tests)
+    return()
+  endif()
+  set(test_libs GTest::gmock GTest::gtest)
+  set(test_headers <gtest/gtest.h> <gmock/gmock.h> ${TB_PCH_STD})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND test_libs TbTestWarnings)
+  endif()
+  _tb_pch_holder(TbTestPch HEADERS ${test_headers} LIBS ${test_libs})
   set(qt_tests)
   set(plain_tests)
   foreach(test IN LISTS tests)
@@ -152,17 +215,16 @@ function(_tb_test_pch)
   endforeach()
   if(qt_tests)
     find_package(Qt6 REQUIRED COMPONENTS Widgets)
-    _tb_pch_holder(TbTestPchQt Qt6::Widgets)
-    target_precompile_headers(TbTestPchQt PRIVATE <QtWidgets/QtWidgets>)
+    _tb_pch_holder(TbTestPchQt HEADERS ${test_headers} <QtWidgets/QtWidgets> LIBS ${test_libs} Qt6::Widgets)
   endif()
   foreach(test IN LISTS plain_tests)
-    target_precompile_headers(${test} REUSE_FROM TbTestPch)
+    _tb_pch_reuse(${test} TbTestPch)
   endforeach()
   foreach(test IN LISTS qt_tests)
-    target_precompile_headers(${test} REUSE_FROM TbTestPchQt)
+    _tb_pch_reuse(${test} TbTestPchQt)
   endforeach()
 endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _tb_test_pch)
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _tb_pch)
 
 # tb_fuzzer(<name> SOURCES ... LIBS ...): a libFuzzer target, built only in the fuzz
 # configuration. Fuzzers land in <build>/fuzzers/, where scripts/test finds and runs them.
