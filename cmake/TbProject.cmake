@@ -54,6 +54,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
                          -Wno-stringop-overread -Wno-restrict)
 endif()
 
+# Test programs compile their files a few at a time as one: each file parses GoogleTest and the
+# headers under test, and emits the same templates, once per batch instead of once per file.
+option(TB_UNITY "Compile each test program's files in batches" ON)
+set(TB_UNITY_BATCH 8 CACHE STRING "How many test files compile as one")
+set(TB_UNITY_COMPILE ${CMAKE_CURRENT_LIST_DIR}/tb-unity-compile)
+
 # tb_test(<name> SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
 function(tb_test name)
   if(NOT TB_TESTS OR TB_FUZZ)
@@ -78,6 +84,14 @@ function(tb_test name)
   # precompiled header (a header precompiled for -fPIC is refused under -fPIE alone).
   target_compile_options(${name} PRIVATE -fPIC)
   set_property(GLOBAL APPEND PROPERTY TB_TEST_TARGETS ${name})
+  if(TB_UNITY)
+    # A batch whose files do not go together is compiled file by file (tb-unity-compile).
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TB_UNITY_BATCH}
+                          RULE_LAUNCH_COMPILE ${TB_UNITY_COMPILE})
+    # Merged, a test file is no longer the main file, and GCC would take its fixtures on
+    # anonymous-namespace types for a header's fault.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
 endfunction()
 
 # Precompiled headers: the standard headers for our libraries, and with them GoogleTest and
