@@ -4,6 +4,13 @@
 set(TB_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
                 -Woverloaded-virtual -Wformat=2 -Werror)
 
+# lld links the test programs, sanitizer builds above all, in a fraction of the default
+# linker's time.
+find_program(TB_LLD ld.lld)
+if(TB_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(TB_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -38,6 +45,21 @@ function(tb_library name kind)
   tb_warnings(${name})
 endfunction()
 
+# GCC 12 at -O2 reports bounds and overlap faults inside libstdc++'s vector insert that are
+# not there (its known false positives); tests build byte vectors that way everywhere, and the
+# sanitizer pass checks their real bounds.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_library(TbTestWarnings INTERFACE)
+  target_compile_options(TbTestWarnings INTERFACE -Wno-array-bounds -Wno-stringop-overflow
+                         -Wno-stringop-overread -Wno-restrict)
+endif()
+
+# Test programs compile their files a few at a time as one: each file parses GoogleTest and the
+# headers under test, and emits the same templates, once per batch instead of once per file.
+option(TB_UNITY "Compile each test program's files in batches" ON)
+set(TB_UNITY_BATCH 8 CACHE STRING "How many test files compile as one")
+set(TB_UNITY_COMPILE ${CMAKE_CURRENT_LIST_DIR}/tb-unity-compile)
+
 # tb_test(<name> SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
 function(tb_test name)
   if(NOT TB_TESTS OR TB_FUZZ)
@@ -47,12 +69,8 @@ function(tb_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   tb_warnings(${name})
-  # GCC 12 at -O2 reports bounds and overlap faults inside libstdc++'s vector insert that are
-  # not there (its known false positives); tests build byte vectors that way everywhere, and the
-  # sanitizer pass checks their real bounds.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow
-                           -Wno-stringop-overread -Wno-restrict)
+  if(TARGET TbTestWarnings)
+    target_link_libraries(${name} PRIVATE TbTestWarnings)
   endif()
   # SERIAL: tests that stream at full rate over loopback run alone, so tests beside them on a
   # two-core machine cannot starve the receiver into losses its resends were not sized for.
@@ -62,7 +80,165 @@ function(tb_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        PROPERTIES ENVIRONMENT "VEXLOR_TRACE=" RUN_SERIAL ${serial})
+  # Position-independent like the Qt programs, so every test program can share one
+  # precompiled header (a header precompiled for -fPIC is refused under -fPIE alone).
+  target_compile_options(${name} PRIVATE -fPIC)
+  set_property(GLOBAL APPEND PROPERTY TB_TEST_TARGETS ${name})
+  if(TB_UNITY)
+    # A batch whose files do not go together is compiled file by file (tb-unity-compile).
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TB_UNITY_BATCH}
+                          RULE_LAUNCH_COMPILE ${TB_UNITY_COMPILE})
+    # Merged, a test file is no longer the main file, and GCC would take its fixtures on
+    # anonymous-namespace types for a header's fault.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
 endfunction()
+
+# Precompiled headers: the standard headers for our libraries, and with them GoogleTest and
+# GoogleMock (and Qt Widgets for the programs that see Qt) for the test programs, parsed once
+# per configuration instead of once per file. Assigned once every folder is read, so a library
+# or test program added anywhere gets its header without naming it here.
+option(TB_PCH "Precompile the headers every library and test program includes" ON)
+set(TB_PCH_STD <algorithm> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstring>
+    <deque> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <thread>
+    <vector>)
+
+# Sets <out> to TRUE when <target> or what it passes on to its users links Qt.
+function(_tb_sees_qt target out)
+  set(seen)
+  set(todo ${target})
+  set(first TRUE)
+  while(NOT todo STREQUAL "")
+    list(POP_FRONT todo item)
+    if(item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item MATCHES "^Qt[0-9]*::")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(NOT TARGET ${item})
+      continue()
+    endif()
+    get_target_property(links ${item} INTERFACE_LINK_LIBRARIES)
+    if(first)  # the program's own libraries, private ones included
+      get_target_property(links ${item} LINK_LIBRARIES)
+      set(first FALSE)
+    endif()
+    if(NOT links)
+      continue()
+    endif()
+    foreach(link IN LISTS links)
+      # $<LINK_ONLY:...> passes on no headers; other expressions are read for their target.
+      if(link MATCHES "^\\$<LINK_ONLY:")
+        continue()
+      endif()
+      string(REGEX REPLACE "^\\$<[A-Z_]+:([A-Z_]+,)?([^>]+)>$" "\\2" link "${link}")
+      list(APPEND todo ${link})
+    endforeach()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# _tb_pch_holder(<name> HEADERS ... [LIBS ...]): a target that only holds a precompiled header,
+# built with the flags of the targets that reuse it (position-independent, our warnings).
+function(_tb_pch_holder name)
+  cmake_parse_arguments(ARG "" "" "HEADERS;LIBS" ${ARGN})
+  set(source ${CMAKE_BINARY_DIR}/pch/${name}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Holds the precompiled header ${name}.\n")
+  add_library(${name} OBJECT ${source})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_compile_options(${name} PRIVATE -fPIC)
+  tb_warnings(${name})
+  _tb_pch_clang_flags(${name})
+  foreach(header IN LISTS ARG_HEADERS)  # C++ only: a C file in a target gets none
+    target_precompile_headers(${name} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
+  endforeach()
+endfunction()
+
+# Clang stamps a precompiled header with its time, and ccache cannot reuse what is compiled
+# against a stamped header.
+function(_tb_pch_clang_flags target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+endfunction()
+
+function(_tb_pch_reuse target holder)
+  target_precompile_headers(${target} REUSE_FROM ${holder})
+  _tb_pch_clang_flags(${target})
+endfunction()
+
+function(_tb_pch)
+  if(NOT TB_PCH)
+    return()
+  endif()
+  # Every library of the tree, whoever declares it; those with hidden symbols (the camera
+  # plug-ins) share a header precompiled that way, as clang refuses one that differs.
+  set(libraries)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(NOT dirs STREQUAL "")
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND dirs ${subdirs})
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$")
+        list(APPEND libraries ${target})
+      endif()
+    endforeach()
+  endwhile()
+  foreach(library IN LISTS libraries)
+    get_target_property(visibility ${library} CXX_VISIBILITY_PRESET)
+    get_target_property(inlines ${library} VISIBILITY_INLINES_HIDDEN)
+    set(holder TbLibraryPch)
+    if(visibility STREQUAL "hidden" AND inlines)
+      set(holder TbLibraryPchHidden)
+    elseif(visibility OR inlines)
+      continue()  # a mix no other library has: it parses its own headers
+    endif()
+    if(NOT TARGET ${holder})
+      _tb_pch_holder(${holder} HEADERS ${TB_PCH_STD})
+      if(holder STREQUAL "TbLibraryPchHidden")
+        set_target_properties(${holder} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+      endif()
+    endif()
+    _tb_pch_reuse(${library} ${holder})
+  endforeach()
+  get_property(tests GLOBAL PROPERTY TB_TEST_TARGETS)
+  if(NOT tests)
+    return()
+  endif()
+  set(test_libs GTest::gmock GTest::gtest)
+  set(test_headers <gtest/gtest.h> <gmock/gmock.h> ${TB_PCH_STD})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    list(APPEND test_libs TbTestWarnings)
+  endif()
+  _tb_pch_holder(TbTestPch HEADERS ${test_headers} LIBS ${test_libs})
+  set(qt_tests)
+  set(plain_tests)
+  foreach(test IN LISTS tests)
+    _tb_sees_qt(${test} qt)
+    if(qt)
+      list(APPEND qt_tests ${test})
+    else()
+      list(APPEND plain_tests ${test})
+    endif()
+  endforeach()
+  if(qt_tests)
+    find_package(Qt6 REQUIRED COMPONENTS Widgets)
+    _tb_pch_holder(TbTestPchQt HEADERS ${test_headers} <QtWidgets/QtWidgets> LIBS ${test_libs} Qt6::Widgets)
+  endif()
+  foreach(test IN LISTS plain_tests)
+    _tb_pch_reuse(${test} TbTestPch)
+  endforeach()
+  foreach(test IN LISTS qt_tests)
+    _tb_pch_reuse(${test} TbTestPchQt)
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _tb_pch)
 
 # tb_fuzzer(<name> SOURCES ... LIBS ...): a libFuzzer target, built only in the fuzz
 # configuration. Fuzzers land in <build>/fuzzers/, where scripts/test finds and runs them.
