@@ -1,4 +1,4 @@
-#include "TbSIElement.h"
+#include "TbModelElement.h"
 
 #include <string>
 
@@ -7,7 +7,7 @@
 #include "TbXMLDocument.h"
 #include "Win32Error.h"
 
-namespace tbsi {
+namespace tbcamlib {
 
 namespace {
 
@@ -44,4 +44,4 @@ bool SheetStoresOnly(const void* aPage) {
   return lSheet != nullptr && lSheet->GetWindowLong(GWL_USERDATA) != 0;
 }
 
-}  // namespace tbsi
+}  // namespace tbcamlib
