@@ -1,6 +1,7 @@
 #include "VidletMVD1024Camera.h"
 
 #include "VidletCameraRegistry.h"
+#include "VidletPhotonfocusHeader.h"
 
 namespace tbhardware {
 
@@ -16,16 +17,6 @@ constexpr ULONG STORED_MEMORY = 1 << 11;  // the EEPROM commands address 11 bits
 constexpr ULONG SAVED_REGISTERS = 53;     // EEPROM address of register 12
 constexpr ULONG BANK_BASE = 93;
 constexpr UCHAR HOLD = 0x01;
-
-// The camera's header check: CRC-32 of IEEE 802.3 seeded with 0x0A260872, bits 5-20 kept.
-USHORT CheckWord(const UCHAR* aBytes, ULONG aSize) {
-  uint32_t lCrc = ~0x0A260872u;
-  for (ULONG lAt = 0; lAt < aSize; ++lAt) {
-    lCrc ^= aBytes[lAt];
-    for (int lBit = 0; lBit < 8; ++lBit) lCrc = (lCrc & 1) != 0 ? 0xEDB88320u ^ (lCrc >> 1) : lCrc >> 1;
-  }
-  return static_cast<USHORT>(((~lCrc) >> 5) & 0xFFFF);
-}
 
 UCHAR SizeCodeOf(ULONG aSize) {
   switch (aSize) {
@@ -248,7 +239,7 @@ void VidletMVD1024Camera::SetHeader(const std::vector<UCHAR>& aBytes, bool aChec
   UCHAR* lHeader = mEeprom.data() + mEeprom.size() - HEADER_SIZE;
   for (ULONG lAt = 0; lAt < 30; ++lAt) lHeader[lAt] = lAt < aBytes.size() ? aBytes[lAt] : 0;
   if (aChecked) {
-    const USHORT lCheck = CheckWord(lHeader, 30);
+    const USHORT lCheck = VidletPhotonfocusCheckWord(lHeader, 30);
     lHeader[30] = static_cast<UCHAR>(lCheck);
     lHeader[31] = static_cast<UCHAR>(lCheck >> 8);
   }
