@@ -21,6 +21,12 @@ function(pf_camera_library name)
   tb_warnings(${name})
 endfunction()
 
+# What the libraries' tests share: their export sets.
+if(NOT TARGET PfLibraryTestSupport)
+  add_library(PfLibraryTestSupport INTERFACE)
+  target_include_directories(PfLibraryTestSupport INTERFACE ${PF_COMMON_DIR}/testing)
+endif()
+
 # The core's own tests run it over an EEPROM and registers held in memory; the exchange's run
 # against the camera models on the device double.
 if(NOT TARGET PfCommonTests)

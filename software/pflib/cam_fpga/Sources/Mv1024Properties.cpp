@@ -3,10 +3,6 @@
 
 namespace {
 
-// One window record for the whole library: a later "WOI" read overwrites what an earlier one
-// handed out.
-PfWindow sWindow;
-
 int ReadTables(PfHandle aHandle, PfValue* aValue) {
   aValue->mValue.mInt = MvOf(aHandle).mTables;
   return PF_OK;
@@ -108,21 +104,6 @@ int ReadCompression(PfHandle aHandle, PfValue* aValue) {
   return PF_OK;
 }
 
-int ReadWindow(PfHandle aHandle, PfValue* aValue) {
-  const int lResult = pfReadWOI(aHandle, &sWindow);
-  if (lResult != PF_OK) return lResult;
-  aValue->mValue.mArray = &sWindow.mX;
-  aValue->mCount = 4;
-  return PF_OK;
-}
-
-int WriteWindow(PfHandle aHandle, PfValue* aValue) {
-  if (aValue->mType != PF_TYPE_ARRAY || aValue->mCount != 4 || aValue->mValue.mArray == nullptr) return PF_ERR_TYPE_MISMATCH;
-  const int32_t* lValues = aValue->mValue.mArray;
-  PfWindow lWindow{lValues[0], lValues[1], lValues[2], lValues[3]};
-  return pfSetWOI(aHandle, &lWindow);
-}
-
 int ReadMaskCount(PfHandle, PfValue* aValue) {
   aValue->mValue.mInt = 16;
   return PF_OK;
@@ -216,7 +197,7 @@ const PfProperty kProperties[] = {
     {"IVoltageSkim", PF_KIND_HANDLER, PF_TYPE_INT16, 0, ReadLiveVoltage<60>, WriteLiveVoltage<60, 3>},
     {"LineHopping", PF_KIND_HANDLER, PF_TYPE_INT, 0, ReadLineHopping, WriteLineHopping},
     {"Comp", PF_KIND_HANDLER, PF_TYPE_FLOAT, 0, ReadCompression, nullptr},
-    {"WOI", PF_KIND_HANDLER, PF_TYPE_ARRAY, 0, ReadWindow, WriteWindow},
+    {"WOI", PF_KIND_HANDLER, PF_TYPE_ARRAY, 0, PfReadWindowProperty, PfWriteWindowProperty},
     {"NumberOfWOIMasks", PF_KIND_HANDLER, PF_TYPE_INT, 0, ReadMaskCount, nullptr},
     {"MROI", PF_KIND_HANDLER, PF_TYPE_INT, 0, ReadMultipleWindows, WriteMultipleWindows},
     {"TriggerMode", PF_KIND_HANDLER, PF_TYPE_INT, 0, ReadTriggerMode, WriteTriggerMode},

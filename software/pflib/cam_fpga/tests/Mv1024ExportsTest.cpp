@@ -8,25 +8,10 @@
 #include <string>
 
 #include "ElfExports.h"
+#include "PfExportSets.h"
 #include "Mv1024TestSupport.h"
 
 namespace {
-
-const std::set<std::string> kCommon = {
-    "getPropertyList", "pfCalcReadoutDelay", "pfCloseCamera", "pfEepromWriteEnable", "pfGetCopyright",
-    "pfGetErrorString", "pfGetFirstProperty", "pfGetJiffy", "pfGetNextProperty", "pfGetProperty", "pfGetVersion",
-    "pfGetVersionMajorMinor", "pfInitCom", "pfOpenCamera", "pfPortList", "pfReadBitMode", "pfReadCFR", "pfReadCLKSrc",
-    "pfReadEeprom", "pfReadExposureTime", "pfReadFrameTime", "pfReadGain", "pfReadLinLog", "pfReadLinLog2", "pfReadReg",
-    "pfReadSkim", "pfReadSync", "pfReadWOI", "pfResetCamera", "pfSelectLUT", "pfSetBitMode", "pfSetCFR", "pfSetCLKSrc",
-    "pfSetExposureTime", "pfSetFeedback", "pfSetFrameTime", "pfSetGain", "pfSetLinLog", "pfSetLinLog2", "pfSetProperty",
-    "pfSetSkim", "pfSetSync", "pfSetWOI", "pfWriteEeprom", "pfWriteReg"};
-const std::set<std::string> kWithDac = {"pfReadDACDefaults", "pfSaveConfig", "pfSetDAC"};
-const std::set<std::string> kWithWrapper = {
-    "pfCloseCom", "pfReadADCResolution", "pfReadFlipImage", "pfReadLUT", "pfReadLVDSClkInv", "pfReadLinePause",
-    "pfReadROI", "pfReadWindowMask", "pfRestoreDefault", "pfSetADCResolution", "pfSetFlipImage", "pfSetLUT",
-    "pfSetLVDSClkInv", "pfSetLinePause", "pfSetROI", "pfSetWindowMask", "pfWriteLUT"};
-const std::set<std::string> kOwn = {"pfOpenCameraRaw", "pfReadFlag", "pfSetEepromWDisable", "pfSetEepromWEnable",
-                                    "pfSetFlag", "pfSetLinLog2Ex"};
 
 TEST(Mv1024ExportsTest, ExportsExactlyItsSeventyOneNames) {
   std::set<std::string> lExpected = kCommon;

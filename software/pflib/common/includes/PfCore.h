@@ -97,5 +97,10 @@ int PfReadMaxBitdepth(PfHandle aHandle, PfValue* aValue);
 
 inline constexpr int PF_COMMON_PROPERTY_COUNT = 17;
 
+// The "WOI" property: reads into one window record for the whole library (a later read
+// overwrites what an earlier one handed out), writes an array of four through pfSetWOI.
+int PfReadWindowProperty(PfHandle aHandle, PfValue* aValue);
+int PfWriteWindowProperty(PfHandle aHandle, PfValue* aValue);
+
 // A property's integer value through pfGetProperty: 0 with aValue set, or the error.
 int PfGetInt(PfHandle aHandle, const char* aName, int32_t& aValue);

@@ -66,6 +66,8 @@ int pfReadEeprom(PfHandle, unsigned aAddress) {
   return aAddress < sCamera->mEeprom.size() ? sCamera->mEeprom[aAddress] : PF_ERR_OUT_OF_RANGE;
 }
 int pfReadReg(PfHandle, int aRegister) { return sCamera->mRegisters.count(aRegister) ? sCamera->mRegisters[aRegister] : PF_ERR_TIMEOUT; }
+int pfReadWOI(PfHandle, PfWindow*) { return PF_ERR_UNSUPPORTED; }
+int pfSetWOI(PfHandle, PfWindow*) { return PF_ERR_UNSUPPORTED; }
 int PfReadMaxExposure(PfHandle, PfValue* aValue) {
   aValue->mValue.mFloat = 1.0f;
   return PF_OK;
