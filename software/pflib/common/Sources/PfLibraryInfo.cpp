@@ -79,6 +79,7 @@ const char* pfGetErrorString(int aCode) {
 const char* pfPortList() { return PortList(nullptr); }
 
 PfFeedback pfSetFeedback(PfHandle aHandle, PfFeedback aCallback) {
+  if (aHandle == nullptr) return nullptr;
   PfCommonRecord* lRecord = PfCommonOf(aHandle);
   const PfFeedback lBefore = lRecord->mFeedback;
   lRecord->mFeedback = aCallback != nullptr ? aCallback : PfBuiltInFeedback;
