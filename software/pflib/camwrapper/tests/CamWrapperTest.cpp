@@ -44,6 +44,9 @@ TEST(CamWrapperTest, TheProbeChoosesTheLibrary) {
     ASSERT_GE(lSent.size(), 2u);
     EXPECT_EQ(lSent[0], 0x01);
     EXPECT_EQ(lSent[1], 0x4E);
+    // And it is configured through the dispatcher.
+    EXPECT_GE(lWrapper.Get<int (*)(PfHandle, float)>("pfSetExposureTime")(lHandle, 1e-3f), PF_OK);
+    EXPECT_NEAR(lWrapper.Get<float (*)(PfHandle)>("pfReadExposureTime")(lHandle), 1e-3f, 1e-5f);
     EXPECT_EQ(lWrapper.Close(lHandle), PF_OK);
     EXPECT_EQ(lWrapper.ModuleOf("pfcam_mv1024.so"), nullptr);
   }
@@ -61,6 +64,11 @@ TEST(CamWrapperTest, TheProbeChoosesTheLibrary) {
     EXPECT_EQ(lResult, lCase.mWord == 0x8200 ? PF_OK : PF_BAD_HEADER) << lCase.mWord;
     ASSERT_NE(lHandle, nullptr);
     EXPECT_EQ(*static_cast<void**>(lHandle), lWrapper.ModuleOf(lCase.mFile));
+    if (lResult == PF_OK) {
+      PfWindow lWindow{8, 4, 64, 32};
+      EXPECT_EQ(lWrapper.Get<int (*)(PfHandle, PfWindow*)>("pfSetWOI")(lHandle, &lWindow), PF_OK);
+      EXPECT_EQ(lCamera.mCamera.GetRegister(0x04), 72);
+    }
     EXPECT_EQ(lWrapper.Close(lHandle), PF_OK);
   }
   PfWrapCamera<VidletMV1300Camera> lCamera;
