@@ -87,7 +87,8 @@ int PfPicSend(intptr_t aSerial, const PfPicForm& aForm, const char* aCommand, ch
   PfPicWaitPrompt(aSerial, aForm);
   SendText(aSerial, aCommand);
   if (PfPicReadLine(aSerial, aForm, aEcho) != PF_OK) return aForm.mLineFailure;
-  const size_t lCompared = std::strlen(aCommand) - 1;
+  const size_t lLength = std::strlen(aCommand);
+  const size_t lCompared = lLength > 0 ? lLength - 1 : 0;
   return std::strlen(aEcho) >= lCompared && strncasecmp(aEcho, aCommand, lCompared) == 0 ? 1 : 0;
 }
 
