@@ -79,11 +79,17 @@ TEST_F(Mv640Test, TheWindowIsCheckedWholeBeforeAnythingIsWritten) {
   PfWindow lWhole{0, 0, 667, 502};
   EXPECT_EQ(pfSetWOI(mHandle, &lWhole), PF_OK);
   EXPECT_EQ(TakeCommands(), (Strings{"P 05C 02 0001", "P 05C 01 0001", "P 05C 04 029B", "P 05C 03 01F7"}));
+  // The frame time follows the window's height: a refused window leaves it alone.
+  PfValue lLongest{};
+  ASSERT_EQ(pfGetProperty(mHandle, "MaxExposure", &lLongest), PF_OK);
   const PfWindow kRefused[] = {{0, 0, 668, 502}, {0, 0, 667, 503}, {-1, 0, 10, 10}, {0, -4, 10, 10}, {667, 0, 1, 1}, {5, 5, 0, 10}};
   for (PfWindow lWindow : kRefused) {
     EXPECT_EQ(pfSetWOI(mHandle, &lWindow), PF_ERR_INVALID_VALUE) << lWindow.mX << "," << lWindow.mY << "," << lWindow.mWidth;
   }
   EXPECT_TRUE(TakeCommands().empty());
+  PfValue lAfter{};
+  ASSERT_EQ(pfGetProperty(mHandle, "MaxExposure", &lAfter), PF_OK);
+  EXPECT_EQ(lAfter.mValue.mFloat, lLongest.mValue.mFloat);
   PfWindow lRead{};
   EXPECT_EQ(pfReadWOI(mHandle, &lRead), PF_OK);
   EXPECT_EQ(lRead.mWidth, 667);
