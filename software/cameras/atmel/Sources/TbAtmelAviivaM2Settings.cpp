@@ -1,6 +1,7 @@
 // The Aviiva M2/C2's XML element, by-name accessors and property page hooks.
 #include "TbAtmelAviivaM2.h"
 #include "TbAtmelAviivaM2Keys.h"
+#include "TbModelElement.h"
 #include "TbResultCodes.h"
 #include "TbXMLDocument.h"
 #include "Win32Error.h"
@@ -8,14 +9,8 @@
 ULONG TbAtmelAviivaM2::InternalSave(TbXMLDocument& aDocument) const {
   const ULONG lResult = TbCameraLink::InternalSave(aDocument);
   if (lResult != TB_RESULT_OK) return lResult;
-  if (aDocument.GotoElement(sKeyAtmelAviivaM2) == TB_RESULT_OK && aDocument.DeleteElement() != TB_RESULT_OK) {
-    return SetErrorInfo("Could not delete current Atmel Aviiva M2 tag", aDocument.GetErrorInfo(nullptr), __FILE__,
-                        __LINE__, GetLastError());
-  }
-  if (aDocument.CreateElement(sKeyAtmelAviivaM2) != TB_RESULT_OK) {
-    return SetErrorInfo("Could not create Atmel Aviiva M2 tag", aDocument.GetErrorInfo(nullptr), __FILE__, __LINE__,
-                        GetLastError());
-  }
+  const ULONG lBegin = tbcamlib::BeginElement(*this, aDocument, sKeyAtmelAviivaM2, "Atmel Aviiva M2");
+  if (lBegin != TB_RESULT_OK) return lBegin;
   if (aDocument.CreateElement(sKeyClockMode, static_cast<UCHAR>(mClockMode)) != TB_RESULT_OK ||
       aDocument.CreateElement(sKeyTimeControlledInputs, mTimeControlledInputs) != TB_RESULT_OK ||
       aDocument.GotoParentElement() != TB_RESULT_OK) {
@@ -27,10 +22,8 @@ ULONG TbAtmelAviivaM2::InternalSave(TbXMLDocument& aDocument) const {
 ULONG TbAtmelAviivaM2::InternalLoad(TbXMLDocument& aDocument) {
   const ULONG lResult = TbCameraLink::InternalLoad(aDocument);
   if (lResult != TB_RESULT_OK) return lResult;
-  if (aDocument.GotoElement(sKeyAtmelAviivaM2) != TB_RESULT_OK) {
-    return SetErrorInfo("No settings for Atmel Aviiva M2 in XML", TB_RESULT_CORRUPTED_FILE, __FILE__, __LINE__,
-                        GetLastError());
-  }
+  const ULONG lEnter = tbcamlib::EnterElement(*this, aDocument, sKeyAtmelAviivaM2, "Atmel Aviiva M2");
+  if (lEnter != TB_RESULT_OK) return lEnter;
   UCHAR lValue = 0;
   if (aDocument.GetValue(sKeyClockMode, lValue) != TB_RESULT_OK) return SetErrorInfo(aDocument);
   if (SetClockMode(static_cast<ClockMode>(lValue)) != TB_RESULT_OK) return GetErrorInfo(nullptr);

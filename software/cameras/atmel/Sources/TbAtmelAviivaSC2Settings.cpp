@@ -6,6 +6,7 @@
 #include "TbAtmelAviivaSC2Keys.h"
 #include "TbAviivaSC2Page.h"
 #include "TbGrabber.h"
+#include "TbModelElement.h"
 #include "TbResultCodes.h"
 #include "TbXMLDocument.h"
 #include "Win32Error.h"
@@ -21,14 +22,8 @@ constexpr USHORT DIGITAL_OFFSET_CHANNEL = 3;
 ULONG TbAtmelAviivaSC2::InternalSave(TbXMLDocument& aDocument) const {
   const ULONG lResult = TbCameraLink::InternalSave(aDocument);
   if (lResult != TB_RESULT_OK) return lResult;
-  if (aDocument.GotoElement(sKeyAtmelAviivaSC2) == TB_RESULT_OK && aDocument.DeleteElement() != TB_RESULT_OK) {
-    return SetErrorInfo("Could not delete current Atmel Aviiva SC2 tag", aDocument.GetErrorInfo(nullptr), __FILE__,
-                        __LINE__, GetLastError());
-  }
-  if (aDocument.CreateElement(sKeyAtmelAviivaSC2) != TB_RESULT_OK) {
-    return SetErrorInfo("Could not create Atmel Aviiva SC2 tag", aDocument.GetErrorInfo(nullptr), __FILE__, __LINE__,
-                        GetLastError());
-  }
+  const ULONG lBegin = tbcamlib::BeginElement(*this, aDocument, sKeyAtmelAviivaSC2, "Atmel Aviiva SC2");
+  if (lBegin != TB_RESULT_OK) return lBegin;
   if (aDocument.CreateElement(sKeyClockMode, static_cast<UCHAR>(mClockMode)) != TB_RESULT_OK ||
       aDocument.CreateElement(sKeyTwoInputs, mTwoInputs) != TB_RESULT_OK ||
       aDocument.CreateElement(sKeyColourSpaceEnable, static_cast<int>(mColourSpaceEnable)) != TB_RESULT_OK ||
@@ -41,10 +36,8 @@ ULONG TbAtmelAviivaSC2::InternalSave(TbXMLDocument& aDocument) const {
 ULONG TbAtmelAviivaSC2::InternalLoad(TbXMLDocument& aDocument) {
   const ULONG lResult = TbCameraLink::InternalLoad(aDocument);
   if (lResult != TB_RESULT_OK) return lResult;
-  if (aDocument.GotoElement(sKeyAtmelAviivaSC2) != TB_RESULT_OK) {
-    return SetErrorInfo("No settings for Atmel Aviiva SC2 in XML", TB_RESULT_CORRUPTED_FILE, __FILE__, __LINE__,
-                        GetLastError());
-  }
+  const ULONG lEnter = tbcamlib::EnterElement(*this, aDocument, sKeyAtmelAviivaSC2, "Atmel Aviiva SC2");
+  if (lEnter != TB_RESULT_OK) return lEnter;
   UCHAR lValue = 0;
   if (aDocument.GetValue(sKeyClockMode, lValue) != TB_RESULT_OK) return SetErrorInfo(aDocument);
   ULONG lSet = SetClockMode(static_cast<ClockMode>(lValue));

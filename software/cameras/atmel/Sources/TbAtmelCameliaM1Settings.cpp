@@ -5,6 +5,7 @@
 #include "TbAtmelCameliaM1Keys.h"
 #include "TbAtmelCameliaM1Page.h"
 #include "TbGrabber.h"
+#include "TbModelElement.h"
 #include "TbResultCodes.h"
 #include "TbXMLDocument.h"
 #include "Win32Error.h"
@@ -13,14 +14,8 @@ template <class TBase>
 ULONG TbAtmelCameliaM1<TBase>::InternalSave(TbXMLDocument& aDocument) const {
   const ULONG lResult = TBase::InternalSave(aDocument);
   if (lResult != TB_RESULT_OK) return lResult;
-  if (aDocument.GotoElement(sKeyAtmelCameliaM1) == TB_RESULT_OK && aDocument.DeleteElement() != TB_RESULT_OK) {
-    return this->SetErrorInfo("Could not delete current Atmel Camelia M1 tag", aDocument.GetErrorInfo(nullptr),
-                              __FILE__, __LINE__, 0);
-  }
-  if (aDocument.CreateElement(sKeyAtmelCameliaM1) != TB_RESULT_OK) {
-    return this->SetErrorInfo("Could not create Atmel Camelia M1 tag", aDocument.GetErrorInfo(nullptr), __FILE__,
-                              __LINE__, 0);
-  }
+  const ULONG lBegin = tbcamlib::BeginElement(*this, aDocument, sKeyAtmelCameliaM1, "Atmel Camelia M1");
+  if (lBegin != TB_RESULT_OK) return lBegin;
   if (aDocument.CreateElement(sKeyShutterMode, mShutterMode) != TB_RESULT_OK ||
       aDocument.CreateElement(sKeyShutterDelay, mShutterDelay) != TB_RESULT_OK ||
       aDocument.CreateElement(sKeyAntiBlooming, mAntiBloomingControl) != TB_RESULT_OK ||
@@ -38,10 +33,8 @@ template <class TBase>
 ULONG TbAtmelCameliaM1<TBase>::InternalLoad(TbXMLDocument& aDocument) {
   const ULONG lResult = TBase::InternalLoad(aDocument);
   if (lResult != TB_RESULT_OK) return lResult;
-  if (aDocument.GotoElement(sKeyAtmelCameliaM1) != TB_RESULT_OK) {
-    return this->SetErrorInfo("No settings for Atmel Camelia M1 in XML", TB_RESULT_CORRUPTED_FILE, __FILE__, __LINE__,
-                              0);
-  }
+  const ULONG lEnter = tbcamlib::EnterElement(*this, aDocument, sKeyAtmelCameliaM1, "Atmel Camelia M1");
+  if (lEnter != TB_RESULT_OK) return lEnter;
   UCHAR lByte = 0;
   bool lFlag = false;
   ULONG lTime = 0;

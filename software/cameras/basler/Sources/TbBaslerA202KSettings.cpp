@@ -1,12 +1,11 @@
 // The A102K/A202K's XML element and property page hooks.
-#include <string>
-
 #include "MfcPropertySheet.h"
 #include "MfcResources.h"
 #include "TbBaslerA202K.h"
 #include "TbBaslerA202KKeys.h"
 #include "TbBaslerPage.h"
 #include "TbGrabber.h"
+#include "TbModelElement.h"
 #include "TbResultCodes.h"
 #include "TbXMLDocument.h"
 #include "Win32Error.h"
@@ -14,14 +13,8 @@
 ULONG TbBaslerA202K::InternalSave(TbXMLDocument& aDocument) const {
   const ULONG lResult = TbCameraLink::InternalSave(aDocument);
   if (lResult != TB_RESULT_OK) return lResult;
-  if (aDocument.GotoElement(mModelKey) == TB_RESULT_OK && aDocument.DeleteElement() != TB_RESULT_OK) {
-    return SetErrorInfo((std::string("Could not delete current ") + DisplayName() + " tag").c_str(),
-                        aDocument.GetErrorInfo(nullptr), __FILE__, __LINE__, GetLastError());
-  }
-  if (aDocument.CreateElement(mModelKey) != TB_RESULT_OK) {
-    return SetErrorInfo((std::string("Could not create ") + DisplayName() + " tag").c_str(),
-                        aDocument.GetErrorInfo(nullptr), __FILE__, __LINE__, GetLastError());
-  }
+  const ULONG lBegin = tbcamlib::BeginElement(*this, aDocument, mModelKey, DisplayName());
+  if (lBegin != TB_RESULT_OK) return lBegin;
   if (aDocument.CreateElement(sKeyOffsetX, mOffsetX) != TB_RESULT_OK ||
       aDocument.CreateElement(sKeyOffsetY, mOffsetY) != TB_RESULT_OK || aDocument.GotoParentElement() != TB_RESULT_OK) {
     return SetErrorInfo(aDocument);
@@ -36,8 +29,7 @@ ULONG TbBaslerA202K::InternalLoad(TbXMLDocument& aDocument) {
     // Documents from before the A102K kept its offsets have no element for it: they load with
     // the offsets as they are.
     if (!IsA202K()) return TB_RESULT_OK;
-    return SetErrorInfo((std::string("No settings for ") + DisplayName() + " in XML").c_str(),
-                        TB_RESULT_CORRUPTED_FILE, __FILE__, __LINE__, GetLastError());
+    return tbcamlib::EnterElement(*this, aDocument, mModelKey, DisplayName());
   }
   USHORT lOffset = 0;
   if (aDocument.GetValue(sKeyOffsetX, lOffset) != TB_RESULT_OK) return SetErrorInfo(aDocument);

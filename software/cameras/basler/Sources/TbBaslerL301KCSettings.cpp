@@ -5,6 +5,7 @@
 #include "TbBaslerL301KCKeys.h"
 #include "TbBaslerL301KCPage.h"
 #include "TbGrabber.h"
+#include "TbModelElement.h"
 #include "TbResultCodes.h"
 #include "TbXMLDocument.h"
 #include "Win32Error.h"
@@ -13,14 +14,8 @@
 ULONG TbBaslerL301KC::InternalSave(TbXMLDocument& aDocument) const {
   const ULONG lResult = TbCameraLink::InternalSave(aDocument);
   if (lResult != TB_RESULT_OK) return lResult;
-  if (aDocument.GotoElement(sKeyBaslerL301KC) == TB_RESULT_OK && aDocument.DeleteElement() != TB_RESULT_OK) {
-    return SetErrorInfo("Could not delete current Basler L301KC tag", aDocument.GetErrorInfo(nullptr), __FILE__,
-                        __LINE__, GetLastError());
-  }
-  if (aDocument.CreateElement(sKeyBaslerL301KC) != TB_RESULT_OK) {
-    return SetErrorInfo("Could not create Basler L301KC tag", aDocument.GetErrorInfo(nullptr), __FILE__, __LINE__,
-                        GetLastError());
-  }
+  const ULONG lBegin = tbcamlib::BeginElement(*this, aDocument, sKeyBaslerL301KC, "Basler L301KC");
+  if (lBegin != TB_RESULT_OK) return lBegin;
   if (aDocument.CreateElement(sKeySpatialCorrectionStartingLine, static_cast<UCHAR>(mSpatialCorrectionStartingLine)) !=
           TB_RESULT_OK ||
       aDocument.CreateElement(sKeySpatialCorrectionDelay, mSpatialCorrectionDelay) != TB_RESULT_OK ||
@@ -33,10 +28,8 @@ ULONG TbBaslerL301KC::InternalSave(TbXMLDocument& aDocument) const {
 ULONG TbBaslerL301KC::InternalLoad(TbXMLDocument& aDocument) {
   const ULONG lResult = TbCameraLink::InternalLoad(aDocument);
   if (lResult != TB_RESULT_OK) return lResult;
-  if (aDocument.GotoElement(sKeyBaslerL301KC) != TB_RESULT_OK) {
-    return SetErrorInfo("No settings for Basler L301KC in XML", TB_RESULT_CORRUPTED_FILE, __FILE__, __LINE__,
-                        GetLastError());
-  }
+  const ULONG lEnter = tbcamlib::EnterElement(*this, aDocument, sKeyBaslerL301KC, "Basler L301KC");
+  if (lEnter != TB_RESULT_OK) return lEnter;
   UCHAR lValue = 0;
   if (aDocument.GetValue(sKeySpatialCorrectionStartingLine, lValue) != TB_RESULT_OK) return SetErrorInfo(aDocument);
   if (SetSpatialCorrectionStartingLine(static_cast<SpatialCorrectionStartingLine>(lValue)) != TB_RESULT_OK) {
