@@ -9,6 +9,7 @@
 
 #include "ElfExports.h"
 #include "Mv1024TestSupport.h"
+#include "TbBuildPath.h"
 
 namespace {
 

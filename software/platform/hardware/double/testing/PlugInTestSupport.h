@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "TbBuildPath.h"
 #include "TbCameraInterface.h"
 #include "TbCameraLink.h"
 #include "TbCameraRegistry.h"
