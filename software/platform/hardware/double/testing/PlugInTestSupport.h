@@ -21,6 +21,11 @@
 #include "VidletUnit.h"
 #include "Win32Clock.h"
 
+// The plug-ins lie in the build folder's Cameras/ unless the test program names another root.
+#ifndef TB_CAMERA_PLUGIN_ROOT
+#define TB_CAMERA_PLUGIN_ROOT TbBuildPath(".")
+#endif
+
 class CameraPlugInTest : public ::testing::Test {
  protected:
   // aPlugIn: the library's file name; aAddressByte keeps the test programs' devices apart.
