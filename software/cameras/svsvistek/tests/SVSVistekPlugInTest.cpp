@@ -16,7 +16,7 @@ class SVSVistekPlugInTest : public CameraPlugInTest {
 TEST_F(SVSVistekPlugInTest, LoadsRegistersAndExportsItsVendor) {
   TbCameraRegistry lRegistry;
   ExpectModels(lRegistry, {"SVS Vistek 285", "SVS Vistek 282", "SVS Vistek 084CFCL", "SVS Vistek 085",
-                           "SVS Vistek 204MFCL", "SVS Vistek 204CFCL"});
+                           "SVS Vistek 204MFCL", "SVS Vistek 204CFCL", "SVS Vistek 4020"});
   const VendorFunction lVendor = VendorExport();
   ASSERT_NE(lVendor, nullptr);
   EXPECT_EQ(lVendor(), 21u);
@@ -45,6 +45,21 @@ TEST_F(SVSVistekPlugInTest, CameraTalksToTheModelThroughTheDevice) {
   EXPECT_EQ(lNow.mOffset, 0x2A);
   EXPECT_EQ(lNow.mCounter, 0x200);
   EXPECT_EQ(lNow.mMode, 1);
+}
+
+// The 4020 converts its exposure time to the counter the model keeps, and back.
+TEST_F(SVSVistekPlugInTest, The4020RoundTripsItsExposure) {
+  TbCameraRegistry lRegistry;
+  std::unique_ptr<TbCameraInterface> lCamera = Create(lRegistry, "SVS Vistek 4020");
+  ASSERT_NE(lCamera, nullptr);
+  ASSERT_EQ(lCamera->SetExposureTime(4209), 0u);
+  ASSERT_EQ(lCamera->UpdateToCamera(false), 0u) << ErrorText(*lCamera);
+  EXPECT_EQ(mCamera.GetState().mCounter, 2000);
+  std::unique_ptr<TbCameraInterface> lAgain = Create(lRegistry, "SVS Vistek 4020");
+  ASSERT_NE(lAgain, nullptr);
+  ULONG lExposure = 0;
+  lAgain->GetExposureTime(lExposure);
+  EXPECT_EQ(lExposure, 4209u);
 }
 
 }  // namespace
