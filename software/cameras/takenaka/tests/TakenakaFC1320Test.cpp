@@ -324,9 +324,15 @@ TEST_F(FC1320Test, PageRulesRangesAndApply) {
     ASSERT_TRUE(lPage.Click(P::IDC_DIRECT_SHUTTER));
     EXPECT_TRUE(lPage.IsEnabled(P::IDC_EXPOSURE));
     EXPECT_FALSE(lPage.IsEnabled(P::IDC_SHUTTER));
-    ASSERT_TRUE(lPage.Click(P::IDC_DIRECT_SHUTTER));
-    ASSERT_TRUE(lPage.Select(P::IDC_SHUTTER, 7));
-    ASSERT_TRUE(lPage.Type(P::IDC_GAIN, "300"));
+    // An exposure the camera object refuses keeps the sheet open with its error.
+    ASSERT_TRUE(lPage.Type(P::IDC_EXPOSURE, "70000"));
+    aSheet.Ok();
+    EXPECT_TRUE(aSheet.IsOpen());
+    EXPECT_EQ(ErrorText(lCamera), "Value 70000 does not fit in the range of 1-65535 for property ExposureTime");
+    ASSERT_TRUE(aSheet.Page().Type(P::IDC_EXPOSURE, "500"));
+    ASSERT_TRUE(aSheet.Page().Click(P::IDC_DIRECT_SHUTTER));
+    ASSERT_TRUE(aSheet.Page().Select(P::IDC_SHUTTER, 7));
+    ASSERT_TRUE(aSheet.Page().Type(P::IDC_GAIN, "300"));
     aSheet.Ok();
     EXPECT_TRUE(aSheet.IsOpen());
     EXPECT_FALSE(TbUi::TakePrompts().empty());
