@@ -24,9 +24,10 @@ const char LINE_FEED = '\n';
 // The code of a field the reply does not hold.
 constexpr ULONG FIELD_MISSING = TB_RESULT_INTERNAL_ERROR;
 
-// A setting's answer is whole through its "OK" or its line end; one that comes in pieces within
-// the device's read is gathered, and one that never ends is judged on what came.
-tbcamlib::AnswerRule SettingAnswer() { return tbcamlib::TerminatedByAny({"OK", "\r"}); }
+// A setting's answer is read through its line feed, so none of it is left for the next
+// command's read; one that comes in pieces within the device's read is gathered, and one
+// without a line feed is judged on what came.
+tbcamlib::AnswerRule SettingAnswer() { return tbcamlib::TerminatedBy("\n"); }
 
 // A read-back reply has no end of its own: whatever the first read brings, read on while the
 // port still hands out bytes.

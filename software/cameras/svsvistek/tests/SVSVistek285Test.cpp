@@ -161,6 +161,9 @@ TEST_F(SVS285Test, AnswersToASetting) {
   const Case lCases[] = {
       {"OK and more", VidletSerialFault::On("O").ReplyWith("OK, done\r\n"), 0},
       {"OK in pieces", VidletSerialFault::On("O").Split({1}, 10), 0},
+      // Its line end later than the "OK": read with it, so the next command's read finds its
+      // own answer.
+      {"line end late", VidletSerialFault::On("O").Split({2}, 15), 0},
       {"ok", VidletSerialFault::On("O").ReplyWith("ok\r\n"), TB_RESULT_NETWORK_ERROR},
       {"ERR", VidletSerialFault::On("O").Refuse(), TB_RESULT_NETWORK_ERROR},
       {"silence", VidletSerialFault::On("O").NoAnswer(), TB_RESULT_NETWORK_ERROR},
