@@ -38,7 +38,7 @@ void GrabNicDevice::CompleteIrp(IRP* aIrp, ULONG aStatus, ULONG aBytes, CCHAR aB
 
 NTSTATUS GrabNicDevice::Pend(IRP* aIrp) {
   IoMarkIrpPending(aIrp);
-  CallFromPassive(WORK_START_IRP, aIrp);
+  CallFromPassiveAndWait(WORK_START_IRP, aIrp);
   return STATUS_PENDING;
 }
 

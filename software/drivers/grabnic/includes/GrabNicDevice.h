@@ -331,7 +331,9 @@ class GrabNicDevice : private GrabNicAdapter,
                      USHORT aSourcePort, USHORT aDestinationPort, const UCHAR* aPayload, ULONG aLength);
   ULONG SendToDevice(Context& aContext, USHORT aSourcePort, USHORT aDestinationPort, const UCHAR* aPayload,
                      ULONG aLength);
-  // Marks the request pending and queues it for the controller.
+  // Marks the request pending, queues it for the controller and returns once its deferred
+  // step has run: a read is armed before the caller can send the trigger it waits for, also
+  // while another processor runs the queue.
   NTSTATUS Pend(IRP* aIrp);
   // The deferred step of a pended request (inside the controller).
   void StartIrp(IRP* aIrp);
