@@ -303,6 +303,62 @@ TEST_F(GrabNicControlTest, TheTracerRecordsEveryDispatchStepInOrder) {
   EXPECT_EQ(lDispatch, kExpected);
 }
 
+// Within the routines too, every step leaves its point: a read's dispatch, its start in the
+// controller, and the receive pass whose frame completes it, in the order they ran.
+TEST_F(GrabNicControlTest, TheTracerRecordsTheStepsOfAReadAndOfThePassThatCompletesIt) {
+  using D = GrabNicDevice;
+  HANDLE lHandle = ConnectedHandle(true);
+  const SerialTracer& lTracer = Device().GetTracer();
+  const USHORT lFrom = lTracer.GetIndex();
+  ImageStreamGenerator lImage(800, 1000, 3);
+  std::vector<UCHAR> lMemory(DRIVER_SHARED_MEMORY_SIZE + 1024, 0);
+  IoctlReadDataInput lRecord{0, 0, 0, 0, 0};
+  OVERLAPPED lOverlapped{};
+  DWORD lBytes = 0;
+  ASSERT_FALSE(DeviceIoControl(lHandle, IOCTL_READ_DATA, &lRecord, sizeof(lRecord), lMemory.data(),
+                               static_cast<DWORD>(lMemory.size()), &lBytes, &lOverlapped));
+  ASSERT_EQ(lImage.mPackets.size(), 1u);
+  Send(FromDevice(20202, 7, lImage.mPackets[0]));
+  ASSERT_TRUE(GetOverlappedResult(lHandle, &lOverlapped, &lBytes, FALSE));
+  std::vector<USHORT> lPoints;
+  for (USHORT i = lFrom; i != lTracer.GetIndex(); i = static_cast<USHORT>((i + 1) % SerialTracer::POINT_COUNT))
+    lPoints.push_back(lTracer.GetPoint(i));
+  const std::vector<USHORT> kExpected = {
+      D::TRACE_DEVICE_CONTROL,
+      static_cast<USHORT>(D::TRACE_CONTROL_CODE + 0x80F),
+      Controller::WORK_START_IRP,
+      D::TRACE_START_IRP,
+      D::TRACE_START_RECEIVE,
+      D::TracePointOfStep(D::TRACE_START_RECEIVE, D::STEP_CONNECTION),
+      D::TracePointOfStep(D::TRACE_START_RECEIVE, D::STEP_PENDED),
+      D::TRACE_START_RX_REQUEST,
+      D::TracePointOfStep(D::TRACE_START_RX_REQUEST, D::STEP_INTERRUPTS_OFF),
+      D::TRACE_PROCESS_RX_RING,
+      D::TracePointOfStep(D::TRACE_START_RX_REQUEST, D::STEP_RECEIVE_RING),
+      D::TRACE_VERIFY_RX_REQUEST,
+      D::TracePointOfStep(D::TRACE_VERIFY_RX_REQUEST, D::STEP_CONNECTION),
+      D::TracePointOfStep(D::TRACE_START_RX_REQUEST, D::STEP_TIMEOUTS),
+      D::TracePointOfStep(D::TRACE_START_RX_REQUEST, D::STEP_TIMER),
+      D::TracePointOfStep(D::TRACE_DEVICE_CONTROL, D::STEP_PENDED),
+      Controller::WORK_RECEIVE,
+      D::TRACE_RECEIVE_WORK,
+      D::TracePointOfStep(D::TRACE_RECEIVE_WORK, D::STEP_INTERRUPTS_OFF),
+      D::TracePointOfStep(D::TRACE_RECEIVE_WORK, D::STEP_TRANSMIT_CLEANED),
+      D::TRACE_PROCESS_RX_RING,
+      D::TracePointOfStep(D::TRACE_PROCESS_RX_RING, D::STEP_FRAME),
+      D::TracePointOfStep(D::TRACE_RECEIVE_WORK, D::STEP_RECEIVE_RING),
+      D::TracePointOfStep(D::TRACE_RECEIVE_WORK, D::STEP_ENGINES),
+      D::TracePointOfStep(D::TRACE_RECEIVE_WORK, D::STEP_TIMEOUTS),
+      D::TracePointOfStep(D::TRACE_RECEIVE_WORK, D::STEP_TIMER),
+  };
+  // Poll passes may run in between; these steps keep their order.
+  size_t lFound = 0;
+  for (USHORT lPoint : lPoints) {
+    if (lFound < kExpected.size() && lPoint == kExpected[lFound]) ++lFound;
+  }
+  EXPECT_EQ(lFound, kExpected.size()) << "missing step " << (lFound < kExpected.size() ? kExpected[lFound] : 0);
+}
+
 TEST_F(GrabNicControlTest, DeviceInformationOutputChannelAndRegisterDump) {
   HANDLE lHandle = mRig.Open();
   std::vector<UCHAR> lInfo;
