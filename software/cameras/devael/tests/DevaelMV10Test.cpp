@@ -297,4 +297,20 @@ TEST_F(DevaelElementTest, SavesAndLoadsItsElement) {
   EXPECT_EQ(mCamera.Register(24) & 0x0C, 0x0C);
 }
 
+// On a multicast slave a loaded pattern stays in the camera object: the master's camera is
+// neither written nor read.
+TEST_F(DevaelElementTest, AMulticastSlaveLoadsWithoutTraffic) {
+  TbDevaelMV10 lMaster(&mGrabber);
+  lMaster.SetGeneratorPattern(2);
+  ASSERT_EQ(lMaster.SaveToXML(mDocument), 0u) << ErrorText(lMaster);
+  mDevice.SetMulticastSlave(true);
+  TbDevaelProbe lSlave(&mGrabber);
+  mCamera.ClearReceived();
+  ASSERT_EQ(lSlave.LoadFromXML(mDocument), 0u) << ErrorText(lSlave);
+  EXPECT_TRUE(mCamera.GetReceived().empty());
+  USHORT lPattern = 0;
+  lSlave.GetGeneratorPattern(lPattern);
+  EXPECT_EQ(lPattern, 2);
+}
+
 }  // namespace
