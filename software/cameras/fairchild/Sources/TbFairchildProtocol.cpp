@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "TbAnswerReader.h"
 #include "TbCameraInterface.h"
@@ -64,16 +65,16 @@ ULONG QueryWithValue(const TbCameraInterface& aCamera, const char* aCommand, int
   const ULONG lSent = SendCommandWithValue(aCamera, aCommand, aValue);
   if (lSent != TB_RESULT_OK) return lSent;
   TbDevice& lDevice = aCamera.GetGrabber().GetDevice();
-  static thread_local UCHAR lBuffer[ANSWER_CAPACITY + 1];
+  std::vector<UCHAR> lBuffer(ANSWER_CAPACITY + 1, 0);
   UINT lReceived = 0;
-  const ULONG lCode = tbcamlib::PollFirstChunk(lDevice, PORT, lBuffer, ANSWER_CAPACITY, ANSWER_POLLS, ANSWER_POLL_MS,
-                                               lReceived, tbcamlib::TerminatedBy("\r"));
+  const ULONG lCode = tbcamlib::PollFirstChunk(lDevice, PORT, lBuffer.data(), ANSWER_CAPACITY, ANSWER_POLLS,
+                                               ANSWER_POLL_MS, lReceived, tbcamlib::TerminatedBy("\r"));
   if (lCode != TB_RESULT_OK && lCode != TB_RESULT_TIMEOUT) return tbcamlib::CopyDeviceError(aCamera, lDevice, lCode);
-  if (lReceived == 0 || std::memchr(lBuffer, '\r', lReceived) == nullptr) {
+  if (lReceived == 0 || std::memchr(lBuffer.data(), '\r', lReceived) == nullptr) {
     return aCamera.SetErrorInfo("Error communicating with camera", TB_RESULT_NETWORK_ERROR, __FILE__, __LINE__, 0);
   }
   lBuffer[lReceived] = 0;
-  aAnswer = TbString(reinterpret_cast<const char*>(lBuffer));
+  aAnswer = TbString(reinterpret_cast<const char*>(lBuffer.data()));
   return TB_RESULT_OK;
 }
 
