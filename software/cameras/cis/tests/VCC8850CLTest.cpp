@@ -207,3 +207,19 @@ TEST_F(CISTest, AMulticastSlaveSendsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The camera's answer delay from a few ms to past the ten polls.
+TEST_F(CISTest, AnswerDelaySweep) {
+  for (const auto& [lDelay, lResult] : {std::pair<ULONG, ULONG>{5, 0}, {300, 0}, {700, TB_RESULT_NETWORK_ERROR}}) {
+    tbhardware::VidletCISVCC8850CLModel lModel;
+    lModel.SetAnswerDelay(lDelay);
+    tbhardware::VidletDeviceDouble lDevice{lModel};
+    TbGrabber lGrabber{lDevice, false, 0};
+    TbVCC8850CL lCamera(&lGrabber);
+    EXPECT_EQ(lCamera.GetErrorInfo(nullptr), lResult) << lDelay << ": " << ErrorText(lCamera);
+  }
+}
+
+}  // namespace

@@ -314,3 +314,19 @@ TEST_F(DevaelElementTest, AMulticastSlaveLoadsWithoutTraffic) {
 }
 
 }  // namespace
+
+namespace {
+
+// The camera's answer delay from a few ms to past the echo's read.
+TEST_F(DevaelTest, AnswerDelaySweep) {
+  for (const auto& [lDelay, lResult] : {std::pair<ULONG, ULONG>{2, 0}, {10, 0}, {40, TB_RESULT_TIMEOUT}}) {
+    tbhardware::VidletDevaelMV10Model lModel;
+    lModel.SetAnswerDelay(lDelay);
+    tbhardware::VidletDeviceDouble lDevice{lModel};
+    TbGrabber lGrabber{lDevice, false, 0};
+    TbDevaelMV10 lCamera(&lGrabber);
+    EXPECT_EQ(lCamera.GetErrorInfo(nullptr), lResult) << lDelay << ": " << ErrorText(lCamera);
+  }
+}
+
+}  // namespace

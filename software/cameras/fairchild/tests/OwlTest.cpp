@@ -97,3 +97,19 @@ TEST_F(OwlTest, TheFourthGainHasADescriptionOfItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The camera's answer delay from a few ms to past the query's ten polls.
+TEST_F(OwlTest, AnswerDelaySweep) {
+  for (const auto& [lDelay, lResult] : {std::pair<ULONG, ULONG>{5, 0}, {100, 0}, {250, TB_RESULT_NETWORK_ERROR}}) {
+    tbhardware::VidletFairchildOwlModel lModel;
+    lModel.SetAnswerDelay(lDelay);
+    tbhardware::VidletDeviceDouble lDevice{lModel};
+    TbGrabber lGrabber{lDevice, false, 0};
+    TbFairchildOwl lCamera(lGrabber, TbFairchildOwl::Limits());
+    EXPECT_EQ(lCamera.GetErrorInfo(nullptr), lResult) << lDelay << ": " << ErrorText(lCamera);
+  }
+}
+
+}  // namespace

@@ -182,3 +182,19 @@ TEST_F(ZilpexTest, AMulticastSlaveSendsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The camera's answer delay from a few ms to past the read's one look.
+TEST_F(ZilpexTest, AnswerDelaySweep) {
+  for (const auto& [lDelay, lResult] : {std::pair<ULONG, ULONG>{5, 0}, {30, 0}, {60, TB_RESULT_TIMEOUT}}) {
+    tbhardware::VidletZilpexMXR330Model lModel;
+    lModel.SetAnswerDelay(lDelay);
+    tbhardware::VidletDeviceDouble lDevice{lModel};
+    TbGrabber lGrabber{lDevice, false, 0};
+    TbZilpeXMXR330 lCamera(&lGrabber);
+    EXPECT_EQ(lCamera.GetErrorInfo(nullptr), lResult) << lDelay << ": " << ErrorText(lCamera);
+  }
+}
+
+}  // namespace
