@@ -1,6 +1,7 @@
 // The Volmo pages drawn by the Qt backend.
 #include "CameraTestSupport.h"
 #include "PageRenderSupport.h"
+#include "TbVolmoBrantel.h"
 #include "TbVolmoSkelvor2.h"
 #include "TbVolmoSkelvorZR4x.h"
 #include "VidletVolmoSkelvor2Model.h"
@@ -19,6 +20,12 @@ class TbSkelvorZR4xSheetProbe : public TbVolmoSkelvorZR4x {
   using TbVolmoSkelvorZR4x::TbVolmoSkelvorZR4x;
 };
 
+class TbBrantelSheetProbe : public TbVolmoBrantel {
+ public:
+  using TbVolmoBrantel::AddPropertyPage;
+  using TbVolmoBrantel::TbVolmoBrantel;
+};
+
 class VolmoPageRenderTest : public CameraModelTest<tbhardware::VidletVolmoSkelvor2Model> {};
 
 TEST_F(VolmoPageRenderTest, PagesAreDrawn) {
@@ -30,6 +37,10 @@ TEST_F(VolmoPageRenderTest, PagesAreDrawn) {
   CPropertySheet lZR4xSheet("Camera Configuration");
   ASSERT_EQ(lZR4x.AddPropertyPage(&lZR4xSheet), 0u);
   RenderSheet(lZR4xSheet, "volmo_skelvor_zr_4x");
+  TbBrantelSheetProbe lBrantel(&mGrabber);
+  CPropertySheet lBrantelSheet("Camera Configuration");
+  ASSERT_EQ(lBrantel.AddPropertyPage(&lBrantelSheet), 0u);
+  RenderSheet(lBrantelSheet, "volmo_brantel");
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 // stand-in.
 #include "PlugInTestSupport.h"
 #include "StartingSizeSupport.h"
+#include "TbCameraLVDS.h"
 #include "TbResultCodes.h"
 #include "VidletVolmoSkelvor2Model.h"
 
 namespace {
+
+const std::vector<const char*> LVDS_MODELS = {"Volmo Brantel"};
 
 class VolmoPlugInTest : public CameraPlugInTest {
  protected:
@@ -18,6 +21,16 @@ TEST_F(VolmoPlugInTest, LoadsRegistersAndExportsItsVendor) {
   TbCameraRegistry lRegistry;
   ExpectModels(lRegistry, {"Volmo Skelvor 2", "Volmo Torvane TF QX43", "Volmo Torvane TF QX46", "Volmo Skelvor ZR 4x"});
   ExpectWholeImageAtStart(lRegistry, {"Volmo Skelvor 2", "Volmo Torvane TF QX43", "Volmo Torvane TF QX46", "Volmo Skelvor ZR 4x"});
+  // The LVDS models, on the LVDS modules.
+  TbCameraRegistry::CameraIDList lLVDSModules;
+  TbCameraLVDS::GetSupportedModules(lLVDSModules);
+  for (const char* lModel : LVDS_MODELS) {
+    ASSERT_EQ(lRegistry.FindCamera(TbString(lModel)), 0u) << lModel;
+    ULONG lCount = 0;
+    for (ULONG lID : lLVDSModules) lCount += lRegistry.CountCameras(lID) > 0 ? 1 : 0;
+    EXPECT_EQ(lCount, lLVDSModules.size()) << lModel;
+  }
+  ExpectWholeImageAtStart(lRegistry, {LVDS_MODELS.begin(), LVDS_MODELS.end()});
   const VendorFunction lVendor = VendorExport();
   ASSERT_NE(lVendor, nullptr);
   EXPECT_EQ(lVendor(), 16u);
