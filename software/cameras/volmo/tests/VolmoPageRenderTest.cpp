@@ -2,6 +2,7 @@
 #include "CameraTestSupport.h"
 #include "PageRenderSupport.h"
 #include "TbVolmoBrantel.h"
+#include "TbVolmoQZ57.h"
 #include "TbVolmoSkelvor2.h"
 #include "TbVolmoSkelvorZR4x.h"
 #include "VidletVolmoSkelvor2Model.h"
@@ -26,6 +27,12 @@ class TbBrantelSheetProbe : public TbVolmoBrantel {
   using TbVolmoBrantel::TbVolmoBrantel;
 };
 
+class TbQZ57SheetProbe : public TbVolmoQZ57 {
+ public:
+  using TbVolmoQZ57::AddPropertyPage;
+  using TbVolmoQZ57::TbVolmoQZ57;
+};
+
 class VolmoPageRenderTest : public CameraModelTest<tbhardware::VidletVolmoSkelvor2Model> {};
 
 TEST_F(VolmoPageRenderTest, PagesAreDrawn) {
@@ -41,6 +48,10 @@ TEST_F(VolmoPageRenderTest, PagesAreDrawn) {
   CPropertySheet lBrantelSheet("Camera Configuration");
   ASSERT_EQ(lBrantel.AddPropertyPage(&lBrantelSheet), 0u);
   RenderSheet(lBrantelSheet, "volmo_brantel");
+  TbQZ57SheetProbe lQZ57(&mGrabber);
+  CPropertySheet lQZ57Sheet("Camera Configuration");
+  ASSERT_EQ(lQZ57.AddPropertyPage(&lQZ57Sheet), 0u);
+  RenderSheet(lQZ57Sheet, "volmo_qz57");
 }
 
 }  // namespace

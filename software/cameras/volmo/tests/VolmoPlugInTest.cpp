@@ -8,7 +8,7 @@
 
 namespace {
 
-const std::vector<const char*> LVDS_MODELS = {"Volmo Brantel"};
+const std::vector<const char*> LVDS_MODELS = {"Volmo Brantel", "Volmo QZ57"};
 
 class VolmoPlugInTest : public CameraPlugInTest {
  protected:

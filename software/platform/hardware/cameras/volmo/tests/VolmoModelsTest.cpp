@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "TbResultCodes.h"
 #include "VidletCameraRegistry.h"
 #include "VidletDeviceDouble.h"
+#include "VidletVolmoQZ57Model.h"
 #include "VidletVolmoSkelvor2Model.h"
 #include "VidletVolmoSkelvorZR4xModel.h"
 #include "VidletVolmoTorvaneTFModel.h"
@@ -168,6 +170,47 @@ TEST(VolmoSkelvorZR4xModelTest, DumpAndSettings) {
     };
     for (const auto& lPair : lExchanges) EXPECT_EQ(lExchange(lPair.first), lPair.second) << lPair.first;
     EXPECT_TRUE(tbhardware::VidletCameraRegistry::Has(tbhardware::VidletVolmoSkelvorZR4xModel::NAME));
+  }
+  Clock::SetAutoGrace(10 * tbplatform::kMillisecond);
+}
+
+// The QZ57's registers: writes kept without an answer, reads answered with the byte, the reset
+// clearing them; a line at other settings hears noise.
+TEST(VolmoQZ57ModelTest, RegistersReadsWritesAndReset) {
+  Clock::SetAutoGrace(20 * tbplatform::kMicrosecond);
+  {
+    tbplatform::VirtualClockScope lClock{tbplatform::ClockMode::VirtualAuto};
+    tbhardware::VidletVolmoQZ57Model lCamera;
+    tbhardware::VidletDeviceDouble lDevice{lCamera};
+    ASSERT_EQ(lDevice.ConfigPort(1, "8N1-9600"), 0u);
+    const auto lSend = [&](std::vector<UCHAR> aBytes) {
+      EXPECT_EQ(lDevice.SendCommand(1, aBytes.data(), static_cast<UINT>(aBytes.size()), 0), 0u);
+    };
+    const auto lRead = [&](UCHAR aAddress) {
+      lSend({static_cast<UCHAR>(aAddress | 0x40)});
+      UCHAR lByte = 0;
+      UINT lSize = 1;
+      const ULONG lResult = lDevice.ReceiveAnswer(1, &lByte, &lSize, 0, 0);
+      return lResult == TB_RESULT_OK && lSize == 1 ? int{lByte} : -1;
+    };
+    lCamera.Preset(0x82, 0x89);
+    EXPECT_EQ(lRead(0x82), 0x89);
+    lSend({0x8A, 0xDF, 0x8B, 0x0F, 0x8C, 0x00, 0x82, 0x4A});
+    EXPECT_EQ(lRead(0x82), 0x4A);
+    EXPECT_EQ(lCamera.Value24(0x8A), 4063u);
+    UCHAR lByte = 0;
+    UINT lSize = 1;
+    EXPECT_EQ(lDevice.ReceiveAnswer(1, &lByte, &lSize, 0, 0), TB_RESULT_TIMEOUT) << "writes are not answered";
+    lSend({0x80});
+    EXPECT_EQ(lCamera.CountResets(), 1u);
+    EXPECT_EQ(lRead(0x82), 0x00);
+    EXPECT_EQ(lCamera.Value24(0x8A), 0u);
+    lSend({0x88, 0x80});
+    lSend({0x88, 0x00});
+    EXPECT_EQ(lCamera.GetTriggerPulses().size(), 1u);
+    ASSERT_EQ(lDevice.ConfigPort(1, "8N1-19200"), 0u);
+    EXPECT_EQ(lRead(0x82), -1);
+    EXPECT_TRUE(tbhardware::VidletCameraRegistry::Has(tbhardware::VidletVolmoQZ57Model::NAME));
   }
   Clock::SetAutoGrace(10 * tbplatform::kMillisecond);
 }
