@@ -2,6 +2,7 @@
 // offsets, and the named parameters.
 #include "TbVolmoCamera.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,6 +29,7 @@ constexpr ULONG DEVICE_PROMPTED_ANSWERS = TbDevice::ID_PROMPTED_ANSWERS;
 constexpr ULONG WAKE_ANSWER_MS = 10000;
 constexpr ULONG WAKE_SECOND_ANSWER_MS = 200;
 constexpr ULONG DUMP_ANSWER_MS = 10000;
+constexpr ULONG COMMAND_ANSWER_MS = 10000;
 constexpr ULONG EXPOSURE_DECIMAL_MAX = 999;
 constexpr LONGLONG PIXEL_BASE_BITS = 0xFFFFF;
 
@@ -62,6 +64,20 @@ TbVolmoCamera::TbVolmoCamera(TbGrabber* aGrabber, const TbCameraLimits& aLimits)
 }
 
 TbVolmoCamera::~TbVolmoCamera() = default;
+
+ULONG TbVolmoCamera::Command(const char* aFormat, ...) const {
+  char lCommand[64];
+  va_list lArguments;
+  va_start(lArguments, aFormat);
+  const int lLength = std::vsnprintf(lCommand, sizeof lCommand, aFormat, lArguments);
+  va_end(lArguments);
+  if (lLength <= 0 || lLength >= static_cast<int>(sizeof lCommand)) return TB_RESULT_INVALID_ARGUMENT;
+  TbDevice& lDevice = GetGrabber().GetDevice();
+  const ULONG lSent = lDevice.SendCommand(PORT, lCommand, static_cast<UINT>(lLength), 0);
+  if (lSent != TB_RESULT_OK) return lSent;
+  TbString lAnswer;
+  return ReadAnswer(lAnswer, COMMAND_ANSWER_MS, false);
+}
 
 ULONG TbVolmoCamera::ReadAnswer(TbString& aAnswer, ULONG aTimeout, bool aSkipStatusCheck) const {
   std::string lAnswer;

@@ -2,7 +2,6 @@
 // the camera update.
 #include "TbVolmoSkelvor2.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "TbDevice.h"
@@ -10,6 +9,7 @@
 #include "TbModelCreator.h"
 #include "TbResultCodes.h"
 #include "TbStartingLimits.h"
+#include "TbVolmoExposureModes.h"
 #include "TbVolmoSkelvor2Keys.h"
 #include "TbVolmoVendor.h"
 #include "Win32Error.h"
@@ -24,7 +24,6 @@ const TbModelCreator<> sSkelvor2Creator("Volmo Skelvor 2", VOLMO_VENDOR_NAME, []
   return new (__FILE__, __LINE__) TbVolmoSkelvor2(aGrabber);
 });
 
-constexpr ULONG COMMAND_ANSWER_MS = 10000;
 constexpr ULONG DUMP_ANSWER_MS = 10000;
 constexpr LONGLONG PIXEL_BASE_BITS = 0xFFFFF;
 constexpr USHORT VIDEO_TEST_PATTERN = 2;
@@ -133,7 +132,7 @@ ULONG TbVolmoSkelvor2::ReadCamera() {
     ULONG lMode = 0;
     bool lMaximum = false;
     bool lPixelReset = false;
-    SettingsOfCameraMode(lNumber, lMode, lMaximum, lPixelReset);
+    tbvolmo::SettingsOfCameraMode(lNumber, lMode, lMaximum, lPixelReset);
     SetSynchronizationMode(lMode);
     SetMaximumExposureTime(lMaximum);
     SetExternalPixelReset(lPixelReset);
@@ -148,67 +147,6 @@ ULONG TbVolmoSkelvor2::ReadCamera() {
     ApplyExposure(lExposure);
   }
   return TB_RESULT_OK;
-}
-
-ULONG TbVolmoSkelvor2::CameraModeOf(ULONG aSynchronizationMode, bool aMaximumExposure, bool aPixelReset) {
-  if (aSynchronizationMode == 3 || (aSynchronizationMode == 2 && (aMaximumExposure || aPixelReset))) {
-    return aPixelReset ? 5 : aMaximumExposure ? 3 : 6;
-  }
-  if (aSynchronizationMode == 2) return 4;
-  return aMaximumExposure ? 1 : 2;
-}
-
-int TbVolmoSkelvor2::PageItemOfCameraMode(ULONG aCameraMode) {
-  switch (aCameraMode) {
-    case 2: return 0;
-    case 3: return 4;
-    case 4: return 3;
-    case 5: return 5;
-    case 6: return 2;
-    default: return 1;
-  }
-}
-
-void TbVolmoSkelvor2::SettingsOfPageItem(int aItem, ULONG& aSynchronizationMode, bool& aMaximumExposure,
-                                         bool& aPixelReset) {
-  aMaximumExposure = false;
-  aPixelReset = false;
-  switch (aItem) {
-    case 1: aMaximumExposure = true; aSynchronizationMode = 0; break;
-    case 2: aSynchronizationMode = 3; break;
-    case 3: aSynchronizationMode = 2; break;
-    case 4: aMaximumExposure = true; aSynchronizationMode = 3; break;
-    case 5: aPixelReset = true; aSynchronizationMode = 3; break;
-    default: aSynchronizationMode = 0; break;
-  }
-}
-
-void TbVolmoSkelvor2::SettingsOfCameraMode(ULONG aCameraMode, ULONG& aSynchronizationMode, bool& aMaximumExposure,
-                                           bool& aPixelReset) {
-  aMaximumExposure = false;
-  aPixelReset = false;
-  switch (aCameraMode) {
-    case 2: aSynchronizationMode = 0; break;
-    case 3: aSynchronizationMode = 3; aMaximumExposure = true; break;
-    case 4: aSynchronizationMode = 2; break;
-    case 5: aSynchronizationMode = 3; aPixelReset = true; break;
-    case 6: aSynchronizationMode = 3; break;
-    default: aSynchronizationMode = 0; aMaximumExposure = true; break;
-  }
-}
-
-ULONG TbVolmoSkelvor2::Command(const char* aFormat, ...) const {
-  char lCommand[64];
-  va_list lArguments;
-  va_start(lArguments, aFormat);
-  const int lLength = std::vsnprintf(lCommand, sizeof lCommand, aFormat, lArguments);
-  va_end(lArguments);
-  if (lLength <= 0 || lLength >= static_cast<int>(sizeof lCommand)) return TB_RESULT_INVALID_ARGUMENT;
-  TbDevice& lDevice = GetGrabber().GetDevice();
-  const ULONG lSent = lDevice.SendCommand(PORT, lCommand, static_cast<UINT>(lLength), 0);
-  if (lSent != TB_RESULT_OK) return lSent;
-  TbString lAnswer;
-  return ReadAnswer(lAnswer, COMMAND_ANSWER_MS, false);
 }
 
 ULONG TbVolmoSkelvor2::LocalUpdate(bool) const {
@@ -241,7 +179,7 @@ ULONG TbVolmoSkelvor2::LocalUpdate(bool) const {
   GetMaximumExposureTime(lMaximum);
   ULONG lSynchronization = 0;
   if ((lResult = GetSynchronizationMode(lSynchronization)) != TB_RESULT_OK) return lResult;
-  const ULONG lCameraMode = CameraModeOf(lSynchronization, lMaximum, mExternalPixelReset);
+  const ULONG lCameraMode = tbvolmo::CameraModeOf(lSynchronization, lMaximum, mExternalPixelReset);
   if ((lResult = Command("sem %lu\r", static_cast<unsigned long>(lCameraMode))) != TB_RESULT_OK) return lResult;
   double lLineRate = 0.0;
   if ((lResult = GetFrameRate(lLineRate)) != TB_RESULT_OK) return lResult;

@@ -6,6 +6,7 @@
 #include "MfcResources.h"
 #include "TbGrabber.h"
 #include "TbResultCodes.h"
+#include "TbVolmoExposureModes.h"
 #include "TbVolmoSkelvor2.h"
 #include "TbVolmoSkelvor2Keys.h"
 #include "TbVolmoSkelvor2Page.h"
@@ -92,7 +93,7 @@ ULONG TbVolmoSkelvor2::AddPropertyPage(void* aSheet) {
   GetSynchronizationMode(lSynchronization);
   bool lMaximum = false;
   GetMaximumExposureTime(lMaximum);
-  lPage->mControlMode = PageItemOfCameraMode(CameraModeOf(lSynchronization, lMaximum, mExternalPixelReset));
+  lPage->mControlMode = tbvolmo::PageItemOfCameraMode(tbvolmo::CameraModeOf(lSynchronization, lMaximum, mExternalPixelReset));
   SHORT lGain = 0;
   GetGain(sAnalogGain1Index, lGain);
   lPage->mAnalogGain1 = lGain / 10.0;
@@ -131,7 +132,7 @@ ULONG TbVolmoSkelvor2::OnApply(void* aPropertyPage) {
   ULONG lSynchronization = 0;
   bool lMaximum = false;
   bool lPixelReset = false;
-  SettingsOfPageItem(lPage.mControlMode, lSynchronization, lMaximum, lPixelReset);
+  tbvolmo::SettingsOfPageItem(lPage.mControlMode, lSynchronization, lMaximum, lPixelReset);
   SetSynchronizationMode(lSynchronization);
   SetMaximumExposureTime(lMaximum);
   SetExternalPixelReset(lPixelReset);
