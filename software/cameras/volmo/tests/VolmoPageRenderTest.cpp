@@ -2,6 +2,7 @@
 #include "CameraTestSupport.h"
 #include "PageRenderSupport.h"
 #include "TbVolmoBrantel.h"
+#include "TbVolmoBrantel2.h"
 #include "TbVolmoQZ57.h"
 #include "TbVolmoSkelvor2.h"
 #include "TbVolmoSkelvorZR4x.h"
@@ -33,6 +34,12 @@ class TbQZ57SheetProbe : public TbVolmoQZ57 {
   using TbVolmoQZ57::TbVolmoQZ57;
 };
 
+class TbBrantel2SheetProbe : public TbVolmoBrantel2 {
+ public:
+  using TbVolmoBrantel2::AddPropertyPage;
+  using TbVolmoBrantel2::TbVolmoBrantel2;
+};
+
 class VolmoPageRenderTest : public CameraModelTest<tbhardware::VidletVolmoSkelvor2Model> {};
 
 TEST_F(VolmoPageRenderTest, PagesAreDrawn) {
@@ -52,6 +59,10 @@ TEST_F(VolmoPageRenderTest, PagesAreDrawn) {
   CPropertySheet lQZ57Sheet("Camera Configuration");
   ASSERT_EQ(lQZ57.AddPropertyPage(&lQZ57Sheet), 0u);
   RenderSheet(lQZ57Sheet, "volmo_qz57");
+  TbBrantel2SheetProbe lBrantel2(&mGrabber);
+  CPropertySheet lBrantel2Sheet("Camera Configuration");
+  ASSERT_EQ(lBrantel2.AddPropertyPage(&lBrantel2Sheet), 0u);
+  RenderSheet(lBrantel2Sheet, "volmo_brantel2");
 }
 
 }  // namespace
