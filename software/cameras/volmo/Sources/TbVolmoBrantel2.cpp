@@ -169,10 +169,10 @@ ULONG TbVolmoBrantel2::LocalUpdate(bool) const {
   if (lResult != TB_RESULT_OK) return lResult;
   USHORT lVideoMode = 0;
   if ((lResult = GetTestPattern(lVideoMode)) != TB_RESULT_OK) return lResult;
-  if ((lResult = Command("svm %u\r", unsigned{lVideoMode})) != TB_RESULT_OK) return lResult;
+  if ((lResult = Command(false, "svm %u\r", unsigned{lVideoMode})) != TB_RESULT_OK) return lResult;
   LONGLONG lPixelType = 0;
   GetPixelType(lPixelType);
-  if ((lResult = Command("sdm %u\r", (lPixelType & PIXEL_BASE_BITS) == 0x10002 ? 1u : 0u)) != TB_RESULT_OK) {
+  if ((lResult = Command(false, "sdm %u\r", (lPixelType & PIXEL_BASE_BITS) == 0x10002 ? 1u : 0u)) != TB_RESULT_OK) {
     return lResult;
   }
   bool lGainCalibration = false;
@@ -182,7 +182,7 @@ ULONG TbVolmoBrantel2::LocalUpdate(bool) const {
   if (lVideoMode != VIDEO_TEST_PATTERN && !lOffsetCalibration) {
     SHORT lOffset = 0;
     if ((lResult = GetOffset(sAnalogOffsetIndex, lOffset)) != TB_RESULT_OK ||
-        (lResult = Command("sao %u %u\r", 1u, unsigned{static_cast<USHORT>(lOffset)})) != TB_RESULT_OK) {
+        (lResult = Command(false, "sao %u %u\r", 1u, unsigned{static_cast<USHORT>(lOffset)})) != TB_RESULT_OK) {
       return lResult;
     }
   }
@@ -191,10 +191,10 @@ ULONG TbVolmoBrantel2::LocalUpdate(bool) const {
   ULONG lSynchronization = 0;
   if ((lResult = GetSynchronizationMode(lSynchronization)) != TB_RESULT_OK) return lResult;
   const ULONG lCameraMode = tbvolmo::CameraModeOf(lSynchronization, lMaximum, mExternalPixelReset);
-  if ((lResult = Command("sem %lu\r", static_cast<unsigned long>(lCameraMode))) != TB_RESULT_OK) return lResult;
+  if ((lResult = Command(false, "sem %lu\r", static_cast<unsigned long>(lCameraMode))) != TB_RESULT_OK) return lResult;
   double lLineRate = 0.0;
   if ((lResult = GetFrameRate(lLineRate)) != TB_RESULT_OK) return lResult;
-  if (lCameraMode == MODE_FREE_RUN_PROGRAMMABLE && (lResult = Command("ssf %2.0f\r", lLineRate)) != TB_RESULT_OK) {
+  if (lCameraMode == MODE_FREE_RUN_PROGRAMMABLE && (lResult = Command(false, "ssf %2.0f\r", lLineRate)) != TB_RESULT_OK) {
     return lResult;
   }
   if (lCameraMode == MODE_FREE_RUN_PROGRAMMABLE || lCameraMode == MODE_EXTERNAL_PROGRAMMABLE) {
@@ -206,7 +206,7 @@ ULONG TbVolmoBrantel2::LocalUpdate(bool) const {
     ULONGLONG lThousandths = ULONGLONG{lExposure} * 1000 + lDecimal;
     const ULONGLONG lLimit = ExposureLimitThousandths(lLineRate);
     if (lThousandths > lLimit) lThousandths = lLimit;
-    if ((lResult = Command("set %llu.%03llu\r", static_cast<unsigned long long>(lThousandths / 1000),
+    if ((lResult = Command(false, "set %llu.%03llu\r", static_cast<unsigned long long>(lThousandths / 1000),
                            static_cast<unsigned long long>(lThousandths % 1000))) != TB_RESULT_OK) {
       return lResult;
     }
@@ -216,8 +216,8 @@ ULONG TbVolmoBrantel2::LocalUpdate(bool) const {
     USHORT lDigital = 0;
     if ((lResult = GetGain(sAnalogGainIndex, lAnalog)) != TB_RESULT_OK ||
         (lResult = GetGain(sDigitalGainIndex, lDigital)) != TB_RESULT_OK ||
-        (lResult = Command("sg %u %.1f\r", 1u, lAnalog / 10.0)) != TB_RESULT_OK ||
-        (lResult = Command("ssg %u %u\r", 1u, unsigned{lDigital})) != TB_RESULT_OK) {
+        (lResult = Command(false, "sg %u %.1f\r", 1u, lAnalog / 10.0)) != TB_RESULT_OK ||
+        (lResult = Command(false, "ssg %u %u\r", 1u, unsigned{lDigital})) != TB_RESULT_OK) {
       return lResult;
     }
   }

@@ -67,7 +67,7 @@ TbVolmoCamera::TbVolmoCamera(TbGrabber* aGrabber, const TbCameraLimits& aLimits)
 
 TbVolmoCamera::~TbVolmoCamera() = default;
 
-ULONG TbVolmoCamera::Command(const char* aFormat, ...) const {
+ULONG TbVolmoCamera::Command(bool aSkipStatusCheck, const char* aFormat, ...) const {
   char lCommand[64];
   va_list lArguments;
   va_start(lArguments, aFormat);
@@ -78,7 +78,7 @@ ULONG TbVolmoCamera::Command(const char* aFormat, ...) const {
   const ULONG lSent = lDevice.SendCommand(PORT, lCommand, static_cast<UINT>(lLength), 0);
   if (lSent != TB_RESULT_OK) return lSent;
   TbString lAnswer;
-  return ReadAnswer(lAnswer, COMMAND_ANSWER_MS, false);
+  return ReadAnswer(lAnswer, COMMAND_ANSWER_MS, aSkipStatusCheck);
 }
 
 ULONG TbVolmoCamera::ReadAnswer(TbString& aAnswer, ULONG aTimeout, bool aSkipStatusCheck) const {

@@ -155,10 +155,10 @@ ULONG TbVolmoSkelvor2::LocalUpdate(bool) const {
   if (lResult != TB_RESULT_OK) return lResult;
   USHORT lVideoMode = 0;
   if ((lResult = GetTestPattern(lVideoMode)) != TB_RESULT_OK) return lResult;
-  if ((lResult = Command("svm %u\r", unsigned{lVideoMode})) != TB_RESULT_OK) return lResult;
+  if ((lResult = Command(false, "svm %u\r", unsigned{lVideoMode})) != TB_RESULT_OK) return lResult;
   LONGLONG lPixelType = 0;
   if ((lResult = GetPixelType(lPixelType)) != TB_RESULT_OK) return lResult;
-  if ((lResult = Command("sdm %u\r", (lPixelType & PIXEL_BASE_BITS) == 0x10002 ? 1u : 0u)) != TB_RESULT_OK) {
+  if ((lResult = Command(false, "sdm %u\r", (lPixelType & PIXEL_BASE_BITS) == 0x10002 ? 1u : 0u)) != TB_RESULT_OK) {
     return lResult;
   }
   bool lGainCalibration = false;
@@ -170,8 +170,8 @@ ULONG TbVolmoSkelvor2::LocalUpdate(bool) const {
     SHORT lOffset2 = 0;
     if ((lResult = GetOffset(sAnalogOffset1Index, lOffset1)) != TB_RESULT_OK ||
         (lResult = GetOffset(sAnalogOffset2Index, lOffset2)) != TB_RESULT_OK ||
-        (lResult = Command("sao %u %u\r", 1u, unsigned{static_cast<USHORT>(lOffset1)})) != TB_RESULT_OK ||
-        (lResult = Command("sao %u %u\r", 2u, unsigned{static_cast<USHORT>(lOffset2)})) != TB_RESULT_OK) {
+        (lResult = Command(false, "sao %u %u\r", 1u, unsigned{static_cast<USHORT>(lOffset1)})) != TB_RESULT_OK ||
+        (lResult = Command(false, "sao %u %u\r", 2u, unsigned{static_cast<USHORT>(lOffset2)})) != TB_RESULT_OK) {
       return lResult;
     }
   }
@@ -180,10 +180,10 @@ ULONG TbVolmoSkelvor2::LocalUpdate(bool) const {
   ULONG lSynchronization = 0;
   if ((lResult = GetSynchronizationMode(lSynchronization)) != TB_RESULT_OK) return lResult;
   const ULONG lCameraMode = tbvolmo::CameraModeOf(lSynchronization, lMaximum, mExternalPixelReset);
-  if ((lResult = Command("sem %lu\r", static_cast<unsigned long>(lCameraMode))) != TB_RESULT_OK) return lResult;
+  if ((lResult = Command(false, "sem %lu\r", static_cast<unsigned long>(lCameraMode))) != TB_RESULT_OK) return lResult;
   double lLineRate = 0.0;
   if ((lResult = GetFrameRate(lLineRate)) != TB_RESULT_OK) return lResult;
-  if (lCameraMode == 2 && (lResult = Command("ssf %2.0f\r", lLineRate)) != TB_RESULT_OK) return lResult;
+  if (lCameraMode == 2 && (lResult = Command(false, "ssf %2.0f\r", lLineRate)) != TB_RESULT_OK) return lResult;
   if (lCameraMode == 2 || lCameraMode == 6) {
     ULONG lExposure = 0;
     if ((lResult = GetExposureTime(lExposure)) != TB_RESULT_OK) return lResult;
@@ -193,7 +193,7 @@ ULONG TbVolmoSkelvor2::LocalUpdate(bool) const {
     }
     ULONG lDecimal = 0;
     GetExposureTimeDecimal(lDecimal);
-    if ((lResult = Command("set %lu.%03lu\r", static_cast<unsigned long>(lExposure),
+    if ((lResult = Command(false, "set %lu.%03lu\r", static_cast<unsigned long>(lExposure),
                            static_cast<unsigned long>(lDecimal))) != TB_RESULT_OK) {
       return lResult;
     }
@@ -207,10 +207,10 @@ ULONG TbVolmoSkelvor2::LocalUpdate(bool) const {
         (lResult = GetGain(sAnalogGain2Index, lAnalog2)) != TB_RESULT_OK ||
         (lResult = GetGain(sDigitalGain1Index, lDigital1)) != TB_RESULT_OK ||
         (lResult = GetGain(sDigitalGain2Index, lDigital2)) != TB_RESULT_OK ||
-        (lResult = Command("sg %d %.1f\r", 1, lAnalog1 / 10.0)) != TB_RESULT_OK ||
-        (lResult = Command("sg %d %.1f\r", 2, lAnalog2 / 10.0)) != TB_RESULT_OK ||
-        (lResult = Command("ssg %u %u\r", 1u, unsigned{lDigital1})) != TB_RESULT_OK ||
-        (lResult = Command("ssg %u %u\r", 2u, unsigned{lDigital2})) != TB_RESULT_OK) {
+        (lResult = Command(false, "sg %d %.1f\r", 1, lAnalog1 / 10.0)) != TB_RESULT_OK ||
+        (lResult = Command(false, "sg %d %.1f\r", 2, lAnalog2 / 10.0)) != TB_RESULT_OK ||
+        (lResult = Command(false, "ssg %u %u\r", 1u, unsigned{lDigital1})) != TB_RESULT_OK ||
+        (lResult = Command(false, "ssg %u %u\r", 2u, unsigned{lDigital2})) != TB_RESULT_OK) {
       return lResult;
     }
   }

@@ -3,6 +3,7 @@
 #include "PageRenderSupport.h"
 #include "TbVolmoBrantel.h"
 #include "TbVolmoBrantel2.h"
+#include "TbVolmoKelvane.h"
 #include "TbVolmoQZ57.h"
 #include "TbVolmoSkelvor2.h"
 #include "TbVolmoSkelvorZR4x.h"
@@ -40,6 +41,12 @@ class TbBrantel2SheetProbe : public TbVolmoBrantel2 {
   using TbVolmoBrantel2::TbVolmoBrantel2;
 };
 
+class TbKelvaneSheetProbe : public TbVolmoKelvane {
+ public:
+  using TbVolmoKelvane::AddPropertyPage;
+  using TbVolmoKelvane::TbVolmoKelvane;
+};
+
 class VolmoPageRenderTest : public CameraModelTest<tbhardware::VidletVolmoSkelvor2Model> {};
 
 TEST_F(VolmoPageRenderTest, PagesAreDrawn) {
@@ -63,6 +70,10 @@ TEST_F(VolmoPageRenderTest, PagesAreDrawn) {
   CPropertySheet lBrantel2Sheet("Camera Configuration");
   ASSERT_EQ(lBrantel2.AddPropertyPage(&lBrantel2Sheet), 0u);
   RenderSheet(lBrantel2Sheet, "volmo_brantel2");
+  TbKelvaneSheetProbe lKelvane(&mGrabber);
+  CPropertySheet lKelvaneSheet("Camera Configuration");
+  ASSERT_EQ(lKelvane.AddPropertyPage(&lKelvaneSheet), 0u);
+  RenderSheet(lKelvaneSheet, "volmo_kelvane");
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ class VolmoPlugInTest : public CameraPlugInTest {
 TEST_F(VolmoPlugInTest, LoadsRegistersAndExportsItsVendor) {
   TbCameraRegistry lRegistry;
   ExpectModels(lRegistry, {"Volmo Skelvor 2", "Volmo Torvane TF QX43", "Volmo Torvane TF QX46", "Volmo Skelvor ZR 4x",
-                            "Volmo Brantel 2"});
+                            "Volmo Brantel 2", "Volmo Kelvane"});
   ExpectWholeImageAtStart(lRegistry, {"Volmo Skelvor 2", "Volmo Torvane TF QX43", "Volmo Torvane TF QX46",
                                       "Volmo Skelvor ZR 4x"});
   // The LVDS models, on the LVDS modules.
