@@ -4,6 +4,7 @@
 #include "TbVolmoBrantel.h"
 #include "TbVolmoBrantel2.h"
 #include "TbVolmoKelvane.h"
+#include "TbVolmoQZ52.h"
 #include "TbVolmoQZ57.h"
 #include "TbVolmoSkelvor2.h"
 #include "TbVolmoSkelvorZR4x.h"
@@ -47,6 +48,12 @@ class TbKelvaneSheetProbe : public TbVolmoKelvane {
   using TbVolmoKelvane::TbVolmoKelvane;
 };
 
+class TbQZ52SheetProbe : public TbVolmoQZ52 {
+ public:
+  explicit TbQZ52SheetProbe(TbGrabber* aGrabber) : TbVolmoQZ52(aGrabber) {}
+  using TbVolmoQZ52::AddPropertyPage;
+};
+
 class VolmoPageRenderTest : public CameraModelTest<tbhardware::VidletVolmoSkelvor2Model> {};
 
 TEST_F(VolmoPageRenderTest, PagesAreDrawn) {
@@ -74,6 +81,10 @@ TEST_F(VolmoPageRenderTest, PagesAreDrawn) {
   CPropertySheet lKelvaneSheet("Camera Configuration");
   ASSERT_EQ(lKelvane.AddPropertyPage(&lKelvaneSheet), 0u);
   RenderSheet(lKelvaneSheet, "volmo_kelvane");
+  TbQZ52SheetProbe lQZ52(&mGrabber);
+  CPropertySheet lQZ52Sheet("Camera Configuration");
+  ASSERT_EQ(lQZ52.AddPropertyPage(&lQZ52Sheet), 0u);
+  RenderSheet(lQZ52Sheet, "volmo_qz52");
 }
 
 }  // namespace

@@ -20,9 +20,10 @@ class VolmoPlugInTest : public CameraPlugInTest {
 TEST_F(VolmoPlugInTest, LoadsRegistersAndExportsItsVendor) {
   TbCameraRegistry lRegistry;
   ExpectModels(lRegistry, {"Volmo Skelvor 2", "Volmo Torvane TF QX43", "Volmo Torvane TF QX46", "Volmo Skelvor ZR 4x",
-                            "Volmo Brantel 2", "Volmo Kelvane"});
+                            "Volmo Brantel 2", "Volmo Kelvane", "Volmo QZ52 - 1600X1200", "Volmo QZ52 - 1920X1080"});
   ExpectWholeImageAtStart(lRegistry, {"Volmo Skelvor 2", "Volmo Torvane TF QX43", "Volmo Torvane TF QX46",
-                                      "Volmo Skelvor ZR 4x"});
+                                      "Volmo Skelvor ZR 4x", "Volmo Kelvane", "Volmo QZ52 - 1600X1200",
+                                      "Volmo QZ52 - 1920X1080"});
   // The LVDS models, on the LVDS modules.
   TbCameraRegistry::CameraIDList lLVDSModules;
   TbCameraLVDS::GetSupportedModules(lLVDSModules);

@@ -11,6 +11,7 @@
 #include "VidletDeviceDouble.h"
 #include "VidletVolmoBrantel2Model.h"
 #include "VidletVolmoKelvaneModel.h"
+#include "VidletVolmoQZ52Model.h"
 #include "VidletVolmoQZ57Model.h"
 #include "VidletVolmoSkelvor2Model.h"
 #include "VidletVolmoSkelvorZR4xModel.h"
@@ -260,6 +261,16 @@ TEST(VolmoKelvaneModelTest, CommandsAndDump) {
                "Video Mode: test pattern\r\nData Mode: 3\r\nFrame Size: 24\r\nLVAL PRE & POST Trigger: 12 2\r\n"
                "FVAL PRE & POST Trigger: 1 2\r\nSmear Mode: 0\r\nPRIN Active Edge (Int. Start): RISING EDGE\r\n"
                "SYNC Active Edge: RISING EDGE\r\nOK>"}});
+}
+
+TEST(VolmoQZ52ModelTest, CommandsAndDump) {
+  const std::string BAD = "Error: Invalid parameter\r\n>";
+  ExpectExchanges<tbhardware::VidletVolmoQZ52Model>(
+      {{"sg 1 0.75", "OK>"}, {"sg 3 0.5", BAD}, {"sbm 4 4", "OK>"}, {"sbm 3 3", BAD}, {"ssf 31", BAD},
+       {"set 21000.005", "OK>"}, {"set 40", BAD}, {"svm 15", "OK>"},
+       {"gcp", "Analog Gain (dB): 0.75    0.00\r\nAnalog Offset: 100     100\r\nData Mode: 0\r\nBinning Mode: 4x4\r\n"
+               "Exposure Mode: 2\r\nFrame Rate Settings: 24\r\nExposure Time: 21000.005\r\nVideo Mode: 15\r\n"
+               "Firmware Design Rev.: 2.10 Design Phase 1.80\r\nOK>"}});
 }
 
 }  // namespace
