@@ -290,4 +290,19 @@ TEST_F(Brantel2Test, PageCalibrationAndStoreOnly) {
   EXPECT_TRUE(TakeCommands().empty());
 }
 
+// OK on the page without a change sends back what the camera object held: no value drifts
+// through the page's float and dB forms.
+TEST_F(Brantel2Test, PageWithoutChangesKeepsTheSettings) {
+  B lCamera(&mGrabber);
+  ASSERT_EQ(lCamera.SetGain(B::sAnalogGainIndex, -7), 0u);
+  ASSERT_EQ(lCamera.SetExposureTime(150), 0u);
+  ASSERT_EQ(lCamera.SetExposureTimeDecimal(25), 0u);
+  TbUi::Script().OnDialog([](TbDialogDriver& aSheet) { aSheet.Ok(); });
+  EXPECT_EQ(lCamera.ShowDialog(nullptr), 0u);
+  EXPECT_EQ(Gain(lCamera, B::sAnalogGainIndex), -7);
+  EXPECT_EQ(Exposure(lCamera), 150u);
+  EXPECT_EQ(Decimal(lCamera), 25u);
+  EXPECT_EQ(mCamera.Value("set"), 150.025);
+}
+
 }  // namespace

@@ -402,4 +402,21 @@ TEST_F(KelvaneDeviceTest, AlsoOnAMulticastSlave) {
   ExpectDeviceSetUp();
 }
 
+// OK on the page without a change keeps every value, the two edges included.
+TEST_F(KelvaneTest, PageWithoutChangesKeepsTheSettings) {
+  K lCamera(&mGrabber);
+  ASSERT_EQ(lCamera.SetGain(1, -7), 0u);
+  ASSERT_EQ(lCamera.SetGain(2, 29), 0u);
+  ASSERT_EQ(lCamera.SetSyncEdge(1), 0u);
+  ASSERT_EQ(lCamera.SetPixelResetEdge(1), 0u);
+  ASSERT_EQ(lCamera.SetLVALPreTrigger(12), 0u);
+  TbUi::Script().OnDialog([](TbDialogDriver& aSheet) { aSheet.Ok(); });
+  EXPECT_EQ(lCamera.ShowDialog(nullptr), 0u);
+  EXPECT_EQ(Gain(lCamera, 1), -7);
+  EXPECT_EQ(Gain(lCamera, 2), 29);
+  EXPECT_EQ(ByName(lCamera, "sync_edge"), 1);
+  EXPECT_EQ(ByName(lCamera, "pixel_reset_edge"), 1);
+  EXPECT_EQ(ByName(lCamera, "lval_pre_trigger"), 12);
+}
+
 }  // namespace

@@ -305,4 +305,20 @@ TEST_F(QZ52Test, MulticastSlave) {
   EXPECT_TRUE(mCamera.GetReceived().empty());
 }
 
+// OK on the page without a change keeps every value: no drift through its dB and µs forms.
+TEST_F(QZ52Test, PageWithoutChangesKeepsTheSettings) {
+  const std::unique_ptr<Q> lCamera = Make();
+  ASSERT_EQ(lCamera->SetGain(1, -7), 0u);
+  ASSERT_EQ(lCamera->SetGain(2, 29), 0u);
+  ASSERT_EQ(lCamera->SetExposureTime(21000), 0u);
+  ASSERT_EQ(lCamera->SetExposureTimeDecimal(5), 0u);
+  TbUi::Script().OnDialog([](TbDialogDriver& aSheet) { aSheet.Ok(); });
+  EXPECT_EQ(lCamera->ShowDialog(nullptr), 0u);
+  EXPECT_EQ(Gain(*lCamera, 1), -7);
+  EXPECT_EQ(Gain(*lCamera, 2), 29);
+  ULONG lDecimal = 0;
+  lCamera->GetExposureTimeDecimal(lDecimal);
+  EXPECT_EQ(lDecimal, 5u);
+}
+
 }  // namespace

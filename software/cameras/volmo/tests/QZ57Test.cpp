@@ -260,4 +260,18 @@ TEST_F(QZ57Test, PageStoresOnlyWhenTheSheetSaysSo) {
   EXPECT_TRUE(TakeBytes().empty());
 }
 
+// A device that fails: the register operations give its code, the update its text.
+TEST_F(QZ57Test, DeviceFailure) {
+  TbQZ57Probe lCamera(&mGrabber);
+  mDevice.SetSerialFailure(true);
+  const ULONG lCode = mDevice.ResetAnswerQueue(1);
+  ASSERT_NE(lCode, 0u);
+  EXPECT_EQ(lCamera.LocalUpdate(false), lCode);
+  ASSERT_EQ(lCamera.InternalUpdate(true), lCode);
+  EXPECT_EQ(ErrorText(lCamera), "Could not send settings to camera");
+  EXPECT_EQ(lCamera.ResetCamera(), lCode);
+  TbVolmoQZ57 lFailed(&mGrabber);
+  EXPECT_EQ(lFailed.GetErrorInfo(nullptr), lCode);
+}
+
 }  // namespace
