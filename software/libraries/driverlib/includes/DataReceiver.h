@@ -129,6 +129,7 @@ class DataReceiver {
   }
   void RestartOnGroupFrame(DataReceiverRequest& aRequest);
   bool ReceiveNextInOrder(const Packet& aPacket);
+  void Pass(const Hdr_Data& aHeader);
   bool ReceivePacket(ULONG k, DataReceiverRequest& aRequest, const Packet& aPacket);
   static bool OverrunsBuffer(const DataReceiverRequest& aRequest, const Packet& aPacket);
   // Whether the packet carries what its place in a stream of packet size aPacketSize says.
@@ -148,6 +149,11 @@ class DataReceiver {
   ULONG mCompletingBlock = 0;
   bool mCompletingTookBlock = false;
   bool mPacketSizeFromWholeImage = false;  // mPacketSize is a one-packet image's length
+  // The newest block of which packets went by with no request to take them, and the highest
+  // packet ID of it that did.
+  bool mHavePassed = false;
+  ULONG mPassedBlock = 0;
+  ULONG mPassedPacket = 0;
   DataReceiverRequest mRequests[MAX_REQUESTS];
   ULONG mCount;
   ULONG mHead;

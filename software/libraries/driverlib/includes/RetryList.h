@@ -30,6 +30,8 @@ class RetryList {
   void SetImageId(ULONG aImageId) { mImageId = aImageId; }
   void SetPacketSize(ULONG aPacketSize) { mPacketSize = aPacketSize; }
   void SetRetryEngine(RetryEngine* aEngine) { mEngine = aEngine; }
+  // Counts every request sent (null: none counted); kept by Reset.
+  void SetSentCounter(ULONG* aCounter) { mSentCounter = aCounter; }
   // The longest time (100-ns units) before a requested ID may be asked again; 0: at once.
   // Kept by Reset.
   void SetRepeatInterval(ULONGLONG aInterval) { mRepeatInterval = aInterval; }
@@ -75,6 +77,7 @@ class RetryList {
   ULONG mImageId;
   ULONG mPacketSize;
   RetryEngine* mEngine;
+  ULONG* mSentCounter;
   ULONG mFirstPacketId;
   ULONG mDuplicates;  // IDs in the ring more than once (a range past 0xFFFF): the set is then inexact
   ULONGLONG mRepeatInterval;
