@@ -617,6 +617,34 @@ void DataReceiver::VerifyTimeout() {
   if (lRequest.mRequestTimer.IsExpired()) CompleteRequest(0, TB_RESULT_TIMEOUT);
 }
 
+LONGLONG DataReceiver::TimeToNextCheck() const {
+  if (mCount == 0) return -1;
+  const DataReceiverRequest& lRequest = Request(0);
+  LONGLONG lNext = lRequest.mRequestTimer.Remaining();
+  switch (lRequest.mState) {
+    case DataReceiverRequest::INIT: lNext = std::min(lNext, lRequest.mFirstPacketTimer.Remaining()); break;
+    case DataReceiverRequest::RECEIVING:
+      if (lRequest.mSetting.HasFlag(DataReceiverSetting::FLAG_RESEND_ON_PACKET_TIMEOUT)) {
+        lNext = std::min(lNext, lRequest.mPacketTimer.Remaining());
+      }
+      break;
+    case DataReceiverRequest::COMPLETING:
+      if (lRequest.mSetting.HasFlag(DataReceiverSetting::FLAG_REPEAT_RESENDS)) {
+        lNext = std::min(lNext, lRequest.mPacketTimer.Remaining());
+      }
+      break;
+    default: lNext = 0; break;
+  }
+  return std::max<LONGLONG>(lNext, 0);
+}
+
+bool DataReceiver::HasUnsentRequests() const {
+  for (ULONG k = 0; k < mCount; ++k) {
+    if (Request(k).mRetryList.HasUnsent()) return true;
+  }
+  return false;
+}
+
 void DataReceiver::AbordPendingRequest() {
   Count(STAT_ABORT);
   while (mCount > 0) CompleteRequest(0, TB_RESULT_ABORTED);

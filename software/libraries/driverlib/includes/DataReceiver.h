@@ -72,6 +72,12 @@ class DataReceiver {
   // partners).
   bool ProcessPacket(const UCHAR* aPacket, ULONG aLength);
   void VerifyTimeout();
+  // The time (100-ns units) until VerifyTimeout has something to do for the oldest request, 0
+  // when it has now; -1 with no request pending. A caller that checks no sooner misses no
+  // time-out, whatever rate the packets come at.
+  LONGLONG TimeToNextCheck() const;
+  // Resend requests that wait for a transmit buffer or the budget (SendResendRequests).
+  bool HasUnsentRequests() const;
   void ResetTimeout();
   // Sends the resend requests that found no transmit buffer or budget before, for every
   // pending request, oldest first.

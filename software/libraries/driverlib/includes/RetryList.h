@@ -42,6 +42,8 @@ class RetryList {
   bool IsEmpty() const { return mHead == mTail; }
   ULONG GetCount() const { return (mTail + mCapacity - mHead) % mCapacity; }
   ULONG GetImageId() const { return mImageId; }
+  // Entries not asked for yet (no transmit buffer or budget when they came).
+  bool HasUnsent() const { return mSendCursor != mTail; }
 
   // Adds first … last (first even when above last) and sends what it can. False when the
   // ring overflowed: every entry is then dropped and the capacity is 4096.

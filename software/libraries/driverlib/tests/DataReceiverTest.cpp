@@ -356,6 +356,46 @@ TEST_F(ReceiverTest, NoPacketAtAllTimesOutAfterTheComputedFirstPacketTimeout) {
   EXPECT_EQ(lBuffer.mStatus.mSize, 0u);
 }
 
+// A caller that waits for packets as long as TimeToNextCheck says misses no time-out: the
+// answer is the oldest request's nearest deadline that VerifyTimeout acts on, in every state.
+TEST_F(ReceiverTest, TheNextCheckIsTheOldestRequestsNearestDeadline) {
+  constexpr LONGLONG kMs = 10000;  // 100-ns units
+  EXPECT_EQ(mReceiver.TimeToNextCheck(), -1) << "nothing pending";
+  mReceiver.SetFirstPacketTimeout(300);
+  mReceiver.SetPacketTimeout(100);
+  mReceiver.SetRequestTimeout(1000);
+  ImageStreamGenerator lStream(1000, 100, 9);
+  mLink.mStreams[9] = &lStream;
+  mLink.mAnswer = false;
+  UserBuffer lFirst(1000), lSecond(1000);
+  Push(lFirst, 1);
+  Push(lSecond, 2);
+  EXPECT_EQ(mReceiver.TimeToNextCheck(), 300 * kMs) << "waiting: the first-packet time-out";
+  tbplatform::Clock::Advance(50 * tbplatform::kMillisecond);
+  Deliver(lStream.mPackets[0]);
+  EXPECT_EQ(mReceiver.TimeToNextCheck(), 100 * kMs) << "receiving: the packet time-out, restarted";
+  tbplatform::Clock::Advance(40 * tbplatform::kMillisecond);
+  Deliver(lStream.mPackets[3]);  // asks for 1 and 2
+  EXPECT_FALSE(mReceiver.HasUnsentRequests());
+  EXPECT_EQ(mReceiver.TimeToNextCheck(), 100 * kMs);
+  tbplatform::Clock::Advance(100 * tbplatform::kMillisecond);
+  EXPECT_EQ(mReceiver.TimeToNextCheck(), 0) << "due now";
+  mReceiver.VerifyTimeout();  // asks for the rest: completing, repeats by the packet time-out
+  EXPECT_EQ(mReceiver.Request(0).GetState(), DataReceiverRequest::COMPLETING);
+  EXPECT_EQ(mReceiver.TimeToNextCheck(), 100 * kMs);
+  // Without repeats only the request time-out is left.
+  DataReceiverSetting lNoRepeats = TbDefaultReceiverSetting();
+  lNoRepeats.mFlags &= ~(DataReceiverSetting::FLAG_REPEAT_RESENDS | DataReceiverSetting::FLAG_RESEND_ON_PACKET_TIMEOUT);
+  mReceiver.AbordPendingRequest();
+  Push(lFirst, 3, lNoRepeats);
+  Deliver(lStream.mPackets[0]);
+  EXPECT_EQ(mReceiver.TimeToNextCheck(), 1000 * kMs);
+  // A request that found no transmit buffer for its resend requests has some waiting.
+  mLink.mBuffersLeft = 0;
+  Deliver(lStream.mPackets[5]);
+  EXPECT_TRUE(mReceiver.HasUnsentRequests());
+}
+
 TEST_F(ReceiverTest, ComputedTimeoutsStayMeaningfulAtTheEdges) {
   // Below 8128 bytes the packet time-out divides by one share, not by zero.
   EXPECT_EQ(mReceiver.ComputePacketTimeout(100), 60000u);
