@@ -470,8 +470,13 @@ void TbUdpDataChannel::NoteTiming(const UCHAR* aPacket, ULONG aLength) {
   if ((lHeader.mFlags & FLAG_DATA_LAST) == 0 || !mImageOpen || lHeader.mBlockID != mImageBlock) return;
   mImageOpen = false;
   const std::uint64_t lTookMs = lAt > mImageStart ? (lAt - mImageStart + 999999) / 1000000 : 0;
-  unsigned lRetire = kShortestRetireMs;
-  while (lRetire < lTookMs && lRetire < kLongestRetireMs) lRetire *= 2;
+  // The time in force stays while an image takes between half of it and twice it: images that
+  // take about a boundary's time do not swing the ring between two times.
+  unsigned lRetire = mRing.GetRetireMs();
+  if (lTookMs > 2u * lRetire || 2u * lTookMs < lRetire) {
+    lRetire = kShortestRetireMs;
+    while (lRetire < lTookMs && lRetire < kLongestRetireMs) lRetire *= 2;
+  }
   // Several images in a row must agree before the ring is changed: one image held back by
   // the sender's machine does not change it.
   if (lRetire != mRetireWanted) {
