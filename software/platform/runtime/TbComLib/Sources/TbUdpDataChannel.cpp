@@ -365,12 +365,12 @@ void TbUdpDataChannel::Poke() {
 }
 
 bool TbUdpDataChannel::TakeWake() {
-  if (mClosing) return false;
   uint64_t lCount = 0;
   if (read(mWake, &lCount, sizeof(lCount)) < 0) {
     // Nothing to take: another wake-up took it.
   }
-  return true;
+  // Read after the descriptor: a close that wrote to it had said so before.
+  return !mClosing;
 }
 
 int TbUdpDataChannel::WaitMs() {
