@@ -48,6 +48,9 @@ constexpr unsigned kShortestRetireMs = 4;
 constexpr unsigned kLongestRetireMs = 16;
 constexpr unsigned kRetireVotes = 16;
 constexpr int kRetireSettleMs = 1000;
+// While the kernel allocates the new ring the old one is not read: above this stream rate the
+// 32 MiB it holds would not last (and blocks fill before any retire time anyway).
+constexpr std::uint64_t kRetireChangeBytesPerSecond = 160000000;
 constexpr ULONG kMaximumPendingResends = 4096;
 
 std::atomic<bool> sRingAllowed{true};
@@ -465,8 +468,10 @@ void TbUdpDataChannel::NoteTiming(const UCHAR* aPacket, ULONG aLength) {
     mImageOpen = true;
     mImageBlock = lHeader.mBlockID;
     mImageStart = lAt;
+    mImageBytes = aLength;
     return;
   }
+  mImageBytes += aLength;
   if ((lHeader.mFlags & FLAG_DATA_LAST) == 0 || !mImageOpen || lHeader.mBlockID != mImageBlock) return;
   mImageOpen = false;
   const std::uint64_t lTookMs = lAt > mImageStart ? (lAt - mImageStart + 999999) / 1000000 : 0;
@@ -476,6 +481,9 @@ void TbUdpDataChannel::NoteTiming(const UCHAR* aPacket, ULONG aLength) {
   if (lTookMs > 2u * lRetire || 2u * lTookMs < lRetire) {
     lRetire = kShortestRetireMs;
     while (lRetire < lTookMs && lRetire < kLongestRetireMs) lRetire *= 2;
+  }
+  if (lAt <= mImageStart || mImageBytes * 1000000000ull / (lAt - mImageStart) > kRetireChangeBytesPerSecond) {
+    lRetire = mRing.GetRetireMs();
   }
   // Several images in a row must agree before the ring is changed: one image held back by
   // the sender's machine does not change it.

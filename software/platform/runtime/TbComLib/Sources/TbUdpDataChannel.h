@@ -30,7 +30,8 @@
 // one image (measured from the kernel's stamps of an image's first and last packets), between
 // 4 and 16 ms, so an image at a camera's pace costs about one wake-up, and a single image
 // waits no longer than it does now. A change opens a new ring (a tenth of a second of the
-// kernel's time), so it is made when many images agree, once as a stream starts.
+// kernel's time, while the old ring is not read), so it is made when many images agree, once
+// as a stream starts, and only at rates the old ring outlasts that.
 #pragma once
 
 #include <atomic>
@@ -151,6 +152,7 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
   bool mImageOpen = false;
   ULONG mImageBlock = 0;
   std::uint64_t mImageStart = 0;
+  std::uint64_t mImageBytes = 0;
   unsigned mRetireWanted = TbPacketRing::DEFAULT_RETIRE_MS;
   unsigned mRetireVotes = 0;
   std::chrono::steady_clock::time_point mRetireChanged{};
