@@ -47,7 +47,7 @@ constexpr int kHoldForReceiveMs = 2;
 constexpr unsigned kShortestRetireMs = 4;
 constexpr unsigned kLongestRetireMs = 16;
 constexpr unsigned kRetireVotes = 16;
-constexpr int kRetireSettleMs = 1000;
+constexpr int kRetireSettleMs = 5000;
 // While the kernel allocates the new ring the old one is not read: above this stream rate the
 // 32 MiB it holds would not last (and blocks fill before any retire time anyway).
 constexpr std::uint64_t kRetireChangeBytesPerSecond = 160000000;
@@ -462,7 +462,11 @@ void TbUdpDataChannel::ServeRing(bool aReady, int* aWaitMs) {
 // single images are handed over soon after they are whole.
 void TbUdpDataChannel::NoteTiming(const UCHAR* aPacket, ULONG aLength) {
   Hdr_Data lHeader;
-  if (!TbReadDataHeader(aPacket, aLength, lHeader) || (lHeader.mFlags & FLAG_DATA_RESENT) != 0) return;
+  if (!TbReadDataHeader(aPacket, aLength, lHeader)) return;
+  if ((lHeader.mFlags & FLAG_DATA_RESENT) != 0) {
+    mImageResent = true;
+    return;
+  }
   const std::uint64_t lAt = mRing.VisitedAtNs();
   if (lHeader.mPacketID == 0) {
     mImageOpen = true;
@@ -485,6 +489,10 @@ void TbUdpDataChannel::NoteTiming(const UCHAR* aPacket, ULONG aLength) {
   if (lAt <= mImageStart || mImageBytes * 1000000000ull / (lAt - mImageStart) > kRetireChangeBytesPerSecond) {
     lRetire = mRing.GetRetireMs();
   }
+  // An image that needed resends waits for each answer as long as a block does: a stream that
+  // loses packets keeps the shortest time.
+  if (mImageResent) lRetire = kShortestRetireMs;
+  mImageResent = false;
   // Several images in a row must agree before the ring is changed: one image held back by
   // the sender's machine does not change it.
   if (lRetire != mRetireWanted) {

@@ -29,7 +29,8 @@
 // their first packet. That time follows the stream: about the time the device takes to send
 // one image (measured from the kernel's stamps of an image's first and last packets), between
 // 4 and 16 ms, so an image at a camera's pace costs about one wake-up, and a single image
-// waits no longer than it does now. A change opens a new ring (a tenth of a second of the
+// waits no longer than it does now; a stream whose images need resends keeps 4 ms, since each
+// answer waits for its block as well. A change opens a new ring (a tenth of a second of the
 // kernel's time, while the old ring is not read), so it is made when many images agree, once
 // as a stream starts, and only at rates the old ring outlasts that.
 #pragma once
@@ -153,6 +154,7 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
   ULONG mImageBlock = 0;
   std::uint64_t mImageStart = 0;
   std::uint64_t mImageBytes = 0;
+  bool mImageResent = false;  // resent packets came since the last image ended
   unsigned mRetireWanted = TbPacketRing::DEFAULT_RETIRE_MS;
   unsigned mRetireVotes = 0;
   std::chrono::steady_clock::time_point mRetireChanged{};
