@@ -10,11 +10,12 @@ VidletUnit::VidletUnit(const VidletSettings& aSettings)
       mSerial(*this),
       mI2C(*this),
       mGpio(*this),
+      mDecoder(*this),
       mBoard(*this),
       mSender(*this),
       mGenerator(*this, mGrabber) {
   for (TbEngineExtension* lExtension :
-       std::initializer_list<TbEngineExtension*>{&mSerial, &mI2C, &mGpio, &mBoard, &mSender}) {
+       std::initializer_list<TbEngineExtension*>{&mSerial, &mI2C, &mGpio, &mDecoder, &mBoard, &mSender}) {
     lExtension->Connect(this);
   }
   mGrabber.Connect(*this);
@@ -50,7 +51,7 @@ VidletUnit::~VidletUnit() {
   DisconnectAndWait();
   mGrabber.Disconnect();
   for (TbEngineExtension* lExtension :
-       std::initializer_list<TbEngineExtension*>{&mSender, &mBoard, &mGpio, &mI2C, &mSerial}) {
+       std::initializer_list<TbEngineExtension*>{&mSender, &mBoard, &mDecoder, &mGpio, &mI2C, &mSerial}) {
     lExtension->Disconnect();
   }
 }
