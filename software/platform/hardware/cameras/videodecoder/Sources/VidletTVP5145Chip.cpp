@@ -38,6 +38,7 @@ void VidletTVP5145Chip::Write(UCHAR aValue) {
 UCHAR VidletTVP5145Chip::Read() {
   std::lock_guard<std::mutex> lGuard(mLock);
   const UCHAR lRegister = mAt++;
+  ++mReads[lRegister];
   const UCHAR lValue = VidletI2CChip::Read();
   return IsStatus(lRegister) ? StatusOf(lRegister) : lValue;
 }
@@ -71,6 +72,11 @@ UCHAR VidletTVP5145Chip::Value(UCHAR aRegister) const {
 void VidletTVP5145Chip::Preset(UCHAR aRegister, UCHAR aValue) {
   std::lock_guard<std::mutex> lGuard(mLock);
   Set(aRegister, aValue);
+}
+
+ULONG VidletTVP5145Chip::CountReads(UCHAR aRegister) const {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  return mReads[aRegister];
 }
 
 ULONG VidletTVP5145Chip::GetPowerOnCount() const {

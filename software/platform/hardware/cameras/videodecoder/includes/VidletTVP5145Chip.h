@@ -50,6 +50,8 @@ class VidletTVP5145Chip : public VidletResettableChip {
   // Sets a register as a chip might hold it after an earlier session.
   void Preset(UCHAR aRegister, UCHAR aValue);
   ULONG GetPowerOnCount() const;
+  // The reads the chip answered of aRegister.
+  ULONG CountReads(UCHAR aRegister) const;
 
  private:
   static bool IsStatus(UCHAR aRegister);
@@ -60,6 +62,7 @@ class VidletTVP5145Chip : public VidletResettableChip {
   Signal mSignal;
   std::vector<Transfer> mWrites;
   ULONG mPowerOns = 0;
+  ULONG mReads[256] = {};
 };
 
 }  // namespace tbhardware
