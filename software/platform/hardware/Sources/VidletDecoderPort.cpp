@@ -4,6 +4,7 @@
 
 #include "TbGrabberRegisters.h"
 #include "TbResultCodes.h"
+#include "VidletActions.h"
 #include "VidletDevice.h"
 
 namespace tbhardware {
@@ -32,6 +33,47 @@ void VidletDecoderPort::Fit(VidletResettableChip* aChip, bool aBehindController)
   std::lock_guard<std::mutex> lGuard(mLock);
   mChip = aChip;
   mBehindController = aBehindController;
+}
+
+void VidletDecoderPort::SetBlocks(VidletDecoderBlocks* aBlocks) {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  mBlocks = aBlocks;
+}
+
+std::vector<ULONG> VidletDecoderPort::GetBlockTypes() const {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  return mBlocks != nullptr ? mBlocks->GetBlockTypes() : std::vector<ULONG>();
+}
+
+USHORT VidletDecoderPort::GetChannelCount() const {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  return mBlocks != nullptr ? mBlocks->GetChannelCount() : USHORT{0};
+}
+
+bool VidletDecoderPort::OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr, USHORT aSrcPort) {
+  VidletAction lAction;
+  if (!ReadVidletAction(aData, aSize, aSrcAddr, aSrcPort, TB_ACTION_BLOCK_LOAD, TB_ACTION_BLOCK_SAVE, lAction)) {
+    return false;
+  }
+  std::lock_guard<std::mutex> lGuard(mLock);
+  if (mBlocks == nullptr) return false;
+  if (lAction.mHeader.GetAction() == TB_ACTION_BLOCK_SAVE) {
+    ULONG lType = 0;
+    std::vector<tbprotocol::BlockValue> lValues;
+    if (!tbprotocol::ReadBlock(lAction.mPayload, lAction.mSize, lType, lValues)) return false;
+    std::vector<tbprotocol::BlockValue> lKnown;
+    if (!mBlocks->Load(lType, lKnown)) return false;  // another block of the device
+    AnswerVidletAction(mDevice, lAction, mBlocks->Save(lType, lValues));
+    return true;
+  }
+  tbprotocol::Reader lIn(lAction.mPayload, lAction.mSize);
+  ULONG lType = 0;
+  std::vector<tbprotocol::BlockValue> lValues;
+  if (!lIn.U32(lType) || !mBlocks->Load(lType, lValues)) return false;
+  std::vector<UCHAR> lPayload(TB_PROTOCOL_MAX_PACKET);
+  const ULONG lSize = tbprotocol::WriteBlock(lPayload.data(), static_cast<ULONG>(lPayload.size()), lType, lValues);
+  AnswerVidletAction(mDevice, lAction, lSize != 0 ? TB_RESULT_OK : TB_RESULT_OVERFLOW, lPayload.data(), lSize);
+  return true;
 }
 
 void VidletDecoderPort::SetStatusReads(ULONG aReads) {

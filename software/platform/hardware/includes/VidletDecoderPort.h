@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "TbDeviceProtocol.h"
 #include "TbEngineExtension.h"
 #include "VidletI2CBus.h"
 
@@ -33,6 +34,19 @@ class VidletResettableChip : public VidletI2CChip {
   virtual void PowerOn() {}
 };
 
+// The decoder blocks of a module with several decoder channels (block base + channel), loaded
+// and saved as the device's blocks (docs/device-protocol.md); saving a block writes its chip.
+class VidletDecoderBlocks {
+ public:
+  virtual ~VidletDecoderBlocks() = default;
+  virtual std::vector<ULONG> GetBlockTypes() const = 0;
+  virtual USHORT GetChannelCount() const = 0;
+  // False for a type that is not one of the blocks.
+  virtual bool Load(ULONG aType, std::vector<tbprotocol::BlockValue>& aValues) = 0;
+  // The device's result code.
+  virtual ULONG Save(ULONG aType, const std::vector<tbprotocol::BlockValue>& aValues) = 0;
+};
+
 class VidletDecoderPort : public TbEngineExtension {
  public:
   static constexpr ULONG REGISTER_RESET = 0x68;
@@ -45,6 +59,12 @@ class VidletDecoderPort : public TbEngineExtension {
   // The chip behind the reset line (not owned; null for none), and whether the video controller
   // reaches it (else only the I2C bus does).
   void Fit(VidletResettableChip* aChip, bool aBehindController);
+  // The decoder blocks (not owned; null for none) the device describes and answers.
+  void SetBlocks(VidletDecoderBlocks* aBlocks);
+  std::vector<ULONG> GetBlockTypes() const;
+  // The video channels the blocks give; 0 without blocks.
+  USHORT GetChannelCount() const;
+  bool OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr, USHORT aSrcPort) override;
   void SetStatusReads(ULONG aReads);
   void SetNeverDone(bool aNeverDone);
   void SetFailing(bool aFailing);
@@ -62,6 +82,7 @@ class VidletDecoderPort : public TbEngineExtension {
   VidletDevice& mDevice;
   mutable std::mutex mLock;
   VidletResettableChip* mChip = nullptr;
+  VidletDecoderBlocks* mBlocks = nullptr;
   bool mBehindController = false;
   bool mResetAsserted = false;
   ULONG mResets = 0;

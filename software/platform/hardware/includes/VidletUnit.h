@@ -63,8 +63,8 @@ class VidletUnit : public VidletDevice {
 
   VidletSerialBridge mSerial;
   VidletI2CBus mI2C;
-  VidletGpio mGpio;
   VidletDecoderPort mDecoder;
+  VidletGpio mGpio;
   Board mBoard;
   VidletImageSender mSender;
   VidletImageDrop mImageDrop;
