@@ -13,6 +13,7 @@
 #include "TbDevice.h"
 #include "TbErrorInfo.h"
 #include "TbGrabber.h"
+#include "VidletSAADecoder.h"
 #include "VidletTVP5145Chip.h"
 #include "VidletUnit.h"
 #include "Win32Clock.h"
@@ -25,8 +26,9 @@ class DecoderTest : public ::testing::Test {
     return lInfo.mMessage;
   }
 
-  // aAddressByte keeps the test programs' devices apart.
-  void Start(UCHAR aModule, bool aBehindController, UCHAR aAddressByte = 46) {
+  // aAddressByte keeps the test programs' devices apart. With aSAAChannels the module carries
+  // that many SAA decoders (SAA 7115 on module 8, else SAA 7113) instead of the TVP5145.
+  void Start(UCHAR aModule, bool aBehindController, UCHAR aAddressByte = 46, USHORT aSAAChannels = 0) {
     const ULONG lPid = static_cast<ULONG>(getpid());
     mSettings.mAddress = 127u | ((lPid & 0xFF) << 8) | (((lPid >> 8) & 0xFF) << 16) |
                          (static_cast<ULONG>(aAddressByte) << 24);
@@ -34,8 +36,12 @@ class DecoderTest : public ::testing::Test {
     mSettings.mModuleID = aModule;
     mSettings.mSubID = 0;
     mUnit = std::make_unique<tbhardware::VidletUnit>(mSettings);
-    if (!aBehindController) mUnit->GetI2CBus().Attach(tbhardware::VidletTVP5145Chip::ADDRESS, &mChip);
-    mUnit->GetDecoderPort().Fit(&mChip, aBehindController);
+    if (aSAAChannels != 0) {
+      mSAA = std::make_unique<tbhardware::VidletSAADecoder>(*mUnit, aModule == 8, aSAAChannels);
+    } else {
+      if (!aBehindController) mUnit->GetI2CBus().Attach(tbhardware::VidletTVP5145Chip::ADDRESS, &mChip);
+      mUnit->GetDecoderPort().Fit(&mChip, aBehindController);
+    }
     ASSERT_EQ(mUnit->Connect(0u), 0u);
     mConfig.AddDevice();
     mConfig.SetAddress(("[" + tbhardware::FormatIPv4(mSettings.mAddress) + "]").c_str());
@@ -48,6 +54,7 @@ class DecoderTest : public ::testing::Test {
     mGrabber.Disconnect();
     if (mUnit != nullptr) {
       mUnit->Disconnect();
+      mSAA.reset();
       mUnit.reset();
     }
   }
@@ -66,6 +73,7 @@ class DecoderTest : public ::testing::Test {
   tbhardware::VidletTVP5145Chip mChip;
   tbhardware::VidletSettings mSettings;
   std::unique_ptr<tbhardware::VidletUnit> mUnit;
+  std::unique_ptr<tbhardware::VidletSAADecoder> mSAA;
   TbConfig mConfig;
   TbGrabber mGrabber{true, 0};
 };
