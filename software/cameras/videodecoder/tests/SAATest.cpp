@@ -29,7 +29,7 @@ std::string ErrorText(const TbErrorInterface& aObject) {
 class SAATest : public ::testing::Test {
  protected:
   // A module with two SAA 7115 (module 8) or SAA 7113 (module 10) channels.
-  void Start(bool aSAA7115, const tbhardware::VidletSAADecoder::Status* aStatus = nullptr) {
+  void Start(bool aSAA7115, const tbhardware::VidletSAADecoder::Status* aStatus = nullptr, ULONG aMissing = 0) {
     const ULONG lPid = static_cast<ULONG>(getpid());
     mSettings.mAddress = 127u | ((lPid & 0xFF) << 8) | (((lPid >> 8) & 0xFF) << 16) | (49u << 24);
     mSettings.mListenSetIP = false;
@@ -37,6 +37,7 @@ class SAATest : public ::testing::Test {
     mUnit = std::make_unique<tbhardware::VidletUnit>(mSettings);
     mDecoder = std::make_unique<tbhardware::VidletSAADecoder>(*mUnit, aSAA7115, USHORT{2});
     if (aStatus != nullptr) mDecoder->SetStatus(0, *aStatus);
+    if (aMissing != 0) mDecoder->RemoveBlock(aMissing);
     ASSERT_EQ(mUnit->Connect(0u), 0u);
     mConfig = std::make_unique<TbConfig>();
     mConfig->AddDevice();
@@ -199,6 +200,20 @@ TEST_F(SAATest, SyncKeysOfTheSAA7115ReachBlock0x60AndHsyncHasNoParameter) {
   EXPECT_EQ(lCamera->SetParameter(TbString("hsync_start"), LONGLONG{1}, false), TB_RESULT_NOT_FOUND);
   ASSERT_EQ(lCamera->ResetCamera(), 0u);
   EXPECT_EQ(mDecoder->Value(0x60, 0), 1);
+}
+
+// A key of the table whose block the module lacks answers 25 and records nothing.
+TEST_F(SAATest, AKeyWithoutItsBlockAnswers25WithoutText) {
+  Start(true, nullptr, 0x21);
+  auto lCamera = Make(true);
+  ASSERT_EQ(lCamera->SetCurrentChannel(TbChannel(1)), 0u);
+  lCamera->ClearErrorInfo();
+  EXPECT_EQ(lCamera->SetParameter(TbString("brightness"), LONGLONG{1}, false), TB_RESULT_NOT_FOUND);
+  EXPECT_EQ(ErrorText(*lCamera), "");
+  LONGLONG lValue = 7;
+  EXPECT_EQ(lCamera->GetParameter(TbString("contrast"), lValue), TB_RESULT_NOT_FOUND);
+  EXPECT_EQ(lValue, 7);
+  EXPECT_EQ(lCamera->ResetCamera(), 0u) << "the channel's other blocks are written";
 }
 
 TEST_F(SAATest, StartsWithTheSizeAndPixelTypeOfTheDetectedStandard) {

@@ -127,6 +127,11 @@ void VidletSAADecoder::SetStatus(USHORT aChannel, const Status& aStatus) {
   mStatus[aChannel] = aStatus;
 }
 
+void VidletSAADecoder::RemoveBlock(ULONG aType) {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  mBlocks.erase(aType);
+}
+
 void VidletSAADecoder::SetFailing(USHORT aChannel, bool aFailing) {
   std::lock_guard<std::mutex> lGuard(mLock);
   mFailing[aChannel] = aFailing;

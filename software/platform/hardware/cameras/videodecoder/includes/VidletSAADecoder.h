@@ -61,6 +61,8 @@ class VidletSAADecoder : public VidletDecoder, public VidletDecoderBlocks {
 
   VidletSAAChip& Chip(USHORT aChannel) { return *mChips[aChannel]; }
   void SetStatus(USHORT aChannel, const Status& aStatus);
+  // Takes block aType out of the module (a module built without it), before the PC connects.
+  void RemoveBlock(ULONG aType);
   // Saving the blocks of aChannel fails with 12 while set.
   void SetFailing(USHORT aChannel, bool aFailing);
   // A block parameter as the device holds it (0 when unknown).
