@@ -42,6 +42,9 @@ inline constexpr ULONG TB_GRABBER_PORT_MAPPING = 25;          // "PortMapping", 
 inline constexpr ULONG TB_GRABBER_IMAGE_SIZE = 32;
 // No name: the number of data channels; the main program takes it as its channel count.
 inline constexpr ULONG TB_GRABBER_CHANNEL_COUNT = 33;
+// "VideoChannels", bool: the device carries several video channels (a decoder per channel,
+// their number device parameter 26); a camera with one channel leaves it false.
+inline constexpr ULONG TB_GRABBER_VIDEO_CHANNELS = 34;
 // "MaximumPendingResends" by name, and read by the system as the first video channel: the
 // acquisition page adds it to a channel's position to form a buffer identifier and the video
 // decoder plug-in to a channel number to index its chip table. 0 unless the device has several

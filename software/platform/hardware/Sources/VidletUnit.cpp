@@ -9,12 +9,13 @@ VidletUnit::VidletUnit(const VidletSettings& aSettings)
     : VidletDevice(aSettings),
       mSerial(*this),
       mI2C(*this),
+      mDecoder(*this),
       mGpio(*this),
       mBoard(*this),
       mSender(*this),
       mGenerator(*this, mGrabber) {
   for (TbEngineExtension* lExtension :
-       std::initializer_list<TbEngineExtension*>{&mSerial, &mI2C, &mGpio, &mBoard, &mSender}) {
+       std::initializer_list<TbEngineExtension*>{&mSerial, &mI2C, &mDecoder, &mGpio, &mBoard, &mSender}) {
     lExtension->Connect(this);
   }
   mGrabber.Connect(*this);
@@ -50,7 +51,7 @@ VidletUnit::~VidletUnit() {
   DisconnectAndWait();
   mGrabber.Disconnect();
   for (TbEngineExtension* lExtension :
-       std::initializer_list<TbEngineExtension*>{&mSender, &mBoard, &mGpio, &mI2C, &mSerial}) {
+       std::initializer_list<TbEngineExtension*>{&mSender, &mBoard, &mGpio, &mDecoder, &mI2C, &mSerial}) {
     lExtension->Disconnect();
   }
 }
@@ -82,6 +83,11 @@ bool VidletUnit::Board::OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr
     if (!mUnit.mI2C.IsEmpty()) lDescription.mCapabilities |= TB_CAPABILITY_I2C;
     lDescription.mChannelCount = 2;
     lDescription.mBlockTypes = mUnit.mGpio.GetBlockTypes();
+    // A module with decoder channels has as many video channels as decoders.
+    if (const USHORT lDecoders = mUnit.mDecoder.GetChannelCount(); lDecoders != 0) {
+      lDescription.mChannelCount = lDecoders;
+      for (ULONG lType : mUnit.mDecoder.GetBlockTypes()) lDescription.mBlockTypes.push_back(lType);
+    }
     UCHAR lPayload[16 + 4 * TB_PROTOCOL_MAX_BLOCKS];
     const ULONG lSize = tbprotocol::WriteDescription(lPayload, sizeof(lPayload), lDescription);
     AnswerVidletAction(mUnit, lAction, TB_RESULT_OK, lPayload, lSize);

@@ -61,7 +61,8 @@ bool TakeVidletUnitOptions(std::vector<std::string>& aArguments, VidletUnitOptio
                              lOption == "--loss" || lOption == "--duplicate" ||
                              lOption == "--reorder" || lOption == "--drop-image" ||
                              lOption == "--seed" ||
-                             lOption == "--i2c-chip" || lOption == "--camera";
+                             lOption == "--i2c-chip" || lOption == "--camera" ||
+                             lOption == "--decoder";
     if (!lTakesValue) {
       lRest.push_back(lOption);
       continue;
@@ -96,6 +97,17 @@ bool TakeVidletUnitOptions(std::vector<std::string>& aArguments, VidletUnitOptio
       }
       aOptions.mCamera = lValue;
       lOk = true;
+    } else if (lOption == "--decoder") {
+      if (lValue == "list") {
+        aOptions.mListDecoders = true;
+        continue;
+      }
+      if (!VidletDecoderRegistry::Has(lValue)) {
+        aError = "no video decoder " + lValue + " (--decoder list prints the decoders)";
+        return false;
+      }
+      aOptions.mDecoder = lValue;
+      lOk = true;
     } else if (lOption == "--seed") {
       lOk = ReadUnsigned(lValue, 0xFFFFFFFFull, lNumber);
       aOptions.mImpairments.mSeed = static_cast<ULONG>(lNumber);
@@ -129,7 +141,10 @@ const char* VidletUnitUsage() {
          "  --serial-echo  a peer on serial port 1 that sends back what it receives\n"
          "  --camera NAME  the camera model NAME on serial port 1; --camera list prints\n"
          "                 the models\n"
-         "  --i2c-chip N   a register chip at I2C address N (0-127); may repeat\n";
+         "  --i2c-chip N   a register chip at I2C address N (0-127); may repeat\n"
+         "  --decoder NAME the video decoder NAME (on the I2C bus, or behind the video\n"
+         "                 controller; with --module 2 or 7); --decoder list prints\n"
+         "                 the decoders\n";
 }
 
 VidletUnitPeripherals::VidletUnitPeripherals(VidletUnit& aUnit, const VidletUnitOptions& aOptions)
@@ -144,6 +159,7 @@ VidletUnitPeripherals::VidletUnitPeripherals(VidletUnit& aUnit, const VidletUnit
     mCamera = VidletCameraRegistry::Create(aOptions.mCamera);
     aUnit.GetSerialBridge().SetPeer(1, mCamera.get());
   }
+  if (!aOptions.mDecoder.empty()) mDecoder = VidletDecoderRegistry::Fit(aOptions.mDecoder, aUnit);
   for (UCHAR lAddress : aOptions.mChips) {
     mChips.push_back(std::make_unique<VidletI2CChip>());
     aUnit.GetI2CBus().Attach(lAddress, mChips.back().get());
@@ -152,6 +168,7 @@ VidletUnitPeripherals::VidletUnitPeripherals(VidletUnit& aUnit, const VidletUnit
 
 VidletUnitPeripherals::~VidletUnitPeripherals() {
   mUnit.GetSerialBridge().SetPeer(1, nullptr);
+  mDecoder.reset();
   mUnit.GetI2CBus().Clear();
 }
 

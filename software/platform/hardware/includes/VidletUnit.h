@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "TbDeviceProtocol.h"
+#include "VidletDecoderPort.h"
 #include "VidletDevice.h"
 #include "VidletGpio.h"
 #include "VidletGrabber.h"
@@ -26,6 +27,8 @@ class VidletUnit : public VidletDevice {
   VidletSerialBridge& GetSerialBridge() { return mSerial; }
   VidletI2CBus& GetI2CBus() { return mI2C; }
   VidletGpio& GetGpio() { return mGpio; }
+  // The video decoder's reset line and video controller.
+  VidletDecoderPort& GetDecoderPort() { return mDecoder; }
   VidletImageSender& GetImageSender() { return mSender; }
   VidletGrabber& GetGrabber() { return mGrabber; }
   VidletImageGenerator& GetImageGenerator() { return mGenerator; }
@@ -60,6 +63,7 @@ class VidletUnit : public VidletDevice {
 
   VidletSerialBridge mSerial;
   VidletI2CBus mI2C;
+  VidletDecoderPort mDecoder;
   VidletGpio mGpio;
   Board mBoard;
   VidletImageSender mSender;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "VidletDecoderPort.h"
 #include "VidletI2CBus.h"
 #include "VidletImageSender.h"
 #include "VidletSerialPeer.h"
@@ -33,7 +34,9 @@ struct VidletUnitOptions {
   bool mSerialEcho = false;
   std::string mCamera;        // a camera model on serial port 1; "" for none
   bool mListCameras = false;  // --camera list: print the models' names and end
+  bool mListDecoders = false; // --decoder list: print the decoders' names and end
   std::vector<UCHAR> mChips;  // I2C addresses with a register chip
+  std::string mDecoder;       // a video decoder by name (VidletDecoderRegistry); "" for none
 };
 
 // Takes the options above out of aArguments and leaves the others; false with aError for a
@@ -55,6 +58,7 @@ class VidletUnitPeripherals {
   VidletEchoPeer mEcho;
   std::unique_ptr<VidletSerialPeer> mCamera;
   std::vector<std::unique_ptr<VidletI2CChip>> mChips;
+  std::unique_ptr<VidletDecoder> mDecoder;
   ULONG mResult = 0;
 };
 

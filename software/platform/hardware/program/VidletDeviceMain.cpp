@@ -32,6 +32,10 @@ int main(int aCount, char** aArguments) {
     for (const std::string& lName : VidletCameraRegistry::GetNames()) std::printf("%s\n", lName.c_str());
     return 0;
   }
+  if (lUnitOptions.mListDecoders) {
+    for (const std::string& lName : VidletDecoderRegistry::GetNames()) std::printf("%s\n", lName.c_str());
+    return 0;
+  }
 
   // The signals are taken by sigwait below, on this thread only.
   sigset_t lSignals;

@@ -126,6 +126,79 @@ const Family* FamilyOf(ULONG aType) {
   return nullptr;
 }
 
+// The video decoder modules (SAA 7113 and 7115) use the types 0x10 to 0x7F for the decoder
+// blocks of each channel (block base + channel) instead of the rescalers, counters and delayers.
+const std::vector<Family>& DecoderFamilies() {
+  static const std::vector<Family> kFamilies = {
+      {0x10, true,
+       {{0, "video_source", TB_PARAMETER_UCHAR, false},
+        {1, "progressive mode", TB_PARAMETER_BOOL, false},
+        {2, "progressive_output_level", TB_PARAMETER_BOOL, false},
+        {3, "progressive_ire_black_level", TB_PARAMETER_BOOL, false},
+        {4, "automatic_field_detection", TB_PARAMETER_BOOL, false},
+        {5, "field_selection", TB_PARAMETER_UCHAR, false},
+        {6, "horizontal_time_constant", TB_PARAMETER_UCHAR, false},
+        {7, "vertical_noise_reduction", TB_PARAMETER_UCHAR, false},
+        {8, "fast_colour_time_constant", TB_PARAMETER_BOOL, false},
+        {9, "colour_detection_standard", TB_PARAMETER_UCHAR, false},
+        {10, "automatic_chroma_detection", TB_PARAMETER_UCHAR, false},
+        {11, "auto input switching mask", TB_PARAMETER_ULONG, false}}},
+      {0x20, true,
+       {{0, "brightness", TB_PARAMETER_UCHAR, false},
+        {1, "contrast", TB_PARAMETER_UCHAR, false},
+        {2, "saturation", TB_PARAMETER_UCHAR, false},
+        {3, "hue", TB_PARAMETER_UCHAR, false}}},
+      {0x30, true,
+       {{0, "automatic_gain_control", TB_PARAMETER_BOOL, false},
+        {1, "static_gain_control", TB_PARAMETER_BOOL, false},
+        {2, "static_gain_control1", TB_PARAMETER_USHORT, false},
+        {3, "static_gain_control2", TB_PARAMETER_USHORT, false},
+        {4, "automatic_chroma_gain_control", TB_PARAMETER_BOOL, false},
+        {5, "chroma_gain", TB_PARAMETER_USHORT, false}}},
+      {0x40, true,
+       {{0, "luma_filter", TB_PARAMETER_UCHAR, false},
+        {1, "chroma_trap_comb_filter_bypass", TB_PARAMETER_BOOL, false},
+        {2, "luma_comb_filter", TB_PARAMETER_BOOL, false},
+        {3, "chroma_comb_filter", TB_PARAMETER_BOOL, false},
+        {4, "large_chroma_luma_bandwidth", TB_PARAMETER_BOOL, false},
+        {5, "chroma_luma_bandwidth_adjust", TB_PARAMETER_UCHAR, false},
+        {6, "secam_color_killer_level", TB_PARAMETER_UCHAR, false},
+        {7, "pal_ntsc_color_killer_level", TB_PARAMETER_UCHAR, false}}},
+      {0x50, true,
+       {{0, "aperture_factor", TB_PARAMETER_UCHAR, false},
+        {1, "aperture_bandpass", TB_PARAMETER_UCHAR, false},
+        {2, "prefilter_active", TB_PARAMETER_BOOL, false},
+        {3, "chroma_trap_bypass", TB_PARAMETER_BOOL, false},
+        {4, "chrominance_bandwidth", TB_PARAMETER_UCHAR, false},
+        {5, "automatic_color_killer", TB_PARAMETER_BOOL, false}}},
+      {0x60, true,
+       {{0, "Vsync", TB_PARAMETER_BOOL, false},
+        {1, "vsync_start", TB_PARAMETER_ULONG, false},
+        {2, "vsync_stop", TB_PARAMETER_ULONG, false}}},
+      {0x70, true,
+       {{0, "standard", TB_PARAMETER_UCHAR, true},
+        {1, "status1", TB_PARAMETER_BOOL, true},
+        {2, "status2", TB_PARAMETER_BOOL, true},
+        {3, "status3", TB_PARAMETER_BOOL, true},
+        {4, "status4", TB_PARAMETER_BOOL, true},
+        {5, "status5", TB_PARAMETER_BOOL, true},
+        {6, "status6", TB_PARAMETER_BOOL, true},
+        {7, "interlaced", TB_PARAMETER_BOOL, true}}},
+  };
+  return kFamilies;
+}
+
+bool IsDecoderModule(UCHAR aModule) { return aModule == 4 || aModule == 8 || aModule == 10; }
+
+const Family* FamilyOf(ULONG aType, bool aDecoder) {
+  if (aDecoder && aType >= 0x10 && aType < 0x80) {
+    for (const Family& lFamily : DecoderFamilies()) {
+      if (aType >= lFamily.mBase && aType < lFamily.mBase + TbDeviceExtension::FAMILY_SIZE) return &lFamily;
+    }
+  }
+  return FamilyOf(aType);
+}
+
 const BlockParameter* ParameterOf(const Family* aFamily, ULONG aIdentifier) {
   if (aFamily == nullptr) return nullptr;
   for (const BlockParameter& lParameter : aFamily->mParameters) {
@@ -148,7 +221,12 @@ LONGLONG MaximumOf(ULONG aType) {
 
 TbDeviceExtension::TbDeviceExtension(TbDevice* aDevice, ULONG aType)
     : TbParameterRepository("TbDeviceExtension", aType), mDevice(aDevice), mType(aType) {
-  const Family* lFamily = FamilyOf(aType);
+  if (aDevice != nullptr) {
+    UCHAR lModule = 0;
+    aDevice->GetParameter(ULONG{TbDevice::ID_MODULE_TYPE}, lModule);
+    mDecoder = IsDecoderModule(lModule);
+  }
+  const Family* lFamily = FamilyOf(aType, mDecoder);
   if (lFamily == nullptr) return;
   for (const BlockParameter& lParameter : lFamily->mParameters) {
     if (lParameter.mType == TB_PARAMETER_STRING) {
@@ -192,7 +270,7 @@ ULONG TbDeviceExtension::LoadFromDevice() {
     return SetErrorInfo("Invalid answer from the device", TB_RESULT_DEVICE_ERROR, __FILE__,
                         __LINE__, 0);
   }
-  const Family* lFamily = FamilyOf(mType);
+  const Family* lFamily = FamilyOf(mType, mDecoder);
   const bool lPrevious = mTransferring;
   mTransferring = true;
   for (const tbprotocol::BlockValue& lValue : lValues) {
@@ -218,7 +296,7 @@ ULONG TbDeviceExtension::SaveToDevice() {
     return SetErrorInfo("The device has no such extension", TB_RESULT_NOT_FOUND, __FILE__,
                         __LINE__, 0);
   }
-  const Family* lFamily = FamilyOf(mType);
+  const Family* lFamily = FamilyOf(mType, mDecoder);
   std::vector<tbprotocol::BlockValue> lValues;
   const bool lPrevious = mTransferring;
   mTransferring = true;
@@ -257,7 +335,7 @@ ULONG TbDeviceExtension::SaveToDevice() {
 
 ULONG TbDeviceExtension::OnParameterGet(ULONG, ULONG aIdentifier, const TbString&) {
   if (mTransferring || mDevice == nullptr) return TB_RESULT_OK;
-  const BlockParameter* lParameter = ParameterOf(FamilyOf(mType), aIdentifier);
+  const BlockParameter* lParameter = ParameterOf(FamilyOf(mType, mDecoder), aIdentifier);
   if (lParameter == nullptr || !lParameter->mLive) return TB_RESULT_OK;
   return LoadFromDevice();
 }

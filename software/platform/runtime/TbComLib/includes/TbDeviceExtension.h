@@ -2,7 +2,10 @@
 // its type code and kept as a parameter repository.
 //
 // LoadFromDevice fetches every parameter from the device, SaveToDevice sends them all
-// (docs/device-protocol.md). Parameters that the hardware changes by itself are fetched when
+// (docs/device-protocol.md). On the video decoder modules (types 4, 8 and 10) the types 0x10 to
+// 0x7F are the SAA decoders' blocks of each channel (block base + channel: 0x10 source, 0x20
+// picture, 0x30 gain, 0x40 and 0x50 filters, 0x60 synchronisation, 0x70 status, fetched when
+// read). Parameters that the hardware changes by itself are fetched when
 // they are read; the GPIO port sends its outputs when its write action (parameter 3) is
 // written. The parameters of each family are this library's table (TbDeviceExtension.cpp).
 #pragma once
@@ -53,4 +56,6 @@ class TbDeviceExtension : public TbParameterRepository {
   TbDevice* mDevice;  // null for the stand-in of a block the device lacks
   ULONG mType;
   bool mTransferring = false;  // LoadFromDevice stores values without fetching again
+  // A video decoder module's block (0x10 to 0x7F): its decoder parameters.
+  bool mDecoder = false;
 };
