@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QTimer>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,7 +54,9 @@ inline void ExpectInside(CPropertyPage& aPage, const std::string& aName) {
 // Shows aSheet (its pages added by the camera), renders every page into aPrefix-<pid>-<n>.png
 // under the test folder (the process number keeps another run of the same test, in this
 // worktree or another, off these files), checks each is drawn, fits its area and differs from
-// the others, then cancels the sheet and deletes the pages, as the camera's host does.
+// the others, then cancels the sheet and deletes the pages, as the camera's host does. The
+// pictures are removed once read: every run would otherwise leave its own behind (the gallery
+// is where pages are looked at).
 inline void RenderSheet(CPropertySheet& aSheet, const std::string& aPrefix) {
   TbQtBackend lBackend;
   std::vector<QImage> lImages;
@@ -65,6 +68,7 @@ inline void RenderSheet(CPropertySheet& aSheet, const std::string& aPrefix) {
           ::testing::TempDir() + aPrefix + "-" + std::to_string(getpid()) + "-" + std::to_string(lPage) + ".png";
       EXPECT_TRUE(lBackend.Render(aSheet.m_hWnd, lPath)) << lPath;
       lImages.emplace_back(QString::fromStdString(lPath));
+      std::remove(lPath.c_str());
     }
     aSheet.PressButton(PSBTN_CANCEL);
   });
