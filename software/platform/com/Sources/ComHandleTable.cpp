@@ -28,13 +28,16 @@ LONG HandleTable::NextToken() {
   return ++mLast;
 }
 
-LONG HandleTable::Add(void* aObject, const char* aClass, HandleKeeper aKeeper) {
+LONG HandleTable::Insert(void* aObject, const char* aClass, HandleKeeper aKeeper, HandleOwner aOwner) {
   if (aObject == nullptr || aClass == nullptr || *aClass == '\0') return 0;
   std::lock_guard<std::mutex> lHold(mLock);
   if (auto lAt = mTokens.find(aObject); lAt != mTokens.end()) {
     Entry& lEntry = mEntries[lAt->second];
     if (lEntry.mClass == aClass) {
-      lEntry.mKeeper = aKeeper;
+      if (aKeeper.mObject != nullptr) {
+        lEntry.mKeeper = aKeeper;
+        lEntry.mOwner = HandleOwner::Component;
+      }
       return lAt->second;
     }
     // The address now holds an object of another class: the old token is stale.
@@ -43,9 +46,38 @@ LONG HandleTable::Add(void* aObject, const char* aClass, HandleKeeper aKeeper) {
   }
   LONG lToken = NextToken();
   if (lToken == 0) return 0;
-  mEntries[lToken] = Entry{aObject, aClass, aKeeper, 0};
+  Entry lEntry{aObject, aClass, aKeeper, 0};
+  lEntry.mOwner = aOwner;
+  mEntries[lToken] = lEntry;
   mTokens[aObject] = lToken;
   return lToken;
+}
+
+LONG HandleTable::Add(void* aObject, const char* aClass, HandleKeeper aKeeper) {
+  return Insert(aObject, aClass, aKeeper, aKeeper.mObject != nullptr ? HandleOwner::Component : HandleOwner::Library);
+}
+
+LONG HandleTable::AddUnclaimed(void* aObject, const char* aClass) {
+  return Insert(aObject, aClass, HandleKeeper{}, HandleOwner::Unclaimed);
+}
+
+bool HandleTable::Claim(LONG aToken, const char* aClass, HandleKeeper aKeeper) {
+  if (aClass == nullptr || aKeeper.mObject == nullptr) return false;
+  std::lock_guard<std::mutex> lHold(mLock);
+  auto lAt = mEntries.find(aToken);
+  if (lAt == mEntries.end() || lAt->second.mClass != aClass) return false;
+  Entry& lEntry = lAt->second;
+  bool lHeld = lEntry.mOwner == HandleOwner::Component && lEntry.mKeeper.mObject == aKeeper.mObject;
+  if (lEntry.mOwner != HandleOwner::Unclaimed && !lHeld) return false;
+  lEntry.mOwner = HandleOwner::Component;
+  lEntry.mKeeper = aKeeper;
+  return true;
+}
+
+HandleOwner HandleTable::OwnerOf(LONG aToken) const {
+  std::lock_guard<std::mutex> lHold(mLock);
+  auto lAt = mEntries.find(aToken);
+  return lAt == mEntries.end() ? HandleOwner::Library : lAt->second.mOwner;
 }
 
 LONG HandleTable::TokenOf(const void* aObject) const {

@@ -23,6 +23,10 @@
 
 namespace tbcom {
 
+// Who deletes the object of a token: the library (a converter it keeps), nobody yet (a new
+// object handed out, to be claimed by exactly one component), or the keeper component.
+enum class HandleOwner { Library, Unclaimed, Component };
+
 struct HandleKeeper {
   IUnknown* mObject = nullptr;
   std::atomic<ULONG>* mCount = nullptr;
@@ -38,8 +42,15 @@ class HandleTable {
   HandleTable& operator=(const HandleTable&) = delete;
 
   // A new token for aObject of library class aClass; 0 when aObject is NULL or the tokens
-  // are used up. An object already in the table keeps its token (and gets aKeeper).
+  // are used up. With a keeper the object is that component's, else the library's. An object
+  // already in the table keeps its token, and its keeper unless aKeeper names one.
   LONG Add(void* aObject, const char* aClass, HandleKeeper aKeeper = {});
+  // A new object that one component is to own (see Claim).
+  LONG AddUnclaimed(void* aObject, const char* aClass);
+  // The object of aToken becomes aKeeper's: only an unclaimed one (or one aKeeper holds
+  // already), so no object ever has two owners and no library object gets one.
+  bool Claim(LONG aToken, const char* aClass, HandleKeeper aKeeper);
+  HandleOwner OwnerOf(LONG aToken) const;
   // The token of aObject, 0 when it has none.
   LONG TokenOf(const void* aObject) const;
   // The object of aToken when it is of aClass, else NULL. With aKeeper: a new reference on the
@@ -67,8 +78,10 @@ class HandleTable {
     std::string mClass;  // empty for memory
     HandleKeeper mKeeper;
     std::size_t mSize = 0;
+    HandleOwner mOwner = HandleOwner::Library;
   };
   LONG NextToken();
+  LONG Insert(void* aObject, const char* aClass, HandleKeeper aKeeper, HandleOwner aOwner);
 
   mutable std::mutex mLock;
   LONG mLast = 0;

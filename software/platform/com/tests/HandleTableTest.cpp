@@ -105,6 +105,30 @@ TEST(HandleTable, GivesAReferenceOnTheKeeperOnlyWhileItLives) {
   EXPECT_EQ(lKeeper, &lNewOwner);
   lKeeper->Release();
   EXPECT_FALSE(lTable.SetKeeper(999999, lNewOwner.Keeper()));
+  // Adding again without a keeper keeps the one named.
+  lTable.Add(&lConverter, "TbPixelConverter");
+  ASSERT_EQ(lTable.Find(lConverterToken, "TbPixelConverter", &lKeeper), &lConverter);
+  EXPECT_EQ(lKeeper, &lNewOwner);
+  lKeeper->Release();
+}
+
+TEST(HandleTable, AnObjectHasOneOwnerAndALibraryObjectNone) {
+  tbcom::HandleTable lTable;
+  FakeKeeper lFirst;
+  FakeKeeper lSecond;
+  int lNew = 0;
+  int lLibrary = 0;
+  LONG lNewToken = lTable.AddUnclaimed(&lNew, "TbPixelType");
+  LONG lLibraryToken = lTable.Add(&lLibrary, "TbPixelConverter");
+  EXPECT_EQ(lTable.OwnerOf(lNewToken), tbcom::HandleOwner::Unclaimed);
+  EXPECT_FALSE(lTable.Claim(lNewToken, "TbRGBFilter", lFirst.Keeper())) << "wrong class";
+  EXPECT_TRUE(lTable.Claim(lNewToken, "TbPixelType", lFirst.Keeper()));
+  EXPECT_TRUE(lTable.Claim(lNewToken, "TbPixelType", lFirst.Keeper())) << "its own owner again";
+  EXPECT_FALSE(lTable.Claim(lNewToken, "TbPixelType", lSecond.Keeper())) << "a second owner";
+  EXPECT_EQ(lTable.OwnerOf(lNewToken), tbcom::HandleOwner::Component);
+  EXPECT_FALSE(lTable.Claim(lLibraryToken, "TbPixelConverter", lFirst.Keeper())) << "the library's";
+  EXPECT_FALSE(lTable.Claim(0, "TbPixelType", lFirst.Keeper()));
+  EXPECT_FALSE(lTable.Claim(lNewToken, "TbPixelType", {})) << "nobody";
 }
 
 TEST(HandleTable, StaysConsistentOnEightThreads) {
