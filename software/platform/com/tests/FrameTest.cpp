@@ -231,6 +231,30 @@ TEST_F(FrameTest, AReferringHolderKeepsTheOwnerAlive) {
   EXPECT_EQ(FrameModule().LockCount(), lLocks);
 }
 
+TEST_F(FrameTest, AKeptReferenceOutlivesTheClientsReference) {
+  IFrameHolder* lOwner = Make();
+  ASSERT_EQ(Inside(lOwner)->Attach(Sample(4)), S_OK);
+  LONG lToken = Handle(lOwner);
+  {
+    TbKeptReference lKept;
+    lKept.KeepHolderOf(lToken, Wrapper<FrameSample>::HandleClass());
+    ASSERT_EQ(lKept.Get(), static_cast<IUnknown*>(lOwner));
+    lOwner->Release();
+    EXPECT_EQ(mDeleted, 0) << "the kept reference holds the owner";
+    EXPECT_NE(tbcom::HandleTable::Instance().Find(lToken, Wrapper<FrameSample>::HandleClass()), nullptr);
+    // Keeping again drops the old reference; a library object names no keeper.
+    lKept.KeepHolderOf(lToken + 100000, Wrapper<FrameSample>::HandleClass());
+    EXPECT_EQ(lKept.Get(), nullptr);
+    EXPECT_EQ(mDeleted, 1);
+    EXPECT_EQ(tbcom::HandleTable::Instance().Find(lToken, Wrapper<FrameSample>::HandleClass()), nullptr)
+        << "deleting the object withdrew its token";
+    IFrameHolder* lOther = Make();
+    lKept.Keep(lOther);
+    lOther->Release();
+    EXPECT_EQ(lKept.Get(), static_cast<IUnknown*>(lOther));
+  }
+}
+
 TEST_F(FrameTest, PartnersAreTakenInTheFixedOrder) {
   IFrameHolder* lSelf = Make();
   IFrameHolder* lPartner = Make();
