@@ -482,6 +482,29 @@ TEST_F(PixelComponentsTest, ScriptsReachTheMembersByName) {
   lType->Release();
 }
 
+TEST_F(PixelComponentsTest, ComponentsTraceTheirConstructionAndRelease) {
+  std::string lTrace;
+  tbplatform::TraceSink lOld = tbplatform::SetTraceSink([&](const std::string& aText) { lTrace += aText; });
+  ITbPixelType* lType = Type(GRAYSCALE_8);
+  ITbPixelConverter* lConverter = Converter(GRAYSCALE_8, RGB_24);
+  ITbPixelTypeFactory* lFactory = Make<ITbPixelTypeFactory>(CLSID_TbPixelTypeFactory);
+  ITbRGBFilter* lFilter = Make<ITbRGBFilter>(CLSID_TbRGBFilter);
+  lFactory->Release();
+  lType->Release();
+  lConverter->Release();
+  lFilter->Release();
+  tbplatform::SetTraceSink(lOld);
+  EXPECT_EQ(lTrace,
+            "PixelType::FinalContruct()\n"
+            "PixelConverter::FinalConstruct()\n"
+            "PixelTypeFactory::FinalConstruct()\n"
+            "RGBFilter::FinalConstruct()\n"
+            "PixelTypeFactory::FinalRelease()\n"
+            "PixelType::FinalRelease()\n"
+            "PixelConverter::FinalRelease()\n"
+            "RGBFilter::FinalRelease()\n");
+}
+
 TEST_F(PixelComponentsTest, ReferencesCountOnEightThreads) {
   ITbPixelType* lType = Type(RGB_24);
   std::atomic<bool> lGo{false};
