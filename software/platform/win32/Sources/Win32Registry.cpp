@@ -288,6 +288,37 @@ LONG RegDeleteKey(HKEY aKey, const char* aSubKey) {
   return Save(lStore);
 }
 
+LONG RegDeleteTree(HKEY aKey, const char* aSubKey) {
+  Store& lStore = TheStore();
+  std::lock_guard<std::mutex> lHold(lStore.mLock);
+  Refresh(lStore);
+  std::string lPath;
+  if (!PathOf(lStore, aKey, aSubKey, lPath)) return ERROR_INVALID_HANDLE;
+  bool lKeepTop = aSubKey == nullptr || *aSubKey == '\0';
+  if (!lKeepTop && IsRootPath(lPath)) return ERROR_ACCESS_DENIED;
+  if (!KeyExists(lStore, lPath)) return ERROR_FILE_NOT_FOUND;
+  std::string lLower = tbplatform::RegistryLower(lPath);
+  std::string lPrefix = lLower + "\\";
+  // Keys sort by path, so the subtree follows its top.
+  for (auto lAt = lStore.mContent.lower_bound(lLower); lAt != lStore.mContent.end();) {
+    if (lAt->first == lLower) {
+      if (lKeepTop) {
+        lAt->second.mValues.clear();
+        ++lAt;
+      } else {
+        lAt = lStore.mContent.erase(lAt);
+      }
+    } else if (lAt->first.compare(0, lPrefix.size(), lPrefix) == 0) {
+      lAt = lStore.mContent.erase(lAt);
+    } else if (lAt->first.compare(0, lLower.size(), lLower) == 0) {
+      ++lAt;  // a sibling whose name starts with this one's ("Key" and "Key2")
+    } else {
+      break;
+    }
+  }
+  return Save(lStore);
+}
+
 LONG RegEnumKeyEx(HKEY aKey, DWORD aIndex, char* aName, DWORD* aNameSize, DWORD*, char*, DWORD*, void*) {
   if (aName == nullptr || aNameSize == nullptr) return ERROR_INVALID_PARAMETER;
   Store& lStore = TheStore();

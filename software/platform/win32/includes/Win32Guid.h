@@ -16,3 +16,4 @@ static_assert(sizeof(GUID) == 16);
 inline bool operator==(const GUID& aLeft, const GUID& aRight) {
   return std::memcmp(&aLeft, &aRight, sizeof(GUID)) == 0;
 }
+inline bool operator!=(const GUID& aLeft, const GUID& aRight) { return !(aLeft == aRight); }

@@ -57,6 +57,9 @@ LONG RegSetValueEx(HKEY aKey, const char* aName, DWORD aReserved, DWORD aType, c
 LONG RegDeleteValue(HKEY aKey, const char* aName);
 // Only a key without sub-keys can be deleted.
 LONG RegDeleteKey(HKEY aKey, const char* aSubKey);
+// aSubKey with every key below it; aSubKey NULL or empty: the values and keys below aKey,
+// which itself stays.
+LONG RegDeleteTree(HKEY aKey, const char* aSubKey);
 LONG RegEnumKeyEx(HKEY aKey, DWORD aIndex, char* aName, DWORD* aNameSize, DWORD* aReserved, char* aClass,
                   DWORD* aClassSize, void* aLastWrite);
 LONG RegEnumValue(HKEY aKey, DWORD aIndex, char* aName, DWORD* aNameSize, DWORD* aReserved, DWORD* aType,

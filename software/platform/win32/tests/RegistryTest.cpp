@@ -84,6 +84,36 @@ TEST_F(RegistryTest, KeysEnumerateAndDeleteOnlyWhenEmpty) {
   EXPECT_EQ(RegCloseKey(lKit), ERROR_INVALID_HANDLE) << "a closed handle is refused, not used";
 }
 
+TEST_F(RegistryTest, TreesDeleteWholeAndLeaveNeighboursAlone) {
+  RegCloseKey(Create("Software\\Kit\\B\\Deep\\Deeper"));
+  RegCloseKey(Create("Software\\Kit\\B2"));
+  RegCloseKey(Create("Software\\Kit\\Ba"));
+  HKEY lKit = Create("Software\\Kit");
+  DWORD lValue = 7;
+  ASSERT_EQ(RegSetValueEx(lKit, "Kept", 0, REG_DWORD, reinterpret_cast<BYTE*>(&lValue), 4), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteTree(lKit, "b"), ERROR_SUCCESS);
+  HKEY lGone = nullptr;
+  EXPECT_EQ(RegOpenKeyEx(lKit, "B\\Deep", 0, KEY_READ, &lGone), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKeyEx(lKit, "B", 0, KEY_READ, &lGone), ERROR_FILE_NOT_FOUND);
+  for (const char* lNeighbour : {"B2", "Ba"}) {
+    HKEY lKey = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(lKit, lNeighbour, 0, KEY_READ, &lKey), ERROR_SUCCESS) << lNeighbour;
+    RegCloseKey(lKey);
+  }
+  EXPECT_EQ(RegDeleteTree(lKit, "B"), ERROR_FILE_NOT_FOUND);
+  // Without a sub-key the key stays, emptied of values and keys.
+  EXPECT_EQ(RegDeleteTree(lKit, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueEx(lKit, "Kept", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+  char lName[16];
+  DWORD lNameSize = sizeof(lName);
+  EXPECT_EQ(RegEnumKeyEx(lKit, 0, lName, &lNameSize, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+  RegCloseKey(lKit);
+  HKEY lAgain = nullptr;
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Kit", 0, KEY_READ, &lAgain), ERROR_SUCCESS);
+  RegCloseKey(lAgain);
+  EXPECT_EQ(RegDeleteTree(HKEY_CURRENT_USER, ""), ERROR_SUCCESS) << "a root is emptied, never removed";
+}
+
 TEST(RegistryFileTest, TextRoundTripsAndDamageIsRefusedWhole) {
   tbplatform::RegistryContent lContent;
   const std::string lText =
