@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "TbConfig.h"
 #include "TbDiagnosticThread.h"
 #include "TbGrabber.h"
+#include "TbTransportDrops.h"
 #include "TrabonTestSupport.h"
 #include "VidletUnit.h"
 #include "Win32Clock.h"
@@ -56,6 +58,16 @@ class DiagnosticStreamTest : public ::testing::Test {
     mUnit->Disconnect();
   }
 
+  // The packet time-out for a clean stream: far beyond the time a busy machine may hold back
+  // the device stand-in's sending thread (it runs here), which with the short time-out would
+  // count the rest of the image lost and ask for it. A packet the kernel dropped at an image's
+  // end waits this long for its resend.
+  void UseCleanStreamTimeout() {
+    mGrabber.Disconnect();
+    mConfig.SetPacketTimeout(1000);
+    ASSERT_EQ(mGrabber.Connect(mConfig, 0), 0u);
+  }
+
   void SetLoss(double aLoss) {
     tbhardware::VidletImpairments lImpairments;
     lImpairments.mLoss = aLoss;
@@ -63,11 +75,14 @@ class DiagnosticStreamTest : public ::testing::Test {
     mUnit->GetImageSender().SetImpairments(lImpairments);
   }
 
-  // One run of kImages images or more; the statistics it leaves.
-  DiagnosticStatistics Diagnose(DiagnosticThread& aThread) {
+  // One run of kImages images or more; the statistics it leaves, and in aDropped (if given)
+  // the packets the kernel dropped meanwhile.
+  DiagnosticStatistics Diagnose(DiagnosticThread& aThread, std::uint64_t* aDropped = nullptr) {
+    const std::uint64_t lDropsBefore = TbGetTransportDrops();
     EXPECT_EQ(aThread.StartThread(), 0u);
     EXPECT_TRUE(aThread.WaitForEvaluated(kImages, kPatience));
     EXPECT_EQ(aThread.StopThread(), 0u);
+    if (aDropped != nullptr) *aDropped = TbGetTransportDrops() - lDropsBefore;
     EXPECT_FALSE(aThread.IsRunning());
     EXPECT_EQ(aThread.GetFreeCount(), aThread.GetBufferCount()) << "every buffer is free after a stop";
     TbGateLock lLock(aThread.mStatisticsLock);
@@ -98,16 +113,22 @@ class DiagnosticStreamTest : public ::testing::Test {
   TbGrabber mGrabber;
 };
 
+// The packets a clean stream may lose: those the kernel dropped because the receive thread
+// was held back longer than the socket's buffer or the ring lasts (a busy machine), and no
+// other; on a machine that kept up, none. Packets that went by before a grab joined an image
+// under way are not among them.
 TEST_F(DiagnosticStreamTest, ACleanStreamGivesOnlyGoodImages) {
+  UseCleanStreamTimeout();
   DiagnosticThread lThread(mGrabber, kImageSize, 5);
   EXPECT_EQ(lThread.GetBufferCount(), 9u);
-  const DiagnosticStatistics lStatistics = Diagnose(lThread);
+  std::uint64_t lDropped = 0;
+  const DiagnosticStatistics lStatistics = Diagnose(lThread, &lDropped);
   EXPECT_GE(lStatistics.mGood.mCount, kImages);
   EXPECT_EQ(lStatistics.mBad.mCount, 0u);
   EXPECT_TRUE(lStatistics.mErrorCounts.empty());
-  // A clean stream loses nothing, even where a grab joins an image under way (a busy machine
-  // held the evaluating thread back until every grab was done).
-  EXPECT_EQ(Lost(lStatistics), 0u);
+  // A clean stream loses nothing the kernel did not drop, even where a grab joins an image
+  // under way (a busy machine held the evaluating thread back until every grab was done).
+  EXPECT_LE(Lost(lStatistics), lDropped);
 }
 
 // The device starts sending once the first grabs wait for its images, so the first image of a
@@ -115,24 +136,31 @@ TEST_F(DiagnosticStreamTest, ACleanStreamGivesOnlyGoodImages) {
 // Told by the first image alone: what a busy machine does to the images after it (a grab
 // loop held back long enough to let images go by) does not come into it.
 TEST_F(DiagnosticStreamTest, TheFirstImageOfARunArrivesWhole) {
+  UseCleanStreamTimeout();
   mUnit->GetImageSender().SetBandwidth(256 * 1024);
   DiagnosticThread lThread(mGrabber, kImageSize, 5);
   for (int lRun = 0; lRun < 2; ++lRun) {
     SCOPED_TRACE(testing::Message() << "run " << lRun);
+    const std::uint64_t lDropsBefore = TbGetTransportDrops();
     ASSERT_EQ(lThread.StartThread(), 0u);
     EXPECT_TRUE(lThread.WaitForEvaluated(1, kPatience));
     EXPECT_EQ(lThread.StopThread(), 0u);
+    // What the kernel dropped for a receive thread held back (a busy machine) is lost and
+    // asked for again; nothing else is.
+    const std::uint64_t lDropped = TbGetTransportDrops() - lDropsBefore;
     TbGateLock lLock(lThread.mStatisticsLock);
     // A clean stream: packets that went by before a grab could take them are no loss, in
     // the run after connecting as in a restart that joins the image a stopped stream still
     // sends.
-    EXPECT_EQ(Lost(lThread.mStatistics), 0u);
+    EXPECT_LE(Lost(lThread.mStatistics), lDropped);
     EXPECT_EQ(lThread.mStatistics.mBad.mCount, 0u);
     const DiagnosticStatistics& lFirst = lThread.mFirstImage;
     EXPECT_EQ(lFirst.mGood.mCount, 1u);
     if (lRun == 0) {
-      EXPECT_EQ(lFirst.mGood.mExpectedResendCount, 0u);
-      EXPECT_EQ(lFirst.mGood.mResendRequestCount, 0u);
+      EXPECT_LE(lFirst.mGood.mExpectedResendCount, lDropped);
+      if (lDropped == 0) {
+        EXPECT_EQ(lFirst.mGood.mResendRequestCount, 0u);
+      }
     }
   }
 }
@@ -142,8 +170,10 @@ TEST_F(DiagnosticStreamTest, TheFirstImageOfARunArrivesWhole) {
 // packets a joining grab asks for again are no loss, and every resend request the page counts
 // reached the device.
 TEST_F(DiagnosticStreamTest, ImagesLetGoWhileTheLoopWasBusyAreMissedNotLost) {
+  UseCleanStreamTimeout();
   DiagnosticThread lThread(mGrabber, kImageSize, 5);
   const tbhardware::VidletImageSender::Counters lBefore = mUnit->GetImageSender().GetCounters();
+  const std::uint64_t lDropsBefore = TbGetTransportDrops();
   ASSERT_EQ(lThread.StartThread(), 0u);
   ASSERT_TRUE(lThread.WaitForEvaluated(1, kPatience));
   {
@@ -157,11 +187,13 @@ TEST_F(DiagnosticStreamTest, ImagesLetGoWhileTheLoopWasBusyAreMissedNotLost) {
   }
   EXPECT_TRUE(lThread.WaitForEvaluated(lThread.GetBufferCount() + 40, kPatience));
   EXPECT_EQ(lThread.StopThread(), 0u);
+  // Lost only what the kernel dropped for a receive thread held back (a busy machine).
+  const std::uint64_t lDropped = TbGetTransportDrops() - lDropsBefore;
   TbGateLock lLock(lThread.mStatisticsLock);
   const DiagnosticStatistics& lStatistics = lThread.mStatistics;
   EXPECT_FALSE(lStatistics.mMissedIDs.empty()) << "images went by";
   EXPECT_EQ(lStatistics.mBad.mCount, 0u);
-  EXPECT_EQ(Lost(lStatistics), 0u);
+  EXPECT_LE(Lost(lStatistics), lDropped);
   EXPECT_GE(lStatistics.mGood.mResendRequestCount, lStatistics.mGood.mExpectedResendCount);
   ExpectRequestsReachedTheDevice(lStatistics, lBefore);
 }

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <linux/if_ether.h>
+#include <linux/sock_diag.h>
 #include <net/if.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "TbSharedMemory.h"
 #include "TbSocketBuffers.h"
 #include "TbStreamRecords.h"
+#include "TbTransportDrops.h"
 #include "TbUdpFramePayload.h"
 #include "Win32Clock.h"
 #include "Win32Trace.h"
@@ -54,6 +57,10 @@ constexpr std::uint64_t kRetireChangeBytesPerSecond = 160000000;
 constexpr ULONG kMaximumPendingResends = 4096;
 
 std::atomic<bool> sRingAllowed{true};
+// The open channels, and what the closed ones counted (GetTransportDrops).
+std::mutex sListLock;
+std::vector<TbUdpDataChannel*> sOpenChannels;
+std::uint64_t sClosedDrops = 0;
 std::atomic<ULONG> sBusyPoll{0};
 
 // The interface whose address the route to aAddress leaves from; 0 (every interface) when
@@ -88,6 +95,35 @@ int InterfaceTowards(ULONG aAddress) {
 void TbUdpDataChannel::SetPacketRingAllowed(bool aAllowed) { sRingAllowed = aAllowed; }
 
 void TbUdpDataChannel::SetBusyPoll(ULONG aMicroseconds) { sBusyPoll = aMicroseconds; }
+
+std::uint64_t TbUdpDataChannel::GetTransportDrops() {
+  const std::lock_guard<std::mutex> lList(sListLock);
+  std::uint64_t lDrops = sClosedDrops;
+  for (TbUdpDataChannel* lChannel : sOpenChannels) {
+    const std::lock_guard<std::mutex> lGuard(lChannel->mLock);
+    lDrops += lChannel->TransportDrops();
+  }
+  return lDrops;
+}
+
+std::uint64_t TbGetTransportDrops() { return TbUdpDataChannel::GetTransportDrops(); }
+
+std::uint64_t TbUdpDataChannel::TransportDrops() {
+  if (mRing.IsOpen()) {
+    // The kernel counts a ring's drops afresh after each reading.
+    mRingDrops += mRing.TakeDrops();
+    return mRingDrops;
+  }
+  // The socket's own count, from its opening. With the ring the socket drops every packet by
+  // its filter, and these are counted there too: the ring's count alone holds then.
+  std::uint32_t lMemory[SK_MEMINFO_VARS] = {};
+  socklen_t lLength = sizeof(lMemory);
+  if (mSocket < 0 || getsockopt(mSocket, SOL_SOCKET, SO_MEMINFO, lMemory, &lLength) != 0 ||
+      lLength <= SK_MEMINFO_DROPS * sizeof(std::uint32_t)) {
+    return mRingDrops;
+  }
+  return mRingDrops + lMemory[SK_MEMINFO_DROPS];
+}
 
 TbUdpDataChannel::TbUdpDataChannel(ULONG aChannel, ULONG aDeviceAddress)
     : mChannel(aChannel), mDeviceAddress(aDeviceAddress), mReceiver(aChannel, this) {
@@ -127,6 +163,12 @@ ULONG TbUdpDataChannel::Open(USHORT aPort, const TbErrorInterface& aError) {
     const int lBusyPoll = static_cast<int>(std::min<ULONG>(mBusyPoll, 0x7FFFFFFF));
     if (mBusyPoll > 0) setsockopt(mSocket, SOL_SOCKET, SO_BUSY_POLL, &lBusyPoll, sizeof(lBusyPoll));
   }
+  mRingDrops = 0;
+  {
+    const std::lock_guard<std::mutex> lList(sListLock);
+    sOpenChannels.push_back(this);
+    mListed = true;
+  }
   mThread = std::thread([this] { Run(); });
   return TB_RESULT_OK;
 }
@@ -140,6 +182,15 @@ void TbUdpDataChannel::Close() {
     }
   }
   if (mThread.joinable()) mThread.join();
+  if (mListed) {
+    const std::lock_guard<std::mutex> lList(sListLock);
+    {
+      const std::lock_guard<std::mutex> lGuard(mLock);
+      sClosedDrops += TransportDrops();
+    }
+    sOpenChannels.erase(std::find(sOpenChannels.begin(), sOpenChannels.end(), this));
+    mListed = false;
+  }
   mRing.Close();
   mUsesRing = false;
   {
@@ -523,6 +574,7 @@ bool TbUdpDataChannel::SwitchRing(unsigned aRetireMs, int* aWaitMs) {
   {
     const std::lock_guard<std::mutex> lGuard(mLock);
     mRing.Swap(lNext);
+    mRingDrops += lNext.TakeDrops();  // the old ring's, before it closes
   }
   return true;  // the old ring closes with lNext
 }

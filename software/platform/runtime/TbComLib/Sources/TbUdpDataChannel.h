@@ -74,6 +74,8 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
   bool UsesPacketRing() const { return mUsesRing; }
   // Whether later opens may use the ring (tests of the socket path); by default they may.
   static void SetPacketRingAllowed(bool aAllowed);
+  // What the kernel dropped for every channel of the process (TbGetTransportDrops).
+  static std::uint64_t GetTransportDrops();
   // The socket path's busy poll for later opens: how long (µs) an empty socket is read again
   // before the thread waits; 0 (the default) waits at once.
   static void SetBusyPoll(ULONG aMicroseconds);
@@ -95,6 +97,8 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
   // end; false when the channel closes meanwhile.
   bool SwitchRing(unsigned aRetireMs, int* aWaitMs);
   bool OpenRing();
+  // This channel's share of GetTransportDrops (lock held).
+  std::uint64_t TransportDrops();
   // One datagram's payload from the device's port for this channel (lock held).
   void Deliver(const UCHAR* aPacket, ULONG aLength);
   // The receive thread's periodic work (lock held).
@@ -158,6 +162,8 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
   unsigned mRetireWanted = TbPacketRing::DEFAULT_RETIRE_MS;
   unsigned mRetireVotes = 0;
   std::chrono::steady_clock::time_point mRetireChanged{};
+  std::uint64_t mRingDrops = 0;  // the kernel's drops of the rings read so far (lock held)
+  bool mListed = false;  // among the open channels GetTransportDrops asks
   int mReceiveBuffer = 0;  // what the socket obtained, in the kernel's count
   bool mBufferWarned = false;
   std::thread mThread;

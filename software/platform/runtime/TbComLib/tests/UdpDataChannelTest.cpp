@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "LoopbackAddress.h"
 #include "MalformedStreams.h"
 #include "TbBuffer.h"
+#include "TbTransportDrops.h"
 #include "TbUdpDataChannel.h"
 #include "Win32Trace.h"
 
@@ -199,4 +203,61 @@ TEST(UdpDataChannelBlocks, ImageIdsApartFromBlockIdsAndARestartLoseNoImage) {
     EXPECT_EQ(lBuffer.GetSharedMemory().GetImageID(), lImageId);
     EXPECT_TRUE(lMemory == lImage.mImage);
   }
+}
+
+namespace {
+
+// This process's UDP socket bound to aPort (-1: none).
+int SocketBoundTo(USHORT aPort) {
+  DIR* lFolder = opendir("/proc/self/fd");
+  if (lFolder == nullptr) return -1;
+  int lFound = -1;
+  for (dirent* lEntry = readdir(lFolder); lEntry != nullptr && lFound < 0; lEntry = readdir(lFolder)) {
+    const int lHandle = std::atoi(lEntry->d_name);
+    int lType = 0;
+    socklen_t lTypeLength = sizeof(lType);
+    sockaddr_in lAddress{};
+    socklen_t lLength = sizeof(lAddress);
+    if (lHandle > 2 && getsockopt(lHandle, SOL_SOCKET, SO_TYPE, &lType, &lTypeLength) == 0 && lType == SOCK_DGRAM &&
+        getsockname(lHandle, reinterpret_cast<sockaddr*>(&lAddress), &lLength) == 0 &&
+        lAddress.sin_family == AF_INET && ntohs(lAddress.sin_port) == aPort) {
+      lFound = lHandle;
+    }
+  }
+  closedir(lFolder);
+  return lFound;
+}
+
+}  // namespace
+
+// What the kernel drops for a channel whose socket cannot hold a burst is counted, while the
+// channel is open and after it closed: a receiver's loss on a clean stream is held against it.
+TEST(UdpDataChannelDrops, PacketsTheKernelDroppedAreCounted) {
+  TbUdpDataChannel::SetPacketRingAllowed(false);
+  const ULONG lDeviceAddress = TestAddress(64);
+  FakeStreamDevice lDevice(lDeviceAddress);
+  ASSERT_TRUE(lDevice.IsBound());
+  TbUdpDataChannel lChannel(0, lDeviceAddress);
+  TbErrorInterface lError;
+  ASSERT_EQ(lChannel.Open(0, lError), 0u);
+  TbUdpDataChannel::SetPacketRingAllowed(true);
+  const USHORT lPort = lChannel.GetPort();
+  const std::uint64_t lBefore = TbGetTransportDrops();
+  // The socket's buffer made as small as the kernel allows: a packet or two fit, and a burst
+  // overruns it however fast the receive thread reads.
+  const int lSocket = SocketBoundTo(lPort);
+  ASSERT_GE(lSocket, 0);
+  const int lSmallest = 0;
+  ASSERT_EQ(setsockopt(lSocket, SOL_SOCKET, SO_RCVBUF, &lSmallest, sizeof(lSmallest)), 0);
+  const ImageStreamGenerator lImage(64 * 1024, 1024, 5);
+  std::uint64_t lSent = 0;
+  for (int lBurst = 0; lBurst < 1000 && TbGetTransportDrops() == lBefore; ++lBurst) {
+    for (const auto& lPacket : lImage.mPackets) lDevice.Send(lPacket, lPort);
+    lSent += lImage.mPackets.size();
+  }
+  const std::uint64_t lDropped = TbGetTransportDrops() - lBefore;
+  EXPECT_GT(lDropped, 0u);
+  EXPECT_LE(lDropped, lSent);
+  lChannel.Close();
+  EXPECT_GE(TbGetTransportDrops() - lBefore, lDropped) << "a closed channel's drops stay counted";
 }
