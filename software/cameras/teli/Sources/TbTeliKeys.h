@@ -16,3 +16,25 @@ extern const TbString sKeyWhiteBalanceMode;
 extern const TbString sKeyWhiteBalanceTemperature;
 
 }  // namespace tbteli
+
+namespace tbteli {
+
+extern const TbString sKeyCSB1100CL;
+extern const TbString sKeyRollingShutter;
+extern const TbString sKeyDefectPixelCorrection;
+extern const TbString sKeyTriggerPolarity;
+extern const TbString sKeyCurrentWindow;
+extern const TbString sKeyWindowEnabled;
+extern const TbString sKeyWindowOffsetX;
+extern const TbString sKeyWindowOffsetY;
+extern const TbString sKeyWindowSizeX;
+extern const TbString sKeyWindowSizeY;
+extern const TbString sKeyWindow;
+extern const TbString sKeyId;
+extern const TbString sKeyEnabled;
+extern const TbString sKeyWidth;
+extern const TbString sKeyHeight;
+extern const TbString sKeyOffsetX;
+extern const TbString sKeyOffsetY;
+
+}  // namespace tbteli

@@ -2,6 +2,7 @@
 #include "CameraTestSupport.h"
 #include "PageRenderSupport.h"
 #include "TbTeliCS6910CL.h"
+#include "TbTeliCSB1100CL.h"
 #include "VidletTeliCamera.h"
 
 namespace {
@@ -24,6 +25,24 @@ TEST_F(CS6910CLPageRenderTest, PageIsDrawn) {
   CPropertySheet lSheet("Camera Configuration");
   ASSERT_EQ(lCamera.AddPropertyPage(&lSheet), 0u);
   RenderSheet(lSheet, "teli_cs_6910_cl");
+}
+
+class TbCSBSheetProbe : public TbTeliCSB1100CL {
+ public:
+  using TbTeliCSB1100CL::AddPropertyPage;
+  using TbTeliCSB1100CL::TbTeliCSB1100CL;
+};
+
+class CSB1100CLPageRenderTest : public CameraModelTest<VidletTeliCamera> {
+ protected:
+  CSB1100CLPageRenderTest() : CameraModelTest<VidletTeliCamera>(VidletTeliCamera::Model::CSB1100CL) {}
+};
+
+TEST_F(CSB1100CLPageRenderTest, PagesAreDrawn) {
+  TbCSBSheetProbe lCamera(&mGrabber, TbTeliCSB1100CL::Limits1100CL(), TbString("Teli CSB 1100CL"));
+  CPropertySheet lSheet("Camera Configuration");
+  ASSERT_EQ(lCamera.AddPropertyPage(&lSheet), 0u);
+  RenderSheet(lSheet, "teli_csb_1100_cl");
 }
 
 }  // namespace
