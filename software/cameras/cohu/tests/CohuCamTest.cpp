@@ -178,6 +178,25 @@ TEST_F(Cohu7800CamTest, ParsingWindowsAndTrigger) {
   EXPECT_EQ(lGain, 300 & 0xFF);
 }
 
+// The camera's answer delay from a few ms to past the command's wait and the answer's read.
+TEST_F(Cohu7800CamTest, AnswerDelaySweep) {
+  CohuCam lCohu(mDevice, TbString("8N1-9600"), false);
+  for (ULONG lDelay : {1UL, 50UL, 180UL, 250UL, 600UL}) {
+    mDevice.ResetAnswerQueue(1);
+    mCamera.SetAnswerDelay(lDelay);
+    USHORT lGain = 0;
+    const ULONG lResult = lCohu.GetGain(lGain);
+    if (lDelay <= 250) {
+      EXPECT_EQ(lResult, 0u) << lDelay;
+      EXPECT_EQ(lGain, 4) << lDelay;
+    } else {
+      EXPECT_EQ(lResult, TB_RESULT_TIMEOUT) << lDelay;
+    }
+    // Let a late answer pass before the next case.
+    Sleep(1000);
+  }
+}
+
 TEST_F(Cohu7700CamTest, WindowCommands) {
   CohuCam lCohu(mDevice, TbString("8N1-9600"), true);
   ASSERT_EQ(lCohu.SetWindowing(0, 10, 1004, 100), 0u);
