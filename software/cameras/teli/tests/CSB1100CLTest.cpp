@@ -290,6 +290,14 @@ TEST_F(CSB4000CLTest, XmlOfSixteenWindows) {
   const ULONG lResult = lShort.LoadFromXML(mDocument);
   EXPECT_NE(lResult, 0u);
   EXPECT_EQ(lResult, mDocument.GetErrorInfo(nullptr));
+  // Without the element the text names the model.
+  ASSERT_EQ(mDocument.GotoElement("camera"), 0u);
+  ASSERT_EQ(mDocument.GotoElement("teli_csb_1100_cl"), 0u);
+  ASSERT_EQ(mDocument.DeleteElement(), 0u);
+  mDocument.GotoParentElement();
+  TbCSBProbe lMissing = Make();
+  EXPECT_EQ(lMissing.LoadFromXML(mDocument), TB_RESULT_CORRUPTED_FILE);
+  EXPECT_EQ(ErrorText(lMissing), "No settings for Teli CSB 4000CL in XML document.");
 }
 
 // The 4000CL's gain runs to its limits' top: a camera at gain 100 applies; the 1100CL page keeps
