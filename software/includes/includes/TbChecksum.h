@@ -1,5 +1,6 @@
 // The check values of camera serial protocols, for the camera plug-ins and the camera models
-// that answer them alike: CRC-16/ARC, the XOR block check character and additive sums. Each
+// that answer them alike: CRC-16/ARC, the XOR block check character (whole, or four bits with bit 7 set) and additive
+// sums. Each
 // runs over aSize bytes from aBytes; a protocol says which of its bytes it covers.
 #pragma once
 
@@ -23,6 +24,12 @@ constexpr UCHAR TbXorBcc(const UCHAR* aBytes, ULONG aSize, UCHAR aStart = 0) {
   UCHAR lBcc = aStart;
   for (ULONG lAt = 0; lAt < aSize; ++lAt) lBcc = static_cast<UCHAR>(lBcc ^ aBytes[lAt]);
   return lBcc;
+}
+
+// The XOR block check character kept to its low four bits with bit 7 set, so the check value
+// is never a control byte of the frame around it.
+constexpr UCHAR TbXorBcc4High(const UCHAR* aBytes, ULONG aSize, UCHAR aStart = 0) {
+  return static_cast<UCHAR>((TbXorBcc(aBytes, aSize, aStart) & 0x0F) | 0x80);
 }
 
 // The sum of every byte, modulo 256.

@@ -23,6 +23,17 @@ TEST(ChecksumTest, KnownValues) {
   EXPECT_EQ(TbXorBcc(lCommand, 4), 0x13 ^ 0x82 ^ 0x41);
   EXPECT_EQ(TbXorBcc(lCommand, 4, 0xFF), static_cast<UCHAR>(0xFF ^ 0x13 ^ 0x82 ^ 0x41));
 
+  // Address, group, letter and data of four camera commands: a status query, an apply, an
+  // exposure index and a gain.
+  const UCHAR lStatus[] = {0x01, 0x63, 'c'};
+  const UCHAR lApply[] = {0x01, 0x63, 'T', '0'};
+  const UCHAR lExposure[] = {0x01, 0x63, 'E', '2', ',', '5'};
+  const UCHAR lGain[] = {0x01, 0x63, 'B', '1', ',', '1', '0', '0'};
+  EXPECT_EQ(TbXorBcc4High(lStatus, sizeof lStatus), 0x81);
+  EXPECT_EQ(TbXorBcc4High(lApply, sizeof lApply), 0x86);
+  EXPECT_EQ(TbXorBcc4High(lExposure, sizeof lExposure), 0x8C);
+  EXPECT_EQ(TbXorBcc4High(lGain, sizeof lGain), 0x8C);
+
   EXPECT_EQ(TbSum8(kDigits, 9), static_cast<UCHAR>(0x1DD));
   EXPECT_EQ(TbSum16(kDigits, 9), 0x1DD);
   EXPECT_EQ(static_cast<UCHAR>(TbSum8(kDigits, 9) + TbComplementSum8(kDigits, 9)), 0);

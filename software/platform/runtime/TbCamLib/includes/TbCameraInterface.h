@@ -116,7 +116,8 @@ class TbCameraInterface : public TbPersistentRepository {
   ULONG Grab(const TbChannel& aChannel, TbImageBuffer& aBuffer, ULONG aFlags) {
     return GetGrabber().Grab(aChannel, aBuffer, aFlags);
   }
-  ULONG StartGrabbing(const TbChannel& aChannel, TbImageBuffer& aBuffer, ULONG aFlags) {
+  // Virtual: a camera that must pause a grab around its update remembers how it was begun.
+  virtual ULONG StartGrabbing(const TbChannel& aChannel, TbImageBuffer& aBuffer, ULONG aFlags) {
     return GetGrabber().StartGrabbing(aChannel, aBuffer, aFlags);
   }
   ULONG StopGrabbing(const TbChannel& aChannel) { return GetGrabber().StopGrabbing(aChannel); }
