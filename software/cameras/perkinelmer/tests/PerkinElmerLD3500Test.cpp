@@ -173,6 +173,8 @@ TEST_F(PerkinElmerTest, PixelTypesByModel) {
 
 TEST_F(PerkinElmerTest, SlaveReadsAndSendsNothing) {
   mDevice.SetMulticastSlave(true);
+  // The line at the camera's settings, so whatever were sent would be heard.
+  mDevice.ConfigPort(1, "8N1-9600");
   TbPerkinElmerLD3500 lCamera(&mGrabber, true, false);
   EXPECT_EQ(lCamera.GetErrorInfo(nullptr), 0u);
   EXPECT_EQ(lCamera.LocalUpdate(false), 0u);

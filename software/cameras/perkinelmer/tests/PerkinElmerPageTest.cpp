@@ -76,6 +76,8 @@ TEST_F(PerkinElmerTest, PageStoresOnlyOnASheetThatSaysSo) {
 
 TEST_F(PerkinElmerTest, PageOnASlaveChangesNothing) {
   mDevice.SetMulticastSlave(true);
+  // The line at the camera's settings, so whatever were sent would be heard.
+  mDevice.ConfigPort(1, "8N1-9600");
   TbPerkinElmerLD3500Probe lCamera(&mGrabber, true, false);
   TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
     ASSERT_TRUE(aSheet.SelectPage(1));

@@ -90,6 +90,8 @@ TEST_F(TITest, PageStoresOnlyOnASheetThatSaysSo) {
 
 TEST_F(TITest, PageOnASlaveChangesNothing) {
   mDevice.SetMulticastSlave(true);
+  // The line at the camera's settings, so whatever were sent would be heard.
+  mDevice.ConfigPort(1, "8N1-9600");
   TbTIMP285Probe lCamera(&mGrabber);
   TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
     ASSERT_TRUE(aSheet.SelectPage(1));

@@ -246,6 +246,8 @@ TEST_F(TIElementTest, RoundTripAndARefusedBinning) {
 
 TEST_F(TITest, SlaveSendsNothing) {
   mDevice.SetMulticastSlave(true);
+  // The line at the camera's settings, so whatever were sent would be heard.
+  mDevice.ConfigPort(1, "8N1-9600");
   TbTIMP285 lCamera(&mGrabber);
   EXPECT_EQ(lCamera.GetErrorInfo(nullptr), 0u);
   EXPECT_EQ(lCamera.LocalUpdate(false), 0u);
