@@ -1,5 +1,6 @@
 #include "VidletUnitOptions.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "VidletCameraRegistry.h"
@@ -48,6 +49,30 @@ bool ReadImage(const std::string& aText, VidletUnitOptions& aOptions) {
 
 }  // namespace
 
+namespace {
+
+// "7=1,11=0": identifiers 5 to 255 of block 0, each with a value 0 or 1.
+bool ReadCameraInputs(const std::string& aText, std::vector<std::pair<UCHAR, LONG>>& aInputs) {
+  std::vector<std::pair<UCHAR, LONG>> lInputs;
+  size_t lAt = 0;
+  while (lAt <= aText.size()) {
+    const size_t lEnd = std::min(aText.find(',', lAt), aText.size());
+    const std::string lItem = aText.substr(lAt, lEnd - lAt);
+    const size_t lEqual = lItem.find('=');
+    ULONGLONG lIdentifier = 0, lValue = 0;
+    if (lEqual == std::string::npos || !ReadUnsigned(lItem.substr(0, lEqual), 255, lIdentifier) || lIdentifier <= 4 ||
+        !ReadUnsigned(lItem.substr(lEqual + 1), 1, lValue)) {
+      return false;
+    }
+    lInputs.emplace_back(static_cast<UCHAR>(lIdentifier), static_cast<LONG>(lValue));
+    lAt = lEnd + 1;
+  }
+  aInputs = lInputs;
+  return true;
+}
+
+}  // namespace
+
 bool TakeVidletUnitOptions(std::vector<std::string>& aArguments, VidletUnitOptions& aOptions,
                            std::string& aError) {
   std::vector<std::string> lRest;
@@ -61,7 +86,8 @@ bool TakeVidletUnitOptions(std::vector<std::string>& aArguments, VidletUnitOptio
                              lOption == "--loss" || lOption == "--duplicate" ||
                              lOption == "--reorder" || lOption == "--drop-image" ||
                              lOption == "--seed" ||
-                             lOption == "--i2c-chip" || lOption == "--camera";
+                             lOption == "--i2c-chip" || lOption == "--camera" ||
+                             lOption == "--camera-inputs";
     if (!lTakesValue) {
       lRest.push_back(lOption);
       continue;
@@ -96,6 +122,8 @@ bool TakeVidletUnitOptions(std::vector<std::string>& aArguments, VidletUnitOptio
       }
       aOptions.mCamera = lValue;
       lOk = true;
+    } else if (lOption == "--camera-inputs") {
+      lOk = ReadCameraInputs(lValue, aOptions.mCameraInputs);
     } else if (lOption == "--seed") {
       lOk = ReadUnsigned(lValue, 0xFFFFFFFFull, lNumber);
       aOptions.mImpairments.mSeed = static_cast<ULONG>(lNumber);
@@ -129,7 +157,11 @@ const char* VidletUnitUsage() {
          "  --serial-echo  a peer on serial port 1 that sends back what it receives\n"
          "  --camera NAME  the camera model NAME on serial port 1; --camera list prints\n"
          "                 the models\n"
-         "  --i2c-chip N   a register chip at I2C address N (0-127); may repeat\n";
+         "  --i2c-chip N   a register chip at I2C address N (0-127); may repeat\n"
+         "  --camera-inputs ID=V,...\n"
+         "                 inputs a camera reports on the module's lines, as parameters ID\n"
+         "                 (5-255) of block 0 with the value V (0 or 1): an Indigo camera on\n"
+         "                 module 12 or 13 with 7=1,11=1 (present, parallel)\n";
 }
 
 VidletUnitPeripherals::VidletUnitPeripherals(VidletUnit& aUnit, const VidletUnitOptions& aOptions)
@@ -144,6 +176,7 @@ VidletUnitPeripherals::VidletUnitPeripherals(VidletUnit& aUnit, const VidletUnit
     mCamera = VidletCameraRegistry::Create(aOptions.mCamera);
     aUnit.GetSerialBridge().SetPeer(1, mCamera.get());
   }
+  for (const auto& [lIdentifier, lValue] : aOptions.mCameraInputs) aUnit.GetGpio().SetCameraInput(lIdentifier, lValue);
   for (UCHAR lAddress : aOptions.mChips) {
     mChips.push_back(std::make_unique<VidletI2CChip>());
     aUnit.GetI2CBus().Attach(lAddress, mChips.back().get());
