@@ -116,6 +116,7 @@ TEST_F(TITest, NoPageForAModeItCannotShow) {
   EXPECT_EQ(ErrorText(lCamera), "Invalid synchronization mode from camera");
   // The frame's page only.
   EXPECT_EQ(lSheet.GetPageCount(), 1);
+  for (int lAt = lSheet.GetPageCount() - 1; lAt >= 0; --lAt) delete lSheet.GetPage(lAt);
 }
 
 TEST_F(TITest, AForeignPageGoesToTheBase) {
