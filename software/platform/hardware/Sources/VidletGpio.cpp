@@ -66,6 +66,20 @@ VidletGpio::~VidletGpio() {
   mSender.join();
 }
 
+void VidletGpio::SetCameraInput(UCHAR aIdentifier, LONG aValue) {
+  if (aIdentifier <= 4) return;
+  std::lock_guard<std::mutex> lGuard(mLock);
+  tbprotocol::BlockValue lValue = Integer(aIdentifier);
+  lValue.mInteger = aValue;
+  mBlocks[0][aIdentifier] = lValue;
+}
+
+void VidletGpio::RemoveCameraInput(UCHAR aIdentifier) {
+  if (aIdentifier <= 4) return;
+  std::lock_guard<std::mutex> lGuard(mLock);
+  mBlocks[0].erase(aIdentifier);
+}
+
 std::vector<ULONG> VidletGpio::GetBlockTypes() const {
   std::lock_guard<std::mutex> lGuard(mLock);
   std::vector<ULONG> lTypes;

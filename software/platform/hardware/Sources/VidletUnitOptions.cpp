@@ -1,5 +1,6 @@
 #include "VidletUnitOptions.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "VidletCameraRegistry.h"
@@ -48,6 +49,30 @@ bool ReadImage(const std::string& aText, VidletUnitOptions& aOptions) {
 
 }  // namespace
 
+namespace {
+
+// "7=1,11=0": identifiers 5 to 255 of block 0, each with a value 0 or 1.
+bool ReadCameraInputs(const std::string& aText, std::vector<std::pair<UCHAR, LONG>>& aInputs) {
+  std::vector<std::pair<UCHAR, LONG>> lInputs;
+  size_t lAt = 0;
+  while (lAt <= aText.size()) {
+    const size_t lEnd = std::min(aText.find(',', lAt), aText.size());
+    const std::string lItem = aText.substr(lAt, lEnd - lAt);
+    const size_t lEqual = lItem.find('=');
+    ULONGLONG lIdentifier = 0, lValue = 0;
+    if (lEqual == std::string::npos || !ReadUnsigned(lItem.substr(0, lEqual), 255, lIdentifier) || lIdentifier <= 4 ||
+        !ReadUnsigned(lItem.substr(lEqual + 1), 1, lValue)) {
+      return false;
+    }
+    lInputs.emplace_back(static_cast<UCHAR>(lIdentifier), static_cast<LONG>(lValue));
+    lAt = lEnd + 1;
+  }
+  aInputs = lInputs;
+  return true;
+}
+
+}  // namespace
+
 bool TakeVidletUnitOptions(std::vector<std::string>& aArguments, VidletUnitOptions& aOptions,
                            std::string& aError) {
   std::vector<std::string> lRest;
@@ -62,7 +87,7 @@ bool TakeVidletUnitOptions(std::vector<std::string>& aArguments, VidletUnitOptio
                              lOption == "--reorder" || lOption == "--drop-image" ||
                              lOption == "--seed" ||
                              lOption == "--i2c-chip" || lOption == "--camera" ||
-                             lOption == "--decoder";
+                             lOption == "--decoder" || lOption == "--camera-inputs";
     if (!lTakesValue) {
       lRest.push_back(lOption);
       continue;
@@ -108,6 +133,8 @@ bool TakeVidletUnitOptions(std::vector<std::string>& aArguments, VidletUnitOptio
       }
       aOptions.mDecoder = lValue;
       lOk = true;
+    } else if (lOption == "--camera-inputs") {
+      lOk = ReadCameraInputs(lValue, aOptions.mCameraInputs);
     } else if (lOption == "--seed") {
       lOk = ReadUnsigned(lValue, 0xFFFFFFFFull, lNumber);
       aOptions.mImpairments.mSeed = static_cast<ULONG>(lNumber);
@@ -144,7 +171,11 @@ const char* VidletUnitUsage() {
          "  --i2c-chip N   a register chip at I2C address N (0-127); may repeat\n"
          "  --decoder NAME the video decoder NAME (on the I2C bus, or behind the video\n"
          "                 controller; with --module 2 or 7); --decoder list prints\n"
-         "                 the decoders\n";
+         "                 the decoders\n"
+         "  --camera-inputs ID=V,...\n"
+         "                 inputs a camera reports on the module's lines, as parameters ID\n"
+         "                 (5-255) of block 0 with the value V (0 or 1): an Indigo camera on\n"
+         "                 module 12 or 13 with 7=1,11=1 (present, parallel)\n";
 }
 
 VidletUnitPeripherals::VidletUnitPeripherals(VidletUnit& aUnit, const VidletUnitOptions& aOptions)
@@ -160,6 +191,7 @@ VidletUnitPeripherals::VidletUnitPeripherals(VidletUnit& aUnit, const VidletUnit
     aUnit.GetSerialBridge().SetPeer(1, mCamera.get());
   }
   if (!aOptions.mDecoder.empty()) mDecoder = VidletDecoderRegistry::Fit(aOptions.mDecoder, aUnit);
+  for (const auto& [lIdentifier, lValue] : aOptions.mCameraInputs) aUnit.GetGpio().SetCameraInput(lIdentifier, lValue);
   for (UCHAR lAddress : aOptions.mChips) {
     mChips.push_back(std::make_unique<VidletI2CChip>());
     aUnit.GetI2CBus().Attach(lAddress, mChips.back().get());

@@ -56,6 +56,11 @@ class VidletGpio : public TbEngineExtension {
   // The look-up outputs Q0 to Q15 as the program makes them from the inputs.
   USHORT GetLookUpOutputs() const;
   void OnRegisterWrite(ULONG aAddress) override;
+  // The inputs of a camera that reports itself on lines of the module (the Indigo cameras on
+  // modules 12 and 13): integer parameter aIdentifier (above the pulse generator's 0 to 4) of
+  // block 0 with aValue, added when it is not there; Remove takes it out again.
+  void SetCameraInput(UCHAR aIdentifier, LONG aValue);
+  void RemoveCameraInput(UCHAR aIdentifier);
   // A block's integer parameter as the device holds it (0 when unknown).
   LONGLONG GetValue(ULONG aType, UCHAR aIdentifier) const;
   // Interrupts sent and not yet acknowledged.

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "VidletDecoderPort.h"
@@ -37,6 +38,9 @@ struct VidletUnitOptions {
   bool mListDecoders = false; // --decoder list: print the decoders' names and end
   std::vector<UCHAR> mChips;  // I2C addresses with a register chip
   std::string mDecoder;       // a video decoder by name (VidletDecoderRegistry); "" for none
+  // --camera-inputs 7=1,11=0: inputs of a camera in block 0 (identifier, value), such as an
+  // Indigo camera's 7, 11, 12 and 13 on modules 12 and 13; an input not named is absent.
+  std::vector<std::pair<UCHAR, LONG>> mCameraInputs;
 };
 
 // Takes the options above out of aArguments and leaves the others; false with aError for a

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "VidletCameraRegistry.h"
+#include "VidletUnit.h"
 #include "VidletUnitOptions.h"
 
 namespace {
@@ -65,6 +66,37 @@ TEST(VidletUnitOptions, CameraByName) {
     lError.clear();
     EXPECT_FALSE(TakeVidletUnitOptions(lCopy, lIgnored, lError));
     EXPECT_EQ(lError, lCase.second);
+  }
+}
+
+// A camera's inputs go into block 0 beside the pulse generator's parameters, present only when
+// named; a test may change them while the device runs.
+TEST(VidletUnitOptions, CameraInputsInBlockZero) {
+  std::vector<std::string> lArguments = {"--camera-inputs", "7=1,11=0,13=1"};
+  VidletUnitOptions lOptions;
+  std::string lError;
+  ASSERT_TRUE(TakeVidletUnitOptions(lArguments, lOptions, lError)) << lError;
+  EXPECT_TRUE(lArguments.empty());
+  EXPECT_EQ(lOptions.mCameraInputs, (std::vector<std::pair<UCHAR, LONG>>{{7, 1}, {11, 0}, {13, 1}}));
+  for (const char* lBad : {"4=1", "7=2", "7", "7=1,", "x=1", "256=0", ""}) {
+    std::vector<std::string> lCopy = {"--camera-inputs", lBad};
+    VidletUnitOptions lIgnored;
+    EXPECT_FALSE(TakeVidletUnitOptions(lCopy, lIgnored, lError)) << lBad;
+  }
+  VidletSettings lSettings;
+  lSettings.mModuleID = 13;
+  VidletUnit lUnit(lSettings);
+  {
+    VidletUnitPeripherals lPeripherals(lUnit, lOptions);
+    EXPECT_EQ(lUnit.GetGpio().GetValue(0, 7), 1);
+    EXPECT_EQ(lUnit.GetGpio().GetValue(0, 13), 1);
+    lUnit.GetGpio().SetCameraInput(11, 1);
+    EXPECT_EQ(lUnit.GetGpio().GetValue(0, 11), 1);
+    lUnit.GetGpio().RemoveCameraInput(13);
+    EXPECT_EQ(lUnit.GetGpio().GetValue(0, 13), 0);
+    // The pulse generator's own parameters are not an input's.
+    lUnit.GetGpio().SetCameraInput(2, 1);
+    EXPECT_EQ(lUnit.GetGpio().GetValue(0, 2), 0);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "TbAnswerScan.h"
 
 #include <cctype>
+#include <utility>
 
 namespace tbcamlib {
 
@@ -16,10 +17,10 @@ int DigitOf(char aChar, int aBase) {
 
 // One number at aAt with at most aWidth digits (0: no bound); false when no digit is there or
 // the number leaves the range of LONG.
-bool ReadNumber(const std::string& aText, size_t& aAt, int aBase, size_t aWidth, LONG& aValue) {
+bool ReadNumber(const std::string& aText, size_t& aAt, int aBase, bool aSigned, size_t aWidth, LONG& aValue) {
   while (aAt < aText.size() && std::isspace(static_cast<unsigned char>(aText[aAt])) != 0) ++aAt;
   bool lNegative = false;
-  if (aBase == 10 && aAt < aText.size() && (aText[aAt] == '-' || aText[aAt] == '+')) lNegative = aText[aAt++] == '-';
+  if (aSigned && aAt < aText.size() && (aText[aAt] == '-' || aText[aAt] == '+')) lNegative = aText[aAt++] == '-';
   LONGLONG lValue = 0;
   size_t lDigits = 0;
   while (aAt < aText.size() && (aWidth == 0 || lDigits < aWidth)) {
@@ -35,10 +36,29 @@ bool ReadNumber(const std::string& aText, size_t& aAt, int aBase, size_t aWidth,
   return true;
 }
 
+bool IsSpace(char aChar) { return std::isspace(static_cast<unsigned char>(aChar)) != 0; }
+
+// 1 to aWidth characters other than white space (a terminator ends the text as it would in C).
+bool ReadText(const std::string& aText, size_t& aAt, size_t aWidth, std::string& aValue) {
+  while (aAt < aText.size() && IsSpace(aText[aAt])) ++aAt;
+  const size_t lStart = aAt;
+  while (aAt < aText.size() && aAt - lStart < aWidth && !IsSpace(aText[aAt]) && aText[aAt] != '\0') ++aAt;
+  if (aAt == lStart) return false;
+  aValue.assign(aText, lStart, aAt - lStart);
+  return true;
+}
+
 }  // namespace
 
 bool ScanAnswer(const std::string& aAnswer, const char* aPattern, std::vector<LONG>& aValues) {
+  std::vector<std::string> lTexts;
+  return ScanAnswer(aAnswer, aPattern, aValues, lTexts);
+}
+
+bool ScanAnswer(const std::string& aAnswer, const char* aPattern, std::vector<LONG>& aValues,
+                std::vector<std::string>& aTexts) {
   aValues.clear();
+  aTexts.clear();
   size_t lAt = 0;
   for (const char* lPattern = aPattern; *lPattern != '\0'; ++lPattern) {
     if (*lPattern != '%') {
@@ -51,11 +71,20 @@ bool ScanAnswer(const std::string& aAnswer, const char* aPattern, std::vector<LO
     LONG lValue = 0;
     switch (*++lPattern) {
       case 'X':
-        if (!ReadNumber(aAnswer, lAt, 16, lWidth, lValue)) return false;
+        if (!ReadNumber(aAnswer, lAt, 16, false, lWidth, lValue)) return false;
         break;
       case 'd':
-        if (!ReadNumber(aAnswer, lAt, 10, lWidth, lValue)) return false;
+        if (!ReadNumber(aAnswer, lAt, 10, true, lWidth, lValue)) return false;
         break;
+      case 'u':
+        if (!ReadNumber(aAnswer, lAt, 10, false, lWidth, lValue)) return false;
+        break;
+      case 's': {
+        std::string lText;
+        if (lWidth == 0 || !ReadText(aAnswer, lAt, lWidth, lText)) return false;
+        aTexts.push_back(std::move(lText));
+        continue;
+      }
       case 'c':
         if (lAt >= aAnswer.size()) return false;
         lValue = static_cast<UCHAR>(aAnswer[lAt++]);

@@ -55,6 +55,38 @@ TEST(AnswerScanTest, PatternsReadTheAnswersTheyDescribe) {
   }
 }
 
+TEST(AnswerScanTest, BoundedTextsAndUnsignedNumbers) {
+  struct Case {
+    std::string mAnswer;
+    const char* mPattern;
+    bool mScans;
+    std::vector<std::string> mTexts;
+    std::vector<LONG> mValues;
+  };
+  const Case lCases[] = {
+      {"000000C001255\r", "%6sC%03u%03u", true, {"000000"}, {1, 255}},
+      {"  abcdefC 12 7", "%6sC%03u%03u", true, {"abcdef"}, {12, 7}},
+      {"0000000C001001", "%6sC%03u%03u", false, {}, {}},  // a seventh character meets the 'C'
+      {"C001001", "%6sC%03u%03u", false, {}, {}},  // the text takes the 'C' as sscanf does
+      {"000000C-01001", "%6sC%03u%03u", false, {}, {}},  // no sign on an unsigned number
+      {"000000C1234", "%6sC%03u%03u", true, {"000000"}, {123, 4}},
+      {"\r\n", "%6s", false, {}, {}},
+      {std::string("ab\0cd", 5), "%6s", true, {"ab"}, {}},  // a terminator ends the text
+      {"Value: 12345678901234567890", "Value: %8s", true, {"12345678"}, {}},
+      {"Value: 5", "Value: %s", false, {}, {}},  // a text field without a bound never converts
+      {"EM S\rOK.", "%2s %c", true, {"EM"}, {'S'}},
+  };
+  for (const Case& lCase : lCases) {
+    std::vector<LONG> lValues;
+    std::vector<std::string> lTexts;
+    EXPECT_EQ(tbcamlib::ScanAnswer(lCase.mAnswer, lCase.mPattern, lValues, lTexts), lCase.mScans) << lCase.mAnswer;
+    if (lCase.mScans) {
+      EXPECT_EQ(lTexts, lCase.mTexts) << lCase.mAnswer;
+      EXPECT_EQ(lValues, lCase.mValues) << lCase.mAnswer;
+    }
+  }
+}
+
 TEST(AnswerScanTest, StxEtxBodies) {
   struct Case {
     std::vector<UCHAR> mAnswer;

@@ -12,6 +12,9 @@ struct BlockParameter {
   ULONG mType;
   // Fetched from the device whenever it is read: the hardware changes it by itself.
   bool mLive;
+  // There only when the device reports it: the inputs of a camera that tells its kind on the
+  // module's lines (an Indigo camera on modules 12 and 13, in block 0).
+  bool mOptional = false;
 };
 
 struct Family {
@@ -27,7 +30,11 @@ const std::vector<Family>& Families() {
         {1, "Delay", TB_PARAMETER_ULONG, false},
         {2, "Granularity", TB_PARAMETER_ULONG, false},
         {3, "Periodic", TB_PARAMETER_BOOL, false},
-        {4, "TriggerMode", TB_PARAMETER_UCHAR, false}}},
+        {4, "TriggerMode", TB_PARAMETER_UCHAR, false},
+        {7, "CameraInput7", TB_PARAMETER_BOOL, true, true},
+        {11, "CameraInput11", TB_PARAMETER_BOOL, true, true},
+        {12, "CameraInput12", TB_PARAMETER_BOOL, true, true},
+        {13, "CameraInput13", TB_PARAMETER_BOOL, true, true}}},
       {TbDeviceExtension::TYPE_RESCALER, true,
        {{0, "Granularity", TB_PARAMETER_UCHAR, false},
         {1, "Multiplicator", TB_PARAMETER_UCHAR, false},
@@ -229,6 +236,7 @@ TbDeviceExtension::TbDeviceExtension(TbDevice* aDevice, ULONG aType)
   const Family* lFamily = FamilyOf(aType, mDecoder);
   if (lFamily == nullptr) return;
   for (const BlockParameter& lParameter : lFamily->mParameters) {
+    if (lParameter.mOptional) continue;
     if (lParameter.mType == TB_PARAMETER_STRING) {
       TbParameterRepository::AddParameter(lParameter.mName, lParameter.mType,
                                           lParameter.mIdentifier, TbString());
@@ -276,6 +284,11 @@ ULONG TbDeviceExtension::LoadFromDevice() {
   for (const tbprotocol::BlockValue& lValue : lValues) {
     const BlockParameter* lParameter = ParameterOf(lFamily, lValue.mIdentifier);
     if (lParameter == nullptr) continue;  // a parameter this library does not know
+    if (lParameter->mOptional && !HasParameter(lParameter->mIdentifier)) {
+      TbParameterRepository::AddParameter(lParameter->mName, lParameter->mType, LONGLONG{0},
+                                          MaximumOf(lParameter->mType), lParameter->mIdentifier,
+                                          LONGLONG{0});
+    }
     if (lValue.mKind == TB_VALUE_TEXT) {
       lResult = TbParameterRepository::SetParameter(lParameter->mIdentifier,
                                                     TbString(lValue.mText.c_str()), false);

@@ -290,6 +290,27 @@ TEST_F(DeviceTest, BlocksMoveThroughTheirParameters) {
   EXPECT_EQ(lInputs, 0x3);
 }
 
+// A camera's inputs in block 0 are there only once the device reports them, are read afresh,
+// and a pulse generator's save leaves them to the device.
+TEST_F(DeviceTest, CameraInputsOfBlockZeroOnlyWhenReported) {
+  TbDeviceExtension& lBlock = mDevice.GetExtension(0);
+  ASSERT_EQ(lBlock.LoadFromDevice(), 0u);
+  EXPECT_FALSE(lBlock.HasParameter(ULONG{7}));
+  mUnit->GetGpio().SetCameraInput(7, 1);
+  mUnit->GetGpio().SetCameraInput(11, 0);
+  ASSERT_EQ(lBlock.LoadFromDevice(), 0u);
+  EXPECT_TRUE(lBlock.HasParameter(ULONG{7}));
+  EXPECT_TRUE(lBlock.HasParameter(ULONG{11}));
+  EXPECT_FALSE(lBlock.HasParameter(ULONG{12}));
+  mUnit->GetGpio().SetCameraInput(11, 1);
+  LONGLONG lValue = 0;
+  ASSERT_EQ(lBlock.GetParameter(ULONG{11}, lValue), 0u);
+  EXPECT_EQ(lValue, 1);
+  ASSERT_EQ(mDevice.SetPulseGenerator(0, 20, 10, 2, true, 1), 0u) << ErrorText(mDevice);
+  EXPECT_EQ(mUnit->GetGpio().GetValue(0, 0), 10);
+  EXPECT_EQ(mUnit->GetGpio().GetValue(0, 7), 1);
+}
+
 ULONG RefuseWidth(ULONG, ULONG, ULONG aIdentifier, const char*, void*, INT, const char*, LONGLONG,
                   double) {
   return aIdentifier == 0 ? TB_RESULT_INVALID_ARGUMENT : 0;
