@@ -37,6 +37,7 @@ struct VidletUnitOptions {
   bool mListDecoders = false; // --decoder list: print the decoders' names and end
   std::vector<UCHAR> mChips;  // I2C addresses with a register chip
   std::string mDecoder;       // a video decoder by name (VidletDecoderRegistry); "" for none
+  USHORT mGroup = 0;          // multicast group, configuration word 6; 0 for none
 };
 
 // Takes the options above out of aArguments and leaves the others; false with aError for a
