@@ -27,6 +27,8 @@ inline constexpr USHORT TB_ACTION_SERIAL_RESET = 0x3013;
 inline constexpr USHORT TB_ACTION_SERIAL_OFFSETS = 0x3014;
 inline constexpr USHORT TB_ACTION_I2C_TRANSFER = 0x3020;
 inline constexpr USHORT TB_ACTION_FLASH_SAVE = 0x3030;
+inline constexpr USHORT TB_ACTION_TAKE_MASTER = 0x3040;
+inline constexpr USHORT TB_ACTION_RELEASE_MASTER = 0x3041;
 
 // Capability bits of the describe answer.
 inline constexpr ULONG TB_CAPABILITY_SERIAL_1 = 0x01;

@@ -23,6 +23,27 @@ const TbAdapterID kDefaultAdapter;
 
 ULONG LastSocketError() { return static_cast<ULONG>(errno); }
 
+// The host's address on the route to aRemote (any address when there is none): where a socket
+// bound to any address joins its group, so the membership is on the interface the device's
+// stream arrives on (loopback included) rather than on the system's default one.
+in_addr RouteAddress(const sockaddr_in& aRemote) {
+  in_addr lAddress{};
+  lAddress.s_addr = htonl(INADDR_ANY);
+  if (aRemote.sin_addr.s_addr == htonl(INADDR_ANY)) return lAddress;
+  const int lProbe = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (lProbe < 0) return lAddress;
+  sockaddr_in lLocal{};
+  socklen_t lLength = sizeof(lLocal);
+  sockaddr_in lRemote = aRemote;
+  if (lRemote.sin_port == 0) lRemote.sin_port = htons(9);
+  if (connect(lProbe, reinterpret_cast<const sockaddr*>(&lRemote), sizeof(lRemote)) == 0 &&
+      getsockname(lProbe, reinterpret_cast<sockaddr*>(&lLocal), &lLength) == 0) {
+    lAddress = lLocal.sin_addr;
+  }
+  close(lProbe);
+  return lAddress;
+}
+
 }  // namespace
 
 LinkUDP::LinkUDP(bool aBroadcast, bool aConnect)
@@ -62,7 +83,10 @@ void LinkUDP::Open(const TbAdapterID& aAdapter, const char* aRemoteAddress, USHO
     FillSocketAddress(mMulticastGroup.c_str_ascii(), aLocalPort, mGroupAddress);
     ip_mreq lRequest{};
     lRequest.imr_multiaddr = mGroupAddress.sin_addr;
-    lRequest.imr_interface = mLocalAddress.sin_addr;
+    lRequest.imr_interface = mLocalAddress.sin_addr.s_addr == htonl(INADDR_ANY)
+                                 ? RouteAddress(mRemoteAddress)
+                                 : mLocalAddress.sin_addr;
+    mJoinInterface = lRequest.imr_interface;
     if (setsockopt(mSocket, IPPROTO_IP, IP_ADD_MEMBERSHIP, &lRequest, sizeof(lRequest)) != 0) {
       Fail("Cannot join a multicast group", TB_RESULT_NETWORK_ERROR, LastSocketError(), __LINE__);
     }
@@ -87,7 +111,7 @@ void LinkUDP::Close() {
   if (!mMulticastGroup.empty() && mJoin && mGroupAddress.sin_family == AF_INET) {
     ip_mreq lRequest{};
     lRequest.imr_multiaddr = mGroupAddress.sin_addr;
-    lRequest.imr_interface = mLocalAddress.sin_addr;
+    lRequest.imr_interface = mJoinInterface;
     setsockopt(mSocket, IPPROTO_IP, IP_DROP_MEMBERSHIP, &lRequest, sizeof(lRequest));
   }
   close(mSocket);

@@ -22,7 +22,8 @@ class LinkUDP : public TbObject {
   void SetMulticastGroup(const TbString& aGroup, bool aJoin = true);
 
   // Binds to the adapter's address (any address for the default adapter) and aLocalPort (0:
-  // the system chooses). Throws 19 with the failing step's text, 3 for a bad remote address.
+  // the system chooses). A group is joined on the adapter's address, or for the default
+  // adapter on the host's address toward the remote one. Throws 19 with the failing step's text, 3 for a bad remote address.
   void Open(const TbAdapterID& aAdapter, const char* aRemoteAddress, USHORT aRemotePort,
             ULONG aReceiveBufferSize, USHORT aLocalPort);
   void Close();
@@ -52,5 +53,6 @@ class LinkUDP : public TbObject {
   bool mJoin;
   sockaddr_in mLocalAddress;
   sockaddr_in mGroupAddress;
+  in_addr mJoinInterface{};
   sockaddr_in mRemoteAddress;
 };

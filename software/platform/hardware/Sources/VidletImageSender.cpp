@@ -30,6 +30,12 @@ void VidletImageSender::SetImpairments(const VidletImpairments& aImpairments) {
   mRandom.seed(aImpairments.mSeed);
 }
 
+void VidletImageSender::SetResendTarget(ULONG aAddress, USHORT aPort) {
+  std::lock_guard<std::mutex> lGuard(mLock);
+  mResendAddress = aAddress;
+  mResendPort = aPort;
+}
+
 VidletImageSender::Counters VidletImageSender::GetCounters() const {
   std::lock_guard<std::mutex> lGuard(mLock);
   Counters lCounters = mCounters;
@@ -227,7 +233,11 @@ void VidletImageSender::AnswerResends() {
                                      lPacket.data());
     ++mCounters.mResends;
     Reserve(lBytes);  // resends share the link's bandwidth with the stream
-    Emit(lPacket.data(), lBytes, lAsk.mAddress, lAsk.mPort);
+    if (mResendAddress != 0) {
+      Emit(lPacket.data(), lBytes, mResendAddress, mResendPort);
+    } else {
+      Emit(lPacket.data(), lBytes, lAsk.mAddress, lAsk.mPort);
+    }
   }
 }
 

@@ -90,6 +90,13 @@ bool VidletSockets::Rebind(ULONG aAddress, std::string& aError) {
       return false;
     }
   }
+  // A multicast stream leaves through the interface that holds the device's address (on
+  // loopback too), and the host's own receivers get their copy.
+  in_addr lInterface = {};
+  lInterface.s_addr = aAddress;
+  setsockopt(lNew[kDataPortIndex], IPPROTO_IP, IP_MULTICAST_IF, &lInterface, sizeof(lInterface));
+  const UCHAR lLoop = 1;
+  setsockopt(lNew[kDataPortIndex], IPPROTO_IP, IP_MULTICAST_LOOP, &lLoop, sizeof(lLoop));
   // What the system grants beyond its maximum only costs resends; the stream goes on.
   TbSetReceiveBuffer(lNew[kDataPortIndex], kDataPortBuffer);
   TbSetSendBuffer(lNew[kDataPortIndex], kDataPortBuffer);

@@ -1,5 +1,7 @@
 #include "VidletUnit.h"
 
+#include "TbByteOrder.h"
+#include "TbCommandHeader.h"
 #include "TbResultCodes.h"
 #include "TbResultEvent.h"
 
@@ -7,6 +9,7 @@ namespace tbhardware {
 
 VidletUnit::VidletUnit(const VidletSettings& aSettings)
     : VidletDevice(aSettings),
+      mMulticast(*this),
       mSerial(*this),
       mI2C(*this),
       mDecoder(*this),
@@ -15,7 +18,7 @@ VidletUnit::VidletUnit(const VidletSettings& aSettings)
       mSender(*this),
       mGenerator(*this, mGrabber) {
   for (TbEngineExtension* lExtension :
-       std::initializer_list<TbEngineExtension*>{&mSerial, &mI2C, &mDecoder, &mGpio, &mBoard, &mSender}) {
+       std::initializer_list<TbEngineExtension*>{&mMulticast, &mSerial, &mI2C, &mDecoder, &mGpio, &mBoard, &mSender}) {
     lExtension->Connect(this);
   }
   mGrabber.Connect(*this);
@@ -39,6 +42,16 @@ ULONG VidletUnit::SendData(const void* aBuffer, ULONG aSize, ULONG aAddress, USH
     if (aEvent != nullptr) aEvent->SignalResult(TB_RESULT_OK);
     return TB_RESULT_OK;
   }
+  // In multicast mode the stream and its resends go to the group, whoever triggered.
+  ULONG lGroupAddress = 0;
+  USHORT lGroupPort = 0;
+  if (mMulticast.GetGroupTarget(0, lGroupAddress, lGroupPort)) {
+    aAddress = lGroupAddress;
+    aPort = lGroupPort;
+    mSender.SetResendTarget(lGroupAddress, lGroupPort);
+  } else {
+    mSender.SetResendTarget(0, 0);
+  }
   const ULONG lResult = mSender.Send(static_cast<const UCHAR*>(aBuffer), aSize, aAddress, aPort,
                                      lBlockID, GetPacketSize());
   if (lResult != TB_RESULT_OK) SetErrorInfo(mSender);
@@ -51,7 +64,7 @@ VidletUnit::~VidletUnit() {
   DisconnectAndWait();
   mGrabber.Disconnect();
   for (TbEngineExtension* lExtension :
-       std::initializer_list<TbEngineExtension*>{&mSender, &mBoard, &mGpio, &mDecoder, &mI2C, &mSerial}) {
+       std::initializer_list<TbEngineExtension*>{&mSender, &mBoard, &mGpio, &mDecoder, &mI2C, &mSerial, &mMulticast}) {
     lExtension->Disconnect();
   }
 }
@@ -68,7 +81,36 @@ ULONG VidletUnit::ReceivePacket(UCHAR* aData, ULONG* aDataSize, USHORT* aDstPort
       mGpio.OnInterruptPort(aData, *aDataSize, *aSrcAddr, *aSrcPort)) {
     return TB_RESULT_DRIVER_ERROR;  // an acknowledgement of ours: nothing for the engine
   }
+  if (lResult == TB_RESULT_OK && !TakesFromPeer(aData, *aDataSize, *aDstPort, *aSrcAddr, *aSrcPort)) {
+    return TB_RESULT_DRIVER_ERROR;
+  }
   return lResult;
+}
+
+bool VidletUnit::TakesFromPeer(const UCHAR* aData, ULONG aSize, USHORT aDstPort, ULONG aSrcAddr,
+                               USHORT aSrcPort) {
+  Hdr_Command lHeader;
+  if (!TbReadCommandHeader(aData, aSize, lHeader) || lHeader.mFlags != TB_CMD_FLAGS_REQUEST) {
+    return true;
+  }
+  if (aDstPort == TB_ENGINE_DATA_PORT && lHeader.mType == TB_CMD_ACTION &&
+      lHeader.GetAction() != VidletImageSender::ACTION_RESEND) {
+    // A slave's start and stop are its own: the master's stream goes on.
+    return mMulticast.MayTrigger(aSrcAddr, aSrcPort);
+  }
+  if (aDstPort == TB_ENGINE_CMD_PORT && lHeader.mType == TB_CMD_REGISTER_WRITE &&
+      !mMulticast.MayWrite(lHeader.mAddress, aSrcAddr, aSrcPort)) {
+    // The write's answer with a result word: the device has a master.
+    Hdr_Command lOut = lHeader;
+    lOut.mFlags = 0;
+    lOut.mLength = 4;
+    UCHAR lAnswer[Hdr_Command::SIZE + 4];
+    TbWriteCommandHeader(lOut, lAnswer);
+    TbPutLE32(lAnswer + Hdr_Command::SIZE, VidletMulticast::RESULT_HAS_MASTER);
+    SendFromDevice(lAnswer, sizeof(lAnswer), aSrcAddr, aSrcPort, TB_ENGINE_CMD_PORT);
+    return false;
+  }
+  return true;
 }
 
 bool VidletUnit::Board::OnAction(const UCHAR* aData, ULONG aSize, ULONG aSrcAddr,

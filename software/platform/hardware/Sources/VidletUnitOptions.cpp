@@ -1,6 +1,7 @@
 #include "VidletUnitOptions.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "VidletCameraRegistry.h"
@@ -87,7 +88,8 @@ bool TakeVidletUnitOptions(std::vector<std::string>& aArguments, VidletUnitOptio
                              lOption == "--reorder" || lOption == "--drop-image" ||
                              lOption == "--seed" ||
                              lOption == "--i2c-chip" || lOption == "--camera" ||
-                             lOption == "--decoder" || lOption == "--camera-inputs";
+                             lOption == "--decoder" || lOption == "--camera-inputs" ||
+                             lOption == "--group";
     if (!lTakesValue) {
       lRest.push_back(lOption);
       continue;
@@ -135,6 +137,18 @@ bool TakeVidletUnitOptions(std::vector<std::string>& aArguments, VidletUnitOptio
       lOk = true;
     } else if (lOption == "--camera-inputs") {
       lOk = ReadCameraInputs(lValue, aOptions.mCameraInputs);
+    } else if (lOption == "--group") {
+      // Decimal, or hexadecimal after 0x: the group's two numbers read best in hex.
+      if (lValue.size() > 2 && (lValue.compare(0, 2, "0x") == 0 || lValue.compare(0, 2, "0X") == 0)) {
+        const std::string lDigits = lValue.substr(2);
+        lOk = lDigits.size() <= 4 && std::all_of(lDigits.begin(), lDigits.end(), [](char aChar) {
+                return std::isxdigit(static_cast<unsigned char>(aChar)) != 0;
+              });
+        if (lOk) lNumber = std::strtoul(lDigits.c_str(), nullptr, 16);
+      } else {
+        lOk = ReadUnsigned(lValue, 0xFFFF, lNumber);
+      }
+      aOptions.mGroup = static_cast<USHORT>(lNumber);
     } else if (lOption == "--seed") {
       lOk = ReadUnsigned(lValue, 0xFFFFFFFFull, lNumber);
       aOptions.mImpairments.mSeed = static_cast<ULONG>(lNumber);
@@ -175,7 +189,10 @@ const char* VidletUnitUsage() {
          "  --camera-inputs ID=V,...\n"
          "                 inputs a camera reports on the module's lines, as parameters ID\n"
          "                 (5-255) of block 0 with the value V (0 or 1): an Indigo camera on\n"
-         "                 module 12 or 13 with 7=1,11=1 (present, parallel)\n";
+         "                 module 12 or 13 with 7=1,11=1 (present, parallel)\n"
+         "  --group N      multicast group N (decimal or 0x...; 0 none, the default): a master\n"
+         "                 in transmission mode 1 has channel c sent to\n"
+         "                 224.64.(N & 0xFF).(N >> 8), port N + c\n";
 }
 
 VidletUnitPeripherals::VidletUnitPeripherals(VidletUnit& aUnit, const VidletUnitOptions& aOptions)
@@ -183,6 +200,7 @@ VidletUnitPeripherals::VidletUnitPeripherals(VidletUnit& aUnit, const VidletUnit
   mResult = aUnit.GetGrabber().SetImageSize(aOptions.mWidth, aOptions.mHeight,
                                             aOptions.mBytesPerPixel);
   aUnit.GetImageSender().SetBandwidth(aOptions.mBandwidth);
+  aUnit.WriteConfig(TbEngine::CONFIG_MULTICAST_GROUP, aOptions.mGroup);
   aUnit.GetImageSender().SetImpairments(aOptions.mImpairments);
   aUnit.GetImageDrop().Set(aOptions.mImageDrop, aOptions.mImpairments.mSeed);
   if (aOptions.mSerialEcho) aUnit.GetSerialBridge().SetPeer(1, &mEcho);

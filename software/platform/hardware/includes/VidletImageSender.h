@@ -58,6 +58,8 @@ class VidletImageSender : public TbEngineExtension {
   // Bytes per second; 0 sends as fast as the socket takes them.
   void SetBandwidth(ULONGLONG aBytesPerSecond);
   void SetImpairments(const VidletImpairments& aImpairments);
+  // Where resent packets go instead of to the asker (a multicast group); address 0: the asker.
+  void SetResendTarget(ULONG aAddress, USHORT aPort);
 
   // Sends block aBlockID of aSize bytes to aAddress:aPort with payloads of aPacketSize bytes.
   ULONG Send(const UCHAR* aImage, ULONG aSize, ULONG aAddress, USHORT aPort, ULONG aBlockID,
@@ -130,6 +132,8 @@ class VidletImageSender : public TbEngineExtension {
   };
   std::vector<UCHAR> mBatchBytes;
   std::vector<Queued> mBatch;
+  ULONG mResendAddress = 0;  // under mLock
+  USHORT mResendPort = 0;
   std::atomic<ULONG> mSending{0};  // blocks being streamed: their loops answer the queued resends
   Counters mCounters;
 };

@@ -15,6 +15,7 @@
 #include "VidletImageDrop.h"
 #include "VidletImageGenerator.h"
 #include "VidletImageSender.h"
+#include "VidletMulticast.h"
 #include "VidletSerialBridge.h"
 
 namespace tbhardware {
@@ -34,6 +35,8 @@ class VidletUnit : public VidletDevice {
   VidletImageGenerator& GetImageGenerator() { return mGenerator; }
   // Whole images left out of the stream (none unless set).
   VidletImageDrop& GetImageDrop() { return mImageDrop; }
+  // The master and the transmission mode.
+  VidletMulticast& GetMulticast() { return mMulticast; }
 
   // Binds the ports and starts the engine thread and the image generator.
   using VidletDevice::Connect;
@@ -61,6 +64,12 @@ class VidletUnit : public VidletDevice {
     VidletUnit& mUnit;
   };
 
+  // Whether the engine may take a packet: a slave's trigger and its write to a stream
+  // register do not act (the write is answered with the refusal).
+  bool TakesFromPeer(const UCHAR* aData, ULONG aSize, USHORT aDstPort, ULONG aSrcAddr,
+                     USHORT aSrcPort);
+
+  VidletMulticast mMulticast;
   VidletSerialBridge mSerial;
   VidletI2CBus mI2C;
   VidletDecoderPort mDecoder;

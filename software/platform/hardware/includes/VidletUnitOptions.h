@@ -41,6 +41,7 @@ struct VidletUnitOptions {
   // --camera-inputs 7=1,11=0: inputs of a camera in block 0 (identifier, value), such as an
   // Indigo camera's 7, 11, 12 and 13 on modules 12 and 13; an input not named is absent.
   std::vector<std::pair<UCHAR, LONG>> mCameraInputs;
+  USHORT mGroup = 0;          // multicast group, configuration word 6; 0 for none
 };
 
 // Takes the options above out of aArguments and leaves the others; false with aError for a

@@ -12,7 +12,7 @@ TEST(VidletUnitOptions, TakesItsOwnOptionsAndLeavesTheOthers) {
   std::vector<std::string> lArguments = {"--address", "127.0.0.9", "--image", "1024x768x2",
                                          "--loss", "0.05", "--seed", "7", "--serial-echo",
                                          "--i2c-chip", "37", "--bandwidth", "200000000",
-                                         "--drop-image", "0.25"};
+                                         "--drop-image", "0.25", "--group", "0x0201"};
   VidletUnitOptions lOptions;
   std::string lError;
   ASSERT_TRUE(TakeVidletUnitOptions(lArguments, lOptions, lError)) << lError;
@@ -26,6 +26,7 @@ TEST(VidletUnitOptions, TakesItsOwnOptionsAndLeavesTheOthers) {
   EXPECT_EQ(lOptions.mChips, (std::vector<UCHAR>{37}));
   EXPECT_EQ(lOptions.mBandwidth, 200000000u);
   EXPECT_EQ(lOptions.mImageDrop, 0.25);
+  EXPECT_EQ(lOptions.mGroup, 0x0201);
 
   for (const std::vector<std::string>& lBad :
        std::vector<std::vector<std::string>>{{"--image", "640x480"},
@@ -34,6 +35,11 @@ TEST(VidletUnitOptions, TakesItsOwnOptionsAndLeavesTheOthers) {
                                              {"--loss", "nan"},
                                              {"--drop-image", "-0.1"},
                                              {"--i2c-chip", "128"},
+                                             {"--group", "65536"},
+                                             {"--group", "0x10000"},
+                                             {"--group", "0x"},
+                                             {"--group", "0x-1"},
+                                             {"--group", "0x 1"},
                                              {"--seed"}}) {
     std::vector<std::string> lCopy = lBad;
     VidletUnitOptions lIgnored;

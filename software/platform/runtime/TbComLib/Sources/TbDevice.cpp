@@ -18,6 +18,7 @@
 #include "TbDataChannel.h"
 #include "TbDriverLink.h"
 #include "TbFilterLink.h"
+#include "TbMulticastGroup.h"
 #include "TbUdpLink.h"
 
 #define TB_DEVICE_FAIL(aText, aCode) SetErrorInfo((aText), (aCode), __FILE__, __LINE__, 0)
@@ -64,6 +65,7 @@ constexpr ULONG kIdentifySize = 62;
 constexpr ULONG kIdentifyDevice = 10;
 constexpr ULONG kIdentifyMac = 16;
 constexpr ULONG kIdentifyChannels = 28;
+constexpr ULONG kIdentifyGroup = 26;  // G & 0xFF, then G >> 8
 
 std::vector<UCHAR> CommandPacket(UCHAR aType, ULONG aAddress, USHORT aLength,
                                  const UCHAR* aPayload, ULONG aSize) {
@@ -160,6 +162,16 @@ ULONG TbDevice::Connect(const TbConfig& aConfig, ULONG aFlags) {
   TbParameterRepository::SetParameter(
       ULONG{ID_MULTICAST_MASTER}, TbGetParameterValue(mConfig, TbConfig::ID_MULTICAST_MASTER) != 0,
       false);
+  mTransmissionMode = TbGetParameterValue(mConfig, TbConfig::ID_TRANSMISSION_MODE);
+  mMaster = TbGetParameterValue(mConfig, TbConfig::ID_MULTICAST_MASTER) != 0;
+  USHORT lEntryGroup = 0;
+  if (mTransmissionMode == 1) {
+    TbString lGroupText;
+    mConfig.GetParameter(ULONG{TbConfig::ID_MULTICAST_ADDRESS}, lGroupText);
+    if (!lGroupText.empty() && !TbReadMulticastGroup(lGroupText, lEntryGroup)) {
+      return TB_DEVICE_FAIL("Invalid multicasting address", TB_RESULT_INVALID_ARGUMENT);
+    }
+  }
   lSettings.mAnswerTimeout = TbGetParameterValue(*this, ID_ANSWER_TIMEOUT);
   lSettings.mRetryCount = TbGetParameterValue(*this, ID_COMMAND_RETRY_COUNT);
   lSettings.mCommandPort = static_cast<USHORT>(TbGetParameterValue(*this, ID_PC_COMMAND_PORT));
@@ -193,13 +205,21 @@ ULONG TbDevice::Connect(const TbConfig& aConfig, ULONG aFlags) {
   if (lResult == TB_RESULT_OK) lResult = Identify();
   if (lResult == TB_RESULT_OK) lResult = Describe();
   if (lResult == TB_RESULT_OK) lResult = TakeSerialStreams();
+  if (lResult == TB_RESULT_OK) lResult = StartMulticast(lEntryGroup);
   const ULONG lPacketSize = TbGetParameterValue(*this, ID_PACKET_SIZE);
-  if (lResult == TB_RESULT_OK && (aFlags & FLAG_COMMAND_ONLY) == 0 && lPacketSize != 0) {
+  // A slave's stream is the master's: it took the device's packet size instead.
+  const bool lSlave = mTransmissionMode == 1 && !mMaster;
+  if (lResult == TB_RESULT_OK && (aFlags & FLAG_COMMAND_ONLY) == 0 && lPacketSize != 0 && !lSlave) {
     mConnected = true;
     lResult = WriteRegister(REGISTER_PACKET_SIZE, lPacketSize);
   }
   if (lResult != TB_RESULT_OK) {
     mConnected = false;
+    // Lets go of the device when the failure came after the take; keeps the error's text.
+    TbErrorInfo lError;
+    GetErrorInfo(&lError);
+    StopMulticast();
+    SetErrorInfo(lError);
     mLink->Close();
     mLink.reset();
     mExtensions.clear();
@@ -219,6 +239,7 @@ ULONG TbDevice::Disconnect() {
     std::lock_guard<std::mutex> lGuard(mChannelLock);
     mChannels.clear();  // pending receives end with 1
   }
+  StopMulticast();
   if (mLink) mLink->Close();
   mLink.reset();
   mExtensions.clear();
@@ -265,6 +286,7 @@ ULONG TbDevice::Identify() {
   TbParameterRepository::SetParameter(ULONG{ID_MODULE_TYPE}, mIdentity[1], false);
   TbParameterRepository::SetParameter(ULONG{ID_CHANNEL_COUNT},
                                       static_cast<USHORT>(lAnswer[kIdentifyChannels] + 1), false);
+  mIdentifiedGroup = static_cast<USHORT>(lAnswer[kIdentifyGroup] | (lAnswer[kIdentifyGroup + 1] << 8));
   return TB_RESULT_OK;
 }
 
@@ -369,7 +391,15 @@ ULONG TbDevice::WriteRegister(ULONG aAddress, ULONG aValue, ULONG) {
   TbPutLE32(lValue, aValue);
   std::vector<UCHAR> lRequest = CommandPacket(TB_CMD_REGISTER_WRITE, aAddress, 4, lValue, 4);
   std::vector<UCHAR> lAnswer;
-  return mLink->Command(lRequest, lAnswer, *this);
+  lResult = mLink->Command(lRequest, lAnswer, *this);
+  // A device with a master refuses a slave's write to a stream register with a result word.
+  if (lResult == TB_RESULT_OK && lAnswer.size() >= Hdr_Command::SIZE + 4 &&
+      TbGetLE16(lAnswer.data() + Hdr_Command::OFFSET_LENGTH) == 4 &&
+      TbGetLE32(lAnswer.data() + Hdr_Command::SIZE) != TB_RESULT_OK) {
+    return TB_DEVICE_FAIL("The device has a master: only it changes the stream",
+                          TB_RESULT_STATE_ERROR);
+  }
+  return lResult;
 }
 
 ULONG TbDevice::OnParameterSet(ULONG, ULONG aIdentifier, const TbString&, bool aNotifyOnly,

@@ -21,9 +21,15 @@ TbDataChannel* TbDevice::DataChannel(ULONG aId) {
   if (mChannels.size() <= aId) mChannels.resize(aId + 1);
   if (!mChannels[aId]) {
     const ULONG lBase = TbGetParameterValue(*this, ID_PC_DATA_PORT);
-    const USHORT lPort = lBase == 0 ? USHORT{0} : static_cast<USHORT>(lBase + aId);
+    USHORT lPort = lBase == 0 ? USHORT{0} : static_cast<USHORT>(lBase + aId);
+    // The group's stream of channel c arrives on port G + c.
+    ULONG lMode = 0;
+    mConfig.GetAccessMode(&lMode);
+    const bool lJoins = ReceivesGroup() && lMode == TbConfig::MODE_UDP;
+    if (ReceivesGroup()) lPort = static_cast<USHORT>(mGroup + aId);
     std::unique_ptr<TbDataChannel> lChannel = mLink->OpenDataChannel(aId, lPort, *this);
     if (!lChannel) return nullptr;
+    if (lJoins && JoinGroup(aId) != TB_RESULT_OK) return nullptr;
     lChannel->SetTimeouts(TbGetParameterValue(*this, ID_FIRST_PACKET_TIMEOUT),
                           TbGetParameterValue(*this, ID_PACKET_TIMEOUT),
                           TbGetParameterValue(*this, ID_REQUEST_TIMEOUT));

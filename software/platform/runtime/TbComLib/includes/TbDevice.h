@@ -33,6 +33,11 @@
 //   receive path with its default setting (a request's own setting is not carried);
 //   parameter 34 does not apply, the driver's data port does.
 //   FLAG_COMMAND_ONLY connects without data (28 for every data operation).
+// - Several PCs on one device (docs/device-protocol.md): in transmission mode 1 the entry's
+//   group ("[224.64.x.y]", empty: the device's own from its identify answer) is needed, and a
+//   master (entry parameter 17 not 0) takes the device; a second master gets 28. MODE_UDP
+//   opens channel c on port G + c and joins the group, unless FLAG_MULTICAST_NO_DATA. A slave
+//   writes no packet size and takes the device's. Disconnect leaves the group and lets go.
 #pragma once
 
 #include <atomic>
@@ -42,6 +47,7 @@
 #include <vector>
 
 #include "TbChannel.h"
+#include "LinkUDP.h"
 #include "TbConfig.h"
 #include "TbDeviceExtension.h"
 #include "TbParameterRepository.h"
@@ -213,6 +219,14 @@ class TbDevice : public TbParameterRepository {
                std::vector<UCHAR>* aAnswerPayload, ULONG aAttempts = 0);
   ULONG Identify();
   ULONG Describe();
+  // After identify: the multicast group, the master's take or the slave's packet size.
+  ULONG StartMulticast(USHORT aEntryGroup);
+  // Joins the group for data channel aId (MODE_UDP); the membership lasts until disconnect.
+  ULONG JoinGroup(ULONG aId);
+  // The master lets the device go; every membership ends.
+  void StopMulticast();
+  // Whether channel data arrives from the group (mode 1, a group, not a no-data master).
+  bool ReceivesGroup() const;
   // Sets our serial streams to where the device's stand (at connect).
   ULONG TakeSerialStreams();
   // Asks with aAction (serial reset or offsets) and goes on from the offsets answered.
@@ -239,6 +253,12 @@ class TbDevice : public TbParameterRepository {
   ULONG mCapabilities = 0;
   UCHAR mIdentity[4] = {};  // device, module, sub-module, vendor
   UCHAR mMac[6] = {};
+  USHORT mIdentifiedGroup = 0;  // configuration word 6 of the identify answer
+  ULONG mTransmissionMode = 0;
+  bool mMaster = true;
+  bool mHoldsDevice = false;  // this connection took the device as its master
+  USHORT mGroup = 0;          // the group streams come from; 0 none
+  std::vector<std::unique_ptr<LinkUDP>> mJoins;
   SerialPort mSerial[2];
   std::map<UCHAR, UCHAR> mI2CRegister;  // register prepared per chip
   std::vector<std::unique_ptr<TbDeviceExtension>> mExtensions;
