@@ -45,6 +45,28 @@ function(tb_library name kind)
   tb_warnings(${name})
 endfunction()
 
+# Paths into the build tree that a test program, fuzzer or gallery needs (programs it starts,
+# plug-in roots, fixtures) are found at run time from the program's own place (TbBuildPath.h),
+# not compiled in: compiled-in clone paths would make every fresh clone compile those files
+# again instead of taking them from the compiler cache.
+add_library(TbBuildPath INTERFACE)
+target_include_directories(TbBuildPath INTERFACE ${CMAKE_CURRENT_LIST_DIR}/buildpath)
+
+# tb_build_paths(<target> PRIVATE|PUBLIC <macro> <path> [<macro> <path> ...]): defines each
+# <macro> as the run-time form of <path>, an absolute path in or beside the build folder
+# (generator expressions such as $<TARGET_FILE:...> allowed), for code that includes
+# TbBuildPath.h.
+function(tb_build_paths target scope)
+  set(definitions)
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs macro path)
+    list(APPEND definitions "${macro}=TbBuildPath(\"$<PATH:RELATIVE_PATH,${path},${CMAKE_BINARY_DIR}>\")")
+  endwhile()
+  target_compile_definitions(${target} ${scope} ${definitions})
+  target_link_libraries(${target} ${scope} TbBuildPath)
+endfunction()
+
 # GCC 12 at -O2 reports bounds and overlap faults inside libstdc++'s vector insert that are
 # not there (its known false positives); tests build byte vectors that way everywhere, and the
 # sanitizer pass checks their real bounds.

@@ -9,6 +9,7 @@
 
 #include "FuzzCameraModels.h"
 #include "FuzzScratchFile.h"
+#include "TbBuildPath.h"
 #include "TbXMLDocument.h"
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "FuzzCameraModels.h"
 #include "FuzzScratchFile.h"
+#include "TbBuildPath.h"
 #include "TbConfig.h"
 #include "TbXMLDocument.h"
 

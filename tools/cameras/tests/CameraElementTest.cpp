@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "TbBuildPath.h"
 #include "TbCameraElement.h"
 #include "TbCameraInterface.h"
 #include "TbCameraRegistry.h"

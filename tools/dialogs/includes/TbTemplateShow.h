@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Mfc.h"
+#include "TbBuildPath.h"
 
 struct TbTemplateRef {
   AFX_MODULE_STATE* mModule = nullptr;

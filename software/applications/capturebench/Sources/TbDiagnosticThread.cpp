@@ -59,6 +59,7 @@ ULONG DiagnosticThread::StartThread() {
   {
     TbGateLock lLock(mStatisticsLock);
     mStatistics.Clear();
+    mFirstImage.Clear();
   }
   {
     std::lock_guard lGuard(mEvaluatedLock);
@@ -222,7 +223,12 @@ ULONG DiagnosticThread::GetFreeCount() {
 void DiagnosticThread::Evaluate(TbSimpleBuffer& aBuffer, DiagnosticIdTracker& aTracker) {
   {
     TbGateLock lLock(mStatisticsLock);
-    DiagnosticEvaluate(mStatistics, aTracker, aBuffer.GetResultEvent().GetResult(), aBuffer.GetSharedMemory());
+    const ULONG lResult = aBuffer.GetResultEvent().GetResult();
+    if (mStatistics.mGood.mCount + mStatistics.mBad.mCount == 0) {
+      DiagnosticIdTracker lAlone(false, 0);
+      DiagnosticEvaluate(mFirstImage, lAlone, lResult, aBuffer.GetSharedMemory());
+    }
+    DiagnosticEvaluate(mStatistics, aTracker, lResult, aBuffer.GetSharedMemory());
     ReleaseBuffer(&aBuffer);
   }
   {

@@ -63,6 +63,10 @@ class DiagnosticThread : public TbThread {
   // Guards mStatistics, which the user interface reads for display, report and lists.
   TbGate mStatisticsLock;
   DiagnosticStatistics mStatistics;
+  // The run's first image alone, counted as mStatistics counts it (for inspection; guarded
+  // by mStatisticsLock as well): whether a run's start loses packets is told by this image,
+  // whatever a busy machine did to the images after it.
+  DiagnosticStatistics mFirstImage;
 
  private:
   void Evaluate(TbSimpleBuffer& aBuffer, DiagnosticIdTracker& aTracker);

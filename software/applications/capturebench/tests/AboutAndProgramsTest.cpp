@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "TbAboutDlg.h"
+#include "TbBuildPath.h"
 #include "TbProgramStarter.h"
 #include "TrabonResources.h"
 #include "TrabonTestSupport.h"

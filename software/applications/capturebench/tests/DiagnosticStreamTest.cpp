@@ -78,6 +78,20 @@ class DiagnosticStreamTest : public ::testing::Test {
     return aStatistics.mGood.mLostPacketCount + aStatistics.mBad.mLostPacketCount;
   }
 
+  // Every resend request the page counts went to the device (which may also have had some
+  // for grabs the stop ended, never evaluated).
+  void ExpectRequestsReachedTheDevice(const DiagnosticStatistics& aStatistics,
+                                      const tbhardware::VidletImageSender::Counters& aBefore) {
+    const ULONGLONG lCounted = aStatistics.mGood.mResendRequestCount + aStatistics.mBad.mResendRequestCount;
+    auto lReached = [&] {
+      const tbhardware::VidletImageSender::Counters lNow = mUnit->GetImageSender().GetCounters();
+      return lNow.mResends + lNow.mUnknown + lNow.mOverflow - aBefore.mResends - aBefore.mUnknown - aBefore.mOverflow;
+    };
+    EXPECT_TRUE(tbplatform::Clock::PollUntil([&] { return lReached() >= lCounted; },
+                                             static_cast<tbplatform::Nanoseconds>(kPatience) * tbplatform::kMillisecond))
+        << lReached() << " requests reached the device, " << lCounted << " counted";
+  }
+
   tbplatform::VirtualClockScope mClock{tbplatform::ClockMode::Real};
   std::unique_ptr<tbhardware::VidletUnit> mUnit;
   TbConfig mConfig;
@@ -91,37 +105,65 @@ TEST_F(DiagnosticStreamTest, ACleanStreamGivesOnlyGoodImages) {
   EXPECT_GE(lStatistics.mGood.mCount, kImages);
   EXPECT_EQ(lStatistics.mBad.mCount, 0u);
   EXPECT_TRUE(lStatistics.mErrorCounts.empty());
-  // A clean stream loses packets only where a grab joins an image under way: at the start, and
-  // again each time a busy machine held the evaluating thread back until every grab was done.
-  // A counting fault shows as loss in nearly every image.
-  EXPECT_LT(Lost(lStatistics), kImages);
+  // A clean stream loses nothing, even where a grab joins an image under way (a busy machine
+  // held the evaluating thread back until every grab was done).
+  EXPECT_EQ(Lost(lStatistics), 0u);
 }
 
 // The device starts sending once the first grabs wait for its images, so the first image of a
-// run arrives whole: a grab that joined it under way would count its first packets as lost on a
-// stream that lost nothing. (The device is slow here: the run is stopped long before a fifth
-// grab could fall behind.)
+// run arrives whole: a grab that joined it under way would ask for the packets sent before it.
+// Told by the first image alone: what a busy machine does to the images after it (a grab
+// loop held back long enough to let images go by) does not come into it.
 TEST_F(DiagnosticStreamTest, TheFirstImageOfARunArrivesWhole) {
   mUnit->GetImageSender().SetBandwidth(256 * 1024);
   DiagnosticThread lThread(mGrabber, kImageSize, 5);
   for (int lRun = 0; lRun < 2; ++lRun) {
+    SCOPED_TRACE(testing::Message() << "run " << lRun);
     ASSERT_EQ(lThread.StartThread(), 0u);
     EXPECT_TRUE(lThread.WaitForEvaluated(1, kPatience));
     EXPECT_EQ(lThread.StopThread(), 0u);
     TbGateLock lLock(lThread.mStatisticsLock);
-    const DiagnosticStatistics& lStatistics = lThread.mStatistics;
-    EXPECT_GE(lStatistics.mGood.mCount, 1u) << "run " << lRun;
+    // A clean stream: packets that went by before a grab could take them are no loss, in
+    // the run after connecting as in a restart that joins the image a stopped stream still
+    // sends.
+    EXPECT_EQ(Lost(lThread.mStatistics), 0u);
+    EXPECT_EQ(lThread.mStatistics.mBad.mCount, 0u);
+    const DiagnosticStatistics& lFirst = lThread.mFirstImage;
+    EXPECT_EQ(lFirst.mGood.mCount, 1u);
     if (lRun == 0) {
-      EXPECT_EQ(Lost(lStatistics), 0u);
-      EXPECT_EQ(lStatistics.mGood.mExpectedResendCount, 0u);
-      EXPECT_TRUE(lStatistics.mMissedIDs.empty());
-    } else {
-      // A stopped stream may still send the image it had begun, and a restart at once may join
-      // it under way: at most that one image's packets, and the counts start afresh.
-      EXPECT_LE(Lost(lStatistics), kPacketsPerImage);
-      EXPECT_LE(lStatistics.mMissedIDs.size(), 1u);
+      EXPECT_EQ(lFirst.mGood.mExpectedResendCount, 0u);
+      EXPECT_EQ(lFirst.mGood.mResendRequestCount, 0u);
     }
   }
+}
+
+// A grab loop held back until every buffer waits for evaluation lets whole images go by, and
+// its next grab joins the stream wherever the device is: the images let go are missed, the
+// packets a joining grab asks for again are no loss, and every resend request the page counts
+// reached the device.
+TEST_F(DiagnosticStreamTest, ImagesLetGoWhileTheLoopWasBusyAreMissedNotLost) {
+  DiagnosticThread lThread(mGrabber, kImageSize, 5);
+  const tbhardware::VidletImageSender::Counters lBefore = mUnit->GetImageSender().GetCounters();
+  ASSERT_EQ(lThread.StartThread(), 0u);
+  ASSERT_TRUE(lThread.WaitForEvaluated(1, kPatience));
+  {
+    // The evaluation waits for this lock: the buffers run out, the grabs stop.
+    TbGateLock lHold(lThread.mStatisticsLock);
+    const ULONGLONG lPackets = mUnit->GetImageSender().GetCounters().mPackets;
+    const ULONGLONG lLetGo = (lThread.GetBufferCount() + 8ull) * kPacketsPerImage;
+    EXPECT_TRUE(tbplatform::Clock::PollUntil(
+        [&] { return mUnit->GetImageSender().GetCounters().mPackets >= lPackets + lLetGo; },
+        static_cast<tbplatform::Nanoseconds>(kPatience) * tbplatform::kMillisecond));
+  }
+  EXPECT_TRUE(lThread.WaitForEvaluated(lThread.GetBufferCount() + 40, kPatience));
+  EXPECT_EQ(lThread.StopThread(), 0u);
+  TbGateLock lLock(lThread.mStatisticsLock);
+  const DiagnosticStatistics& lStatistics = lThread.mStatistics;
+  EXPECT_FALSE(lStatistics.mMissedIDs.empty()) << "images went by";
+  EXPECT_EQ(lStatistics.mBad.mCount, 0u);
+  EXPECT_EQ(Lost(lStatistics), 0u);
+  EXPECT_GE(lStatistics.mGood.mResendRequestCount, lStatistics.mGood.mExpectedResendCount);
+  ExpectRequestsReachedTheDevice(lStatistics, lBefore);
 }
 
 TEST_F(DiagnosticStreamTest, SeededLossIsCountedAndRecoveredByResends) {
@@ -130,8 +172,13 @@ TEST_F(DiagnosticStreamTest, SeededLossIsCountedAndRecoveredByResends) {
   const double lLoss[2] = {0.01, 0.05};
   for (int i = 0; i < 2; ++i) {
     SetLoss(lLoss[i]);
+    const tbhardware::VidletImageSender::Counters lBefore = mUnit->GetImageSender().GetCounters();
     // Each Start clears what the run before counted.
     const DiagnosticStatistics lStatistics = Diagnose(lThread);
+    // A good image had every packet counted lost asked for and resent.
+    EXPECT_GE(lStatistics.mGood.mResendRequestCount, lStatistics.mGood.mExpectedResendCount) << lLoss[i];
+    EXPECT_GE(lStatistics.mGood.mExpectedResendCount, lStatistics.mGood.mLostPacketCount) << lLoss[i];
+    ExpectRequestsReachedTheDevice(lStatistics, lBefore);
     const ULONG lImages = lStatistics.mGood.mCount + lStatistics.mBad.mCount;
     ASSERT_GE(lImages, kImages);
     EXPECT_GT(Lost(lStatistics), kPacketsPerImage) << lLoss[i];

@@ -1,6 +1,7 @@
 // Capture Bench in medium mode: the grabber it makes joins two devices, and an image grabbed
 // into the channel's buffer is the whole image of both halves; the user's road through the
 // Device and Acquisition pages grabs single images and a stream from the pair.
+#include "TbBuildPath.h"
 #include "TbChannel.h"
 #include "TbGrabberMedium.h"
 #include "TbImageBuffer.h"

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "TbAcquisitionPage.h"
+#include "TbBuildPath.h"
 #include "TbCameraRegistry.h"
 #include "TbChannel.h"
 #include "TbDeviceChooser.h"

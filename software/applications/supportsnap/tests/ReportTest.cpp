@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ReportFixture.h"
+#include "TbBuildPath.h"
 
 TEST_F(ReportTest, WholeReportByteForByte) {
   FillRegistry();

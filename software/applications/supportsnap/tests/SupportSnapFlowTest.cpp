@@ -8,6 +8,7 @@
 #include "ReportDialog.h"
 #include "ReportFixture.h"
 #include "SupportSnap.h"
+#include "TbBuildPath.h"
 #include "Win32Clock.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "TbBuildPath.h"
 #include "TbCameraInterface.h"
 #include "TbCameraLink.h"
 #include "TbCameraRegistry.h"

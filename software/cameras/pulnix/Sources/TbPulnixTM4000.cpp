@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "TbAnswerReader.h"
+#include "TbAnswerScan.h"
 #include "TbDevice.h"
 #include "TbGrabber.h"
 #include "TbPulnixKeys.h"
-#include "TbPulnixScan.h"
 #include "TbPulnixVendor.h"
 #include "TbResultCodes.h"
 #include "Win32Clock.h"
@@ -129,7 +129,7 @@ ULONG TbPulnixTM4000::ReadCamera() {
   const auto lQuery = [&](const char* aCommand, const char* aPattern) {
     const ULONG lResult = SendQueryCommand(aCommand, static_cast<UINT>(std::strlen(aCommand)), lAnswer);
     if (lResult != TB_RESULT_OK) return lResult;
-    return tbpulnix::ScanAnswer(lAnswer.c_str_ascii(), aPattern, lValues) ? TB_RESULT_OK : InvalidResponse();
+    return tbcamlib::ScanAnswer(lAnswer.c_str_ascii(), aPattern, lValues) ? TB_RESULT_OK : InvalidResponse();
   };
   ULONG lResult = TB_RESULT_OK;
   if ((lResult = lQuery(":MGA?\r", "GA%03X\r")) != TB_RESULT_OK) return lResult;
@@ -175,7 +175,7 @@ ULONG TbPulnixTM4000::ReadCamera() {
     mLookUpTableMode = LUT_LINEAR;
   } else if (lTable.compare(0, 6, "TBA-GM") == 0) {
     mLookUpTableMode = LUT_GM45;
-  } else if (tbpulnix::ScanAnswer(lTable, "TBA-KN%02X%02X%02X%02X", lValues)) {
+  } else if (tbcamlib::ScanAnswer(lTable, "TBA-KN%02X%02X%02X%02X", lValues)) {
     mLookUpTableMode = LUT_KNEE;
     mKneeX1 = static_cast<UCHAR>(lValues[0]);
     mKneeY1 = static_cast<UCHAR>(lValues[1]);

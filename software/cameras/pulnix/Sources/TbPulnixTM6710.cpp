@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TbAnswerReader.h"
+#include "TbAnswerScan.h"
 #include "TbModelCreator.h"
 #include "TbDevice.h"
 #include "TbErrorInfo.h"
@@ -104,7 +105,7 @@ ULONG TbPulnixTM6710::ReadCamera() {
   std::vector<LONG> lNumbers;
   std::string lPattern;
   for (ULONG lNumber = 0; lNumber < CONFIG_NUMBERS; ++lNumber) lPattern += "%02X";
-  if (!tbpulnix::ScanAnswer(std::string(lPayload, lSize), lPattern.c_str(), lNumbers)) {
+  if (!tbcamlib::ScanAnswer(std::string(lPayload, lSize), lPattern.c_str(), lNumbers)) {
     return SetErrorInfo("Invalid response from camera in ReadConfig", TB_RESULT_NETWORK_ERROR, __FILE__, __LINE__, 0);
   }
   const std::pair<USHORT, size_t> lGains[] = {{sMainGain, 0}, {sChannelAGain, 1}, {sChannelBGain, 2}};

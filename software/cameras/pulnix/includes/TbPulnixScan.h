@@ -1,17 +1,12 @@
-// Reads a camera answer against a scan pattern: literal characters must match the answer, "%X"
-// reads a hexadecimal number and "%d" a signed decimal one (blanks may precede either; a width
-// such as "%03X" bounds the digits), "%c" takes one character. Every field must convert and
-// every literal must match; what follows the pattern is not looked at.
+// The TM-6710's configuration reply taken apart; the answers themselves are read against scan
+// patterns with tbcamlib::ScanAnswer (TbAnswerScan.h).
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "Win32Types.h"
 
 namespace tbpulnix {
-
-bool ScanAnswer(const std::string& aAnswer, const char* aPattern, std::vector<LONG>& aValues);
 
 // The TM-6710's configuration reply ":" ACK "RR" <payload> "\r" (aSize bytes, the carriage
 // return last): aPayload the text between; false for any other form or an empty payload.

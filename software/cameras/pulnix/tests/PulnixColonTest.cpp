@@ -1,8 +1,6 @@
-// The TM-4000 family's colon protocol: the acknowledgement ":o" as the wire brings it, and the
-// scan patterns that read the camera's answers.
+// The TM-4000 family's colon protocol: the acknowledgement ":o" as the wire brings it.
 #include "PulnixTestSupport.h"
 #include "TbPulnixGECreator.h"
-#include "TbPulnixScan.h"
 #include "TbPulnixTM4000.h"
 #include "VidletPulnixColonCamera.h"
 
@@ -67,39 +65,6 @@ TEST_F(PulnixColonTest, QueryAnswerInPieces) {
   SHORT lGain = 0;
   lCamera.GetGain(1, lGain);
   EXPECT_EQ(lGain, 0x2A5);
-}
-
-TEST(PulnixScanTest, PatternsReadTheAnswersTheyDescribe) {
-  struct Case {
-    const char* mAnswer;
-    const char* mPattern;
-    bool mScans;
-    std::vector<LONG> mValues;
-  };
-  const Case lCases[] = {
-      {"GA2FF\r", "GA%03X\r", true, {0x2FF}},
-      {"GA 1A\r", "GA%03X\r", true, {0x1A}},
-      {"GA1234\r", "GA%03X\r", false, {}},  // four digits where three are allowed
-      {"GAxyz\r", "GA%03X\r", false, {}},
-      {"GB2FF\r", "GA%03X\r", false, {}},
-      {"GA2FF", "GA%03X\r", false, {}},  // the carriage return is part of the answer
-      {"AB-1\r", "AB%d\r", true, {-1}},
-      {"AS9\r", "%cS%X\r", true, {'A', 9}},
-      {"DS1F4\r", "%cS%X\r", true, {'D', 0x1F4}},
-      {"DS\r", "%cS%X\r", false, {}},
-      {"TBA-KN10204080\r", "TBA-KN%02X%02X%02X%02X", true, {0x10, 0x20, 0x40, 0x80}},
-      {"TBA-KN102040\r", "TBA-KN%02X%02X%02X%02X", false, {}},
-      {"MDB\r", "MD%c\r", true, {'B'}},
-      {"GAFFFFFFFFFF\r", "GA%X\r", false, {}},  // beyond a 32-bit number
-      {"", "MD%c\r", false, {}},
-  };
-  for (const Case& lCase : lCases) {
-    std::vector<LONG> lValues;
-    EXPECT_EQ(tbpulnix::ScanAnswer(lCase.mAnswer, lCase.mPattern, lValues), lCase.mScans) << lCase.mAnswer;
-    if (lCase.mScans) {
-      EXPECT_EQ(lValues, lCase.mValues) << lCase.mAnswer;
-    }
-  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TbBuildPath.h"
 #include "TbCameraInterface.h"
 #include "TbCameraLink.h"
 #include "TbCameraRegistry.h"

@@ -1,7 +1,14 @@
 #include "TbCalibrationDialog.h"
 
+#include <string>
+
 #include "MfcDataExchange.h"
 #include "MfcResources.h"
+#include "MfcUi.h"
+#include "MfcWindow.h"
+#include "TbErrorInfo.h"
+#include "TbResultCodes.h"
+#include "TbVolmoCamera.h"
 
 namespace {
 
@@ -45,4 +52,28 @@ BOOL TbCalibrationDialog::OnInitDialog() {
   mTimeoutSpin.SetRange32(static_cast<int>(TIMEOUT_MIN), static_cast<int>(TIMEOUT_MAX));
   mValueSpin.SetRange32(static_cast<int>(mMinimumValue), static_cast<int>(mMaximumValue));
   return TRUE;
+}
+
+bool RunCalibration(CWnd& aParent, TbVolmoCamera& aCamera, bool aGain) {
+  constexpr USHORT ALL_TAPS = 0;
+  // The dialog's template is this plug-in's resource.
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
+  TbCalibrationDialog lDialog(&aParent);
+  LONGLONG lPixelType = 0;
+  aCamera.GetPixelType(lPixelType);
+  USHORT lMinimum = 0;
+  USHORT lMaximum = 0;
+  TbVolmoCamera::CalibrationRange(lPixelType, aGain, lMinimum, lMaximum);
+  lDialog.mMinimumValue = lMinimum;
+  lDialog.mMaximumValue = lMaximum;
+  if (lDialog.DoModal() != IDOK) return false;
+  const USHORT lValue = static_cast<USHORT>(lDialog.mCalibrationValue);
+  const ULONG lResult = aGain ? aCamera.SetAutomaticGainCalibration(true, ALL_TAPS, lValue, lDialog.mTimeout)
+                              : aCamera.SetAutomaticOffsetCalibration(true, ALL_TAPS, lValue, lDialog.mTimeout);
+  if (lResult == TB_RESULT_OK) return true;
+  TbErrorInfo lInfo;
+  aCamera.GetErrorInfo(&lInfo);
+  const std::string lText = "Could not perform calibration because " + std::string(lInfo.mMessage);
+  aParent.MessageBox(lText.c_str(), "Error", MB_OK | MB_ICONERROR);
+  return false;
 }

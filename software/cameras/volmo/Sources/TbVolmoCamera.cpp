@@ -2,12 +2,15 @@
 // offsets, and the named parameters.
 #include "TbVolmoCamera.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 #include "TbDevice.h"
 #include "TbGrabber.h"
+#include "TbModelElement.h"
 #include "TbResultCodes.h"
+#include "TbVolmoElement.h"
 #include "TbXMLDocument.h"
 #include "Win32Error.h"
 
@@ -28,6 +31,7 @@ constexpr ULONG DEVICE_PROMPTED_ANSWERS = TbDevice::ID_PROMPTED_ANSWERS;
 constexpr ULONG WAKE_ANSWER_MS = 10000;
 constexpr ULONG WAKE_SECOND_ANSWER_MS = 200;
 constexpr ULONG DUMP_ANSWER_MS = 10000;
+constexpr ULONG COMMAND_ANSWER_MS = 10000;
 constexpr ULONG EXPOSURE_DECIMAL_MAX = 999;
 constexpr LONGLONG PIXEL_BASE_BITS = 0xFFFFF;
 
@@ -63,6 +67,20 @@ TbVolmoCamera::TbVolmoCamera(TbGrabber* aGrabber, const TbCameraLimits& aLimits)
 
 TbVolmoCamera::~TbVolmoCamera() = default;
 
+ULONG TbVolmoCamera::Command(bool aSkipStatusCheck, const char* aFormat, ...) const {
+  char lCommand[64];
+  va_list lArguments;
+  va_start(lArguments, aFormat);
+  const int lLength = std::vsnprintf(lCommand, sizeof lCommand, aFormat, lArguments);
+  va_end(lArguments);
+  if (lLength <= 0 || lLength >= static_cast<int>(sizeof lCommand)) return TB_RESULT_INVALID_ARGUMENT;
+  TbDevice& lDevice = GetGrabber().GetDevice();
+  const ULONG lSent = lDevice.SendCommand(PORT, lCommand, static_cast<UINT>(lLength), 0);
+  if (lSent != TB_RESULT_OK) return lSent;
+  TbString lAnswer;
+  return ReadAnswer(lAnswer, COMMAND_ANSWER_MS, aSkipStatusCheck);
+}
+
 ULONG TbVolmoCamera::ReadAnswer(TbString& aAnswer, ULONG aTimeout, bool aSkipStatusCheck) const {
   std::string lAnswer;
   const ULONG lResult =
@@ -85,35 +103,13 @@ ULONG TbVolmoCamera::GetVendor(TbString& aVendor) {
   return TB_RESULT_OK;
 }
 
-ULONG TbVolmoCamera::GetCameraModel(TbString& aModel) {
-  std::string lValue;
-  const ULONG lResult = tbvolmo::QueryLine(*this, GetGrabber().GetDevice(), GetGrabber().IsMulticastSlave(), "gcm\r", lValue);
-  if (lResult == TB_RESULT_OK) aModel = TbString(lValue);
-  return lResult;
-}
+ULONG TbVolmoCamera::GetCameraModel(TbString& aModel) { return tbvolmo::QueryCameraModel(*this, aModel); }
 
-ULONG TbVolmoCamera::GetSerialNumber(TbString& aSerialNumber) {
-  std::string lValue;
-  const ULONG lResult = tbvolmo::QueryLine(*this, GetGrabber().GetDevice(), GetGrabber().IsMulticastSlave(), "gcs\r", lValue);
-  if (lResult == TB_RESULT_OK) aSerialNumber = TbString(lValue);
-  return lResult;
-}
+ULONG TbVolmoCamera::GetSerialNumber(TbString& aSerialNumber) { return tbvolmo::QuerySerialNumber(*this, aSerialNumber); }
 
-ULONG TbVolmoCamera::GetTemperature(float& aValue) const {
-  std::string lValue;
-  const ULONG lResult = tbvolmo::QueryLine(*this, GetGrabber().GetDevice(), GetGrabber().IsMulticastSlave(), "vt\r", lValue);
-  if (lResult == TB_RESULT_OK) aValue = static_cast<float>(std::atof(lValue.c_str()));
-  return lResult;
-}
+ULONG TbVolmoCamera::GetTemperature(float& aValue) const { return tbvolmo::QueryTemperature(*this, aValue); }
 
-ULONG TbVolmoCamera::ResetCamera() {
-  if (GetGrabber().IsMulticastSlave()) return TB_RESULT_NOT_SUPPORTED;
-  TbDevice& lDevice = GetGrabber().GetDevice();
-  ULONG lResult = lDevice.ConfigPort(PORT, LINE);
-  if (lResult == TB_RESULT_OK) lResult = lDevice.ResetAnswerQueue(PORT);
-  if (lResult == TB_RESULT_OK) lResult = lDevice.SendCommand(PORT, "rc\r", 3, 0);
-  return lResult;
-}
+ULONG TbVolmoCamera::ResetCamera() { return tbvolmo::SendReset(*this); }
 
 ULONG TbVolmoCamera::SetMaximumExposureTime(bool aValue) {
   mMaximumExposureTime = aValue;
@@ -287,12 +283,7 @@ ULONG TbVolmoCamera::InternalUpdate(bool aFlag) const {
 ULONG TbVolmoCamera::InternalSave(TbXMLDocument& aDocument) const {
   const ULONG lResult = TbCameraLink::InternalSave(aDocument);
   if (lResult != TB_RESULT_OK) return lResult;
-  if (aDocument.GotoElement(sKeyVolmo) == TB_RESULT_OK && aDocument.DeleteElement() != TB_RESULT_OK) {
-    return TB_VOLMO_FAIL("Could not delete current Volmo tag", aDocument.GetErrorInfo(nullptr));
-  }
-  if (aDocument.CreateElement(sKeyVolmo) != TB_RESULT_OK) {
-    return TB_VOLMO_FAIL("Could not create Volmo tag", aDocument.GetErrorInfo(nullptr));
-  }
+  if (tbcamlib::BeginElement(*this, aDocument, sKeyVolmo, "Volmo") != TB_RESULT_OK) return GetErrorInfo(nullptr);
   if (aDocument.CreateElement(sKeyMaximumExposure, mMaximumExposureTime) != TB_RESULT_OK ||
       aDocument.CreateElement(sKeyAutomaticGainCalibration, mAutomaticGainCalibration) != TB_RESULT_OK ||
       aDocument.CreateElement(sKeyAutomaticOffsetCalibration, mAutomaticOffsetCalibration) != TB_RESULT_OK ||
@@ -306,9 +297,7 @@ ULONG TbVolmoCamera::InternalSave(TbXMLDocument& aDocument) const {
 ULONG TbVolmoCamera::InternalLoad(TbXMLDocument& aDocument) {
   const ULONG lResult = TbCameraLink::InternalLoad(aDocument);
   if (lResult != TB_RESULT_OK) return lResult;
-  if (aDocument.GotoElement(sKeyVolmo) != TB_RESULT_OK) {
-    return TB_VOLMO_FAIL("Inexistent Volmo tag", aDocument.GetErrorInfo(nullptr));
-  }
+  if (tbvolmo::EnterElement(*this, aDocument, sKeyVolmo, "Volmo") != TB_RESULT_OK) return GetErrorInfo(nullptr);
   bool lMaximum = false;
   if (aDocument.GetValue(sKeyMaximumExposure, lMaximum) != TB_RESULT_OK) return SetErrorInfo(aDocument);
   if (SetMaximumExposureTime(lMaximum) != TB_RESULT_OK) return GetErrorInfo(nullptr);

@@ -1,10 +1,13 @@
 #include "TbVolmoProtocol.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "TbAnswerReader.h"
+#include "TbCameraInterface.h"
 #include "TbDevice.h"
+#include "TbGrabber.h"
 #include "TbResultCodes.h"
 #include "Win32Error.h"
 
@@ -121,6 +124,46 @@ ULONG QueryLine(const TbErrorInterface& aCamera, TbDevice& aDevice, bool aMultic
   if (lEnd == std::string::npos) return lInvalid();
   aValue = lAnswer.substr(lFrom, lEnd - lFrom);
   return TB_RESULT_OK;
+}
+
+namespace {
+
+ULONG QueryText(const TbCameraInterface& aCamera, const char* aQuery, std::string& aValue) {
+  TbGrabber& lGrabber = aCamera.GetGrabber();
+  return QueryLine(aCamera, lGrabber.GetDevice(), lGrabber.IsMulticastSlave(), aQuery, aValue);
+}
+
+}  // namespace
+
+ULONG QueryCameraModel(const TbCameraInterface& aCamera, TbString& aModel) {
+  std::string lValue;
+  const ULONG lResult = QueryText(aCamera, "gcm\r", lValue);
+  if (lResult == TB_RESULT_OK) aModel = TbString(lValue);
+  return lResult;
+}
+
+ULONG QuerySerialNumber(const TbCameraInterface& aCamera, TbString& aSerialNumber) {
+  std::string lValue;
+  const ULONG lResult = QueryText(aCamera, "gcs\r", lValue);
+  if (lResult == TB_RESULT_OK) aSerialNumber = TbString(lValue);
+  return lResult;
+}
+
+ULONG QueryTemperature(const TbCameraInterface& aCamera, float& aValue) {
+  std::string lValue;
+  const ULONG lResult = QueryText(aCamera, "vt\r", lValue);
+  if (lResult == TB_RESULT_OK) aValue = static_cast<float>(std::atof(lValue.c_str()));
+  return lResult;
+}
+
+ULONG SendReset(const TbCameraInterface& aCamera) {
+  TbGrabber& lGrabber = aCamera.GetGrabber();
+  if (lGrabber.IsMulticastSlave()) return TB_RESULT_NOT_SUPPORTED;
+  TbDevice& lDevice = lGrabber.GetDevice();
+  ULONG lResult = lDevice.ConfigPort(PORT, LINE);
+  if (lResult == TB_RESULT_OK) lResult = lDevice.ResetAnswerQueue(PORT);
+  if (lResult == TB_RESULT_OK) lResult = lDevice.SendCommand(PORT, "rc\r", 3, 0);
+  return lResult;
 }
 
 LONG GainTenths(double aDecibels) {

@@ -186,28 +186,11 @@ ULONG TbVolmoQX46::GetVendor(TbString& aVendor) {
   return TB_RESULT_OK;
 }
 
-ULONG TbVolmoQX46::GetCameraModel(TbString& aModel) {
-  std::string lValue;
-  const ULONG lResult = tbvolmo::QueryLine(*this, GetGrabber().GetDevice(), GetGrabber().IsMulticastSlave(), "gcm\r", lValue);
-  if (lResult == TB_RESULT_OK) aModel = TbString(lValue);
-  return lResult;
-}
+ULONG TbVolmoQX46::GetCameraModel(TbString& aModel) { return tbvolmo::QueryCameraModel(*this, aModel); }
 
-ULONG TbVolmoQX46::GetSerialNumber(TbString& aSerialNumber) {
-  std::string lValue;
-  const ULONG lResult = tbvolmo::QueryLine(*this, GetGrabber().GetDevice(), GetGrabber().IsMulticastSlave(), "gcs\r", lValue);
-  if (lResult == TB_RESULT_OK) aSerialNumber = TbString(lValue);
-  return lResult;
-}
+ULONG TbVolmoQX46::GetSerialNumber(TbString& aSerialNumber) { return tbvolmo::QuerySerialNumber(*this, aSerialNumber); }
 
-ULONG TbVolmoQX46::ResetCamera() {
-  if (GetGrabber().IsMulticastSlave()) return TB_RESULT_NOT_SUPPORTED;
-  TbDevice& lDevice = GetGrabber().GetDevice();
-  ULONG lResult = lDevice.ConfigPort(PORT, tbvolmo::LINE);
-  if (lResult == TB_RESULT_OK) lResult = lDevice.ResetAnswerQueue(PORT);
-  if (lResult == TB_RESULT_OK) lResult = lDevice.SendCommand(PORT, "rc\r", 3, 0);
-  return lResult;
-}
+ULONG TbVolmoQX46::ResetCamera() { return tbvolmo::SendReset(*this); }
 
 ULONG TbVolmoQX46::InternalUpdate(bool aFlag) const {
   if (LocalUpdate(aFlag) != TB_RESULT_OK) return GetErrorInfo(nullptr);

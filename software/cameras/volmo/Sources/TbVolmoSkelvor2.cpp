@@ -2,7 +2,6 @@
 // the camera update.
 #include "TbVolmoSkelvor2.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "TbDevice.h"
@@ -10,6 +9,7 @@
 #include "TbModelCreator.h"
 #include "TbResultCodes.h"
 #include "TbStartingLimits.h"
+#include "TbVolmoExposureModes.h"
 #include "TbVolmoSkelvor2Keys.h"
 #include "TbVolmoVendor.h"
 #include "Win32Error.h"
@@ -24,7 +24,6 @@ const TbModelCreator<> sSkelvor2Creator("Volmo Skelvor 2", VOLMO_VENDOR_NAME, []
   return new (__FILE__, __LINE__) TbVolmoSkelvor2(aGrabber);
 });
 
-constexpr ULONG COMMAND_ANSWER_MS = 10000;
 constexpr ULONG DUMP_ANSWER_MS = 10000;
 constexpr LONGLONG PIXEL_BASE_BITS = 0xFFFFF;
 constexpr USHORT VIDEO_TEST_PATTERN = 2;
@@ -133,7 +132,7 @@ ULONG TbVolmoSkelvor2::ReadCamera() {
     ULONG lMode = 0;
     bool lMaximum = false;
     bool lPixelReset = false;
-    SettingsOfCameraMode(lNumber, lMode, lMaximum, lPixelReset);
+    tbvolmo::SettingsOfCameraMode(lNumber, lMode, lMaximum, lPixelReset);
     SetSynchronizationMode(lMode);
     SetMaximumExposureTime(lMaximum);
     SetExternalPixelReset(lPixelReset);
@@ -150,77 +149,16 @@ ULONG TbVolmoSkelvor2::ReadCamera() {
   return TB_RESULT_OK;
 }
 
-ULONG TbVolmoSkelvor2::CameraModeOf(ULONG aSynchronizationMode, bool aMaximumExposure, bool aPixelReset) {
-  if (aSynchronizationMode == 3 || (aSynchronizationMode == 2 && (aMaximumExposure || aPixelReset))) {
-    return aPixelReset ? 5 : aMaximumExposure ? 3 : 6;
-  }
-  if (aSynchronizationMode == 2) return 4;
-  return aMaximumExposure ? 1 : 2;
-}
-
-int TbVolmoSkelvor2::PageItemOfCameraMode(ULONG aCameraMode) {
-  switch (aCameraMode) {
-    case 2: return 0;
-    case 3: return 4;
-    case 4: return 3;
-    case 5: return 5;
-    case 6: return 2;
-    default: return 1;
-  }
-}
-
-void TbVolmoSkelvor2::SettingsOfPageItem(int aItem, ULONG& aSynchronizationMode, bool& aMaximumExposure,
-                                         bool& aPixelReset) {
-  aMaximumExposure = false;
-  aPixelReset = false;
-  switch (aItem) {
-    case 1: aMaximumExposure = true; aSynchronizationMode = 0; break;
-    case 2: aSynchronizationMode = 3; break;
-    case 3: aSynchronizationMode = 2; break;
-    case 4: aMaximumExposure = true; aSynchronizationMode = 3; break;
-    case 5: aPixelReset = true; aSynchronizationMode = 3; break;
-    default: aSynchronizationMode = 0; break;
-  }
-}
-
-void TbVolmoSkelvor2::SettingsOfCameraMode(ULONG aCameraMode, ULONG& aSynchronizationMode, bool& aMaximumExposure,
-                                           bool& aPixelReset) {
-  aMaximumExposure = false;
-  aPixelReset = false;
-  switch (aCameraMode) {
-    case 2: aSynchronizationMode = 0; break;
-    case 3: aSynchronizationMode = 3; aMaximumExposure = true; break;
-    case 4: aSynchronizationMode = 2; break;
-    case 5: aSynchronizationMode = 3; aPixelReset = true; break;
-    case 6: aSynchronizationMode = 3; break;
-    default: aSynchronizationMode = 0; aMaximumExposure = true; break;
-  }
-}
-
-ULONG TbVolmoSkelvor2::Command(const char* aFormat, ...) const {
-  char lCommand[64];
-  va_list lArguments;
-  va_start(lArguments, aFormat);
-  const int lLength = std::vsnprintf(lCommand, sizeof lCommand, aFormat, lArguments);
-  va_end(lArguments);
-  if (lLength <= 0 || lLength >= static_cast<int>(sizeof lCommand)) return TB_RESULT_INVALID_ARGUMENT;
-  TbDevice& lDevice = GetGrabber().GetDevice();
-  const ULONG lSent = lDevice.SendCommand(PORT, lCommand, static_cast<UINT>(lLength), 0);
-  if (lSent != TB_RESULT_OK) return lSent;
-  TbString lAnswer;
-  return ReadAnswer(lAnswer, COMMAND_ANSWER_MS, false);
-}
-
 ULONG TbVolmoSkelvor2::LocalUpdate(bool) const {
   if (GetGrabber().IsMulticastSlave()) return TB_RESULT_OK;
   ULONG lResult = GetGrabber().GetDevice().ResetAnswerQueue(PORT);
   if (lResult != TB_RESULT_OK) return lResult;
   USHORT lVideoMode = 0;
   if ((lResult = GetTestPattern(lVideoMode)) != TB_RESULT_OK) return lResult;
-  if ((lResult = Command("svm %u\r", unsigned{lVideoMode})) != TB_RESULT_OK) return lResult;
+  if ((lResult = Command(false, "svm %u\r", unsigned{lVideoMode})) != TB_RESULT_OK) return lResult;
   LONGLONG lPixelType = 0;
   if ((lResult = GetPixelType(lPixelType)) != TB_RESULT_OK) return lResult;
-  if ((lResult = Command("sdm %u\r", (lPixelType & PIXEL_BASE_BITS) == 0x10002 ? 1u : 0u)) != TB_RESULT_OK) {
+  if ((lResult = Command(false, "sdm %u\r", (lPixelType & PIXEL_BASE_BITS) == 0x10002 ? 1u : 0u)) != TB_RESULT_OK) {
     return lResult;
   }
   bool lGainCalibration = false;
@@ -232,8 +170,8 @@ ULONG TbVolmoSkelvor2::LocalUpdate(bool) const {
     SHORT lOffset2 = 0;
     if ((lResult = GetOffset(sAnalogOffset1Index, lOffset1)) != TB_RESULT_OK ||
         (lResult = GetOffset(sAnalogOffset2Index, lOffset2)) != TB_RESULT_OK ||
-        (lResult = Command("sao %u %u\r", 1u, unsigned{static_cast<USHORT>(lOffset1)})) != TB_RESULT_OK ||
-        (lResult = Command("sao %u %u\r", 2u, unsigned{static_cast<USHORT>(lOffset2)})) != TB_RESULT_OK) {
+        (lResult = Command(false, "sao %u %u\r", 1u, unsigned{static_cast<USHORT>(lOffset1)})) != TB_RESULT_OK ||
+        (lResult = Command(false, "sao %u %u\r", 2u, unsigned{static_cast<USHORT>(lOffset2)})) != TB_RESULT_OK) {
       return lResult;
     }
   }
@@ -241,11 +179,11 @@ ULONG TbVolmoSkelvor2::LocalUpdate(bool) const {
   GetMaximumExposureTime(lMaximum);
   ULONG lSynchronization = 0;
   if ((lResult = GetSynchronizationMode(lSynchronization)) != TB_RESULT_OK) return lResult;
-  const ULONG lCameraMode = CameraModeOf(lSynchronization, lMaximum, mExternalPixelReset);
-  if ((lResult = Command("sem %lu\r", static_cast<unsigned long>(lCameraMode))) != TB_RESULT_OK) return lResult;
+  const ULONG lCameraMode = tbvolmo::CameraModeOf(lSynchronization, lMaximum, mExternalPixelReset);
+  if ((lResult = Command(false, "sem %lu\r", static_cast<unsigned long>(lCameraMode))) != TB_RESULT_OK) return lResult;
   double lLineRate = 0.0;
   if ((lResult = GetFrameRate(lLineRate)) != TB_RESULT_OK) return lResult;
-  if (lCameraMode == 2 && (lResult = Command("ssf %2.0f\r", lLineRate)) != TB_RESULT_OK) return lResult;
+  if (lCameraMode == 2 && (lResult = Command(false, "ssf %2.0f\r", lLineRate)) != TB_RESULT_OK) return lResult;
   if (lCameraMode == 2 || lCameraMode == 6) {
     ULONG lExposure = 0;
     if ((lResult = GetExposureTime(lExposure)) != TB_RESULT_OK) return lResult;
@@ -255,7 +193,7 @@ ULONG TbVolmoSkelvor2::LocalUpdate(bool) const {
     }
     ULONG lDecimal = 0;
     GetExposureTimeDecimal(lDecimal);
-    if ((lResult = Command("set %lu.%03lu\r", static_cast<unsigned long>(lExposure),
+    if ((lResult = Command(false, "set %lu.%03lu\r", static_cast<unsigned long>(lExposure),
                            static_cast<unsigned long>(lDecimal))) != TB_RESULT_OK) {
       return lResult;
     }
@@ -269,10 +207,10 @@ ULONG TbVolmoSkelvor2::LocalUpdate(bool) const {
         (lResult = GetGain(sAnalogGain2Index, lAnalog2)) != TB_RESULT_OK ||
         (lResult = GetGain(sDigitalGain1Index, lDigital1)) != TB_RESULT_OK ||
         (lResult = GetGain(sDigitalGain2Index, lDigital2)) != TB_RESULT_OK ||
-        (lResult = Command("sg %d %.1f\r", 1, lAnalog1 / 10.0)) != TB_RESULT_OK ||
-        (lResult = Command("sg %d %.1f\r", 2, lAnalog2 / 10.0)) != TB_RESULT_OK ||
-        (lResult = Command("ssg %u %u\r", 1u, unsigned{lDigital1})) != TB_RESULT_OK ||
-        (lResult = Command("ssg %u %u\r", 2u, unsigned{lDigital2})) != TB_RESULT_OK) {
+        (lResult = Command(false, "sg %d %.1f\r", 1, lAnalog1 / 10.0)) != TB_RESULT_OK ||
+        (lResult = Command(false, "sg %d %.1f\r", 2, lAnalog2 / 10.0)) != TB_RESULT_OK ||
+        (lResult = Command(false, "ssg %u %u\r", 1u, unsigned{lDigital1})) != TB_RESULT_OK ||
+        (lResult = Command(false, "ssg %u %u\r", 2u, unsigned{lDigital2})) != TB_RESULT_OK) {
       return lResult;
     }
   }

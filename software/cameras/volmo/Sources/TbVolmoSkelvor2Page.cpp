@@ -19,7 +19,6 @@ constexpr double ANALOG_GAIN_MIN = -10.0;
 constexpr double ANALOG_GAIN_MAX = 10.0;
 constexpr int DIGITAL_GAIN_MAX = 511;
 constexpr int OFFSET_MAX = 1023;
-constexpr ULONG CALIBRATION_TAP_ALL = 0;
 
 const TbResourceRegistration sTemplate(
     AfxGetStaticModuleState(),
@@ -152,34 +151,10 @@ void TbVolmoSkelvor2Page::OnChange() {
   if (mInitialized) SetModified(TRUE);
 }
 
-bool TbVolmoSkelvor2Page::Calibrate(bool aGain) {
-  // The dialog's template is this plug-in's resource.
-  AFX_MANAGE_STATE(AfxGetStaticModuleState());
-  TbCalibrationDialog lDialog(this);
-  LONGLONG lPixelType = 0;
-  mCamera->GetPixelType(lPixelType);
-  USHORT lMinimum = 0;
-  USHORT lMaximum = 0;
-  TbVolmoCamera::CalibrationRange(lPixelType, aGain, lMinimum, lMaximum);
-  lDialog.mMinimumValue = lMinimum;
-  lDialog.mMaximumValue = lMaximum;
-  if (lDialog.DoModal() != IDOK) return false;
-  const USHORT lValue = static_cast<USHORT>(lDialog.mCalibrationValue);
-  const ULONG lResult =
-      aGain ? mCamera->SetAutomaticGainCalibration(true, CALIBRATION_TAP_ALL, lValue, lDialog.mTimeout)
-            : mCamera->SetAutomaticOffsetCalibration(true, CALIBRATION_TAP_ALL, lValue, lDialog.mTimeout);
-  if (lResult == TB_RESULT_OK) return true;
-  TbErrorInfo lInfo;
-  mCamera->GetErrorInfo(&lInfo);
-  const std::string lText = "Could not perform calibration because " + std::string(lInfo.mMessage);
-  MessageBox(lText.c_str(), "Error", MB_OK | MB_ICONERROR);
-  return false;
-}
-
 void TbVolmoSkelvor2Page::OnGainCalibration() {
   if (mGainCalibrationBox.GetCheck() == 1) {
     mGainCalibration = 0;
-    if (Calibrate(true)) {
+    if (RunCalibration(*this, *mCamera, true)) {
       mGainCalibration = 1;
       ReadGains();
       CDataExchange lExchange(this, FALSE);
@@ -196,7 +171,7 @@ void TbVolmoSkelvor2Page::OnGainCalibration() {
 void TbVolmoSkelvor2Page::OnOffsetCalibration() {
   if (mOffsetCalibrationBox.GetCheck() == 1) {
     mOffsetCalibration = 0;
-    if (Calibrate(false)) {
+    if (RunCalibration(*this, *mCamera, false)) {
       mOffsetCalibration = 1;
       ReadOffsets();
       CDataExchange lExchange(this, FALSE);

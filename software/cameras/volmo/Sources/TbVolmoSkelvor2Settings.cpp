@@ -5,9 +5,12 @@
 #include "MfcPropertySheet.h"
 #include "MfcResources.h"
 #include "TbGrabber.h"
+#include "TbModelElement.h"
 #include "TbResultCodes.h"
+#include "TbVolmoExposureModes.h"
 #include "TbVolmoSkelvor2.h"
 #include "TbVolmoSkelvor2Keys.h"
+#include "TbVolmoElement.h"
 #include "TbVolmoSkelvor2Page.h"
 #include "TbXMLDocument.h"
 #include "Win32Error.h"
@@ -15,13 +18,10 @@
 namespace {
 
 const TbString sKeyVolmoSkelvor2("Volmo_Skelvor2");
+constexpr const char* DISPLAY_NAME = "Volmo Skelvor2";
 
 #define TB_VOLMO_FAIL(aText, aCode) SetErrorInfo((aText), (aCode), __FILE__, __LINE__, GetLastError())
 
-bool SheetStoresOnly(const CPropertyPage* aPage) {
-  const CWnd* lSheet = aPage->GetParent();
-  return lSheet != nullptr && lSheet->GetWindowLong(GWL_USERDATA) != 0;
-}
 
 }  // namespace
 
@@ -48,11 +48,8 @@ ULONG TbVolmoSkelvor2::GetParameter(const TbString& aName, bool& aValue) const {
 ULONG TbVolmoSkelvor2::InternalSave(TbXMLDocument& aDocument) const {
   const ULONG lResult = TbVolmoCamera::InternalSave(aDocument);
   if (lResult != TB_RESULT_OK) return lResult;
-  if (aDocument.GotoElement(sKeyVolmoSkelvor2) == TB_RESULT_OK && aDocument.DeleteElement() != TB_RESULT_OK) {
-    return TB_VOLMO_FAIL("Could not delete current Volmo Skelvor2 tag", aDocument.GetErrorInfo(nullptr));
-  }
-  if (aDocument.CreateElement(sKeyVolmoSkelvor2) != TB_RESULT_OK) {
-    return TB_VOLMO_FAIL("Could not create Volmo Skelvor2 tag", aDocument.GetErrorInfo(nullptr));
+  if (tbcamlib::BeginElement(*this, aDocument, sKeyVolmoSkelvor2, DISPLAY_NAME) != TB_RESULT_OK) {
+    return GetErrorInfo(nullptr);
   }
   if (aDocument.CreateElement(sKeyExternalPixelReset, mExternalPixelReset) != TB_RESULT_OK ||
       aDocument.GotoParentElement() != TB_RESULT_OK) {
@@ -64,8 +61,8 @@ ULONG TbVolmoSkelvor2::InternalSave(TbXMLDocument& aDocument) const {
 ULONG TbVolmoSkelvor2::InternalLoad(TbXMLDocument& aDocument) {
   const ULONG lResult = TbVolmoCamera::InternalLoad(aDocument);
   if (lResult != TB_RESULT_OK) return lResult;
-  if (aDocument.GotoElement(sKeyVolmoSkelvor2) != TB_RESULT_OK) {
-    return TB_VOLMO_FAIL("Inexistent Volmo Skelvor2 tag", aDocument.GetErrorInfo(nullptr));
+  if (tbvolmo::EnterElement(*this, aDocument, sKeyVolmoSkelvor2, DISPLAY_NAME) != TB_RESULT_OK) {
+    return GetErrorInfo(nullptr);
   }
   bool lPixelReset = false;
   if (aDocument.GetValue(sKeyExternalPixelReset, lPixelReset) != TB_RESULT_OK) return SetErrorInfo(aDocument);
@@ -92,7 +89,7 @@ ULONG TbVolmoSkelvor2::AddPropertyPage(void* aSheet) {
   GetSynchronizationMode(lSynchronization);
   bool lMaximum = false;
   GetMaximumExposureTime(lMaximum);
-  lPage->mControlMode = PageItemOfCameraMode(CameraModeOf(lSynchronization, lMaximum, mExternalPixelReset));
+  lPage->mControlMode = tbvolmo::PageItemOfCameraMode(tbvolmo::CameraModeOf(lSynchronization, lMaximum, mExternalPixelReset));
   SHORT lGain = 0;
   GetGain(sAnalogGain1Index, lGain);
   lPage->mAnalogGain1 = lGain / 10.0;
@@ -131,7 +128,7 @@ ULONG TbVolmoSkelvor2::OnApply(void* aPropertyPage) {
   ULONG lSynchronization = 0;
   bool lMaximum = false;
   bool lPixelReset = false;
-  SettingsOfPageItem(lPage.mControlMode, lSynchronization, lMaximum, lPixelReset);
+  tbvolmo::SettingsOfPageItem(lPage.mControlMode, lSynchronization, lMaximum, lPixelReset);
   SetSynchronizationMode(lSynchronization);
   SetMaximumExposureTime(lMaximum);
   SetExternalPixelReset(lPixelReset);
@@ -142,6 +139,6 @@ ULONG TbVolmoSkelvor2::OnApply(void* aPropertyPage) {
   SetOffset(sAnalogOffset1Index, lPage.mOffset1);
   SetOffset(sAnalogOffset2Index, lPage.mOffset2);
   SetTestPattern(static_cast<USHORT>(lPage.mVideoMode));
-  if (SheetStoresOnly(mPropertyPage)) return TB_RESULT_OK;
+  if (tbcamlib::SheetStoresOnly(mPropertyPage)) return TB_RESULT_OK;
   return LocalUpdate(false);
 }

@@ -12,9 +12,11 @@
 #include "TbDevice.h"
 #include "TbGrabber.h"
 #include "TbModelCreator.h"
+#include "TbModelElement.h"
 #include "TbPixelTypeFactory.h"
 #include "TbResultCodes.h"
 #include "TbStartingLimits.h"
+#include "TbVolmoElement.h"
 #include "TbVolmoProtocol.h"
 #include "TbVolmoSkelvorZR4XPage.h"
 #include "TbVolmoVendor.h"
@@ -238,35 +240,13 @@ ULONG TbVolmoSkelvorZR4x::GetVendor(TbString& aVendor) {
   return TB_RESULT_OK;
 }
 
-ULONG TbVolmoSkelvorZR4x::GetCameraModel(TbString& aModel) {
-  std::string lValue;
-  const ULONG lResult = tbvolmo::QueryLine(*this, GetGrabber().GetDevice(), GetGrabber().IsMulticastSlave(), "gcm\r", lValue);
-  if (lResult == TB_RESULT_OK) aModel = TbString(lValue);
-  return lResult;
-}
+ULONG TbVolmoSkelvorZR4x::GetCameraModel(TbString& aModel) { return tbvolmo::QueryCameraModel(*this, aModel); }
 
-ULONG TbVolmoSkelvorZR4x::GetSerialNumber(TbString& aSerialNumber) {
-  std::string lValue;
-  const ULONG lResult = tbvolmo::QueryLine(*this, GetGrabber().GetDevice(), GetGrabber().IsMulticastSlave(), "gcs\r", lValue);
-  if (lResult == TB_RESULT_OK) aSerialNumber = TbString(lValue);
-  return lResult;
-}
+ULONG TbVolmoSkelvorZR4x::GetSerialNumber(TbString& aSerialNumber) { return tbvolmo::QuerySerialNumber(*this, aSerialNumber); }
 
-ULONG TbVolmoSkelvorZR4x::GetTemperature(float& aValue) const {
-  std::string lValue;
-  const ULONG lResult = tbvolmo::QueryLine(*this, GetGrabber().GetDevice(), GetGrabber().IsMulticastSlave(), "vt\r", lValue);
-  if (lResult == TB_RESULT_OK) aValue = static_cast<float>(std::atof(lValue.c_str()));
-  return lResult;
-}
+ULONG TbVolmoSkelvorZR4x::GetTemperature(float& aValue) const { return tbvolmo::QueryTemperature(*this, aValue); }
 
-ULONG TbVolmoSkelvorZR4x::ResetCamera() {
-  if (GetGrabber().IsMulticastSlave()) return TB_RESULT_NOT_SUPPORTED;
-  TbDevice& lDevice = GetGrabber().GetDevice();
-  ULONG lResult = lDevice.ConfigPort(PORT, tbvolmo::LINE);
-  if (lResult == TB_RESULT_OK) lResult = lDevice.ResetAnswerQueue(PORT);
-  if (lResult == TB_RESULT_OK) lResult = lDevice.SendCommand(PORT, "rc\r", 3, 0);
-  return lResult;
-}
+ULONG TbVolmoSkelvorZR4x::ResetCamera() { return tbvolmo::SendReset(*this); }
 
 ULONG TbVolmoSkelvorZR4x::GetParameter(const TbString& aName, float& aValue) const {
   if (aName == sKeyTemperature) return GetTemperature(aValue);
@@ -366,11 +346,8 @@ ULONG TbVolmoSkelvorZR4x::LocalUpdate(bool) const {
 ULONG TbVolmoSkelvorZR4x::InternalSave(TbXMLDocument& aDocument) const {
   const ULONG lResult = TbCameraLink::InternalSave(aDocument);
   if (lResult != TB_RESULT_OK) return lResult;
-  if (aDocument.GotoElement(sKeySkelvorZR4x) == TB_RESULT_OK && aDocument.DeleteElement() != TB_RESULT_OK) {
-    return TB_VOLMO_FAIL("Could not delete current camera tag", aDocument.GetErrorInfo(nullptr));
-  }
-  if (aDocument.CreateElement(sKeySkelvorZR4x) != TB_RESULT_OK) {
-    return TB_VOLMO_FAIL("Could not create Volmo tag", aDocument.GetErrorInfo(nullptr));
+  if (tbcamlib::BeginElement(*this, aDocument, sKeySkelvorZR4x, "camera", "Volmo") != TB_RESULT_OK) {
+    return GetErrorInfo(nullptr);
   }
   if (aDocument.CreateElement(sKeyTDIStages, mTDIStages) != TB_RESULT_OK ||
       aDocument.GotoParentElement() != TB_RESULT_OK) {
@@ -382,8 +359,8 @@ ULONG TbVolmoSkelvorZR4x::InternalSave(TbXMLDocument& aDocument) const {
 ULONG TbVolmoSkelvorZR4x::InternalLoad(TbXMLDocument& aDocument) {
   ULONG lResult = TbCameraLink::InternalLoad(aDocument);
   if (lResult != TB_RESULT_OK) return lResult;
-  if (aDocument.GotoElement(sKeySkelvorZR4x) != TB_RESULT_OK) {
-    return TB_VOLMO_FAIL("Inexistent camera tag", aDocument.GetErrorInfo(nullptr));
+  if (tbvolmo::EnterElement(*this, aDocument, sKeySkelvorZR4x, "camera") != TB_RESULT_OK) {
+    return GetErrorInfo(nullptr);
   }
   UCHAR lStages = 0;
   if (aDocument.GetValue(sKeyTDIStages, lStages) != TB_RESULT_OK) return SetErrorInfo(aDocument);
@@ -438,7 +415,6 @@ ULONG TbVolmoSkelvorZR4x::OnApply(void* aPropertyPage) {
     SetOffset(sAnalogOffset1 + lTap, lPage.mAnalogOffsets[lTap]);
     SetOffset(sDigitalOffset1 + lTap, lPage.mDigitalOffsets[lTap]);
   }
-  const CWnd* lSheet = mPage->GetParent();
-  if (lSheet != nullptr && lSheet->GetWindowLong(GWL_USERDATA) != 0) return TB_RESULT_OK;
+  if (tbcamlib::SheetStoresOnly(mPage)) return TB_RESULT_OK;
   return LocalUpdate(false);
 }

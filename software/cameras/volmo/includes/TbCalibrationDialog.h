@@ -6,6 +6,8 @@
 #include "MfcControls.h"
 #include "MfcDialog.h"
 
+class TbVolmoCamera;
+
 class TbCalibrationDialog : public CDialog {
  public:
   enum { IDD = 119 };
@@ -31,3 +33,9 @@ class TbCalibrationDialog : public CDialog {
   CSpinButtonCtrl mValueSpin;
   CSpinButtonCtrl mTimeoutSpin;
 };
+
+// What a page's calibration box does when ticked: shows the dialog with the gain or offset
+// range of the camera's pixel type and, on OK, runs the calibration of every tap. True when
+// the camera reported it done; a failure is shown as "Could not perform calibration because "
+// and the camera's error text, in a message box of aParent.
+bool RunCalibration(CWnd& aParent, TbVolmoCamera& aCamera, bool aGain);

@@ -56,6 +56,9 @@ class TbVolmoCamera : public TbCameraLink {
   ULONG ReadAnswer(TbString& aAnswer, ULONG aTimeout, bool aSkipStatusCheck) const;
   // Empties the port's queue and sends aCommand; a failed send copies the device's error.
   ULONG SendText(const std::string& aCommand) const;
+  // Sends one formatted command (the queue left as it is) and reads its answer within 10 s, with
+  // the status test unless aSkipStatusCheck: 0, the send's code, or the reader's (recorded).
+  ULONG Command(bool aSkipStatusCheck, const char* aFormat, ...) const __attribute__((format(printf, 3, 4)));
 
  private:
   ULONG Calibrate(const char* aCommand, bool aGain, bool& aFlag, bool aEnable, USHORT aTap, USHORT aValue,

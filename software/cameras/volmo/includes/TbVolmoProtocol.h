@@ -13,6 +13,7 @@
 #include "TbString.h"
 #include "Win32Types.h"
 
+class TbCameraInterface;
 class TbDevice;
 
 namespace tbvolmo {
@@ -52,6 +53,15 @@ ULONG GetAnswerValue(const TbString& aAnswer, const TbString& aKey, TbString& aV
 // without "OK>", ':' or a carriage return.
 ULONG QueryLine(const TbErrorInterface& aCamera, TbDevice& aDevice, bool aMulticastSlave, const char* aQuery,
                 std::string& aValue);
+
+// The queries and the reset every Volmo ASCII camera takes, for the camera object aCamera on
+// its grabber: the model ("gcm") and serial number ("gcs") texts, the temperature ("vt") in
+// degrees, each as QueryLine; the reset ("rc") sent without reading an answer. 26 for a
+// multicast slave, a failed port set-up or send returned unchanged.
+ULONG QueryCameraModel(const TbCameraInterface& aCamera, TbString& aModel);
+ULONG QuerySerialNumber(const TbCameraInterface& aCamera, TbString& aSerialNumber);
+ULONG QueryTemperature(const TbCameraInterface& aCamera, float& aValue);
+ULONG SendReset(const TbCameraInterface& aCamera);
 
 // A gain in dB as the tenths the cameras count in: the nearest tenth, an exact half toward zero
 // (0.7 gives 7, 0.75 gives 7, -1.25 gives -12).

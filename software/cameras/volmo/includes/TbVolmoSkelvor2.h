@@ -36,15 +36,6 @@ class TbVolmoSkelvor2 : public TbVolmoCamera {
   using TbVolmoCamera::SetParameter;
 
   ULONG OnApply(void* aPropertyPage) override;
-
-  // The exposure modes: the camera's mode (1 to 6) of the settings, the page's item of a
-  // camera mode, and the settings of a page item and of a camera mode (outside 2 to 6: 1).
-  static ULONG CameraModeOf(ULONG aSynchronizationMode, bool aMaximumExposure, bool aPixelReset);
-  static int PageItemOfCameraMode(ULONG aCameraMode);
-  static void SettingsOfPageItem(int aItem, ULONG& aSynchronizationMode, bool& aMaximumExposure, bool& aPixelReset);
-  static void SettingsOfCameraMode(ULONG aCameraMode, ULONG& aSynchronizationMode, bool& aMaximumExposure,
-                                   bool& aPixelReset);
-
  protected:
   ULONG InternalSave(TbXMLDocument& aDocument) const override;
   ULONG InternalLoad(TbXMLDocument& aDocument) override;
@@ -52,8 +43,6 @@ class TbVolmoSkelvor2 : public TbVolmoCamera {
 
  private:
   ULONG ReadCamera();
-  // Sends one command and reads its answer with the status test.
-  ULONG Command(const char* aFormat, ...) const __attribute__((format(printf, 2, 3)));
   void ApplyExposure(double aMicroseconds);
 
   bool mExternalPixelReset;

@@ -57,9 +57,6 @@ class TbVolmoSkelvor2Page : public CPropertyPage {
   DECLARE_MESSAGE_MAP()
 
  private:
-  // Shows the calibration dialog for the gains or the offsets and runs the calibration; true
-  // when the camera reported it done.
-  bool Calibrate(bool aGain);
   void ReadGains();
   void ReadOffsets();
   void ApplyEnableRules();

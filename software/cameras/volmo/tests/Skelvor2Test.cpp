@@ -5,6 +5,7 @@
 #include "MfcPropertySheet.h"
 #include "TbCalibrationDialog.h"
 #include "TbParameterAccess.h"
+#include "TbVolmoExposureModes.h"
 #include "TbVolmoSkelvor2.h"
 #include "TbVolmoSkelvor2Page.h"
 #include "TbXMLDocument.h"
@@ -58,36 +59,36 @@ TEST(Skelvor2ModesTest, ExposureModesBothWays) {
   const Row lRows[] = {{1, 0, true, false, 1}, {2, 0, false, false, 0}, {3, 3, true, false, 4},
                        {4, 2, false, false, 3}, {5, 3, false, true, 5}, {6, 3, false, false, 2}};
   for (const Row& lRow : lRows) {
-    EXPECT_EQ(S::CameraModeOf(lRow.mSynchronization, lRow.mMaximum, lRow.mPixelReset), lRow.mCameraMode);
-    EXPECT_EQ(S::PageItemOfCameraMode(lRow.mCameraMode), lRow.mItem);
+    EXPECT_EQ(tbvolmo::CameraModeOf(lRow.mSynchronization, lRow.mMaximum, lRow.mPixelReset), lRow.mCameraMode);
+    EXPECT_EQ(tbvolmo::PageItemOfCameraMode(lRow.mCameraMode), lRow.mItem);
     ULONG lMode = 99;
     bool lMaximum = !lRow.mMaximum;
     bool lPixelReset = !lRow.mPixelReset;
-    S::SettingsOfCameraMode(lRow.mCameraMode, lMode, lMaximum, lPixelReset);
+    tbvolmo::SettingsOfCameraMode(lRow.mCameraMode, lMode, lMaximum, lPixelReset);
     EXPECT_EQ(lMode, lRow.mSynchronization) << lRow.mCameraMode;
     EXPECT_EQ(lMaximum, lRow.mMaximum) << lRow.mCameraMode;
     EXPECT_EQ(lPixelReset, lRow.mPixelReset) << lRow.mCameraMode;
     lMode = 99;
-    S::SettingsOfPageItem(lRow.mItem, lMode, lMaximum, lPixelReset);
-    EXPECT_EQ(S::CameraModeOf(lMode, lMaximum, lPixelReset), lRow.mCameraMode) << lRow.mItem;
+    tbvolmo::SettingsOfPageItem(lRow.mItem, lMode, lMaximum, lPixelReset);
+    EXPECT_EQ(tbvolmo::CameraModeOf(lMode, lMaximum, lPixelReset), lRow.mCameraMode) << lRow.mItem;
   }
   // Sync mode 2 with a flag is an external-sync mode of its own; other modes are free-run.
-  EXPECT_EQ(S::CameraModeOf(2, true, false), 3u);
-  EXPECT_EQ(S::CameraModeOf(2, false, true), 5u);
-  EXPECT_EQ(S::CameraModeOf(4, false, false), 2u);
+  EXPECT_EQ(tbvolmo::CameraModeOf(2, true, false), 3u);
+  EXPECT_EQ(tbvolmo::CameraModeOf(2, false, true), 5u);
+  EXPECT_EQ(tbvolmo::CameraModeOf(4, false, false), 2u);
   // A camera mode outside 2 to 6 reads as mode 1; a page item outside the list as item 0.
   for (const ULONG lOdd : {0u, 7u, 99u}) {
     ULONG lMode = 99;
     bool lMaximum = false;
     bool lPixelReset = true;
-    S::SettingsOfCameraMode(lOdd, lMode, lMaximum, lPixelReset);
-    EXPECT_EQ(S::CameraModeOf(lMode, lMaximum, lPixelReset), 1u) << lOdd;
+    tbvolmo::SettingsOfCameraMode(lOdd, lMode, lMaximum, lPixelReset);
+    EXPECT_EQ(tbvolmo::CameraModeOf(lMode, lMaximum, lPixelReset), 1u) << lOdd;
   }
   ULONG lMode = 99;
   bool lMaximum = true;
   bool lPixelReset = true;
-  S::SettingsOfPageItem(-1, lMode, lMaximum, lPixelReset);
-  EXPECT_EQ(S::CameraModeOf(lMode, lMaximum, lPixelReset), 2u);
+  tbvolmo::SettingsOfPageItem(-1, lMode, lMaximum, lPixelReset);
+  EXPECT_EQ(tbvolmo::CameraModeOf(lMode, lMaximum, lPixelReset), 2u);
 }
 
 // The constructor reads the dump into the settings; gains round to the nearest tenth and the

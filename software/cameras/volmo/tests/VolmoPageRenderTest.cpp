@@ -1,6 +1,11 @@
 // The Volmo pages drawn by the Qt backend.
 #include "CameraTestSupport.h"
 #include "PageRenderSupport.h"
+#include "TbVolmoBrantel.h"
+#include "TbVolmoBrantel2.h"
+#include "TbVolmoKelvane.h"
+#include "TbVolmoQZ52.h"
+#include "TbVolmoQZ57.h"
 #include "TbVolmoSkelvor2.h"
 #include "TbVolmoSkelvorZR4x.h"
 #include "VidletVolmoSkelvor2Model.h"
@@ -19,6 +24,36 @@ class TbSkelvorZR4xSheetProbe : public TbVolmoSkelvorZR4x {
   using TbVolmoSkelvorZR4x::TbVolmoSkelvorZR4x;
 };
 
+class TbBrantelSheetProbe : public TbVolmoBrantel {
+ public:
+  using TbVolmoBrantel::AddPropertyPage;
+  using TbVolmoBrantel::TbVolmoBrantel;
+};
+
+class TbQZ57SheetProbe : public TbVolmoQZ57 {
+ public:
+  using TbVolmoQZ57::AddPropertyPage;
+  using TbVolmoQZ57::TbVolmoQZ57;
+};
+
+class TbBrantel2SheetProbe : public TbVolmoBrantel2 {
+ public:
+  using TbVolmoBrantel2::AddPropertyPage;
+  using TbVolmoBrantel2::TbVolmoBrantel2;
+};
+
+class TbKelvaneSheetProbe : public TbVolmoKelvane {
+ public:
+  using TbVolmoKelvane::AddPropertyPage;
+  using TbVolmoKelvane::TbVolmoKelvane;
+};
+
+class TbQZ52SheetProbe : public TbVolmoQZ52 {
+ public:
+  explicit TbQZ52SheetProbe(TbGrabber* aGrabber) : TbVolmoQZ52(aGrabber) {}
+  using TbVolmoQZ52::AddPropertyPage;
+};
+
 class VolmoPageRenderTest : public CameraModelTest<tbhardware::VidletVolmoSkelvor2Model> {};
 
 TEST_F(VolmoPageRenderTest, PagesAreDrawn) {
@@ -30,6 +65,26 @@ TEST_F(VolmoPageRenderTest, PagesAreDrawn) {
   CPropertySheet lZR4xSheet("Camera Configuration");
   ASSERT_EQ(lZR4x.AddPropertyPage(&lZR4xSheet), 0u);
   RenderSheet(lZR4xSheet, "volmo_skelvor_zr_4x");
+  TbBrantelSheetProbe lBrantel(&mGrabber);
+  CPropertySheet lBrantelSheet("Camera Configuration");
+  ASSERT_EQ(lBrantel.AddPropertyPage(&lBrantelSheet), 0u);
+  RenderSheet(lBrantelSheet, "volmo_brantel");
+  TbQZ57SheetProbe lQZ57(&mGrabber);
+  CPropertySheet lQZ57Sheet("Camera Configuration");
+  ASSERT_EQ(lQZ57.AddPropertyPage(&lQZ57Sheet), 0u);
+  RenderSheet(lQZ57Sheet, "volmo_qz57");
+  TbBrantel2SheetProbe lBrantel2(&mGrabber);
+  CPropertySheet lBrantel2Sheet("Camera Configuration");
+  ASSERT_EQ(lBrantel2.AddPropertyPage(&lBrantel2Sheet), 0u);
+  RenderSheet(lBrantel2Sheet, "volmo_brantel2");
+  TbKelvaneSheetProbe lKelvane(&mGrabber);
+  CPropertySheet lKelvaneSheet("Camera Configuration");
+  ASSERT_EQ(lKelvane.AddPropertyPage(&lKelvaneSheet), 0u);
+  RenderSheet(lKelvaneSheet, "volmo_kelvane");
+  TbQZ52SheetProbe lQZ52(&mGrabber);
+  CPropertySheet lQZ52Sheet("Camera Configuration");
+  ASSERT_EQ(lQZ52.AddPropertyPage(&lQZ52Sheet), 0u);
+  RenderSheet(lQZ52Sheet, "volmo_qz52");
 }
 
 }  // namespace

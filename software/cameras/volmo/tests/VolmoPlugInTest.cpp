@@ -2,10 +2,13 @@
 // stand-in.
 #include "PlugInTestSupport.h"
 #include "StartingSizeSupport.h"
+#include "TbCameraLVDS.h"
 #include "TbResultCodes.h"
 #include "VidletVolmoSkelvor2Model.h"
 
 namespace {
+
+const std::vector<const char*> LVDS_MODELS = {"Volmo Brantel", "Volmo QZ57"};
 
 class VolmoPlugInTest : public CameraPlugInTest {
  protected:
@@ -16,8 +19,21 @@ class VolmoPlugInTest : public CameraPlugInTest {
 
 TEST_F(VolmoPlugInTest, LoadsRegistersAndExportsItsVendor) {
   TbCameraRegistry lRegistry;
-  ExpectModels(lRegistry, {"Volmo Skelvor 2", "Volmo Torvane TF QX43", "Volmo Torvane TF QX46", "Volmo Skelvor ZR 4x"});
-  ExpectWholeImageAtStart(lRegistry, {"Volmo Skelvor 2", "Volmo Torvane TF QX43", "Volmo Torvane TF QX46", "Volmo Skelvor ZR 4x"});
+  ExpectModels(lRegistry, {"Volmo Skelvor 2", "Volmo Torvane TF QX43", "Volmo Torvane TF QX46", "Volmo Skelvor ZR 4x",
+                            "Volmo Brantel 2", "Volmo Kelvane", "Volmo QZ52 - 1600X1200", "Volmo QZ52 - 1920X1080"});
+  ExpectWholeImageAtStart(lRegistry, {"Volmo Skelvor 2", "Volmo Torvane TF QX43", "Volmo Torvane TF QX46",
+                                      "Volmo Skelvor ZR 4x", "Volmo Kelvane", "Volmo QZ52 - 1600X1200",
+                                      "Volmo QZ52 - 1920X1080"});
+  // The LVDS models, on the LVDS modules.
+  TbCameraRegistry::CameraIDList lLVDSModules;
+  TbCameraLVDS::GetSupportedModules(lLVDSModules);
+  for (const char* lModel : LVDS_MODELS) {
+    ASSERT_EQ(lRegistry.FindCamera(TbString(lModel)), 0u) << lModel;
+    ULONG lCount = 0;
+    for (ULONG lID : lLVDSModules) lCount += lRegistry.CountCameras(lID) > 0 ? 1 : 0;
+    EXPECT_EQ(lCount, lLVDSModules.size()) << lModel;
+  }
+  ExpectWholeImageAtStart(lRegistry, {LVDS_MODELS.begin(), LVDS_MODELS.end()});
   const VendorFunction lVendor = VendorExport();
   ASSERT_NE(lVendor, nullptr);
   EXPECT_EQ(lVendor(), 16u);

@@ -66,15 +66,21 @@ void Controller::CallFromPassive(ULONG aCode, IRP* aIrp) {
   mStatistics.Increment(STAT_FROM_PASSIVE + 5);
 }
 
-void Controller::CallFromPassiveAndWait(ULONG aCode) {
+void Controller::CallFromPassiveAndWait(ULONG aCode, IRP* aIrp) {
   tbkernel::AssertIrqlIs(PASSIVE_LEVEL, "Controller::CallFromPassiveAndWait not at PASSIVE_LEVEL");
+  mStatistics.Increment(STAT_FROM_PASSIVE);
   KEVENT lDone;
   KeInitializeEvent(&lDone, NotificationEvent, FALSE);
-  if (!AddEntry(aCode, nullptr, &lDone)) return;
+  if (!AddEntry(aCode, aIrp, &lDone)) return;
+  mStatistics.Increment(STAT_FROM_PASSIVE + 1);
   KIRQL lOld;
+  mStatistics.Increment(STAT_FROM_PASSIVE + 2);
   KeRaiseIrql(DISPATCH_LEVEL, &lOld);
+  mStatistics.Increment(STAT_FROM_PASSIVE + 3);
   Run();
+  mStatistics.Increment(STAT_FROM_PASSIVE + 4);
   KeLowerIrql(lOld);
+  mStatistics.Increment(STAT_FROM_PASSIVE + 5);
   KeWaitForSingleObject(&lDone, Executive, KernelMode, FALSE, nullptr);
 }
 

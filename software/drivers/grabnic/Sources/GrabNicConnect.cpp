@@ -30,6 +30,7 @@ NTSTATUS GrabNicDevice::Create(IRP* aIrp) {
   ULONG lOwner = static_cast<ULONG>(InterlockedIncrement(&mNextOwner));
   lFile->FsContext2 = reinterpret_cast<PVOID>(static_cast<uintptr_t>(lOwner));
   ULONG lStatus = mContexts.CreateContext(lFile);
+  TraceStep(TRACE_CREATE, STEP_CONNECTION);
   return Complete(aIrp, lStatus);
 }
 
@@ -40,6 +41,7 @@ NTSTATUS GrabNicDevice::CleanUp(IRP* aIrp) {
     LogEvent(MESSAGE_INTERNAL_ERROR, TB_STATUS_INTERNAL_ERROR, PLACE_CLEANUP, "GrabNicDevice::CleanUp");
     return Complete(aIrp, TB_STATUS_INTERNAL_ERROR);
   }
+  TraceStep(TRACE_CLEAN_UP, STEP_CONNECTION);
   lContext->Cleanup();
   return Complete(aIrp, STATUS_SUCCESS);
 }
@@ -52,6 +54,7 @@ NTSTATUS GrabNicDevice::Close(IRP* aIrp) {
     LogEvent(MESSAGE_INTERNAL_ERROR, TB_STATUS_INTERNAL_ERROR, PLACE_CLOSE, "GrabNicDevice::Close");
     return Complete(aIrp, TB_STATUS_INTERNAL_ERROR);
   }
+  TraceStep(TRACE_CLOSE, STEP_CONNECTION);
   mUdp.Close(OwnerOf(lFile));
   mEngines.Close(lFile);
   lContext->Disconnect(lFile);
@@ -61,6 +64,7 @@ NTSTATUS GrabNicDevice::Close(IRP* aIrp) {
   // The close waits for that work, so what the connection held (its multicast group among
   // it) is given back when the close returns, even while a pass was running.
   CallFromPassiveAndWait(WORK_ABORT_UNUSED);
+  TraceStep(TRACE_CLOSE, STEP_PENDED);
   mContexts.Clean();
   mEngines.Clean();
   return Complete(aIrp, STATUS_SUCCESS);
@@ -71,10 +75,14 @@ void GrabNicDevice::AbortUnusedConnections() {
   for (ULONG i = 0;; ++i) {
     ContextPtr lContext = mContexts.GetContext(i);
     if (!lContext) break;
-    if (!lContext->HasHandles()) lContext->GetChannels().AbordPendingRequest();
+    if (!lContext->HasHandles()) {
+      lContext->GetChannels().AbordPendingRequest();
+      TraceStep(TRACE_ABORT_UNUSED_CONNECTIONS, STEP_CONNECTION);
+    }
   }
   mContexts.Clean();
   EngineWork(SendOperation::REASON_POLL);
+  TraceStep(TRACE_ABORT_UNUSED_CONNECTIONS, STEP_ENGINES);
 }
 
 ULONG GrabNicDevice::IoctlConnect(FILE_OBJECT* aFile, const UCHAR* aInput, ULONG aInputLength, UCHAR* aOutput,

@@ -58,8 +58,12 @@ NTSTATUS GrabNicDevice::DeviceControl(IRP* aIrp) {
     if (IoGetMethodFromCtlCode(lCall.mCode) == METHOD_BUFFERED) lCall.mOutputLength = 0;
   }
   ULONG lStatus = DispatchControl(lCall);
-  if (lStatus == static_cast<ULONG>(STATUS_PENDING)) return STATUS_PENDING;
+  if (lStatus == static_cast<ULONG>(STATUS_PENDING)) {
+    TraceStep(TRACE_DEVICE_CONTROL, STEP_PENDED);
+    return STATUS_PENDING;
+  }
   CompleteIrp(aIrp, lStatus, lCall.mBytes, lCall.mBoost);
+  TraceStep(TRACE_DEVICE_CONTROL, STEP_COMPLETED);
   return static_cast<NTSTATUS>(lStatus);
 }
 

@@ -38,27 +38,31 @@ void GrabNicDevice::CompleteIrp(IRP* aIrp, ULONG aStatus, ULONG aBytes, CCHAR aB
 
 NTSTATUS GrabNicDevice::Pend(IRP* aIrp) {
   IoMarkIrpPending(aIrp);
-  CallFromPassive(WORK_START_IRP, aIrp);
+  CallFromPassiveAndWait(WORK_START_IRP, aIrp);
   return STATUS_PENDING;
 }
 
 NTSTATUS GrabNicDevice::Read(IRP* aIrp) {
   mTracer.SetPoint(TRACE_READ);
   ContextPtr lContext = FindConnection(aIrp->mStack.FileObject, "GrabNicDevice::Read");
+  TraceStep(TRACE_READ, STEP_CONNECTION);
   ULONG lStatus = lContext ? ConnectedForRead(*lContext.Get()) : TB_STATUS_INTERNAL_ERROR;
   const ULONG lLength = aIrp->mStack.Parameters.Read.Length;
   if (lStatus == TB_STATUS_SUCCESS && lLength != 0) lStatus = ReadBufferStatus(aIrp->UserBuffer, lLength);
   if (lStatus != TB_STATUS_SUCCESS || lLength == 0) {
     CompleteIrp(aIrp, lStatus, 0, IO_NO_INCREMENT);
+    TraceStep(TRACE_READ, STEP_COMPLETED);
     return static_cast<NTSTATUS>(lStatus);
   }
   SendPendingMembershipReports(*lContext.Get());
+  TraceStep(TRACE_READ, STEP_PENDED);
   return Pend(aIrp);
 }
 
 NTSTATUS GrabNicDevice::Write(IRP* aIrp) {
   mTracer.SetPoint(TRACE_WRITE);
   ContextPtr lContext = FindConnection(aIrp->mStack.FileObject, "GrabNicDevice::Write");
+  TraceStep(TRACE_WRITE, STEP_CONNECTION);
   ULONG lStatus = lContext ? ConnectedForRead(*lContext.Get()) : TB_STATUS_INTERNAL_ERROR;
   NTSTATUS lResult = static_cast<NTSTATUS>(lStatus);
   if (lStatus == TB_STATUS_SUCCESS)
@@ -108,6 +112,7 @@ ULONG GrabNicDevice::IoctlReadDataLocked(ControlCall& aCall) {
     if (!lStatusBlock.IsValid()) return TB_STATUS_INVALID_ARGUMENT;
   }
   aCall.mIrp->mLocked = {lImage, lStatusBlock};
+  TraceStep(TRACE_IOCTL_READ_DATA_LOCKED, STEP_CONNECTION);
   SendPendingMembershipReports(*lContext.Get());
   return static_cast<ULONG>(Pend(aCall.mIrp));
 }
@@ -122,6 +127,7 @@ ULONG GrabNicDevice::IoctlReadToHighMem(ControlCall& aCall) {
   IoctlReadToHighMemInput lRecord;
   std::memcpy(&lRecord, aCall.mBuffer, sizeof(lRecord));
   lStatus = mHighMemory.StartRequest(lRecord.mBufferSize, lRecord.mFirstBuffer, lRecord.mLastBuffer);
+  TraceStep(TRACE_IOCTL_READ_TO_HIGH_MEM, STEP_CONNECTION);
   if (lStatus != TB_STATUS_SUCCESS) return lStatus;
   SendPendingMembershipReports(*lContext.Get());
   return static_cast<ULONG>(Pend(aCall.mIrp));
@@ -150,14 +156,18 @@ void GrabNicDevice::StartReceive(IRP* aIrp, ULONG aChannel, UCHAR* aBuffer, ULON
   ContextPtr lContext = mContexts.FindContext(aIrp->mStack.FileObject);
   if (!lContext) {
     CompleteIrp(aIrp, TB_STATUS_INTERNAL_ERROR, 0, IO_NO_INCREMENT);
+    TraceStep(TRACE_START_RECEIVE, STEP_COMPLETED);
     return;
   }
+  TraceStep(TRACE_START_RECEIVE, STEP_CONNECTION);
   ULONG lResult = lContext->GetChannels().PushRequest(aChannel, aBuffer, aLength, aIrp);
   if (lResult != ChannelList::RESULT_DONE) {
     CompleteIrp(aIrp, lResult == ChannelList::RESULT_NO_MEMORY ? TB_STATUS_NOT_ENOUGH_MEMORY : TB_STATUS_INVALID_ARGUMENT,
                 0, IO_NO_INCREMENT);
+    TraceStep(TRACE_START_RECEIVE, STEP_COMPLETED);
     return;
   }
+  TraceStep(TRACE_START_RECEIVE, STEP_PENDED);
   StartRxRequest();
 }
 
@@ -166,8 +176,10 @@ void GrabNicDevice::StartLockedReceive(IRP* aIrp, const IoctlReadData3Input& aRe
   ContextPtr lContext = mContexts.FindContext(aIrp->mStack.FileObject);
   if (!lContext) {
     CompleteIrp(aIrp, TB_STATUS_INTERNAL_ERROR, 0, IO_NO_INCREMENT);
+    TraceStep(TRACE_START_LOCKED_RECEIVE, STEP_COMPLETED);
     return;
   }
+  TraceStep(TRACE_START_LOCKED_RECEIVE, STEP_CONNECTION);
   // The locks taken when the request came: image first, then the status block.
   if (aIrp->mLocked.size() != 2) {
     CompleteIrp(aIrp, TB_STATUS_INTERNAL_ERROR, 0, IO_NO_INCREMENT);
@@ -187,8 +199,10 @@ void GrabNicDevice::StartLockedReceive(IRP* aIrp, const IoctlReadData3Input& aRe
   if (lResult != ChannelList::RESULT_DONE) {
     CompleteIrp(aIrp, lResult == ChannelList::RESULT_NO_MEMORY ? TB_STATUS_NOT_ENOUGH_MEMORY : TB_STATUS_INVALID_ARGUMENT,
                 0, IO_NO_INCREMENT);
+    TraceStep(TRACE_START_LOCKED_RECEIVE, STEP_COMPLETED);
     return;
   }
+  TraceStep(TRACE_START_LOCKED_RECEIVE, STEP_PENDED);
   StartRxRequest();
 }
 

@@ -48,12 +48,21 @@ void GrabNicDevice::ControllerCallback(ULONG aCode, IRP* aIrp) {
 void GrabNicDevice::ReceiveWork() {
   mTracer.SetPoint(TRACE_RECEIVE_WORK);
   ULONG lCauses = mCard.DisableInterrupt();
+  TraceStep(TRACE_RECEIVE_WORK, STEP_INTERRUPTS_OFF);
   mRing.GetTxRing().Clean();
+  TraceStep(TRACE_RECEIVE_WORK, STEP_TRANSMIT_CLEANED);
   ProcessRxRing();
-  if ((lCauses & CAUSE_TXQE) != 0) SendPendingResends();
+  TraceStep(TRACE_RECEIVE_WORK, STEP_RECEIVE_RING);
+  if ((lCauses & CAUSE_TXQE) != 0) {
+    SendPendingResends();
+    TraceStep(TRACE_RECEIVE_WORK, STEP_RESENDS);
+  }
   EngineWork(SendOperation::REASON_RECEIVE);
+  TraceStep(TRACE_RECEIVE_WORK, STEP_ENGINES);
   VerifyRxRequest();
+  TraceStep(TRACE_RECEIVE_WORK, STEP_TIMEOUTS);
   RestartTimer();
+  TraceStep(TRACE_RECEIVE_WORK, STEP_TIMER);
 }
 
 // Disabling the interrupts reads, and so clears, the causes: a cause read by a pass that did
@@ -68,25 +77,43 @@ void GrabNicDevice::PollWork() {
   mTracer.SetPoint(TRACE_POLL_WORK);
   ++mPollPasses;
   ULONG lCauses = mCard.DisableInterrupt();
+  TraceStep(TRACE_POLL_WORK, STEP_INTERRUPTS_OFF);
   mRing.GetTxRing().Clean();
+  TraceStep(TRACE_POLL_WORK, STEP_TRANSMIT_CLEANED);
   // An engine waits for packets without a request the receivers know of: its frames are
   // taken by every poll pass, so one whose cause went astray does not wait for the next frame.
   if (IsRxRequestPending() || HasReceiveCause(lCauses) || mEngines.GetContext(0)) ProcessRxRing();
-  if ((lCauses & CAUSE_TXQE) != 0) SendPendingResends();
+  TraceStep(TRACE_POLL_WORK, STEP_RECEIVE_RING);
+  if ((lCauses & CAUSE_TXQE) != 0) {
+    SendPendingResends();
+    TraceStep(TRACE_POLL_WORK, STEP_RESENDS);
+  }
   EngineWork(SendOperation::REASON_POLL);
+  TraceStep(TRACE_POLL_WORK, STEP_ENGINES);
   VerifyRxRequest();
+  TraceStep(TRACE_POLL_WORK, STEP_TIMEOUTS);
   RestartTimer();
+  TraceStep(TRACE_POLL_WORK, STEP_TIMER);
 }
 
 void GrabNicDevice::TransmitWork() {
   mTracer.SetPoint(TRACE_TRANSMIT_WORK);
   ULONG lCauses = mCard.DisableInterrupt();
+  TraceStep(TRACE_TRANSMIT_WORK, STEP_INTERRUPTS_OFF);
   mRing.GetTxRing().Clean();
-  if (HasReceiveCause(lCauses)) ProcessRxRing();
+  TraceStep(TRACE_TRANSMIT_WORK, STEP_TRANSMIT_CLEANED);
+  if (HasReceiveCause(lCauses)) {
+    ProcessRxRing();
+    TraceStep(TRACE_TRANSMIT_WORK, STEP_RECEIVE_RING);
+  }
   SendPendingResends();
+  TraceStep(TRACE_TRANSMIT_WORK, STEP_RESENDS);
   EngineWork(SendOperation::REASON_TRANSMIT);
+  TraceStep(TRACE_TRANSMIT_WORK, STEP_ENGINES);
   VerifyRxRequest();
+  TraceStep(TRACE_TRANSMIT_WORK, STEP_TIMEOUTS);
   RestartTimer();
+  TraceStep(TRACE_TRANSMIT_WORK, STEP_TIMER);
 }
 
 void GrabNicDevice::SendPendingResends() {
@@ -95,17 +122,24 @@ void GrabNicDevice::SendPendingResends() {
   for (ULONG i = 0;; ++i) {
     ContextPtr lContext = mContexts.GetContext(i);
     if (!lContext) break;
-    if (lContext->IsConnected() && lContext->GetChannels().IsRequestPending())
+    if (lContext->IsConnected() && lContext->GetChannels().IsRequestPending()) {
       lContext->GetChannels().SendResendRequests();
+      TraceStep(TRACE_SEND_PENDING_RESENDS, STEP_CONNECTION);
+    }
   }
   mDeviceStatistics.Increment(STAT_RESEND_ROUND + 1);
 }
 
 void GrabNicDevice::StartRxRequest() {
+  mTracer.SetPoint(TRACE_START_RX_REQUEST);
   mCard.DisableInterrupt();
+  TraceStep(TRACE_START_RX_REQUEST, STEP_INTERRUPTS_OFF);
   ProcessRxRing();
+  TraceStep(TRACE_START_RX_REQUEST, STEP_RECEIVE_RING);
   VerifyRxRequest();
+  TraceStep(TRACE_START_RX_REQUEST, STEP_TIMEOUTS);
   RestartTimer();
+  TraceStep(TRACE_START_RX_REQUEST, STEP_TIMER);
 }
 
 void GrabNicDevice::ProcessRxRing() {
@@ -125,9 +159,13 @@ void GrabNicDevice::ProcessRxRing() {
     mRing.ReleaseRxBuffer();
     ++lTaken;
     ++mFramesReceived;
+    TraceStep(TRACE_PROCESS_RX_RING, STEP_FRAME);
     if (lCompleted) break;  // the rest waits for the next pass
   }
-  if (lTaken == 0) mCard.SendXOn();
+  if (lTaken == 0) {
+    mCard.SendXOn();
+    TraceStep(TRACE_PROCESS_RX_RING, STEP_XON);
+  }
 }
 
 void GrabNicDevice::VerifyRxRequest() {
@@ -135,8 +173,10 @@ void GrabNicDevice::VerifyRxRequest() {
   for (ULONG i = 0;; ++i) {
     ContextPtr lContext = mContexts.GetContext(i);
     if (!lContext) break;
-    if (lContext->IsConnected() && lContext->GetChannels().IsRequestPending())
+    if (lContext->IsConnected() && lContext->GetChannels().IsRequestPending()) {
       lContext->GetChannels().VerifyTimeout();
+      TraceStep(TRACE_VERIFY_RX_REQUEST, STEP_CONNECTION);
+    }
   }
 }
 

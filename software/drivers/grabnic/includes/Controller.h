@@ -52,7 +52,8 @@ class Controller {
   void CallFromPassive(ULONG aCode, IRP* aIrp);
   // At PASSIVE_LEVEL: as CallFromPassive, and returns once the entry has run, also when the
   // queue was running on another processor and the entry had to wait for the pass before it.
-  void CallFromPassiveAndWait(ULONG aCode);
+  // The entry's request may be completed by then; it is not touched after it ran.
+  void CallFromPassiveAndWait(ULONG aCode, IRP* aIrp = nullptr);
 
   // Entries allocated so far (they are never freed before the controller goes).
   ULONG GetEntriesAllocated() const { return mEntriesAllocated; }

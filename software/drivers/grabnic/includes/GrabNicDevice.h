@@ -89,9 +89,10 @@ class GrabNicDevice : private GrabNicAdapter,
                       public MulticastFilter,
                       public RequestManager {
  public:
-  // The points the tracer records: work entries by their code (below 0x200), the dispatch
-  // routines, handlers and work routines from 0x200, control requests at 0x1000 plus their
-  // function number.
+  // The points the tracer records: work entries by their code (below 0x200), the entries of
+  // the dispatch routines, handlers and work routines from 0x200, control requests at 0x1000
+  // plus their function number, and each later step of a routine at TRACE_STEP plus the
+  // routine's entry point's low byte times 16 plus the step (TracePointOfStep).
   enum TracePoint : USHORT {
     TRACE_CREATE = 0x200,
     TRACE_CLEAN_UP = 0x201,
@@ -111,8 +112,28 @@ class GrabNicDevice : private GrabNicAdapter,
     TRACE_PROCESS_RX_RING = 0x210,
     TRACE_VERIFY_RX_REQUEST = 0x211,
     TRACE_DEVICE_CONTROL = 0x212,
+    TRACE_START_RX_REQUEST = 0x213,
     TRACE_CONTROL_CODE = 0x1000,
+    TRACE_STEP = 0x4000,
   };
+  // The steps within a routine, after its entry.
+  enum TraceStep : USHORT {
+    STEP_INTERRUPTS_OFF = 1,      // the adapter's interrupts disabled, its causes read
+    STEP_TRANSMIT_CLEANED = 2,    // sent transmit descriptors reclaimed
+    STEP_RECEIVE_RING = 3,        // the receive ring drained (or left)
+    STEP_RESENDS = 4,             // pending resend requests sent
+    STEP_ENGINES = 5,             // the engines' data senders worked
+    STEP_TIMEOUTS = 6,            // the receive time-outs checked
+    STEP_TIMER = 7,               // the poll timer re-armed
+    STEP_CONNECTION = 8,          // the connection found (or one connection served)
+    STEP_COMPLETED = 9,           // the request completed here
+    STEP_PENDED = 10,             // the request pended, or handed to the receivers
+    STEP_FRAME = 11,              // one received frame handled
+    STEP_XON = 12,                // no frame taken: flow control resumed
+  };
+  static constexpr USHORT TracePointOfStep(TracePoint aRoutine, TraceStep aStep) {
+    return static_cast<USHORT>(TRACE_STEP + ((aRoutine & 0xFF) << 4) + aStep);
+  }
   // The counters of the "GrabNicDevice" block (the ones not named here stay 0).
   static constexpr ULONG STAT_DEVICE_COUNTERS = 100;
   static constexpr ULONG STAT_COMPLETE_REQUEST = 0;
@@ -331,7 +352,9 @@ class GrabNicDevice : private GrabNicAdapter,
                      USHORT aSourcePort, USHORT aDestinationPort, const UCHAR* aPayload, ULONG aLength);
   ULONG SendToDevice(Context& aContext, USHORT aSourcePort, USHORT aDestinationPort, const UCHAR* aPayload,
                      ULONG aLength);
-  // Marks the request pending and queues it for the controller.
+  // Marks the request pending, queues it for the controller and returns once its deferred
+  // step has run: a read is armed before the caller can send the trigger it waits for, also
+  // while another processor runs the queue.
   NTSTATUS Pend(IRP* aIrp);
   // The deferred step of a pended request (inside the controller).
   void StartIrp(IRP* aIrp);
@@ -357,6 +380,7 @@ class GrabNicDevice : private GrabNicAdapter,
   bool mFirstPoll = false;
   UDPManager mUdp;
   SerialTracer mTracer;
+  void TraceStep(TracePoint aRoutine, TraceStep aStep) { mTracer.SetPoint(TracePointOfStep(aRoutine, aStep)); }
   // The driver's blocks, one per unit, shared by every adapter; the receivers' are counted in
   // by the receivers of every connection.
   FastStats& mDeviceStatistics;

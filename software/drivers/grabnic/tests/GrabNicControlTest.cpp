@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "Bootp.h"
@@ -301,6 +303,62 @@ TEST_F(GrabNicControlTest, TheTracerRecordsEveryDispatchStepInOrder) {
   EXPECT_EQ(lDispatch, kExpected);
 }
 
+// Within the routines too, every step leaves its point: a read's dispatch, its start in the
+// controller, and the receive pass whose frame completes it, in the order they ran.
+TEST_F(GrabNicControlTest, TheTracerRecordsTheStepsOfAReadAndOfThePassThatCompletesIt) {
+  using D = GrabNicDevice;
+  HANDLE lHandle = ConnectedHandle(true);
+  const SerialTracer& lTracer = Device().GetTracer();
+  const USHORT lFrom = lTracer.GetIndex();
+  ImageStreamGenerator lImage(800, 1000, 3);
+  std::vector<UCHAR> lMemory(DRIVER_SHARED_MEMORY_SIZE + 1024, 0);
+  IoctlReadDataInput lRecord{0, 0, 0, 0, 0};
+  OVERLAPPED lOverlapped{};
+  DWORD lBytes = 0;
+  ASSERT_FALSE(DeviceIoControl(lHandle, IOCTL_READ_DATA, &lRecord, sizeof(lRecord), lMemory.data(),
+                               static_cast<DWORD>(lMemory.size()), &lBytes, &lOverlapped));
+  ASSERT_EQ(lImage.mPackets.size(), 1u);
+  Send(FromDevice(20202, 7, lImage.mPackets[0]));
+  ASSERT_TRUE(GetOverlappedResult(lHandle, &lOverlapped, &lBytes, FALSE));
+  std::vector<USHORT> lPoints;
+  for (USHORT i = lFrom; i != lTracer.GetIndex(); i = static_cast<USHORT>((i + 1) % SerialTracer::POINT_COUNT))
+    lPoints.push_back(lTracer.GetPoint(i));
+  const std::vector<USHORT> kExpected = {
+      D::TRACE_DEVICE_CONTROL,
+      static_cast<USHORT>(D::TRACE_CONTROL_CODE + 0x80F),
+      Controller::WORK_START_IRP,
+      D::TRACE_START_IRP,
+      D::TRACE_START_RECEIVE,
+      D::TracePointOfStep(D::TRACE_START_RECEIVE, D::STEP_CONNECTION),
+      D::TracePointOfStep(D::TRACE_START_RECEIVE, D::STEP_PENDED),
+      D::TRACE_START_RX_REQUEST,
+      D::TracePointOfStep(D::TRACE_START_RX_REQUEST, D::STEP_INTERRUPTS_OFF),
+      D::TRACE_PROCESS_RX_RING,
+      D::TracePointOfStep(D::TRACE_START_RX_REQUEST, D::STEP_RECEIVE_RING),
+      D::TRACE_VERIFY_RX_REQUEST,
+      D::TracePointOfStep(D::TRACE_VERIFY_RX_REQUEST, D::STEP_CONNECTION),
+      D::TracePointOfStep(D::TRACE_START_RX_REQUEST, D::STEP_TIMEOUTS),
+      D::TracePointOfStep(D::TRACE_START_RX_REQUEST, D::STEP_TIMER),
+      D::TracePointOfStep(D::TRACE_DEVICE_CONTROL, D::STEP_PENDED),
+      Controller::WORK_RECEIVE,
+      D::TRACE_RECEIVE_WORK,
+      D::TracePointOfStep(D::TRACE_RECEIVE_WORK, D::STEP_INTERRUPTS_OFF),
+      D::TracePointOfStep(D::TRACE_RECEIVE_WORK, D::STEP_TRANSMIT_CLEANED),
+      D::TRACE_PROCESS_RX_RING,
+      D::TracePointOfStep(D::TRACE_PROCESS_RX_RING, D::STEP_FRAME),
+      D::TracePointOfStep(D::TRACE_RECEIVE_WORK, D::STEP_RECEIVE_RING),
+      D::TracePointOfStep(D::TRACE_RECEIVE_WORK, D::STEP_ENGINES),
+      D::TracePointOfStep(D::TRACE_RECEIVE_WORK, D::STEP_TIMEOUTS),
+      D::TracePointOfStep(D::TRACE_RECEIVE_WORK, D::STEP_TIMER),
+  };
+  // Poll passes may run in between; these steps keep their order.
+  size_t lFound = 0;
+  for (USHORT lPoint : lPoints) {
+    if (lFound < kExpected.size() && lPoint == kExpected[lFound]) ++lFound;
+  }
+  EXPECT_EQ(lFound, kExpected.size()) << "missing step " << (lFound < kExpected.size() ? kExpected[lFound] : 0);
+}
+
 TEST_F(GrabNicControlTest, DeviceInformationOutputChannelAndRegisterDump) {
   HANDLE lHandle = mRig.Open();
   std::vector<UCHAR> lInfo;
@@ -358,6 +416,90 @@ TEST_F(GrabNicControlTest, AReadOfTheCallersMemoryTakesAWholeImageWithAResentPac
   std::memcpy(&lStatus, lMemory.data(), sizeof(lStatus));
   EXPECT_EQ(lStatus.mImageID, ImageStreamGenerator::ImageIdOf(21));
   EXPECT_TRUE(std::equal(lImage.mImage.begin(), lImage.mImage.end(), lMemory.begin() + DRIVER_SHARED_MEMORY_SIZE));
+}
+
+// A triggered grab while another processor runs the device's work: the read's dispatch returns
+// only once the read is armed, so the trigger sent right after it never meets a channel that
+// is not yet waiting (its image would begin before the read and end in a time-out).
+TEST_F(GrabNicControlTest, AReadIsArmedBeforeTheTriggerThatFollowsItWhileTheWorkRunsElsewhere) {
+  HANDLE lHandle = ConnectedHandle(true);
+  ContextPtr lContext = DeviceContext();
+  ASSERT_TRUE(lContext);
+  // A port on the wire that holds the work pass sending an echo reply until released, and
+  // notes whether channel 0 had its read when the trigger reached the device.
+  std::mutex lLock;
+  std::condition_variable lChanged;
+  bool lHeld = false, lReleased = false, lGrabbed = false, lTriggered = false, lArmedAtTrigger = false;
+  std::unique_ptr<TbEthernetSegment::Port> lDevicePort = mSegment.CreatePort();
+  lDevicePort->SetReceiver([&](const std::uint8_t* aFrame, std::size_t aLength) {
+    Frame lFrame(aFrame, aFrame + aLength);
+    Ethernet lEthernet(lFrame.data(), static_cast<ULONG>(lFrame.size()), true);
+    ICMP lIcmp{IP(lEthernet)};
+    UDP lUdp{IP(lEthernet)};
+    std::unique_lock<std::mutex> lHold(lLock);
+    if (lIcmp.IsValid() && lIcmp.GetICMPType() == ICMP_ECHO_REPLY && !lHeld) {
+      lHeld = true;
+      lChanged.notify_all();
+      lChanged.wait(lHold, [&] { return lReleased; });
+    } else if (lUdp.IsValid() && lUdp.GetUDPDstPort() == 20202 && !lTriggered) {
+      lTriggered = true;
+      lArmedAtTrigger = lContext->GetChannels().Find(0) != nullptr;
+    }
+  });
+  // The echo request's receive pass runs on the processor it arrived on and stays there, sending.
+  Frame lEcho = EchoRequest(kHostMac, GrabNicDeviceRig::AdapterMac(), kHostIp, kAdapterIp, 8);
+  std::thread lOtherProcessor([&] { mRig.mNic.ReceiveFrame(lEcho.data(), lEcho.size()); });
+  {
+    std::unique_lock<std::mutex> lHold(lLock);
+    lChanged.wait(lHold, [&] { return lHeld; });
+  }
+  const FastStats& lQueue = Device().GetControllerStatistics();
+  const ULONG lAddedBefore = lQueue.Get(Controller::STAT_FROM_PASSIVE + 1);
+
+  std::vector<UCHAR> lMemory(DRIVER_SHARED_MEMORY_SIZE + 4096, 0);
+  OVERLAPPED lOverlapped{};
+  std::thread lGrabber([&] {
+    IoctlReadDataInput lRecord{0, 0, 0, 0, 0};
+    DWORD lBytes = 0;
+    EXPECT_FALSE(DeviceIoControl(lHandle, IOCTL_READ_DATA, &lRecord, sizeof(lRecord), lMemory.data(),
+                                 static_cast<DWORD>(lMemory.size()), &lBytes, &lOverlapped));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    std::vector<UCHAR> lTrigger(12, 0x5A);
+    lTrigger[0] = 0;  // channel 0
+    lTrigger[1] = 0;
+    EXPECT_EQ(Control(lHandle, IOCTL_PACKET_DATA, lTrigger, 0).mStatus, TB_STATUS_SUCCESS);
+    std::lock_guard<std::mutex> lHold(lLock);
+    lGrabbed = true;
+    lChanged.notify_all();
+  });
+  // The read's start waits in the queue behind the held pass. The pass goes on once the
+  // grabber has sent its trigger, or once it waits in its read (virtual time then moves: a
+  // second of it, while every thread waits).
+  ASSERT_TRUE(tbplatform::Clock::PollUntil(
+      [&] { return lQueue.Get(Controller::STAT_FROM_PASSIVE + 1) != lAddedBefore; }, 120 * tbplatform::kSecond));
+  {
+    std::unique_lock<std::mutex> lHold(lLock);
+    tbplatform::Clock::WaitUntil(lChanged, lHold, tbplatform::Clock::DeadlineAfter(tbplatform::kSecond),
+                                 [&] { return lGrabbed; });
+    lReleased = true;
+  }
+  lChanged.notify_all();
+  lGrabber.join();
+  lOtherProcessor.join();
+  Settle();
+  {
+    std::lock_guard<std::mutex> lHold(lLock);
+    ASSERT_TRUE(lTriggered);
+    EXPECT_TRUE(lArmedAtTrigger);
+  }
+  // The device answers the trigger with its image, which the read takes whole.
+  ImageStreamGenerator lImage(3000, 1000, 5);
+  for (const auto& lPacket : lImage.mPackets) Send(FromDevice(20202, 7, lPacket));
+  DWORD lBytes = 0;
+  ASSERT_TRUE(GetOverlappedResult(lHandle, &lOverlapped, &lBytes, FALSE));
+  EXPECT_EQ(lBytes, 3000u);
+  EXPECT_TRUE(std::equal(lImage.mImage.begin(), lImage.mImage.end(), lMemory.begin() + DRIVER_SHARED_MEMORY_SIZE));
+  lDevicePort->SetReceiver(nullptr);
 }
 
 // The plain read forms write the status block in place: a buffer not aligned for it is refused

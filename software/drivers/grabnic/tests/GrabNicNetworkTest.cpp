@@ -154,6 +154,7 @@ TEST_F(GrabNicNetworkTest, TwoAdaptersCountInTheDriversOneBlockPerUnit) {
       {"Controller", Controller::STAT_COUNTERS, Controller::STAT_RUN},
       {"ChannelList", ChannelList::STAT_COUNTERS, ChannelList::STAT_PUSH_WITH_FLAG},
       {"DataReceiver", DataReceiver::STATISTICS_COUNTERS, DataReceiver::STAT_PACKET},
+      {"DataReceiverRequest", DataReceiverRequest::STAT_COUNTER_COUNT, DataReceiverRequest::STAT_COPY_PACKET},
   };
   std::vector<ULONG> lBefore;
   for (const Block& lBlock : kBlocks) lBefore.push_back(FastStats::ForUnit(lBlock.mName, lBlock.mCount).Get(lBlock.mCounter));
@@ -184,6 +185,10 @@ TEST_F(GrabNicNetworkTest, TwoAdaptersCountInTheDriversOneBlockPerUnit) {
     // Shared memory named after the unit, not a private copy after a collision.
     EXPECT_NE(lStats.GetMemory().GetSharedName().find(kBlocks[k].mName), std::string::npos);
     EXPECT_STREQ(reinterpret_cast<const char*>(lStats.GetBlock()), FastStats::TAG);
+    // The unit name, cut to 16 characters ("DataReceiverRequ" has no terminator).
+    const char* lName = reinterpret_cast<const char*>(lStats.GetBlock() + FastStats::TAG_SIZE);
+    EXPECT_EQ(std::string(lName, strnlen(lName, FastStats::NAME_SIZE)),
+              std::string(kBlocks[k].mName).substr(0, FastStats::NAME_SIZE));
     EXPECT_GE(lStats.Get(kBlocks[k].mCounter) - lBefore[k], k == 2 ? 2u : 6u);
   }
   const FastStats& lDevice = Device().GetDeviceStatistics();

@@ -5,6 +5,7 @@
 
 #include "Ethernet.h"
 #include "TbDriverStatus.h"
+#include "FilterDriver.h"
 #include "Win32Trace.h"
 
 namespace vidletfilter {
@@ -41,22 +42,26 @@ ULONG Adapter::GetNextUnit() {
 ULONG Adapter::OnInitialize(ULONG aMedium, DRIVER_OBJECT* aDriver) {
   if (aMedium != NdisMedium802_3) {
     OutputDebugString("Adapter::OnInitialize - TB_STATUS_NOT_IMPLEMENTED\n");
+    GetDiagTool().AddTrace("Adapter", "OnInitialize", "TB_STATUS_NOT_IMPLEMENTED");
     return TB_STATUS_NOT_IMPLEMENTED;
   }
   std::lock_guard<std::mutex> lHold(sUnitLock);
   if (sUnit >= MAX_UNITS) {
     OutputDebugString("Adapter::OnInitialize - TB_STATUS_NO_MORE_CONTEXT\n");
+    GetDiagTool().AddTrace("Adapter", "OnInitialize", "TB_STATUS_NO_MORE_CONTEXT");
     return TB_STATUS_NO_MORE_CONTEXT;
   }
   auto lDevice = std::make_unique<Device>(sUnit, this);
   NTSTATUS lStatus = lDevice->Register(aDriver);
   if (!NT_SUCCESS(lStatus)) {
     OutputDebugString("Adapter::OnInitialize - NdisMRegisterDevice failed\n");
+    GetDiagTool().AddTrace("Adapter", "OnInitialize", "NdisMRegisterDevice failed");
     return static_cast<ULONG>(lStatus);
   }
   mDevice = std::move(lDevice);
   mReceiver = &mDevice->GetEngine();
   ++sUnit;
+  GetDiagTool().AddTrace("Adapter", "OnInitialize", "NDIS_STATUS_SUCCESS");
   return NDIS_STATUS_SUCCESS;
 }
 
@@ -69,6 +74,7 @@ void Adapter::OnHalt() {
     lGone = std::move(mDevice);
   }
   lGone.reset();
+  GetDiagTool().AddTrace("Adapter", "OnHalt", "Completed");
 }
 
 ULONG Adapter::OnSend(const UCHAR* aFrame, ULONG aLength) {

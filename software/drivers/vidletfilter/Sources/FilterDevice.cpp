@@ -81,6 +81,23 @@ void Device::VerifyTimeoutLink(PKDPC, PVOID aContext, PVOID, PVOID) {
 }
 
 NTSTATUS Device::Dispatch(IRP* aIrp) {
+  // The request may be gone once handled: its kind is taken first.
+  const char* lOperation = "Dispatch";
+  switch (aIrp->mStack.MajorFunction) {
+    case IRP_MJ_CREATE: lOperation = "Create"; break;
+    case IRP_MJ_CLOSE: lOperation = "Close"; break;
+    case IRP_MJ_CLEANUP: lOperation = "CleanUp"; break;
+    case IRP_MJ_READ: lOperation = "Read"; break;
+    case IRP_MJ_WRITE: lOperation = "Write"; break;
+    case IRP_MJ_DEVICE_CONTROL: lOperation = "DeviceControl"; break;
+    default: break;
+  }
+  const NTSTATUS lStatus = DispatchMajor(aIrp);
+  GetDiagTool().AddTrace("Device", lOperation, StatusText(static_cast<ULONG>(lStatus)));
+  return lStatus;
+}
+
+NTSTATUS Device::DispatchMajor(IRP* aIrp) {
   FILE_OBJECT* lFile = aIrp->mStack.FileObject;
   switch (aIrp->mStack.MajorFunction) {
     case IRP_MJ_CREATE: return Complete(aIrp, mEngine.Create(lFile));

@@ -26,6 +26,7 @@ class Device : public RequestManager {
   // Creates the device object and its link; a failure status when the name is taken.
   NTSTATUS Register(DRIVER_OBJECT* aDriver);
 
+  // Each request's operation and status go to the driver's trace ring.
   NTSTATUS Dispatch(IRP* aIrp);
   void CompleteRequest(PVOID aRequestToken, ULONG aResult, ULONG aByteCount) override;
 
@@ -34,6 +35,7 @@ class Device : public RequestManager {
   DEVICE_OBJECT* GetDeviceObject() const { return mDeviceObject; }
 
  private:
+  NTSTATUS DispatchMajor(IRP* aIrp);
   NTSTATUS DeviceControl(IRP* aIrp);
   NTSTATUS Read(IRP* aIrp);
   // IOCTL_READ_DATA2 (status block and flag) and IOCTL_READ_DATA3 (status block and setting).

@@ -13,4 +13,7 @@ struct RequestOutcome {
 
 RequestOutcome StatusFromResult(ULONG aResult, ULONG aByteCount);
 
+// The name of a status a request completes with, as the trace ring records it.
+const char* StatusText(ULONG aStatus);
+
 }  // namespace vidletfilter

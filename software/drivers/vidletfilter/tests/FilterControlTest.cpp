@@ -3,6 +3,9 @@
 // DEVICE_INFO reports before and after the adapter's address is learned.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "FilterDriver.h"
 #include "FilterRig.h"
 #include "FilterStatus.h"
@@ -77,6 +80,53 @@ TEST(FilterDiagToolTest, TheDriversRingTracesEveryControlDevice) {
                           lTool.GetIndex() - lBefore);
   EXPECT_NE(lRing.find("Device::Device-This=["), std::string::npos);
   EXPECT_NE(lRing.find("Device::~Device-This=["), std::string::npos);
+}
+
+// The ring's bytes written since aFrom, across its end.
+std::string RingSince(const DiagTool& aTool, ULONG aFrom) {
+  std::string lText;
+  for (ULONG i = aFrom; i != aTool.GetIndex(); i = (i + 1) % DiagTool::RING_SIZE)
+    lText.push_back(static_cast<char>(aTool.GetBlock().mRing[i]));
+  return lText;
+}
+
+// Each adapter operation and each request of a control device leaves its class, operation
+// and outcome in the ring, whole entry after whole entry.
+TEST(FilterDiagToolTest, AdapterOperationsAndRequestsAreTracedWithTheirOutcome) {
+  const DiagTool& lTool = vidletfilter::GetDiagTool();
+  const ULONG lBefore = lTool.GetIndex();
+  {
+    vidletfilter::Adapter lWan;
+    EXPECT_EQ(lWan.OnInitialize(NdisMediumWan, vidletfilter::GetDriverObject()), TB_STATUS_NOT_IMPLEMENTED);
+  }
+  {
+    FilterRig lRig;
+    lRig.Learn();
+    FILE_OBJECT lFile;
+    ASSERT_EQ(lRig.Call(&lFile, IRP_MJ_CREATE).mStatus, TB_STATUS_SUCCESS);
+    UCHAR lShort[14] = {};
+    EXPECT_EQ(lRig.Control(&lFile, IOCTL_CONNECT, lShort, sizeof lShort).mStatus, TB_STATUS_INVALID_ARGUMENT);
+    EXPECT_EQ(lRig.Control(&lFile, IOCTL_RESET_RING, nullptr, 0).mStatus, TB_STATUS_NOT_IMPLEMENTED);
+    lRig.Call(&lFile, IRP_MJ_CLOSE);
+  }
+  const std::string lRing = RingSince(lTool, lBefore);
+  std::vector<std::string> lEntries;
+  for (size_t lAt = 0; lAt < lRing.size();) {
+    const size_t lEnd = lRing.find('\0', lAt);
+    if (lEnd == std::string::npos) break;
+    lEntries.push_back(lRing.substr(lAt, lEnd - lAt));
+    lAt = lEnd + 1;
+  }
+  const std::vector<std::string> kExpected = {
+      "Adapter::OnInitialize-TB_STATUS_NOT_IMPLEMENTED", "Adapter::OnInitialize-NDIS_STATUS_SUCCESS",
+      "Device::Create-TB_STATUS_SUCCESS", "Device::DeviceControl-TB_STATUS_INVALID_ARGUMENT",
+      "Device::DeviceControl-TB_STATUS_NOT_IMPLEMENTED", "Device::Close-TB_STATUS_SUCCESS",
+      "Adapter::OnHalt-Completed"};
+  size_t lFound = 0;
+  for (const std::string& lEntry : lEntries) {
+    if (lFound < kExpected.size() && lEntry == kExpected[lFound]) ++lFound;
+  }
+  EXPECT_EQ(lFound, kExpected.size()) << "missing " << (lFound < kExpected.size() ? kExpected[lFound] : "");
 }
 
 TEST(FilterUnitTest, AllAdaptersGoneNumbersStartAtZero) {

@@ -95,6 +95,7 @@ ULONG DataReceiver::PushRequest1(DataReceiverRequest& aRequest, UCHAR* aImage, U
   lCopier.SetPacketSize(mPacketSize);
   std::memset(aRequest.mStatus, 0, sizeof(DriverSharedMemory));
   aRequest.mStatus->mResult = TB_RESULT_OPERATION_PENDING;
+  aRequest.mRetryList.SetSentCounter(&aRequest.mStatus->mResendRequestCount);
   ++mCount;
   return TB_RESULT_OK;
 }
@@ -198,9 +199,22 @@ bool DataReceiver::ReceiveNextInOrder(const Packet& aPacket) {
   return lDone;
 }
 
+// A packet no request took: when a request pushed later starts on its block, the packets up to
+// it passed before that request existed.
+void DataReceiver::Pass(const Hdr_Data& aHeader) {
+  if (mHavePassed && aHeader.mBlockID == mPassedBlock) {
+    mPassedPacket = std::max<ULONG>(mPassedPacket, aHeader.mPacketID);
+  } else if (!mHavePassed || TbCompareBlockId(aHeader.mBlockID, mPassedBlock) > 0) {
+    mHavePassed = true;
+    mPassedBlock = aHeader.mBlockID;
+    mPassedPacket = aHeader.mPacketID;
+  }
+}
+
 bool DataReceiver::ProcessPacket(const Packet& aPacket) {
   if (mCount == 0) {
     Count(STAT_PACKET_NO_REQUEST);
+    Pass(aPacket.mHeader);
     return false;
   }
   bool lDone = false;
@@ -221,6 +235,7 @@ bool DataReceiver::ProcessPacket(const Packet& aPacket) {
       default: break;
     }
   }
+  if (lPass) Pass(aPacket.mHeader);  // every request let it go
   if (mCount > 0 && At(0).mSyncContext.IsLast()) lDone = false;
   return lDone;
 }
@@ -303,7 +318,15 @@ void DataReceiver::SetRequestState_RECEIVING(DataReceiverRequest& aRequest, ULON
   // A requested packet is asked for again only once its answer is overdue.
   aRequest.mRetryList.SetRepeatInterval(static_cast<ULONGLONG>(aRequest.mPacketTimer.GetDuration()));
   aRequest.mState = DataReceiverRequest::RECEIVING;
+  // Joined under way: the packets of the block that went by before this request could take
+  // them are asked for like any missing ones, but no stream lost them.
+  const Hdr_Data& lHeader = aPacket.mHeader;
+  aRequest.mPassedBefore = 0;
+  if (mHavePassed && lHeader.mBlockID == mPassedBlock && lHeader.mPacketID > mPassedPacket) {
+    aRequest.mPassedBefore = static_cast<USHORT>(mPassedPacket + 1);
+  }
   *aDone = ReceivePacket(k, aRequest, aPacket);
+  aRequest.mPassedBefore = 0;
   if (!*aDone) aRequest.UpdateSharedMemory();
 }
 
@@ -414,7 +437,7 @@ bool DataReceiver::ReceivePacket(ULONG k, DataReceiverRequest& aRequest, const P
   USHORT i = aPacket.mHeader.mPacketID;
   if (i < n) return ReceiveRetryPacket(k, aRequest, aPacket);
   if (i > n) {
-    aRequest.mStatus->mLostPacketCount += i - n;
+    aRequest.mStatus->mLostPacketCount += i - n - std::min<ULONG>(i - n, aRequest.mPassedBefore);
     if (aRequest.mSetting.HasFlag(DataReceiverSetting::FLAG_RESEND_MISSING)) {
       if (!aRequest.mRetryList.AddRetries(n, static_cast<USHORT>(i - 1))) {
         CompleteRequest(k, TB_RESULT_DEVICE_ERROR);
@@ -544,6 +567,7 @@ void DataReceiver::CompleteRequest(ULONG k, ULONG aResult) {
     lRequest.mSyncContext.Complete();
   }
   lRequest.mRetryList.Reset(RetryList::MAX_CAPACITY);
+  lRequest.mRetryList.SetSentCounter(nullptr);  // the status block is the caller's again
   lRequest.mStatus->mSize = lSize;
   lRequest.mStatus->mResult = aResult;
   lRequest.mFinalResult = aResult;
@@ -591,6 +615,34 @@ void DataReceiver::VerifyTimeout() {
       break;
   }
   if (lRequest.mRequestTimer.IsExpired()) CompleteRequest(0, TB_RESULT_TIMEOUT);
+}
+
+LONGLONG DataReceiver::TimeToNextCheck() const {
+  if (mCount == 0) return -1;
+  const DataReceiverRequest& lRequest = Request(0);
+  LONGLONG lNext = lRequest.mRequestTimer.Remaining();
+  switch (lRequest.mState) {
+    case DataReceiverRequest::INIT: lNext = std::min(lNext, lRequest.mFirstPacketTimer.Remaining()); break;
+    case DataReceiverRequest::RECEIVING:
+      if (lRequest.mSetting.HasFlag(DataReceiverSetting::FLAG_RESEND_ON_PACKET_TIMEOUT)) {
+        lNext = std::min(lNext, lRequest.mPacketTimer.Remaining());
+      }
+      break;
+    case DataReceiverRequest::COMPLETING:
+      if (lRequest.mSetting.HasFlag(DataReceiverSetting::FLAG_REPEAT_RESENDS)) {
+        lNext = std::min(lNext, lRequest.mPacketTimer.Remaining());
+      }
+      break;
+    default: lNext = 0; break;
+  }
+  return std::max<LONGLONG>(lNext, 0);
+}
+
+bool DataReceiver::HasUnsentRequests() const {
+  for (ULONG k = 0; k < mCount; ++k) {
+    if (Request(k).mRetryList.HasUnsent()) return true;
+  }
+  return false;
 }
 
 void DataReceiver::AbordPendingRequest() {

@@ -7,7 +7,8 @@
 
 DataReceiverRequest::DataReceiverRequest()
     : mState(INIT), mNextExpectedPacket(0), mLastForeignBlock(0), mStatus(&mOwnStatus), mActiveCopier(&mPlainCopier),
-      mStatistics(nullptr), mToken(nullptr), mFinalResult(0), mFinalSize(0), mTakenFrame(0), mTookFrame(false), mOwnStatus{},
+      mStatistics(nullptr), mToken(nullptr), mFinalResult(0), mFinalSize(0), mTakenFrame(0), mTookFrame(false),
+      mPassedBefore(0), mOwnStatus{},
       mSetting(TbDefaultReceiverSetting()) {
   mByteCopier.SetSetting(&mSetting);
   mPlainCopier.SetSetting(&mSetting);

@@ -7,8 +7,8 @@
 
 RetryList::RetryList()
     : mTail(0), mHead(0), mCapacity(MAX_CAPACITY), mSendCursor(0), mChannel(0), mImageId(0), mPacketSize(0),
-      mEngine(nullptr), mFirstPacketId(0xFFFF), mDuplicates(0), mRepeatInterval(0), mRepeatCursor(0),
-      mRepeating(false), mRing{}, mSentAt{}, mOpen{} {}
+      mEngine(nullptr), mSentCounter(nullptr), mFirstPacketId(0xFFFF), mDuplicates(0), mRepeatInterval(0),
+      mRepeatCursor(0), mRepeating(false), mRing{}, mSentAt{}, mOpen{} {}
 
 RetryList::~RetryList() {
   Reset(MAX_CAPACITY);
@@ -180,5 +180,7 @@ bool RetryList::SendRequest(USHORT aPacketId) {
   lRequest.mCheckWord = mPacketSize * aPacketId + mImageId;
   TbWriteResendRequest(lPayload, lRequest);
   // A request the transmit path dropped stays unsent, for the next round.
-  return mEngine->ReleaseTxBuffer(lPayload, RESEND_REQUEST_SIZE);
+  if (!mEngine->ReleaseTxBuffer(lPayload, RESEND_REQUEST_SIZE)) return false;
+  if (mSentCounter != nullptr) ++*mSentCounter;
+  return true;
 }

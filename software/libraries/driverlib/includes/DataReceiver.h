@@ -72,6 +72,12 @@ class DataReceiver {
   // partners).
   bool ProcessPacket(const UCHAR* aPacket, ULONG aLength);
   void VerifyTimeout();
+  // The time (100-ns units) until VerifyTimeout has something to do for the oldest request, 0
+  // when it has now; -1 with no request pending. A caller that checks no sooner misses no
+  // time-out, whatever rate the packets come at.
+  LONGLONG TimeToNextCheck() const;
+  // Resend requests that wait for a transmit buffer or the budget (SendResendRequests).
+  bool HasUnsentRequests() const;
   void ResetTimeout();
   // Sends the resend requests that found no transmit buffer or budget before, for every
   // pending request, oldest first.
@@ -129,6 +135,7 @@ class DataReceiver {
   }
   void RestartOnGroupFrame(DataReceiverRequest& aRequest);
   bool ReceiveNextInOrder(const Packet& aPacket);
+  void Pass(const Hdr_Data& aHeader);
   bool ReceivePacket(ULONG k, DataReceiverRequest& aRequest, const Packet& aPacket);
   static bool OverrunsBuffer(const DataReceiverRequest& aRequest, const Packet& aPacket);
   // Whether the packet carries what its place in a stream of packet size aPacketSize says.
@@ -148,6 +155,11 @@ class DataReceiver {
   ULONG mCompletingBlock = 0;
   bool mCompletingTookBlock = false;
   bool mPacketSizeFromWholeImage = false;  // mPacketSize is a one-packet image's length
+  // The newest block of which packets went by with no request to take them, and the highest
+  // packet ID of it that did.
+  bool mHavePassed = false;
+  ULONG mPassedBlock = 0;
+  ULONG mPassedPacket = 0;
   DataReceiverRequest mRequests[MAX_REQUESTS];
   ULONG mCount;
   ULONG mHead;

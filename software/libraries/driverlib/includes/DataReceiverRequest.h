@@ -118,6 +118,9 @@ class DataReceiverRequest {
   // The frame a completed request had taken, while it waits behind an older one.
   ULONG mTakenFrame;
   bool mTookFrame;
+  // While its first packet is taken: the packets before it that went by before the request
+  // was there (not lost by the stream).
+  USHORT mPassedBefore;
   DriverSharedMemory mOwnStatus;
   DataReceiverSetting mSetting;
   DataCopierByte mByteCopier;

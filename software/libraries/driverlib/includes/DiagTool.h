@@ -1,11 +1,13 @@
 // A ring of trace texts in shared memory, tagged by three names. Each entry is its pieces
-// followed by an end mark: a 0 byte, then 0xFF at the next index (the newest end). Written
-// without a lock by the filter's code paths, as its callers serialise themselves.
+// followed by an end mark: a 0 byte, then 0xFF at the next index (the newest end). Entries
+// are written whole under the tool's own lock: the filter's devices and handles trace from
+// several threads at once, and interleaved pieces would be unreadable.
 #pragma once
 
 #include <cstddef>
 
 #include "DiagnosticMemory.h"
+#include "KernelSpinLock.h"
 #include "Win32Types.h"
 
 class DiagTool {
@@ -29,7 +31,7 @@ class DiagTool {
   void AddTrace(const char* a, const char* b, const char* c);
   void AddTrace(const char* a, const char* b);
 
-  ULONG GetIndex() const { return mBlock->mIndex; }
+  ULONG GetIndex() const;
   const Block& GetBlock() const { return *mBlock; }
 
  private:
@@ -39,6 +41,7 @@ class DiagTool {
 
   DiagnosticMemory mMemory;
   Block* mBlock;
+  mutable KSPIN_LOCK mLock;
 };
 
 static_assert(offsetof(DiagTool::Block, mNames) == 4);

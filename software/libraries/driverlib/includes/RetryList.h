@@ -30,6 +30,8 @@ class RetryList {
   void SetImageId(ULONG aImageId) { mImageId = aImageId; }
   void SetPacketSize(ULONG aPacketSize) { mPacketSize = aPacketSize; }
   void SetRetryEngine(RetryEngine* aEngine) { mEngine = aEngine; }
+  // Counts every request sent (null: none counted); kept by Reset.
+  void SetSentCounter(ULONG* aCounter) { mSentCounter = aCounter; }
   // The longest time (100-ns units) before a requested ID may be asked again; 0: at once.
   // Kept by Reset.
   void SetRepeatInterval(ULONGLONG aInterval) { mRepeatInterval = aInterval; }
@@ -40,6 +42,8 @@ class RetryList {
   bool IsEmpty() const { return mHead == mTail; }
   ULONG GetCount() const { return (mTail + mCapacity - mHead) % mCapacity; }
   ULONG GetImageId() const { return mImageId; }
+  // Entries not asked for yet (no transmit buffer or budget when they came).
+  bool HasUnsent() const { return mSendCursor != mTail; }
 
   // Adds first … last (first even when above last) and sends what it can. False when the
   // ring overflowed: every entry is then dropped and the capacity is 4096.
@@ -75,6 +79,7 @@ class RetryList {
   ULONG mImageId;
   ULONG mPacketSize;
   RetryEngine* mEngine;
+  ULONG* mSentCounter;
   ULONG mFirstPacketId;
   ULONG mDuplicates;  // IDs in the ring more than once (a range past 0xFFFF): the set is then inexact
   ULONGLONG mRepeatInterval;

@@ -16,6 +16,8 @@ class Timeout {
   void Set_us(ULONG aMicroseconds) { mDuration = static_cast<LONGLONG>(aMicroseconds) * 10; }
   void Start() { mExpiry = static_cast<LONGLONG>(KeQueryInterruptTime()) + mDuration; }
   bool IsExpired() const { return static_cast<LONGLONG>(KeQueryInterruptTime()) >= mExpiry; }
+  // The time (100-ns units) until the deadline; 0 or less once it has passed.
+  LONGLONG Remaining() const { return mExpiry - static_cast<LONGLONG>(KeQueryInterruptTime()); }
 
   LONGLONG GetDuration() const { return mDuration; }
 

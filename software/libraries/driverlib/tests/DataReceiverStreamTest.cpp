@@ -56,6 +56,7 @@ TEST_F(ReceiverStreamTest, RandomLossIsRecoveredByteExactlyByResends) {
       mLink.mStreams[lBlock] = &lStream;
       UserBuffer lBuffer(64 * 1024);
       Push(lBuffer, lSeed);
+      const size_t lRequestsBefore = mLink.mRequests.size();
       ULONG lLost = 0, lDuplicated = 0;
       Stream(Impair(lStream, Impairment{lLoss, 0, 0}, lRandom, &lLost, &lDuplicated));
       RunUntilIdle();
@@ -64,7 +65,9 @@ TEST_F(ReceiverStreamTest, RandomLossIsRecoveredByteExactlyByResends) {
       EXPECT_EQ(lBuffer.mStatus.mLostPacketCount, lBuffer.mStatus.mExpectedResendCount);
       EXPECT_GE(lBuffer.mStatus.mLostPacketCount, lLost > 0 ? 1u : 0u);
       EXPECT_EQ(lBuffer.mStatus.mUnexpectedResendCount, 0u);
-      EXPECT_EQ(lBuffer.mStatus.mResendRequestCount, 0u);  // the drivers do not count these
+      // Every resend request that went out for the image, repeats included.
+      EXPECT_EQ(lBuffer.mStatus.mResendRequestCount, mLink.mRequests.size() - lRequestsBefore);
+      EXPECT_GE(lBuffer.mStatus.mResendRequestCount, lBuffer.mStatus.mLostPacketCount);
       ASSERT_EQ(mManager.mCompletions.back().mResult, TB_RESULT_OK);
       EXPECT_EQ(mManager.mCompletions.back().mBytes, 64u * 1024);
     }

@@ -172,8 +172,58 @@ TEST_F(ReceiverTest, FirstPacketFiveAsksForTheFiveBeforeIt) {
   for (ULONG i = 0; i < 5; ++i) Deliver(lStream.Resent(i));
   ExpectImage(lBuffer, lStream);
   EXPECT_EQ(lBuffer.mStatus.mExpectedResendCount, 5u);
+  EXPECT_EQ(lBuffer.mStatus.mResendRequestCount, 5u) << "each request sent is counted";
   Deliver(lStream.Resent(2));  // nobody waits any more
   EXPECT_EQ(mManager.mCompletions.size(), 1u);
+}
+
+// A request that starts on a block whose first packets went by before it was pushed (the
+// caller was busy) asks for them as for any missing packet, but the stream lost none of them:
+// only a gap behind the packets that went by is loss.
+TEST_F(ReceiverTest, PacketsThatWentByBeforeTheRequestAreAskedForButNotLost) {
+  struct Case {
+    const char* mName;
+    ULONG mPassedBlock;  // of which packets 0 .. mPassedUpTo - 1 reached no request (0: none)
+    ULONG mPassedUpTo;
+    ULONG mFirstTaken;  // the request's first packet of block 9
+    ULONG mLost;
+  };
+  const Case lCases[] = {
+      {"joined after five went by", 9, 5, 5, 0},
+      {"joined after three went by, two lost on the way", 9, 3, 5, 2},
+      {"only an older block went by", 8, 11, 5, 5},
+      {"a whole image went by, the next taken from its start", 8, 11, 0, 0},
+  };
+  for (const Case& lCase : lCases) {
+    SCOPED_TRACE(lCase.mName);
+    DataReceiver lReceiver(0, &mManager);
+    lReceiver.SetRetryEngine(&mLink);
+    mLink.mRequests.clear();
+    mLink.mAnswer = false;
+    ImageStreamGenerator lPassed(1000, 100, lCase.mPassedBlock);
+    for (ULONG i = 0; i < lCase.mPassedUpTo; ++i) {
+      const auto& lPacket = lPassed.mPackets[i];
+      lReceiver.ProcessPacket(lPacket.data(), static_cast<ULONG>(lPacket.size()));
+    }
+    ImageStreamGenerator lStream(1000, 100, 9);
+    mLink.mStreams[9] = &lStream;
+    UserBuffer lBuffer(1000);
+    const DataReceiverSetting lSetting = TbDefaultReceiverSetting();
+    ASSERT_EQ(lReceiver.PushRequest(&lBuffer.mStatus, lBuffer.Data(), lBuffer.mSize, Token(1), lSetting), TB_RESULT_OK);
+    for (size_t i = lCase.mFirstTaken; i < lStream.mPackets.size(); ++i) {
+      lReceiver.ProcessPacket(lStream.mPackets[i].data(), static_cast<ULONG>(lStream.mPackets[i].size()));
+    }
+    EXPECT_EQ(lBuffer.mStatus.mLostPacketCount, lCase.mLost);
+    ASSERT_EQ(mLink.mRequests.size(), lCase.mFirstTaken) << "every packet before the first taken is asked for";
+    EXPECT_EQ(lBuffer.mStatus.mResendRequestCount, lCase.mFirstTaken);
+    for (ULONG i = 0; i < lCase.mFirstTaken; ++i) {
+      const auto lPacket = lStream.Resent(i);
+      lReceiver.ProcessPacket(lPacket.data(), static_cast<ULONG>(lPacket.size()));
+    }
+    ExpectImage(lBuffer, lStream);
+    EXPECT_EQ(lBuffer.mStatus.mExpectedResendCount, lCase.mFirstTaken);
+    mManager.mCompletions.clear();
+  }
 }
 
 TEST_F(ReceiverTest, GapWithoutResendOrSkipEndsWithDeviceError) {
@@ -304,6 +354,46 @@ TEST_F(ReceiverTest, NoPacketAtAllTimesOutAfterTheComputedFirstPacketTimeout) {
   ASSERT_EQ(mManager.mCompletions.size(), 1u);
   EXPECT_EQ(mManager.mCompletions[0].mResult, TB_RESULT_TIMEOUT);
   EXPECT_EQ(lBuffer.mStatus.mSize, 0u);
+}
+
+// A caller that waits for packets as long as TimeToNextCheck says misses no time-out: the
+// answer is the oldest request's nearest deadline that VerifyTimeout acts on, in every state.
+TEST_F(ReceiverTest, TheNextCheckIsTheOldestRequestsNearestDeadline) {
+  constexpr LONGLONG kMs = 10000;  // 100-ns units
+  EXPECT_EQ(mReceiver.TimeToNextCheck(), -1) << "nothing pending";
+  mReceiver.SetFirstPacketTimeout(300);
+  mReceiver.SetPacketTimeout(100);
+  mReceiver.SetRequestTimeout(1000);
+  ImageStreamGenerator lStream(1000, 100, 9);
+  mLink.mStreams[9] = &lStream;
+  mLink.mAnswer = false;
+  UserBuffer lFirst(1000), lSecond(1000);
+  Push(lFirst, 1);
+  Push(lSecond, 2);
+  EXPECT_EQ(mReceiver.TimeToNextCheck(), 300 * kMs) << "waiting: the first-packet time-out";
+  tbplatform::Clock::Advance(50 * tbplatform::kMillisecond);
+  Deliver(lStream.mPackets[0]);
+  EXPECT_EQ(mReceiver.TimeToNextCheck(), 100 * kMs) << "receiving: the packet time-out, restarted";
+  tbplatform::Clock::Advance(40 * tbplatform::kMillisecond);
+  Deliver(lStream.mPackets[3]);  // asks for 1 and 2
+  EXPECT_FALSE(mReceiver.HasUnsentRequests());
+  EXPECT_EQ(mReceiver.TimeToNextCheck(), 100 * kMs);
+  tbplatform::Clock::Advance(100 * tbplatform::kMillisecond);
+  EXPECT_EQ(mReceiver.TimeToNextCheck(), 0) << "due now";
+  mReceiver.VerifyTimeout();  // asks for the rest: completing, repeats by the packet time-out
+  EXPECT_EQ(mReceiver.Request(0).GetState(), DataReceiverRequest::COMPLETING);
+  EXPECT_EQ(mReceiver.TimeToNextCheck(), 100 * kMs);
+  // Without repeats only the request time-out is left.
+  DataReceiverSetting lNoRepeats = TbDefaultReceiverSetting();
+  lNoRepeats.mFlags &= ~(DataReceiverSetting::FLAG_REPEAT_RESENDS | DataReceiverSetting::FLAG_RESEND_ON_PACKET_TIMEOUT);
+  mReceiver.AbordPendingRequest();
+  Push(lFirst, 3, lNoRepeats);
+  Deliver(lStream.mPackets[0]);
+  EXPECT_EQ(mReceiver.TimeToNextCheck(), 1000 * kMs);
+  // A request that found no transmit buffer for its resend requests has some waiting.
+  mLink.mBuffersLeft = 0;
+  Deliver(lStream.mPackets[5]);
+  EXPECT_TRUE(mReceiver.HasUnsentRequests());
 }
 
 TEST_F(ReceiverTest, ComputedTimeoutsStayMeaningfulAtTheEdges) {

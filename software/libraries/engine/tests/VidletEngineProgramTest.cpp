@@ -16,6 +16,7 @@
 #include "GrabNicLinkUp.h"
 #include "KRegistryKey.h"
 #include "TbBuffer.h"
+#include "TbBuildPath.h"
 #include "TbConfig.h"
 #include "TbDevice.h"
 #include "TbDriverControl.h"

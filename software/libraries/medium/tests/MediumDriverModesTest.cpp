@@ -30,8 +30,10 @@
 #include "TbConfig.h"
 #include "TbEngineGrabber.h"
 #include "TbGrabberMedium.h"
+#include "TbImageBuffer.h"
 #include "TbPacketSocketPort.h"
 #include "TbParameterAccess.h"
+#include "TbPixelTypeID.h"
 #include "TbResultEvent.h"
 #include "TbStreamRecords.h"
 #include "VidletImageGenerator.h"
@@ -215,8 +217,7 @@ class MediumModePath : public ::testing::Test {
           << ErrorText(*mGrabber);
     }
     WaitForRequests(lTaken, 2 * aCount);
-    // The stream starts once the first grabs wait: through the filter, the stream's trigger
-    // before the channel's first read is refused (18).
+    // The stream starts once the first grabs wait, so none of its frames passes them.
     if (!mStreaming) {
       StartStream();
       mStreaming = true;
@@ -271,6 +272,43 @@ class MediumModePath : public ::testing::Test {
     EXPECT_EQ(mGrabber->Disconnect(), 0u);
   }
 
+  // Half-line and Interlaced grabs into frames of the caller's image buffer, which allocates
+  // them itself: the two halves' copy programs fill each frame whole.
+  void GrabIntoImageBuffers() {
+    mBridge.AsPC([&] {
+      for (ULONG lMode : {TbGrabberMedium::MODE_HALF_LINE, TbGrabberMedium::MODE_INTERLACED}) {
+        SCOPED_TRACE(testing::Message() << "mode " << lMode);
+        SetLayout(lMode, 128, 32);
+        TbImageBuffer lBuffer(128, 32, TbPixelTypeID::GRAYSCALE_8);
+        ASSERT_EQ(lBuffer.GetBufferSize(), mSize);
+        for (int i = 0; i < 2; ++i) {
+          UCHAR* lFrame = nullptr;
+          ULONG lSize = 0;
+          ASSERT_EQ(lBuffer.LockForWrite(&lFrame, &lSize), 0u);
+          TbResultEvent lEvent(true, false);
+          DriverSharedMemory lStatus{};
+          const ULONG lTaken = RequestsTaken();
+          ASSERT_EQ(mGrabber->Grab(mChannel, lFrame, lSize, &lEvent, &lStatus, TbGrabber::FLAG_NO_WAIT, nullptr), 0u)
+              << ErrorText(*mGrabber);
+          WaitForRequests(lTaken, 2);
+          if (!mStreaming) {
+            StartStream();
+            mStreaming = true;
+          }
+          const ULONG lImage = mCamera.GetFrame() + 1;
+          TakeFrame();
+          ASSERT_EQ(lEvent.WaitUntilSignaled(INFINITE), 0u) << "frame " << lImage;
+          EXPECT_EQ(lStatus.mImageID, lImage);
+          ULONG lFirstBad = 0;
+          EXPECT_TRUE(VidletImageGenerator::CheckFrame(lFrame, mSize, lImage, &lFirstBad))
+              << "frame " << lImage << ": first bad byte " << lFirstBad << " of " << mSize;
+          ASSERT_EQ(lBuffer.AbortWrite(lFrame), 0u);
+        }
+        StopStream();
+      }
+    });
+  }
+
   void TearDown() override {
     if (mGrabber != nullptr) mGrabber->Disconnect();
     mGrabber.reset();
@@ -318,7 +356,7 @@ class MediumGrabNicPath : public MediumModePath {
     ASSERT_TRUE(Eventually(GrabNicAdapterLinkUp));
     Connect(TbConfig::MODE_DRV);
   }
-  // GrabNic takes a read in its deferred work, after the call has returned.
+  // GrabNic takes a read in its deferred work; the count shows it holds every read.
   ULONG RequestsTaken() override { return mHost.GetDevice()->GetReceiverStatistics().Get(DataReceiver::STAT_PUSH); }
   void WaitForRequests(ULONG aBefore, ULONG aCount) override {
     ASSERT_TRUE(WaitFor([&] { return RequestsTaken() - aBefore >= aCount; })) << "GrabNic took " << RequestsTaken() - aBefore;
@@ -334,6 +372,7 @@ class MediumGrabNicPath : public MediumModePath {
 };
 
 TEST_F(MediumGrabNicPath, EveryLayoutMergesWhole) { MergeEveryLayout(); }
+TEST_F(MediumGrabNicPath, HalfLineAndInterlacedFillTheCallersImageBuffer) { GrabIntoImageBuffers(); }
 
 // MODE_FILTER: the filter bound to the bridge; the Linux stack there (192.168.2.1) carries the
 // commands.
@@ -362,5 +401,6 @@ class MediumFilterPath : public MediumModePath {
 };
 
 TEST_F(MediumFilterPath, EveryLayoutMergesWhole) { MergeEveryLayout(); }
+TEST_F(MediumFilterPath, HalfLineAndInterlacedFillTheCallersImageBuffer) { GrabIntoImageBuffers(); }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "ElfExports.h"
 #include "PfExportSets.h"
 #include "Mv1024TestSupport.h"
+#include "TbBuildPath.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "NetworkNamespace.h"
+#include "TbBuildPath.h"
 #include "TestBounds.h"
 
 // A device program running in the device's namespace; ended by SIGTERM.

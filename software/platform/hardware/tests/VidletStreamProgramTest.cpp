@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "TbBuildPath.h"
 #include "TbEngineProtocol.h"
 #include "TbStreamRecords.h"
 #include "UdpPeer.h"

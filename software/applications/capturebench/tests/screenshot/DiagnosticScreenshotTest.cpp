@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "TbBuildPath.h"
 #include "TbDiagnosticInfoDlg.h"
 #include "TbDiagnosticPage.h"
 #include "TbQtBackend.h"

@@ -8,6 +8,7 @@
 
 #include <set>
 
+#include "TbBuildPath.h"
 #include "TbQtBackend.h"
 #include "TbQtLayoutCheck.h"
 #include "TbQtTestSupport.h"

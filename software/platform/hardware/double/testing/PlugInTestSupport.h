@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "TbBuildPath.h"
 #include "TbCameraInterface.h"
 #include "TbCameraLink.h"
 #include "TbCameraRegistry.h"
@@ -19,6 +20,11 @@
 #include "TbGrabber.h"
 #include "VidletUnit.h"
 #include "Win32Clock.h"
+
+// The plug-ins lie in the build folder's Cameras/ unless the test program names another root.
+#ifndef TB_CAMERA_PLUGIN_ROOT
+#define TB_CAMERA_PLUGIN_ROOT TbBuildPath(".")
+#endif
 
 class CameraPlugInTest : public ::testing::Test {
  protected:

@@ -8,6 +8,9 @@
 
 #include <cerrno>
 
+#include <utility>
+
+#include "TbPacketFilter.h"
 #include "TbRingMapping.h"
 
 namespace {
@@ -50,7 +53,39 @@ bool TbPacketRing::Open(int aInterfaceIndex, std::uint16_t aProtocol, const std:
   mNext = 0;
   mResumeIndex = 0;
   mResumeOffset = 0;
+  mInterface = aInterfaceIndex;
+  mProtocol = aProtocol;
+  mFilter = aFilter;
+  mRetireMs = aRetireMs;
   return true;
+}
+
+bool TbPacketRing::OpenLike(TbPacketRing& aOther, unsigned aRetireMs) const {
+  if (mMap == nullptr) return false;
+  return aOther.Open(mInterface, mProtocol, mFilter, mBlockSize, mCount, aRetireMs);
+}
+
+bool TbPacketRing::StopIntake() {
+  if (mSocket < 0) return false;
+  const std::vector<sock_filter> lDrop = TbDropAllFilter();
+  sock_fprog lProgram{static_cast<unsigned short>(lDrop.size()), const_cast<sock_filter*>(lDrop.data())};
+  return setsockopt(mSocket, SOL_SOCKET, SO_ATTACH_FILTER, &lProgram, sizeof(lProgram)) == 0;
+}
+
+void TbPacketRing::Swap(TbPacketRing& aOther) {
+  std::swap(mSocket, aOther.mSocket);
+  std::swap(mMap, aOther.mMap);
+  std::swap(mMapSize, aOther.mMapSize);
+  std::swap(mBlockSize, aOther.mBlockSize);
+  std::swap(mCount, aOther.mCount);
+  std::swap(mNext, aOther.mNext);
+  std::swap(mResumeIndex, aOther.mResumeIndex);
+  std::swap(mResumeOffset, aOther.mResumeOffset);
+  std::swap(mVisitedAt, aOther.mVisitedAt);
+  std::swap(mInterface, aOther.mInterface);
+  std::swap(mProtocol, aOther.mProtocol);
+  std::swap(mFilter, aOther.mFilter);
+  std::swap(mRetireMs, aOther.mRetireMs);
 }
 
 void TbPacketRing::Close() {

@@ -43,6 +43,15 @@ class TbPacketRing {
   void Close();
   bool IsOpen() const { return mSocket >= 0; }
   int Descriptor() const { return mSocket; }
+  unsigned GetRetireMs() const { return mRetireMs; }
+
+  // Opens aOther as this ring was opened, with the retire time aRetireMs: a ring whose blocks go
+  // after another time, taking the same stream from then on.
+  bool OpenLike(TbPacketRing& aOther, unsigned aRetireMs) const;
+  // No frame is queued any more (what the ring holds stays to be read; the block being filled
+  // goes by its retire time).
+  bool StopIntake();
+  void Swap(TbPacketRing& aOther);
 
   enum class Wait { Ready, Timeout, Woken, Failed };
   // Waits until a block is ready, aWake (-1: none) is readable or aTimeoutMs (-1: no limit)
@@ -56,6 +65,8 @@ class TbPacketRing {
   // ring counts as ready meanwhile).
   template <class Visit>
   std::size_t Drain(Visit&& aVisit);
+  // While a visitor runs: when the kernel took its frame (ns of the system's real-time clock).
+  std::uint64_t VisitedAtNs() const { return mVisitedAt; }
 
   // Frames the kernel dropped because the ring was full, since the last call.
   std::uint64_t TakeDrops();
@@ -84,6 +95,12 @@ class TbPacketRing {
   // Where a stopped drain left block mNext: the frame's index and offset (0, 0: its start).
   std::uint32_t mResumeIndex = 0;
   std::size_t mResumeOffset = 0;
+  std::uint64_t mVisitedAt = 0;
+  // How it was opened, for OpenLike.
+  int mInterface = 0;
+  std::uint16_t mProtocol = 0;
+  std::vector<sock_filter> mFilter;
+  unsigned mRetireMs = 0;
 };
 
 template <class Visit>
@@ -113,6 +130,7 @@ std::size_t TbPacketRing::DrainBlocks(Visit& aVisit) {
       // than a block was cut), nothing reaching past the block.
       if (lLink->sll_pkttype != PACKET_OUTGOING && lHeader->tp_snaplen == lHeader->tp_len &&
           lFrame + lHeader->tp_snaplen <= lEnd) {
+        mVisitedAt = static_cast<std::uint64_t>(lHeader->tp_sec) * 1000000000u + lHeader->tp_nsec;
         if constexpr (std::is_same_v<decltype(aVisit(lFrame, std::size_t{0})), bool>) {
           if (!aVisit(lFrame, static_cast<std::size_t>(lHeader->tp_snaplen))) {
             mResumeIndex = i;

@@ -176,3 +176,52 @@ TEST(PacketRingTest, ADrainStoppedAtAFrameResumesWithIt) {
   ASSERT_EQ(lSeen.size(), lDelivered);
   for (size_t i = 1; i < lSeen.size(); ++i) EXPECT_LT(lSeen[i - 1], lSeen[i]) << "in order, each once, at " << i;
 }
+
+// A ring replaced by one with another retire time: the new ring takes the stream from its
+// opening, the old one nothing after it stopped, and what the old one held is still read from
+// it; the rings' places exchange whole. Each frame carries the time the kernel took it.
+TEST(PacketRingTest, ARingOpenedLikeAnotherTakesOverTheStream) {
+  UdpSocket lDevice, lReceiver;
+  TbPacketRing lRing;
+  if (!lRing.Open(static_cast<int>(if_nametoindex("lo")), ETH_P_IP,
+                  TbUdpStreamFilter(htonl(INADDR_LOOPBACK), lDevice.mPort, lReceiver.mPort), 1 << 16, 64, 4)) {
+    ASSERT_EQ(errno, EPERM);
+    GTEST_SKIP() << "no packet socket without CAP_NET_RAW";
+  }
+  // Every frame of the ring until it stays empty a while (blocks go by their retire time).
+  auto lRead = [](TbPacketRing& aRing) {
+    std::vector<std::string> lTexts;
+    std::uint64_t lLast = 0;
+    for (int lIdle = 0; lIdle < 3;) {
+      if (aRing.WaitReady(-1, 100) != TbPacketRing::Wait::Ready) {
+        ++lIdle;
+        continue;
+      }
+      aRing.Drain([&](const std::uint8_t* aFrame, std::size_t aLength) {
+        EXPECT_GE(aRing.VisitedAtNs(), lLast);
+        lLast = aRing.VisitedAtNs();
+        const std::size_t lHeader = 14 + (aFrame[14] & 0x0F) * 4;
+        lTexts.emplace_back(reinterpret_cast<const char*>(aFrame) + lHeader + 8, aLength - lHeader - 8);
+      });
+    }
+    EXPECT_GT(lLast, 0u);
+    return lTexts;
+  };
+  for (int i = 0; i < 20; ++i) lDevice.SendTo(lReceiver.mPort, "old " + std::to_string(i));
+  TbPacketRing lNext;
+  ASSERT_TRUE(lRing.OpenLike(lNext, 16));
+  EXPECT_EQ(lNext.GetRetireMs(), 16u);
+  ASSERT_TRUE(lRing.StopIntake());
+  for (int i = 0; i < 20; ++i) lDevice.SendTo(lReceiver.mPort, "new " + std::to_string(i));
+  const std::vector<std::string> lOld = lRead(lRing);
+  lRing.Swap(lNext);
+  EXPECT_EQ(lRing.GetRetireMs(), 16u);
+  EXPECT_EQ(lNext.GetRetireMs(), 4u);
+  const std::vector<std::string> lNew = lRead(lRing);
+  ASSERT_FALSE(lOld.empty());
+  ASSERT_FALSE(lNew.empty());
+  for (const std::string& lText : lOld) EXPECT_EQ(lText.rfind("old ", 0), 0u) << lText;
+  for (const std::string& lText : lNew) EXPECT_EQ(lText.rfind("new ", 0), 0u) << lText;
+  lNext.Close();
+  EXPECT_FALSE(lNext.OpenLike(lRing, 4)) << "a closed ring has nothing to open like";
+}

@@ -15,12 +15,37 @@
 #include "TbPixelType.h"
 #include "TbPixelTypeFactory.h"
 #include "TbResultCodes.h"
+#include "Win32Memory.h"
 
 namespace {
 
+// Frame memory lies below 4 GiB while there is room, where the drivers' request records,
+// whose user addresses are 32 bits wide, can name it: the grabber driver then receives straight
+// into it, and either driver runs a medium pair's copy programs into it. Else it is heap memory.
+struct TbFrameRelease {
+  bool mLow = false;
+  void operator()(UCHAR* aMemory) const {
+    if (mLow) {
+      VirtualFree(aMemory, 0, MEM_RELEASE);
+    } else {
+      delete[] aMemory;
+    }
+  }
+};
+
 struct TbFrame {
-  std::unique_ptr<UCHAR[]> mMemory;
+  std::unique_ptr<UCHAR[], TbFrameRelease> mMemory;
   TbImageBuffer::ImageInfo mInfo;
+
+  bool Allocate(ULONG aSize) {
+    auto* lLow = static_cast<UCHAR*>(VirtualAlloc(nullptr, aSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (lLow != nullptr) {
+      mMemory = std::unique_ptr<UCHAR[], TbFrameRelease>(lLow, TbFrameRelease{true});
+    } else {
+      mMemory.reset(new (std::nothrow) UCHAR[aSize]);
+    }
+    return mMemory != nullptr;
+  }
 };
 
 }  // namespace
@@ -180,8 +205,7 @@ ULONG TbImageBuffer::LockForWrite(UCHAR** aData, ULONG* aSize) {
     mData->mFree.pop_back();
   } else {
     auto lNew = std::make_unique<TbFrame>();
-    lNew->mMemory.reset(new (std::nothrow) UCHAR[mData->mBufferSize]);
-    if (!lNew->mMemory) return TB_BUFFER_FAIL("Not enough memory", TB_RESULT_NOT_ENOUGH_MEMORY);
+    if (!lNew->Allocate(mData->mBufferSize)) return TB_BUFFER_FAIL("Not enough memory", TB_RESULT_NOT_ENOUGH_MEMORY);
     lFrame = lNew.get();
     mData->mFrames.push_back(std::move(lNew));
   }

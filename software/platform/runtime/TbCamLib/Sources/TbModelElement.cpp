@@ -19,12 +19,17 @@ std::string Message(const char* aBefore, const char* aName, const char* aAfter) 
 
 ULONG BeginElement(const TbErrorInterface& aCamera, TbXMLDocument& aDocument, const TbString& aKey,
                    const char* aDisplayName) {
+  return BeginElement(aCamera, aDocument, aKey, aDisplayName, aDisplayName);
+}
+
+ULONG BeginElement(const TbErrorInterface& aCamera, TbXMLDocument& aDocument, const TbString& aKey,
+                   const char* aDeleteName, const char* aCreateName) {
   if (aDocument.GotoElement(aKey) == TB_RESULT_OK && aDocument.DeleteElement() != TB_RESULT_OK) {
-    return aCamera.SetErrorInfo(Message("Could not delete current ", aDisplayName, " tag").c_str(),
+    return aCamera.SetErrorInfo(Message("Could not delete current ", aDeleteName, " tag").c_str(),
                                 aDocument.GetErrorInfo(nullptr), __FILE__, __LINE__, GetLastError());
   }
   if (aDocument.CreateElement(aKey) != TB_RESULT_OK) {
-    return aCamera.SetErrorInfo(Message("Could not create ", aDisplayName, " tag").c_str(),
+    return aCamera.SetErrorInfo(Message("Could not create ", aCreateName, " tag").c_str(),
                                 aDocument.GetErrorInfo(nullptr), __FILE__, __LINE__, GetLastError());
   }
   return TB_RESULT_OK;

@@ -21,7 +21,8 @@
 //   neither gives 0 and records 25.
 // - SetCapacity refuses (28) while an image is locked or being written; it drops every queued
 //   image. A pixel type the image library does not know gives 18 and leaves a buffer of size 0.
-// - Frame memory comes from the process heap; the memory manager is kept for the grabber.
+// - Frame memory is page memory below 4 GiB while there is room (the drivers' records name it
+//   with 32-bit addresses), else heap memory; the memory manager is kept for the grabber.
 // - SaveRaw writes the bytes as they are. SaveBitmap writes a Windows bitmap (BITMAPINFOHEADER,
 //   rows bottom-up, padded to 4 bytes): grey sources (converted to 8 bits when wider) as 8 bits
 //   with a 256-step grey palette; colour, Bayer and YUV sources, and grey ones with

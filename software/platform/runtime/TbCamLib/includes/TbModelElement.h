@@ -18,6 +18,9 @@ namespace tbcamlib {
 // <name> tag" recorded in aCamera.
 ULONG BeginElement(const TbErrorInterface& aCamera, TbXMLDocument& aDocument, const TbString& aKey,
                    const char* aDisplayName);
+// The same for a model whose two messages name the element differently.
+ULONG BeginElement(const TbErrorInterface& aCamera, TbXMLDocument& aDocument, const TbString& aKey,
+                   const char* aDeleteName, const char* aCreateName);
 // Makes the element aKey current: 0, or 9 with "No settings for <name> in XML".
 ULONG EnterElement(const TbErrorInterface& aCamera, TbXMLDocument& aDocument, const TbString& aKey,
                    const char* aDisplayName);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "TbBuildPath.h"
 #include "TbCameraCreator.h"
 #include "TbCameraLink.h"
 #include "TbCameraRegistry.h"

@@ -33,9 +33,27 @@ ULONG TbDriverDataChannel::Open(const TbErrorInterface& aError) {
     return aError.SetErrorInfo("Device is not connected", TB_RESULT_NOT_CONNECTED, __FILE__,
                                __LINE__, 0);
   }
+  if (!mLockedForm) MakeFilterChannel();
   mStopping = false;
   mThread = std::thread([this] { Run(); });
   return TB_RESULT_OK;
+}
+
+void TbDriverDataChannel::MakeFilterChannel() {
+  // The filter sends to a channel's data port only once a read was made on the channel: one
+  // read, aborted at once, makes it, so a stream can be started before the first grab's read.
+  std::vector<UCHAR> lBlock(DRIVER_SHARED_MEMORY_SIZE + 1, 0);
+  IoctlReadDataInput lRecord{};
+  lRecord.mChannel = mChannel;
+  OVERLAPPED lOverlapped{};
+  lOverlapped.hEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  if (lOverlapped.hEvent == nullptr) return;
+  if (mDriver.IoControlOverlapped(IOCTL_READ_DATA, &lRecord, sizeof(lRecord), lBlock.data(),
+                                  static_cast<ULONG>(lBlock.size()), nullptr, &lOverlapped, false)) {
+    Abort();
+    WaitForSingleObject(lOverlapped.hEvent, INFINITE);  // the filter completes what it took
+  }
+  CloseHandle(lOverlapped.hEvent);
 }
 
 void TbDriverDataChannel::Close() {

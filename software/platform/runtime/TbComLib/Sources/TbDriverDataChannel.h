@@ -40,7 +40,8 @@ class TbDriverDataChannel : public TbDataChannel {
   TbDriverDataChannel(const TbDriverDataChannel&) = delete;
   TbDriverDataChannel& operator=(const TbDriverDataChannel&) = delete;
 
-  // Starts the completion thread.
+  // Starts the completion thread; through the filter driver it first makes the driver's
+  // channel, which takes a trigger only once a read was made on it.
   ULONG Open(const TbErrorInterface& aError);
   // Aborts what is pending and waits until every request has completed.
   void Close();
@@ -69,6 +70,7 @@ class TbDriverDataChannel : public TbDataChannel {
     std::vector<UCHAR> mStaging;  // the plain form: status block, then the image
     UCHAR* mLowStaging = nullptr;  // the same below 4 GiB, for a setting's plain copy
   };
+  void MakeFilterChannel();
   void Run();
   void Finish(Request& aRequest);
 

@@ -31,11 +31,26 @@ namespace {
 constexpr int kBatch = 64;              // datagrams taken per system call
 constexpr ULONG kDatagramSize = 16384;  // above the largest packet size
 constexpr int kReceiveBuffer = 32 * 1024 * 1024;
-// The receiver's deadlines read a clock of about this resolution: waking more often finds
-// nothing more, and at low rates the wake-ups would cost more than the packets.
+// The receiver's deadlines read a clock of about this resolution: a wait for one ends this
+// much after it, and waking more often finds nothing more. Resend requests held back by the
+// budget are sent again at this period, and a virtual clock (tests) is looked at as often.
 constexpr int kTimeoutCheckMs = 4;
+// The longest wait with no deadline near (nothing pending, or the packet time-out far): the
+// thread still looks at a clock set back or a pending receive the wake-up missed.
+constexpr int kLongestWaitMs = 250;
 // How long packets that found every receive completed wait in the ring for the next receive.
 constexpr int kHoldForReceiveMs = 2;
+// The ring's retire times (powers of two from the shortest; shorter ones cost more wake-ups
+// than they save) and how a change is made: so many images in a row want the new one, and the
+// last change lies that long back. A change costs a new ring (about 0.1 s of processor time for
+// the kernel to allocate it), so a stream changes it once, as it starts.
+constexpr unsigned kShortestRetireMs = 4;
+constexpr unsigned kLongestRetireMs = 16;
+constexpr unsigned kRetireVotes = 16;
+constexpr int kRetireSettleMs = 5000;
+// While the kernel allocates the new ring the old one is not read: above this stream rate the
+// 32 MiB it holds would not last (and blocks fill before any retire time anyway).
+constexpr std::uint64_t kRetireChangeBytesPerSecond = 160000000;
 constexpr ULONG kMaximumPendingResends = 4096;
 
 std::atomic<bool> sRingAllowed{true};
@@ -97,7 +112,14 @@ ULONG TbUdpDataChannel::Open(USHORT aPort, const TbErrorInterface& aError) {
   }
   mBusyPoll = 0;
   mTxCount = 0;
-  if (!OpenRing()) {
+  mClosing = false;
+  mWaitingLong = false;
+  mImageOpen = false;
+  mRetireWanted = TbPacketRing::DEFAULT_RETIRE_MS;
+  mRetireVotes = 0;
+  mRetireChanged = {};  // the first change may come as soon as the images agree
+  mUsesRing = OpenRing();
+  if (!mUsesRing) {
     // Losses beyond what the kernel grants are resent.
     mReceiveBuffer = TbSetReceiveBuffer(mSocket, kReceiveBuffer);
     mBusyPoll = sBusyPoll;
@@ -110,6 +132,7 @@ ULONG TbUdpDataChannel::Open(USHORT aPort, const TbErrorInterface& aError) {
 }
 
 void TbUdpDataChannel::Close() {
+  mClosing = true;
   if (mWake >= 0) {
     const uint64_t lOne = 1;
     if (write(mWake, &lOne, sizeof(lOne)) < 0) {
@@ -118,6 +141,7 @@ void TbUdpDataChannel::Close() {
   }
   if (mThread.joinable()) mThread.join();
   mRing.Close();
+  mUsesRing = false;
   {
     const Section lSection(*this);
     mReceiver.AbordPendingRequest();
@@ -178,10 +202,17 @@ ULONG TbUdpDataChannel::Receive(void* aBuffer, ULONG aSize, TbSharedMemory& aSta
   DataReceiverSetting lSetting = TbDefaultReceiverSetting();
   lSetting.mMaxPendingResends = kMaximumPendingResends;
   if (aSetting != nullptr) lSetting = *aSetting;
+  const bool lFirst = !mReceiver.IsRequestPending();
   const ULONG lResult = mReceiver.PushRequest(
       reinterpret_cast<DriverSharedMemory*>(aStatus.GetInternal()), static_cast<UCHAR*>(aBuffer),
       aSize, &lPending, lSetting);
   mPushed.notify_one();  // a receive thread holding packets for it
+  // The thread waits by the oldest request's deadlines: a first one brings deadlines of its own,
+  // maybe nearer than the end of a long wait.
+  if (lFirst && mWaitingLong) {
+    mWaitingLong = false;
+    Poke();
+  }
   if (lResult == TB_RESULT_INVALID_ARGUMENT) {
     return aError.SetErrorInfo("Invalid receive buffer", lResult, __FILE__, __LINE__, 0);
   }
@@ -329,6 +360,35 @@ void TbUdpDataChannel::Tick() {
   FlushRequests();
 }
 
+void TbUdpDataChannel::Poke() {
+  const uint64_t lOne = 1;
+  if (write(mWake, &lOne, sizeof(lOne)) < 0) {
+    // Already signalled: the thread wakes anyway.
+  }
+}
+
+bool TbUdpDataChannel::TakeWake() {
+  uint64_t lCount = 0;
+  if (read(mWake, &lCount, sizeof(lCount)) < 0) {
+    // Nothing to take: another wake-up took it.
+  }
+  // Read after the descriptor: a close that wrote to it had said so before.
+  return !mClosing;
+}
+
+int TbUdpDataChannel::WaitMs() {
+  mWaitingLong = false;
+  if (tbplatform::Clock::GetMode() != tbplatform::ClockMode::Real || mReceiver.HasUnsentRequests()) {
+    return kTimeoutCheckMs;
+  }
+  const LONGLONG lNext = mReceiver.TimeToNextCheck();  // 100-ns units
+  const int lWait = lNext < 0 ? kLongestWaitMs
+                              : static_cast<int>(std::min<LONGLONG>((lNext + 9999) / 10000 + kTimeoutCheckMs,
+                                                                    kLongestWaitMs));
+  mWaitingLong = lWait > kTimeoutCheckMs;
+  return lWait;
+}
+
 bool TbUdpDataChannel::SpinUntilReadable() const {
   // Bounded by tries as well as by time: a virtual clock does not move while we spin.
   const tbplatform::Nanoseconds lUntil = tbplatform::Clock::Now() + static_cast<tbplatform::Nanoseconds>(mBusyPoll) * 1000;
@@ -348,38 +408,123 @@ void TbUdpDataChannel::Run() {
 }
 
 void TbUdpDataChannel::RunRing() {
+  int lWaitMs = kTimeoutCheckMs;
   for (;;) {
-    const TbPacketRing::Wait lWait = mRing.WaitReady(mWake, kTimeoutCheckMs);
-    if (lWait == TbPacketRing::Wait::Woken || lWait == TbPacketRing::Wait::Failed) return;
-    bool lHeld = false;
-    {
-      const Section lSection(*this);
-      if (lWait == TbPacketRing::Wait::Ready) {
-        // The filter took only this channel's stream from the device. A block can hold more
-        // frames than there are receives (small frames, several a retire time): once every
-        // receive completed in this pass, the next packet waits in the ring for the caller to
-        // queue the next receive, instead of being dropped for want of one.
-        mRing.Drain([this, &lHeld](const std::uint8_t* aFrame, std::size_t aLength) {
-          ULONG lLength = 0;
-          const UCHAR* lPayload = TbUdpFramePayload(aFrame, aLength, &lLength);
-          if (lPayload == nullptr) return true;
-          if (mCompletedCount > 0 && !mReceiver.IsRequestPending()) {
-            lHeld = true;
-            return false;
-          }
-          Deliver(lPayload, lLength);
-          return true;
-        });
-      }
-      Tick();
-    }
-    // The results are signalled: wait a little for a receive (a caller that stopped asking gets
-    // its packets dropped after that, as before).
-    if (lHeld) {
-      std::unique_lock<std::mutex> lHold(mLock);
-      mPushed.wait_for(lHold, std::chrono::milliseconds(kHoldForReceiveMs), [this] { return mReceiver.IsRequestPending(); });
+    const TbPacketRing::Wait lWait = mRing.WaitReady(mWake, lWaitMs);
+    if (lWait == TbPacketRing::Wait::Failed) return;
+    if (lWait == TbPacketRing::Wait::Woken && !TakeWake()) return;
+    ServeRing(lWait == TbPacketRing::Wait::Ready, &lWaitMs);
+    if (mRetireWanted != mRing.GetRetireMs() && mRetireVotes >= kRetireVotes &&
+        std::chrono::steady_clock::now() - mRetireChanged >= std::chrono::milliseconds(kRetireSettleMs)) {
+      if (!SwitchRing(mRetireWanted, &lWaitMs)) return;
     }
   }
+}
+
+void TbUdpDataChannel::ServeRing(bool aReady, int* aWaitMs) {
+  bool lHeld = false;
+  {
+    const Section lSection(*this);
+    if (aReady) {
+      // The filter took only this channel's stream from the device. A block can hold more
+      // frames than there are receives (small frames, several a retire time): once every
+      // receive completed in this pass, the next packet waits in the ring for the caller to
+      // queue the next receive, instead of being dropped for want of one.
+      mRing.Drain([this, &lHeld](const std::uint8_t* aFrame, std::size_t aLength) {
+        ULONG lLength = 0;
+        const UCHAR* lPayload = TbUdpFramePayload(aFrame, aLength, &lLength);
+        if (lPayload == nullptr) return true;
+        if (mCompletedCount > 0 && !mReceiver.IsRequestPending()) {
+          lHeld = true;
+          return false;
+        }
+        NoteTiming(lPayload, lLength);
+        Deliver(lPayload, lLength);
+        return true;
+      });
+    }
+    Tick();
+    *aWaitMs = WaitMs();
+  }
+  // The results are signalled: wait a little for a receive (a caller that stopped asking gets
+  // its packets dropped after that, as before).
+  if (lHeld) {
+    std::unique_lock<std::mutex> lHold(mLock);
+    mPushed.wait_for(lHold, std::chrono::milliseconds(kHoldForReceiveMs), [this] { return mReceiver.IsRequestPending(); });
+    *aWaitMs = WaitMs();  // the receive queued meanwhile has its deadlines
+  }
+}
+
+// The time the device takes to send one image, from the kernel's stamps of its first and last
+// packets, chooses how long the ring's blocks may wait before they are handed over: about one
+// image. A stream at a camera's pace then wakes the thread about once an image, or once a
+// block where an image fills more than one, and not once every few milliseconds; small or
+// single images are handed over soon after they are whole.
+void TbUdpDataChannel::NoteTiming(const UCHAR* aPacket, ULONG aLength) {
+  Hdr_Data lHeader;
+  if (!TbReadDataHeader(aPacket, aLength, lHeader)) return;
+  if ((lHeader.mFlags & FLAG_DATA_RESENT) != 0) {
+    mImageResent = true;
+    return;
+  }
+  const std::uint64_t lAt = mRing.VisitedAtNs();
+  if (lHeader.mPacketID == 0) {
+    mImageOpen = true;
+    mImageBlock = lHeader.mBlockID;
+    mImageStart = lAt;
+    mImageBytes = aLength;
+    return;
+  }
+  mImageBytes += aLength;
+  if ((lHeader.mFlags & FLAG_DATA_LAST) == 0 || !mImageOpen || lHeader.mBlockID != mImageBlock) return;
+  mImageOpen = false;
+  const std::uint64_t lTookMs = lAt > mImageStart ? (lAt - mImageStart + 999999) / 1000000 : 0;
+  // The time in force stays while an image takes between half of it and twice it: images that
+  // take about a boundary's time do not swing the ring between two times.
+  unsigned lRetire = mRing.GetRetireMs();
+  if (lTookMs > 2u * lRetire || 2u * lTookMs < lRetire) {
+    lRetire = kShortestRetireMs;
+    while (lRetire < lTookMs && lRetire < kLongestRetireMs) lRetire *= 2;
+  }
+  if (lAt <= mImageStart || mImageBytes * 1000000000ull / (lAt - mImageStart) > kRetireChangeBytesPerSecond) {
+    lRetire = mRing.GetRetireMs();
+  }
+  // An image that needed resends waits for each answer as long as a block does: a stream that
+  // loses packets keeps the shortest time.
+  if (mImageResent) lRetire = kShortestRetireMs;
+  mImageResent = false;
+  // Several images in a row must agree before the ring is changed: one image held back by
+  // the sender's machine does not change it.
+  if (lRetire != mRetireWanted) {
+    mRetireWanted = lRetire;
+    mRetireVotes = 0;
+  }
+  ++mRetireVotes;
+}
+
+bool TbUdpDataChannel::SwitchRing(unsigned aRetireMs, int* aWaitMs) {
+  mRetireChanged = std::chrono::steady_clock::now();
+  TbPacketRing lNext;
+  // The new ring takes the stream before the old one stops: a packet may come through both
+  // (the receiver takes such a copy as a duplicate), none through neither.
+  if (!mRing.OpenLike(lNext, aRetireMs) || !mRing.StopIntake()) {
+    mRetireWanted = mRing.GetRetireMs();
+    return true;
+  }
+  // What the old ring holds comes first: its last block goes by its retire time.
+  const auto lUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(mRing.GetRetireMs() + kTimeoutCheckMs);
+  for (auto lNow = std::chrono::steady_clock::now(); lNow < lUntil; lNow = std::chrono::steady_clock::now()) {
+    const int lLeft = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(lUntil - lNow).count());
+    const TbPacketRing::Wait lWait = mRing.WaitReady(mWake, std::min(lLeft, *aWaitMs));
+    if (lWait == TbPacketRing::Wait::Failed) break;
+    if (lWait == TbPacketRing::Wait::Woken && !TakeWake()) return false;
+    ServeRing(lWait == TbPacketRing::Wait::Ready, aWaitMs);
+  }
+  {
+    const std::lock_guard<std::mutex> lGuard(mLock);
+    mRing.Swap(lNext);
+  }
+  return true;  // the old ring closes with lNext
 }
 
 void TbUdpDataChannel::RunSocket() {
@@ -389,11 +534,12 @@ void TbUdpDataChannel::RunSocket() {
   sockaddr_in lSources[kBatch];
   const USHORT lDevicePort = static_cast<USHORT>(TB_STREAM_DEVICE_PORT_BASE + mChannel);
   bool lReadable = false;  // the busy poll found datagrams: look without waiting
+  int lWaitMs = kTimeoutCheckMs;
   for (;;) {
     pollfd lWaits[2] = {{mSocket, POLLIN, 0}, {mWake, POLLIN, 0}};
-    const int lReady = poll(lWaits, 2, lReadable ? 0 : kTimeoutCheckMs);
+    const int lReady = poll(lWaits, 2, lReadable ? 0 : lWaitMs);
     if (lReady < 0 && errno != EINTR) return;
-    if (lWaits[1].revents != 0) return;
+    if (lWaits[1].revents != 0 && !TakeWake()) return;
     // Read until the socket is empty: a wake-up per batch, not per packet or two.
     int lCount = kBatch;
     while (lReady > 0 && (lWaits[0].revents & POLLIN) != 0 && lCount == kBatch) {
@@ -421,6 +567,7 @@ void TbUdpDataChannel::RunSocket() {
     {
       const Section lSection(*this);
       Tick();
+      lWaitMs = WaitMs();
     }
     lReadable = mBusyPoll > 0 && SpinUntilReadable();
   }

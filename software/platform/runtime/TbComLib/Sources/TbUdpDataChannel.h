@@ -12,9 +12,11 @@
 // most), so that a stream of small frames is not cut to the receives one block can meet.
 // Otherwise from the socket, in batches, until it is empty before it waits again; its buffer
 // is taken beyond the system's maximum when permitted, and a receive whose image needs more
-// buffer than was obtained is warned about once, naming the sysctl. Either way the receiver's
-// time-outs are checked at least every 4 ms (they run on the clock seam), and the
-// resend requests the budget held back go out then. Resend requests are gathered while the
+// buffer than was obtained is warned about once, naming the sysctl. Either way the thread waits
+// for packets until the receiver's next deadline (the oldest request's time-outs, on the clock
+// seam), not by a fixed period: a stream at a camera's pace wakes it for its packets only. A
+// receive queued on an idle channel wakes it to take the new deadlines; resend requests the
+// budget held back, and a virtual clock (tests), are looked at every 4 ms. Resend requests are gathered while the
 // receive thread hands a batch of packets over and leave together, one system call for the
 // lot. An optional busy poll (off by default) keeps reading an empty socket for a while
 // before the thread sleeps: fewer wake-ups for more processor time. Packets of an image that was already
@@ -22,9 +24,21 @@
 // twice, a duplicate) would otherwise become the first packet of the next request, which then
 // takes the finished image again. A device that restarted counts its blocks from 0 again:
 // the first packet of such a block, or a request that timed out, ends the dropping.
+//
+// The ring's blocks go to the thread when full or when their retire time has passed since
+// their first packet. That time follows the stream: about the time the device takes to send
+// one image (measured from the kernel's stamps of an image's first and last packets), between
+// 4 and 16 ms, so an image at a camera's pace costs about one wake-up, and a single image
+// waits no longer than it does now; a stream whose images need resends keeps 4 ms, since each
+// answer waits for its block as well. A change opens a new ring (a tenth of a second of the
+// kernel's time, while the old ring is not read), so it is made when many images agree, once
+// as a stream starts, and only at rates the old ring outlasts that.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -57,7 +71,7 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
   void Abort() override;
   USHORT GetPort() const;
   // The stream arrives through the mapped ring (else through the socket).
-  bool UsesPacketRing() const { return mRing.IsOpen(); }
+  bool UsesPacketRing() const { return mUsesRing; }
   // Whether later opens may use the ring (tests of the socket path); by default they may.
   static void SetPacketRingAllowed(bool aAllowed);
   // The socket path's busy poll for later opens: how long (µs) an empty socket is read again
@@ -72,11 +86,26 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
   void Run();
   void RunSocket();
   void RunRing();
+  // One wake-up of the ring path: the ready blocks (aReady) handed over, the time-outs checked,
+  // the next wait chosen; packets held for a receive wait for it a little.
+  void ServeRing(bool aReady, int* aWaitMs);
+  // How long the device takes to send an image, for the ring's retire time (receive thread).
+  void NoteTiming(const UCHAR* aPacket, ULONG aLength);
+  // The ring replaced by one with the retire time aRetireMs once the old one is read to its
+  // end; false when the channel closes meanwhile.
+  bool SwitchRing(unsigned aRetireMs, int* aWaitMs);
   bool OpenRing();
   // One datagram's payload from the device's port for this channel (lock held).
   void Deliver(const UCHAR* aPacket, ULONG aLength);
   // The receive thread's periodic work (lock held).
   void Tick();
+  // How long the thread may wait for packets before the receiver has a deadline to check
+  // (lock held): waits follow the receiver's time-outs, not a fixed period.
+  int WaitMs();
+  // Wakes the receive thread to look at its deadlines again.
+  void Poke();
+  // After the wake descriptor woke the thread: false when the channel closes.
+  bool TakeWake();
   bool SendToDevice(const UCHAR* aData, ULONG aSize);
   // Sends the gathered resend requests (lock held).
   void FlushRequests();
@@ -116,7 +145,19 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
   const ULONG mDeviceAddress;
   int mSocket = -1;
   int mWake = -1;
-  TbPacketRing mRing;
+  std::atomic<bool> mClosing{false};
+  bool mWaitingLong = false;  // the receive thread waits past its check period (lock held)
+  TbPacketRing mRing;  // replaced by the receive thread under the lock
+  std::atomic<bool> mUsesRing{false};
+  // The image being timed and the retire time the images want (receive thread only).
+  bool mImageOpen = false;
+  ULONG mImageBlock = 0;
+  std::uint64_t mImageStart = 0;
+  std::uint64_t mImageBytes = 0;
+  bool mImageResent = false;  // resent packets came since the last image ended
+  unsigned mRetireWanted = TbPacketRing::DEFAULT_RETIRE_MS;
+  unsigned mRetireVotes = 0;
+  std::chrono::steady_clock::time_point mRetireChanged{};
   int mReceiveBuffer = 0;  // what the socket obtained, in the kernel's count
   bool mBufferWarned = false;
   std::thread mThread;

@@ -205,6 +205,24 @@ class DriverModePath : public ::testing::Test {
     return lResult;
   }
 
+  // The stream is started before any read of the channel (as a continuous acquisition starts
+  // it): the device takes the trigger, and the reads made then take its images whole.
+  void StreamBeforeTheFirstRead() {
+    const TbChannel lChannel(0);
+    ASSERT_EQ(mDevice.Trigger(lChannel, TbEngineGrabber::TRIGGER_CONTINUOUS), 0u) << ErrorText(mDevice);
+    std::vector<UCHAR> lMemory(kFrameSize);
+    TbSimpleBuffer lBuffer(lMemory.data(), kFrameSize, 0);
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_EQ(mDevice.Grab(lChannel, lBuffer, TbBuffer::FLAG_NO_WAIT), 0u) << ErrorText(mDevice);
+      ASSERT_EQ(lBuffer.GetResultEvent().WaitUntilSignaled(INFINITE), 0u) << "image " << i;
+      ULONG lBad = 0;
+      EXPECT_TRUE(VidletImageGenerator::CheckFrame(lBuffer.GetData(), kFrameSize,
+                                                   lBuffer.GetSharedMemory().GetImageID(), &lBad))
+          << "image " << i << " differs at " << lBad;
+    }
+    ASSERT_EQ(mDevice.Trigger(lChannel, 0), 0u);
+  }
+
   // Triggered images, then the device restarts and counts its blocks from 0 again: the first
   // grab after the restart, or the next, completes, and every one after it.
   void GrabAcrossARestart() {
@@ -325,6 +343,8 @@ TEST_F(GrabNicModePath, ImagesArriveWholeThroughOnePercentLoss) { GrabThroughLos
 
 TEST_F(GrabNicModePath, GrabsRecoverAfterADeviceRestart) { GrabAcrossARestart(); }
 
+TEST_F(GrabNicModePath, AStreamStartedBeforeTheFirstReadIsGrabbed) { StreamBeforeTheFirstRead(); }
+
 // MODE_FILTER: the filter bound to the PC's end; the Linux stack there (192.168.2.1) carries
 // the commands.
 class FilterModePath : public DriverModePath {
@@ -360,6 +380,8 @@ TEST_F(FilterModePath, CommandsSerialBytesAndInterruptsGoThroughTheStack) { Talk
 TEST_F(FilterModePath, ImagesArriveWholeThroughOnePercentLoss) { GrabThroughLoss(); }
 
 TEST_F(FilterModePath, GrabsRecoverAfterADeviceRestart) { GrabAcrossARestart(); }
+
+TEST_F(FilterModePath, AStreamStartedBeforeTheFirstReadIsGrabbed) { StreamBeforeTheFirstRead(); }
 
 // The interface keeps the PC's own traffic while images are grabbed through it: the grab
 // goes on as long as the ping and the transfer run, and none of their packets is lost or taken.

@@ -107,7 +107,7 @@ TEST_P(StreamCases, HundredFramesArriveWholeWithTheirCounters) {
   TbUdpDataChannel::SetPacketRingAllowed(true);  // the channel is open by now
   TbUdpDataChannel::SetBusyPoll(0);
   ASSERT_EQ(mDevice.Trigger(mChannel, TbEngineGrabber::TRIGGER_CONTINUOUS), 0u);
-  ULONGLONG lLost = 0, lExpected = 0, lUnexpected = 0;
+  ULONGLONG lLost = 0, lExpected = 0, lUnexpected = 0, lRequests = 0;
   LONG lPrevious = -1;
   for (ULONG lFrame = 0; lFrame < kFrames; ++lFrame) {
     TbSimpleBuffer& lBuffer = *mBuffers[lFrame % kPipeline];
@@ -133,15 +133,17 @@ TEST_P(StreamCases, HundredFramesArriveWholeWithTheirCounters) {
     lLost += lStatus.GetLostPacketCount();
     lExpected += lStatus.GetExpectedResendCount();
     lUnexpected += lStatus.GetUnexpectedResendCount();
+    lRequests += lStatus.GetResendRequestCount();
     if (lFrame + kPipeline < kFrames) {
       ASSERT_EQ(mDevice.Grab(mChannel, lBuffer, TbBuffer::FLAG_NO_WAIT), 0u);
     }
   }
   ASSERT_EQ(mDevice.Trigger(mChannel, 0), 0u);  // ends the stream
   const auto lSent = mUnit->GetImageSender().GetCounters();
-  // Every packet taken as an asked-for resend had been counted lost (a late original counts
-  // too, so the device's own resend count is no bound).
-  EXPECT_LE(lExpected, lLost);
+  // Every packet taken as an asked-for resend had been asked for (a late original counts too, so
+  // the device's own resend count is no bound); not every one was lost: a receive queued while
+  // its image was under way asks for the packets that went by before it.
+  EXPECT_LE(lExpected, lRequests);
   if (lCase.mImpairments.mLoss > 0.0) {
     EXPECT_GT(lSent.mDropped, 0u);
     EXPECT_GT(lLost, 0u);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ElfExports.h"
+#include "TbBuildPath.h"
 #include "VidletDeviceDouble.h"
 #include "VidletSerialPeer.h"
 #include "Win32Clock.h"

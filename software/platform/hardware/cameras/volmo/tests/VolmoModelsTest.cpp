@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "TbResultCodes.h"
 #include "VidletCameraRegistry.h"
 #include "VidletDeviceDouble.h"
+#include "VidletVolmoBrantel2Model.h"
+#include "VidletVolmoKelvaneModel.h"
+#include "VidletVolmoQZ52Model.h"
+#include "VidletVolmoQZ57Model.h"
 #include "VidletVolmoSkelvor2Model.h"
 #include "VidletVolmoSkelvorZR4xModel.h"
 #include "VidletVolmoTorvaneTFModel.h"
@@ -170,6 +175,102 @@ TEST(VolmoSkelvorZR4xModelTest, DumpAndSettings) {
     EXPECT_TRUE(tbhardware::VidletCameraRegistry::Has(tbhardware::VidletVolmoSkelvorZR4xModel::NAME));
   }
   Clock::SetAutoGrace(10 * tbplatform::kMillisecond);
+}
+
+// The QZ57's registers: writes kept without an answer, reads answered with the byte, the reset
+// clearing them; a line at other settings hears noise.
+TEST(VolmoQZ57ModelTest, RegistersReadsWritesAndReset) {
+  Clock::SetAutoGrace(20 * tbplatform::kMicrosecond);
+  {
+    tbplatform::VirtualClockScope lClock{tbplatform::ClockMode::VirtualAuto};
+    tbhardware::VidletVolmoQZ57Model lCamera;
+    tbhardware::VidletDeviceDouble lDevice{lCamera};
+    ASSERT_EQ(lDevice.ConfigPort(1, "8N1-9600"), 0u);
+    const auto lSend = [&](std::vector<UCHAR> aBytes) {
+      EXPECT_EQ(lDevice.SendCommand(1, aBytes.data(), static_cast<UINT>(aBytes.size()), 0), 0u);
+    };
+    const auto lRead = [&](UCHAR aAddress) {
+      lSend({static_cast<UCHAR>(aAddress | 0x40)});
+      UCHAR lByte = 0;
+      UINT lSize = 1;
+      const ULONG lResult = lDevice.ReceiveAnswer(1, &lByte, &lSize, 0, 0);
+      return lResult == TB_RESULT_OK && lSize == 1 ? int{lByte} : -1;
+    };
+    lCamera.Preset(0x82, 0x89);
+    EXPECT_EQ(lRead(0x82), 0x89);
+    lSend({0x8A, 0xDF, 0x8B, 0x0F, 0x8C, 0x00, 0x82, 0x4A});
+    EXPECT_EQ(lRead(0x82), 0x4A);
+    EXPECT_EQ(lCamera.Value24(0x8A), 4063u);
+    UCHAR lByte = 0;
+    UINT lSize = 1;
+    EXPECT_EQ(lDevice.ReceiveAnswer(1, &lByte, &lSize, 0, 0), TB_RESULT_TIMEOUT) << "writes are not answered";
+    lSend({0x80});
+    EXPECT_EQ(lCamera.CountResets(), 1u);
+    EXPECT_EQ(lRead(0x82), 0x00);
+    EXPECT_EQ(lCamera.Value24(0x8A), 0u);
+    lSend({0x88, 0x80});
+    lSend({0x88, 0x00});
+    EXPECT_EQ(lCamera.GetTriggerPulses().size(), 1u);
+    ASSERT_EQ(lDevice.ConfigPort(1, "8N1-19200"), 0u);
+    EXPECT_EQ(lRead(0x82), -1);
+    EXPECT_TRUE(tbhardware::VidletCameraRegistry::Has(tbhardware::VidletVolmoQZ57Model::NAME));
+  }
+  Clock::SetAutoGrace(10 * tbplatform::kMillisecond);
+}
+
+// The Brantel 2 and Kelvane command lists: sets within and outside their ranges, and the dump.
+template <class TModel>
+void ExpectExchanges(const std::vector<std::pair<std::string, std::string>>& aExchanges) {
+  Clock::SetAutoGrace(20 * tbplatform::kMicrosecond);
+  {
+    tbplatform::VirtualClockScope lClock{tbplatform::ClockMode::VirtualAuto};
+    TModel lCamera;
+    tbhardware::VidletDeviceDouble lDevice{lCamera};
+    ASSERT_EQ(lDevice.ConfigPort(1, "8N1-9600"), 0u);
+    for (const auto& [lCommand, lExpected] : aExchanges) {
+      const std::string lLine = lCommand + "\r";
+      EXPECT_EQ(lDevice.SendCommand(1, lLine.data(), static_cast<UINT>(lLine.size()), 0), 0u);
+      std::string lAnswer;
+      for (int lTry = 0; lTry < 200 && (lAnswer.empty() || lAnswer.back() != '>'); ++lTry) {
+        char lBuffer[512];
+        UINT lSize = sizeof lBuffer;
+        if (lDevice.ReceiveAnswer(1, lBuffer, &lSize, 0, 0) == TB_RESULT_OK) lAnswer.append(lBuffer, lSize);
+      }
+      EXPECT_EQ(lAnswer, lExpected) << lCommand;
+    }
+    EXPECT_TRUE(tbhardware::VidletCameraRegistry::Has(TModel::NAME));
+  }
+  Clock::SetAutoGrace(10 * tbplatform::kMillisecond);
+}
+
+TEST(VolmoBrantel2ModelTest, CommandsAndDump) {
+  const std::string BAD = "Error: Invalid parameter\r\n>";
+  ExpectExchanges<tbhardware::VidletVolmoBrantel2Model>(
+      {{"sg 1 0.7", "OK>"}, {"sg 2 0.7", BAD}, {"sg 1 10.1", BAD}, {"ssf 65000", "OK>"}, {"ssf 65001", BAD},
+       {"set 199.700", "OK>"}, {"sem 5", "OK>"},
+       {"gcp", "Analog Gain (dB): 0.7\r\nDigital Gain: 128\r\nAnalog Offset: 64\r\nData Mode: 0\r\nVideo Mode: 1\r\n"
+               "Exposure Mode: 5\r\nSYNC Frequency: 65000\r\nExposure Time: 199.700\r\nOK>"}});
+}
+
+TEST(VolmoKelvaneModelTest, CommandsAndDump) {
+  const std::string BAD = "Error: Invalid parameter\r\n>";
+  ExpectExchanges<tbhardware::VidletVolmoKelvaneModel>(
+      {{"sg 1 2.500000", "OK>"}, {"sg 2 -10.5", BAD}, {"sfs 21", BAD}, {"sfs 24", "OK>"}, {"slt 12 2", "OK>"},
+       {"slt 13 0", BAD}, {"sft 1 2", "OK>"}, {"spe 1", "OK>"}, {"svm 1", "OK>"}, {"sdm 3", "OK>"},
+       {"gcp", "Analog Gain (dB): 2.50    0.00    0.00    0.00\r\nAnalog Offset: 100     100     100     100\r\n"
+               "Video Mode: test pattern\r\nData Mode: 3\r\nFrame Size: 24\r\nLVAL PRE & POST Trigger: 12 2\r\n"
+               "FVAL PRE & POST Trigger: 1 2\r\nSmear Mode: 0\r\nPRIN Active Edge (Int. Start): RISING EDGE\r\n"
+               "SYNC Active Edge: RISING EDGE\r\nOK>"}});
+}
+
+TEST(VolmoQZ52ModelTest, CommandsAndDump) {
+  const std::string BAD = "Error: Invalid parameter\r\n>";
+  ExpectExchanges<tbhardware::VidletVolmoQZ52Model>(
+      {{"sg 1 0.75", "OK>"}, {"sg 3 0.5", BAD}, {"sbm 4 4", "OK>"}, {"sbm 3 3", BAD}, {"ssf 31", BAD},
+       {"set 21000.005", "OK>"}, {"set 40", BAD}, {"svm 15", "OK>"},
+       {"gcp", "Analog Gain (dB): 0.75    0.00\r\nAnalog Offset: 100     100\r\nData Mode: 0\r\nBinning Mode: 4x4\r\n"
+               "Exposure Mode: 2\r\nFrame Rate Settings: 24\r\nExposure Time: 21000.005\r\nVideo Mode: 15\r\n"
+               "Firmware Design Rev.: 2.10 Design Phase 1.80\r\nOK>"}});
 }
 
 }  // namespace
