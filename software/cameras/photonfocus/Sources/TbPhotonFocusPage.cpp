@@ -142,6 +142,8 @@ BOOL TbPhotonFocusPage::OnInitDialog() {
 void TbPhotonFocusPage::OnChange() { SetModified(TRUE); }
 
 void TbPhotonFocusPage::OnEditLUT() {
+  // The dialog's template is the plug-in's.
+  AFX_MANAGE_STATE(AfxGetStaticModuleState());
   BOOL lNumber = FALSE;
   const UINT lTable = GetDlgItemInt(IDC_ACTIVE_LUT, &lNumber, FALSE);
   if (lNumber == FALSE || lTable >= static_cast<UINT>(mLUTCount) || lTable >= mLUTs.size()) {
