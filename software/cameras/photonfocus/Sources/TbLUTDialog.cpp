@@ -14,7 +14,9 @@ const TbResourceRegistration sTemplate(
     TbDialogTemplate{D::IDD,
                      "Look-Up Table",
                      CSize(330, 240),
-                     {tbmfc::Edit(D::IDC_TEXT, ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL),
+                     // Wide enough for a line of 16 codes.
+                     {tbmfc::Fits(tbmfc::Edit(D::IDC_TEXT, ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL),
+                                  "FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF  "),
                       tbmfc::DefPushButton(IDOK, "OK"),
                       tbmfc::PushButton(IDCANCEL, "Cancel")}});
 
