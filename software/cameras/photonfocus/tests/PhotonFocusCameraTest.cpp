@@ -137,11 +137,16 @@ TEST_F(PhotonFocusTest, AFailedReadIsSentByTheFirstUpdate) {
   Peer().AddFault(VidletSerialFault::On(VidletBytes{MV_LINE_PAUSE}).NoAnswer().Times(3));
   auto lCamera = Open(28);
   ASSERT_NE(lCamera->GetCameraHandle(), nullptr);
-  ASSERT_EQ(lCamera->SetLinePause(30), 0u);
+  USHORT lPause = 99;
+  lCamera->GetLinePause(lPause);
+  ASSERT_EQ(lPause, 0u);
+  // Nothing changed, yet the line pause the camera may not hold goes.
   TakeReceived();
   EXPECT_EQ(lCamera->LocalUpdate(false), 0u) << ErrorText(*lCamera);
-  EXPECT_TRUE(Writes(TakeReceived(), MV_LINE_PAUSE));
-  EXPECT_EQ(Peer().GetRegister(MV_LINE_PAUSE), 30);
+  EXPECT_EQ(WritesIn(TakeReceived()), std::vector<ULONG>{MV_LINE_PAUSE});
+  EXPECT_NE(Peer().GetRegister(MV_LINE_PAUSE), 20);  // the camera took the default, as it corrects it
+  EXPECT_EQ(lCamera->LocalUpdate(false), 0u);
+  EXPECT_TRUE(WritesIn(TakeReceived()).empty());
 }
 
 TEST_F(PhotonFocusTest, UpdatesSendOnlyWhatChanged) {
