@@ -2,6 +2,7 @@
 // page's ranges, the tables it offers, the dialog's reading and writing of the camera, and an
 // apply that only stores.
 #include "PhotonFocusTestSupport.h"
+#include "VidletSerialFaults.h"
 #include "TbLUTDialog.h"
 #include "TbPhotonFocusPage.h"
 
@@ -169,6 +170,24 @@ TEST_F(PhotonFocusPageTest, OkSendsAndShowsTheReadBack) {
   const ULONG lTicks = Peer().GetRegister(MV_EXPOSURE) | (Peer().GetRegister(MV_EXPOSURE + 1) << 8) |
                        (Peer().GetRegister(MV_EXPOSURE + 2) << 16);
   EXPECT_NEAR(static_cast<double>(lTicks), 1234.0 * 40.0, 40.0);
+}
+
+// A table the camera would not give opens no dialog and stays unread; the next try reads it.
+TEST_F(PhotonFocusPageTest, ATableThatCannotBeReadOpensNoDialog) {
+  auto lCamera = Open(28);
+  Peer().AddFault(tbhardware::VidletSerialFault::On(tbhardware::VidletBytes{0x40 | MV_HOLD}).Refuse().Times(1));
+  OnPage(*lCamera, [&](TbDialogDriver&, TbDialogDriver& aPage) {
+    ASSERT_TRUE(aPage.Click(P::IDC_EDIT_LUT));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Could not read LUT from camera"});
+    bool lOpened = false;
+    TbUi::Script().OnDialog([&](TbDialogDriver& aDialog) {
+      lOpened = true;
+      aDialog.Cancel();
+    });
+    ASSERT_TRUE(aPage.Click(P::IDC_EDIT_LUT));
+    EXPECT_TRUE(lOpened);
+    EXPECT_TRUE(Messages().empty());
+  });
 }
 
 }  // namespace
