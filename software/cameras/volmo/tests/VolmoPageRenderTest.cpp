@@ -6,8 +6,11 @@
 #include "TbVolmoKelvane.h"
 #include "TbVolmoQZ52.h"
 #include "TbVolmoQZ57.h"
+#include "TbPhotonFocusModels.h"
+#include "TbVolmoQX41.h"
 #include "TbVolmoSkelvor2.h"
 #include "TbVolmoSkelvorZR4x.h"
+#include "VidletMVD1024Camera.h"
 #include "VidletVolmoSkelvor2Model.h"
 
 namespace {
@@ -85,6 +88,24 @@ TEST_F(VolmoPageRenderTest, PagesAreDrawn) {
   CPropertySheet lQZ52Sheet("Camera Configuration");
   ASSERT_EQ(lQZ52.AddPropertyPage(&lQZ52Sheet), 0u);
   RenderSheet(lQZ52Sheet, "volmo_qz52");
+}
+
+class TbQX41SheetProbe : public TbVolmoQX41 {
+ public:
+  using TbVolmoQX41::AddPropertyPage;
+  using TbVolmoQX41::TbVolmoQX41;
+};
+
+// The QX41's page is the Photonfocus page, titled with its model name.
+TEST(VolmoQX41PageRenderTest, PageIsDrawn) {
+  tbplatform::VirtualClockScope lClock{tbplatform::ClockMode::VirtualAuto};
+  tbhardware::VidletMVD1024Camera lPeer;
+  tbhardware::VidletDeviceDouble lDevice{lPeer};
+  TbGrabber lGrabber{lDevice, false, 0};
+  TbQX41SheetProbe lCamera(&lGrabber, tbphotonfocus::MVD1024Limits(1, 20000.0), TbString("Volmo QX41"), false);
+  CPropertySheet lSheet("Camera Configuration");
+  ASSERT_EQ(lCamera.AddPropertyPage(&lSheet), 0u);
+  RenderSheet(lSheet, "volmo_qx41");
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // TbCamVolmo loaded at run time, its cameras talking to the Volmo models behind the device
 // stand-in.
+#include <set>
+
 #include "PlugInTestSupport.h"
 #include "StartingSizeSupport.h"
 #include "TbCameraLVDS.h"
 #include "TbResultCodes.h"
+#include "VidletMVD1024Camera.h"
 #include "VidletVolmoSkelvor2Model.h"
 
 namespace {
@@ -57,6 +60,38 @@ TEST_F(VolmoPlugInTest, CameraTalksToTheModelThroughTheDevice) {
   ASSERT_EQ(lCamera->SetFrameRate(9000.0), 0u);
   ASSERT_EQ(lCamera->UpdateToCamera(false), 0u) << ErrorText(*lCamera);
   EXPECT_EQ(mCamera.Value("ssf"), 9000.0);
+}
+
+// The QX41, QX47 and QX49 come with the Photonfocus plug-in they are built on, which is loaded
+// once although the registry also finds it among the plug-ins: every model is offered once.
+TEST_F(VolmoPlugInTest, QXModelsOnThePhotonfocusPlugIn) {
+  const std::vector<std::string> lQX = {"Volmo QX41", "Volmo QX41 - Even Parity", "Volmo QX47",
+                                        "Volmo QX47 - Even Parity", "Volmo QX49", "Volmo QX49 - Even Parity"};
+  TbCameraRegistry lRegistry;
+  ExpectModels(lRegistry, lQX);
+  std::multiset<std::string> lSeen;
+  const ULONG lID = TbCameraRegistry::GetCameraID(1, 0);
+  for (ULONG lResult = lRegistry.FindCamera(lID); lResult == 0; lResult = lRegistry.FindNextCamera(lID)) {
+    TbString lName;
+    if (lRegistry.GetName(lName) == 0) lSeen.insert(lName.c_str_ascii());
+  }
+  for (const std::string& lModel : lQX) EXPECT_EQ(lSeen.count(lModel), 1u) << lModel;
+  EXPECT_EQ(lSeen.count("Photon Focus MV-D1024-28"), 1u);
+
+  tbhardware::VidletMVD1024Camera lPeer;
+  mUnit->GetSerialBridge().SetPeer(1, &lPeer);
+  std::unique_ptr<TbCameraInterface> lCamera = Create(lRegistry, "Volmo QX41");
+  ASSERT_NE(lCamera, nullptr);
+  EXPECT_EQ(lCamera->GetErrorInfo(nullptr), 0u) << ErrorText(*lCamera);
+  auto* lLink = dynamic_cast<TbCameraLink*>(lCamera.get());
+  ASSERT_NE(lLink, nullptr);
+  EXPECT_EQ(lLink->SetParameter(TbString("VolmoQX41_Skim"), true), 0u);
+  bool lSkim = false;
+  EXPECT_EQ(lLink->GetParameter(TbString("VolmoQX41_Skim"), lSkim), 0u);
+  EXPECT_TRUE(lSkim);
+  EXPECT_EQ(lCamera->UpdateToCamera(false), 0u) << ErrorText(*lCamera);
+  lCamera.reset();
+  mUnit->GetSerialBridge().SetPeer(1, &mCamera);
 }
 
 }  // namespace

@@ -21,3 +21,6 @@ class TbCameraCreator {
 // Marks the few functions a plug-in exports by name (TbGetVendorID); everything else of a
 // plug-in stays hidden.
 #define TB_CAMERA_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
+// Marks a camera class that a plug-in exports for another plug-in to derive from (its
+// constructors, destructor, virtual operations and type information).
+#define TB_CAMERA_PLUGIN_CLASS_EXPORT __attribute__((visibility("default")))

@@ -11,6 +11,29 @@ const VidletCameraRegistration sRegistration(VidletMVD1024Camera::NAME, [] {
   return std::make_unique<VidletMVD1024Camera>();
 });
 
+// The cameras built on the MV-D1024, by the names their plug-ins register them under.
+struct Variant {
+  const char* mName;
+  UCHAR mTaps;
+  bool mEvenParity;
+};
+constexpr Variant VARIANTS[] = {
+    {"Photon Focus MV-D1024-28", 1, false},  {"Photon Focus MV-D1024-28 (Even Parity)", 1, true},
+    {"Photon Focus MV-D1024-80", 2, false},  {"Photon Focus MV-D1024-80 (Even Parity)", 2, true},
+    {"Photon Focus MV-D1024-160", 2, false}, {"Photon Focus MV-D1024-160 (Even Parity)", 2, true},
+    {"Volmo QX41", 1, false},                {"Volmo QX41 - Even Parity", 1, true},
+    {"Volmo QX47", 2, false},                {"Volmo QX47 - Even Parity", 2, true},
+    {"Volmo QX49", 2, false},                {"Volmo QX49 - Even Parity", 2, true},
+};
+const bool sVariants = [] {
+  for (const Variant& lVariant : VARIANTS) {
+    VidletCameraRegistry::Add(lVariant.mName, [lVariant] {
+      return std::make_unique<VidletMVD1024Camera>(2048, lVariant.mTaps, lVariant.mEvenParity);
+    });
+  }
+  return true;
+}();
+
 constexpr ULONG REPLY_MS = 1;
 constexpr ULONG TABLE_MEMORY = 1 << 16;   // registers 9 and 10 address 16 bits
 constexpr ULONG STORED_MEMORY = 1 << 11;  // the EEPROM commands address 11 bits
@@ -30,11 +53,11 @@ UCHAR SizeCodeOf(ULONG aSize) {
 
 }  // namespace
 
-VidletMVD1024Camera::VidletMVD1024Camera(ULONG aEepromSize)
+VidletMVD1024Camera::VidletMVD1024Camera(ULONG aEepromSize, UCHAR aTaps, bool aEvenParity)
     : VidletFramedPeer(VidletLengthFramer::Fixed(1)),
       mEeprom(aEepromSize == 256 || aEepromSize == 512 || aEepromSize == 1024 || aEepromSize == 4096 ? aEepromSize : 2048, 0),
       mStoredTables(STORED_MEMORY, 0) {
-  SetCameraLine(VidletLineOf(LINE));
+  SetCameraLine(VidletLineOf(aEvenParity ? LINE_EVEN : LINE));
   for (auto& lTable : mTables) lTable.assign(TABLE_MEMORY, 0);
   mEeprom[0] = SizeCodeOf(static_cast<ULONG>(mEeprom.size()));
   // Saved registers 12-33: no flags, exposure 1000 ticks, frame 40000 ticks, the whole sensor,
@@ -47,13 +70,16 @@ VidletMVD1024Camera::VidletMVD1024Camera(ULONG aEepromSize)
     mEeprom[21 + 4 * lDac] = static_cast<UCHAR>(lWord);
     mEeprom[22 + 4 * lDac] = static_cast<UCHAR>(lWord >> 8);
   }
-  SetHeader(DefaultHeader());
+  SetHeader(DefaultHeader(aTaps));
   for (ULONG lAt = 0; lAt < 512 && 512 + lAt < mEeprom.size() - HEADER_SIZE; ++lAt) mEeprom[512 + lAt] = mEeprom[lAt];
   PowerOn();
 }
 
-std::vector<UCHAR> VidletMVD1024Camera::DefaultHeader() {
+std::vector<UCHAR> VidletMVD1024Camera::DefaultHeader(UCHAR aTaps) {
   std::vector<UCHAR> lHeader = {0x10, 0x00, 0x00, 0x04, 0x00, 0x04, 0x40, 0x1f, 0x10, 0x18, 0x0C, 0x00, 0x4a, 0x00, 0x00};
+  // Sensor and camera taps in the high nibbles of bytes 8 and 9, the camera's 8 bits low.
+  lHeader[8] = static_cast<UCHAR>((aTaps & 0x0F) << 4);
+  lHeader[9] = static_cast<UCHAR>(((aTaps & 0x0F) << 4) | 0x08);
   lHeader.resize(30, 0);
   lHeader[24] = 27;  // type code
   lHeader[26] = 0x39;  // serial 12345

@@ -1,5 +1,5 @@
-// A Photonfocus MV-D1024 camera at 8N1, 9600 baud: 64 byte-wide registers reached with single
-// bytes, every byte of a write acknowledged on its own.
+// A Photonfocus MV-D1024 camera at 8N1, 9600 baud (the even-parity cameras at 8E1): 64
+// byte-wide registers reached with single bytes, every byte of a write acknowledged on its own.
 //
 // - A byte below 0x40 reads register (byte & 0x3F): the camera answers its value.
 // - A write is three bytes: 0x40 | register, 0x80 | low nibble, 0xC0 | high nibble; each is
@@ -20,6 +20,10 @@
 //   the address in registers 9 (low) and 10 (high).
 // - Register 1 powers on holding 0x46, so the one-byte probe 0x01 is answered with it.
 //
+// Registered as "Photonfocus MV-D1024" and under the names of the cameras built on it: the
+// MV-D1024-28, -80 and -160 and the Volmo QX41, QX47 and QX49, each also with even parity; the
+// -28 and the QX41 have one tap, the others two.
+//
 // Faults beside the frame faults (dropped bytes, NAK): a camera whose every write byte is
 // answered with one byte (0x18 forever), an EEPROM stuck busy, EEPROM writes that fail.
 #pragma once
@@ -35,6 +39,7 @@ class VidletMVD1024Camera : public VidletFramedPeer {
  public:
   static constexpr const char* NAME = "Photonfocus MV-D1024";
   static constexpr const char* LINE = "8N1-9600";
+  static constexpr const char* LINE_EVEN = "8E1-9600";
   static constexpr UCHAR ACK = 0x06;
   static constexpr UCHAR NAK = 0x15;
   static constexpr UCHAR ATTENTION = 0x18;
@@ -45,8 +50,9 @@ class VidletMVD1024Camera : public VidletFramedPeer {
   static constexpr ULONG HEADER_SIZE = 32;
 
   // A camera with an EEPROM of aEepromSize bytes (256, 512, 1024, 2048 or 4096): a checked
-  // header of a 1024 x 1024 sensor, 40 MHz, one tap, 8 bits, four tables of 1024 entries.
-  explicit VidletMVD1024Camera(ULONG aEepromSize = 2048);
+  // header of a 1024 x 1024 sensor, 40 MHz, aTaps taps (1 or 2), 8 bits, four tables of 1024
+  // entries; its line at even parity when aEvenParity.
+  explicit VidletMVD1024Camera(ULONG aEepromSize = 2048, UCHAR aTaps = 1, bool aEvenParity = false);
 
   UCHAR GetRegister(ULONG aRegister) const;
   void SetRegister(ULONG aRegister, UCHAR aValue);
@@ -58,7 +64,7 @@ class VidletMVD1024Camera : public VidletFramedPeer {
   bool IsEepromWritable() const;
   // Bytes 0-29 of the header; the check word over them goes to 30 when aChecked.
   void SetHeader(const std::vector<UCHAR>& aBytes, bool aChecked = true);
-  static std::vector<UCHAR> DefaultHeader();
+  static std::vector<UCHAR> DefaultHeader(UCHAR aTaps = 1);
   // The level a DAC was last set to (10 bits), the active table, the working and stored tables.
   ULONG GetActiveTable() const;
   USHORT GetDacLevel(ULONG aDac) const;

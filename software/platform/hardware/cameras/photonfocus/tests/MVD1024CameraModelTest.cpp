@@ -145,4 +145,41 @@ TEST(MVD1024CameraModelRegistryTest, HearsItsLineOnlyAndIsRegistered) {
   EXPECT_EQ(lDevice.ReceiveAnswer(1, lBuffer, &lSize, 0, 0), TB_RESULT_TIMEOUT);
 }
 
+// The cameras built on the MV-D1024 by their plug-ins' names: the even ones answer at 8E1
+// only, the others at 8N1 only; the -28 and the QX41 have one tap, the rest two.
+TEST(MVD1024CameraModelRegistryTest, TwelveNamesWithTheirParityAndTaps) {
+  tbplatform::VirtualClockScope lClock{tbplatform::ClockMode::VirtualAuto};
+  const struct {
+    const char* mName;
+    bool mEven;
+    UCHAR mTaps;
+  } lNames[] = {
+      {"Photon Focus MV-D1024-28", false, 1},  {"Photon Focus MV-D1024-28 (Even Parity)", true, 1},
+      {"Photon Focus MV-D1024-80", false, 2},  {"Photon Focus MV-D1024-80 (Even Parity)", true, 2},
+      {"Photon Focus MV-D1024-160", false, 2}, {"Photon Focus MV-D1024-160 (Even Parity)", true, 2},
+      {"Volmo QX41", false, 1},                {"Volmo QX41 - Even Parity", true, 1},
+      {"Volmo QX47", false, 2},                {"Volmo QX47 - Even Parity", true, 2},
+      {"Volmo QX49", false, 2},                {"Volmo QX49 - Even Parity", true, 2},
+  };
+  for (const auto& lName : lNames) {
+    SCOPED_TRACE(lName.mName);
+    auto lPeer = tbhardware::VidletCameraRegistry::Create(lName.mName);
+    ASSERT_NE(lPeer, nullptr);
+    auto* lCamera = dynamic_cast<VidletMVD1024Camera*>(lPeer.get());
+    ASSERT_NE(lCamera, nullptr);
+    // Header byte 9 (the last 32 EEPROM bytes) holds the camera's taps in its high nibble.
+    EXPECT_EQ(lCamera->GetEeprom(lCamera->GetEepromSize() - VidletMVD1024Camera::HEADER_SIZE + 9) >> 4, lName.mTaps);
+    for (bool lEvenLine : {false, true}) {
+      tbhardware::VidletDeviceDouble lDevice(*lCamera);
+      ASSERT_EQ(lDevice.ConfigPort(1, lEvenLine ? "8E1-9600" : "8N1-9600"), 0u);
+      const UCHAR lProbe = 0x01;
+      EXPECT_EQ(lDevice.SendCommand(1, &lProbe, 1, 0), 0u);
+      UCHAR lBuffer[4];
+      UINT lSize = sizeof lBuffer;
+      const ULONG lResult = lDevice.ReceiveAnswer(1, lBuffer, &lSize, 0, 0);
+      EXPECT_EQ(lResult, lEvenLine == lName.mEven ? TB_RESULT_OK : TB_RESULT_TIMEOUT) << lEvenLine;
+    }
+  }
+}
+
 }  // namespace
