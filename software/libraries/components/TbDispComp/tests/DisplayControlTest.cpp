@@ -16,6 +16,7 @@
 #include "TbDispCompInterfaces.h"
 #include "TbDisplayEx.h"
 #include "TbImageBuffer.h"
+#include "TbRGBFilter.h"
 #include "TbResultCodes.h"
 #include "Win32Registry.h"
 #include "Win32Trace.h"
@@ -26,6 +27,7 @@ using ServerFunction = HRESULT (*)();
 using SetMaker = void (*)(TbDisplayEx* (*)());
 
 const IID kImageBufferIid = {0xF3A33F5F, 0xD421, 0x4D7F, {0x82, 0x0C, 0x8A, 0xB4, 0x34, 0x73, 0xA9, 0xAC}};
+const IID kRGBFilterIid = {0x83E9BB82, 0x9B32, 0x419B, {0x95, 0x2E, 0x23, 0x2E, 0xF9, 0x40, 0x99, 0xDA}};
 const IID kOtherIid = {0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}};
 
 std::uint32_t U(HRESULT aResult) { return static_cast<std::uint32_t>(aResult); }
@@ -35,7 +37,10 @@ std::uint32_t U(HRESULT aResult) { return static_cast<std::uint32_t>(aResult); }
 class FakeBuffer final : public IDispatch {
  public:
   explicit FakeBuffer(IID aIid = kImageBufferIid, bool aWithBuffer = true) : mIid(aIid) {
-    if (aWithBuffer) {
+    if (aWithBuffer && aIid == kRGBFilterIid) {
+      mFilter = new TbRGBFilter(8);
+      mToken = tbcom::HandleTable::Instance().Add(mFilter, typeid(TbRGBFilter).name(), {this, &mCount});
+    } else if (aWithBuffer) {
       mBuffer = new TbImageBuffer(1024, 768, 0x10001);
       mToken = tbcom::HandleTable::Instance().Add(mBuffer, typeid(TbImageBuffer).name(), {this, &mCount});
     }
@@ -57,6 +62,10 @@ class FakeBuffer final : public IDispatch {
       if (mBuffer != nullptr) {
         tbcom::HandleTable::Instance().WithdrawObject(mBuffer);
         delete mBuffer;
+      }
+      if (mFilter != nullptr) {
+        tbcom::HandleTable::Instance().WithdrawObject(mFilter);
+        delete mFilter;
       }
       delete this;
     }
@@ -87,6 +96,7 @@ class FakeBuffer final : public IDispatch {
   IID mIid;
   std::atomic<ULONG> mCount{1};
   TbImageBuffer* mBuffer = nullptr;
+  TbRGBFilter* mFilter = nullptr;
   LONG mToken = 0;
   bool mTokenOverride = false;
   LONG mForcedToken = 0;
@@ -146,6 +156,11 @@ class RecordingDisplay : public TbDisplayEx {
   }
   ULONG Move(LONG aX, LONG aY) override { return Answer("MoveWindow " + std::to_string(aX) + " " + std::to_string(aY)); }
   ULONG GetLastImageID(ULONG aIndex) const override { return 100 + aIndex; }
+  ULONG SetRGBFilter(ULONG aIndex, const TbRGBFilter* aFilter) override {
+    mFilter = aFilter;
+    return Answer("SetRGBFilter " + std::to_string(aIndex) + (aFilter != nullptr ? " set" : " none"));
+  }
+  const TbRGBFilter* mFilter = nullptr;
 
   ULONG mResult = 0;
   LONG mX = 0, mY = 0, mWidth = 0, mHeight = 0;
@@ -485,6 +500,48 @@ TEST_F(DisplayControlTest, AReleasedBufferLivesUntilItsSubDisplayStops) {
   lThird->Release();
   ASSERT_EQ(mControl->Initialize(nullptr), S_OK);
   EXPECT_EQ(FakeBuffer::sFreed, lFreed + 3);
+}
+
+TEST_F(DisplayControlTest, ASetFilterLivesUntilRemovedOrReplaced) {
+  RecordingDisplay& lDisplay = Initialized();
+  EXPECT_RAISED(Call("SetRGBFilter", DISPATCH_METHOD, {L(0), Unknown(nullptr)}), 0x80040012u, "Invalid object");
+  EXPECT_RAISED(Call("SetRGBFilter2", DISPATCH_METHOD, {L(0), L(0)}), 0x80040012u, "Invalid object state");
+  auto* lImage = new FakeBuffer();  // an image buffer's token names no filter
+  EXPECT_RAISED(Call("SetRGBFilter2", DISPATCH_METHOD, {L(0), L(lImage->Token())}), 0x80040012u, "Invalid object");
+  lImage->Release();
+  auto* lFirst = new FakeBuffer(kRGBFilterIid);
+  auto* lSecond = new FakeBuffer(kRGBFilterIid);
+  const int lFreed = FakeBuffer::sFreed;
+  ASSERT_EQ(mControl->SetRGBFilter(1, lFirst), S_OK);
+  lFirst->Release();
+  EXPECT_EQ(FakeBuffer::sFreed, lFreed);
+  ASSERT_EQ(mControl->SetRGBFilter2(1, lSecond->Token()), S_OK);  // replaces the first
+  EXPECT_EQ(FakeBuffer::sFreed, lFreed + 1);
+  lSecond->Release();
+  EXPECT_EQ(FakeBuffer::sFreed, lFreed + 1);
+  ASSERT_NE(lDisplay.mFilter, nullptr);
+  ASSERT_EQ(mControl->RemoveRGBFilter(1), S_OK);
+  EXPECT_EQ(lDisplay.mCalls.back(), "SetRGBFilter 1 none");
+  EXPECT_EQ(FakeBuffer::sFreed, lFreed + 2);
+}
+
+TEST_F(DisplayControlTest, InitializeReplacesTheDisplayAndKeepsItWhenNoneCanBeMade) {
+  std::vector<std::string> lTrace;
+  tbplatform::TraceSink lPrevious = tbplatform::SetTraceSink([&](const std::string& aText) { lTrace.push_back(aText); });
+  void* lObject = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_TbDisplay, nullptr, CLSCTX_ALL, DTbDisplay::Iid(), &lObject), S_OK);
+  auto* lControl = static_cast<DTbDisplay*>(lObject);
+  EXPECT_EQ(lControl->Initialize(nullptr), S_OK);
+  RecordingDisplay* lFirst = RecordingDisplay::sLast;
+  lFirst->mX = 11;
+  mSetMaker([]() -> TbDisplayEx* { return nullptr; });
+  EXPECT_EQ(U(lControl->Initialize(nullptr)), 0x80040018u);
+  LONG lX = 0, lY = 0;
+  ASSERT_EQ(lControl->GetPosition(&lX, &lY), S_OK);
+  EXPECT_EQ(lX, 11) << "the previous display stays";
+  lControl->Release();
+  tbplatform::SetTraceSink(lPrevious);
+  EXPECT_EQ(lTrace, (std::vector<std::string>{"Display::Display()\n", "Display::~Display()\n"}));
 }
 
 TEST_F(DisplayControlTest, RawPixelsMustFillTheImageOfTheirType) {
