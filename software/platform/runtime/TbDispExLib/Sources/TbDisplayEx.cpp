@@ -12,9 +12,17 @@
 #include "TbPixelType.h"
 #include "TbResultCodes.h"
 
-const LONG TbDisplayEx::DEFAULT_POSITION = static_cast<LONG>(0x80000000u);
-const LONG TbDisplayEx::DEFAULT_SIZE = static_cast<LONG>(0x80000001u);
+// Values that survive a control's 16-bit cut of positions (signed) and sizes (unsigned).
+const LONG TbDisplayEx::DEFAULT_POSITION = -32768;
+const LONG TbDisplayEx::DEFAULT_SIZE = 0xFFFF;
 const ULONG TbDisplayEx::FLAG_WAIT = 0x80000000u;
+// The converter's flags, which sub-display flags are.
+const ULONG TbDisplayEx::FLAG_INVERT_DEINTERLACING = 0x0001;
+const ULONG TbDisplayEx::FLAG_BAYER_GRBG = 0x0010;
+const ULONG TbDisplayEx::FLAG_BAYER_GBRG = 0x0020;
+const ULONG TbDisplayEx::FLAG_BAYER_RGGB = 0x0040;
+const ULONG TbDisplayEx::FLAG_BAYER_BGGR = 0x0080;
+const ULONG TbDisplayEx::FLAG_BAYER_INTERPOLATE = 0x0100;
 
 namespace {
 
@@ -200,6 +208,8 @@ ULONG TbDisplayEx::SetCurrentSystemDisplay(ULONG aIndex) {
   gCurrentDisplay = static_cast<int>(aIndex);
   return TB_RESULT_OK;
 }
+
+ULONG TbDisplayEx::GetCurrentSystemDisplay() { return static_cast<ULONG>(gCurrentDisplay.load()); }
 
 ULONG TbDisplayEx::GetCurrentDisplayWidth() { return static_cast<ULONG>(CurrentDisplayRect().Width()); }
 ULONG TbDisplayEx::GetCurrentDisplayHeight() { return static_cast<ULONG>(CurrentDisplayRect().Height()); }

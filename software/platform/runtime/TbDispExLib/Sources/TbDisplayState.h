@@ -46,6 +46,13 @@ struct TbSubDisplay {
   std::atomic<bool> mStop{false};
   std::atomic<bool> mInside{false};
   TbImageBuffer* mBuffer = nullptr;
+
+  // The view, on the user-interface thread.
+  double mZoom = 0.0;  // 0: fit
+  LONG mPanX = 0;
+  LONG mPanY = 0;
+  bool mCenterLocked = false;
+  std::atomic<ULONG> mLastStatus{0};
 };
 
 // The window of one sub-display: takes the frames that reach it.
@@ -90,6 +97,7 @@ struct TbDisplayState {
   ULONG mColumns = 0;
   ULONG mRows = 0;
   int mFocused = -1;
+  BYTE mBackground[3] = {0, 0, 0};
   std::thread::id mUiThread;
 
   bool IsOpen() const { return mWindow && IsWindow(mWindow->m_hWnd); }

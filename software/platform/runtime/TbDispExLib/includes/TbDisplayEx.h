@@ -36,6 +36,12 @@ class TbDisplayEx : public TbErrorInterface {
   static const LONG DEFAULT_POSITION;
   static const LONG DEFAULT_SIZE;
   static const ULONG FLAG_WAIT;
+  static const ULONG FLAG_INVERT_DEINTERLACING;
+  static const ULONG FLAG_BAYER_GRBG;
+  static const ULONG FLAG_BAYER_GBRG;
+  static const ULONG FLAG_BAYER_RGGB;
+  static const ULONG FLAG_BAYER_BGGR;
+  static const ULONG FLAG_BAYER_INTERPOLATE;
 
   TbDisplayEx();
   ~TbDisplayEx() override;
@@ -44,6 +50,7 @@ class TbDisplayEx : public TbErrorInterface {
 
   static ULONG GetSystemDisplayCount();
   static ULONG SetCurrentSystemDisplay(ULONG aIndex);
+  static ULONG GetCurrentSystemDisplay();
   static ULONG GetCurrentDisplayWidth();
   static ULONG GetCurrentDisplayHeight();
   // The grid for aCount images: as many columns as the square root rounded up.
@@ -82,6 +89,45 @@ class TbDisplayEx : public TbErrorInterface {
   virtual ULONG GetRGBMode() const;
 
   // The window of the display and of a sub-display (null when closed or out of range).
+  // What a control hosting the display asks of it. Sub-displays keep a zoom ratio (1 = full
+  // resolution, 0 = fit) and a pan offset; GetSubDisplayIndex leaves aIndex alone on failure.
+  // Opens inside aParent's client area, following its size.
+  virtual ULONG Open(HWND aParent, ULONG aColumns, ULONG aRows, bool aFullScreen);
+  // The title into aBuffer of aSize characters, ended by a zero.
+  virtual ULONG GetWindowTitle(char* aBuffer, ULONG aSize) const;
+  virtual bool IsMaximized() const;
+  virtual bool IsMinimized() const;
+  virtual ULONG MinimizeWindow();
+  virtual ULONG RestoreWindow();
+  virtual ULONG Move(LONG aX, LONG aY);
+  virtual ULONG Resize(LONG aWidth, LONG aHeight);
+  virtual ULONG GetSize(LONG& aWidth, LONG& aHeight) const;
+  virtual ULONG GetPosition(LONG& aX, LONG& aY) const;
+  virtual ULONG GetSubDisplay(ULONG aIndex, LONG& aX, LONG& aY, LONG& aWidth, LONG& aHeight) const;
+  virtual ULONG GetSubDisplayIndex(LONG aX, LONG aY, ULONG& aIndex) const;
+  virtual ULONG GetSubDisplayFlag(ULONG aIndex) const;
+  virtual ULONG ZoomFit(ULONG aIndex);
+  virtual ULONG ZoomFullRes(ULONG aIndex);
+  virtual ULONG ZoomIn(ULONG aIndex);
+  virtual ULONG ZoomOut(ULONG aIndex);
+  virtual ULONG ZoomRatio(ULONG aIndex, double aRatio);
+  virtual ULONG GetZoomRatio(ULONG aIndex, double& aRatio) const;
+  // Pans the image inside sub-display aIndex.
+  virtual ULONG Move(ULONG aIndex, LONG aTransX, LONG aTransY);
+  virtual ULONG Center(ULONG aIndex);
+  virtual ULONG CenterLock(ULONG aIndex, bool aLocked);
+  virtual ULONG IsCenterLocked(ULONG aIndex, bool& aLocked) const;
+  virtual ULONG GetLastImageStatus(ULONG aIndex) const;
+  virtual bool HasRGBFilter(ULONG aIndex) const;
+  virtual ULONG RemoveRGBFilter(ULONG aIndex);
+  // Raw pixels of aByteSize bytes, aSizeX x aSizeY of pixel type aPixelTypeID.
+  virtual ULONG Display(const void* aData, ULONG aByteSize, ULONG aSizeX, ULONG aSizeY, LONGLONG aPixelTypeID,
+                        ULONG aIndex, ULONG aFlags);
+  virtual ULONG GetBackgroundColor(BYTE& aRed, BYTE& aGreen, BYTE& aBlue) const;
+  virtual ULONG SetBackgroundColor(BYTE aRed, BYTE aGreen, BYTE aBlue);
+  // The parent's size hook; (0, 0) lays out to the window as it is.
+  virtual void OnSize(int aWidth, int aHeight);
+
   HWND GetWindow() const;
   HWND GetSubDisplayWindow(ULONG aIndex) const;
   // Frames shown on a sub-display since the window opened.

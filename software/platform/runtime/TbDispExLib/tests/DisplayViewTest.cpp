@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "Mfc.h"
+#include "MfcUi.h"
+#include "TbDisplayEx.h"
+
+namespace {
+
+class DisplayViewTest : public ::testing::Test {
+ protected:
+  void TearDown() override { TbUi::Reset(); }
+};
+
+TEST_F(DisplayViewTest, DefaultsSurviveASixteenBitCut) {
+  EXPECT_EQ(static_cast<SHORT>(static_cast<USHORT>(TbDisplayEx::DEFAULT_POSITION)), TbDisplayEx::DEFAULT_POSITION);
+  EXPECT_EQ(static_cast<LONG>(static_cast<USHORT>(TbDisplayEx::DEFAULT_SIZE)), TbDisplayEx::DEFAULT_SIZE);
+  TbDisplayEx lDisplay;
+  ASSERT_EQ(lDisplay.Open(nullptr, TbDisplayEx::DEFAULT_POSITION, TbDisplayEx::DEFAULT_POSITION,
+                          TbDisplayEx::DEFAULT_SIZE, TbDisplayEx::DEFAULT_SIZE, 1, 1, false),
+            0u);
+  LONG lWidth = 0, lHeight = 0;
+  ASSERT_EQ(lDisplay.GetSize(lWidth, lHeight), 0u);
+  EXPECT_EQ(lWidth, 640);
+  EXPECT_EQ(lHeight, 480);
+}
+
+TEST_F(DisplayViewTest, ZoomPanAndCentringPerSubDisplay) {
+  TbDisplayEx lDisplay;
+  EXPECT_EQ(lDisplay.ZoomRatio(0, 2.0), 28u) << "closed";
+  ASSERT_EQ(lDisplay.Open(nullptr, 0, 0, 400, 200, 2, 1, false), 0u);
+  struct Case {
+    double mRatio;
+    ULONG mResult;
+  };
+  for (Case lCase : {Case{0.0005, 18}, Case{1000.5, 18}, Case{0.001, 0}, Case{1000.0, 0}}) {
+    EXPECT_EQ(lDisplay.ZoomRatio(1, lCase.mRatio), lCase.mResult) << lCase.mRatio;
+  }
+  double lRatio = 0;
+  ASSERT_EQ(lDisplay.GetZoomRatio(1, lRatio), 0u);
+  EXPECT_EQ(lRatio, 1000.0);
+  EXPECT_EQ(lDisplay.ZoomIn(1), 0u);
+  ASSERT_EQ(lDisplay.GetZoomRatio(1, lRatio), 0u);
+  EXPECT_EQ(lRatio, 1000.0) << "no further than the largest ratio";
+  EXPECT_EQ(lDisplay.ZoomRatio(2, 1.0), 18u) << "no such sub-display";
+  bool lLocked = true;
+  ASSERT_EQ(lDisplay.IsCenterLocked(0, lLocked), 0u);
+  EXPECT_FALSE(lLocked);
+  EXPECT_EQ(lDisplay.CenterLock(0, true), 0u);
+  ASSERT_EQ(lDisplay.IsCenterLocked(0, lLocked), 0u);
+  EXPECT_TRUE(lLocked);
+  BYTE lRed = 1, lGreen = 1, lBlue = 1;
+  ASSERT_EQ(lDisplay.SetBackgroundColor(0x40, 0x80, 0xFF), 0u);
+  ASSERT_EQ(lDisplay.GetBackgroundColor(lRed, lGreen, lBlue), 0u);
+  EXPECT_EQ(lRed, 0x40);
+  EXPECT_EQ(lGreen, 0x80);
+  EXPECT_EQ(lBlue, 0xFF);
+}
+
+TEST_F(DisplayViewTest, SubDisplayIndexOfAPointLeavesTheOutputOnAMiss) {
+  TbDisplayEx lDisplay;
+  ULONG lIndex = 77;
+  EXPECT_EQ(lDisplay.GetSubDisplayIndex(10, 10, lIndex), 28u);
+  EXPECT_EQ(lIndex, 77u);
+  ASSERT_EQ(lDisplay.Open(nullptr, 0, 0, 400, 200, 2, 1, false), 0u);
+  LONG lX = 0, lY = 0, lWidth = 0, lHeight = 0;
+  ASSERT_EQ(lDisplay.GetSubDisplay(1, lX, lY, lWidth, lHeight), 0u);
+  ASSERT_GT(lWidth, 0);
+  ASSERT_EQ(lDisplay.GetSubDisplayIndex(lX + 1, lY + 1, lIndex), 0u);
+  EXPECT_EQ(lIndex, 1u);
+  lIndex = 77;
+  EXPECT_EQ(lDisplay.GetSubDisplayIndex(-5000, -5000, lIndex), 25u);
+  EXPECT_EQ(lIndex, 77u);
+  EXPECT_EQ(lDisplay.GetSubDisplay(2, lX, lY, lWidth, lHeight), 18u);
+}
+
+}  // namespace
