@@ -8,6 +8,8 @@
 inline const GUID LIBID_TBCOMCOMPLib = {0xF3B2259C, 0x9985, 0x4597, {0x82, 0xEB, 0x27, 0x17, 0x7E, 0x46, 0xB4, 0xB3}};
 // {796FC307-A774-4164-A68B-66258E428105}
 inline const CLSID CLSID_TbChannel = {0x796FC307, 0xA774, 0x4164, {0xA6, 0x8B, 0x66, 0x25, 0x8E, 0x42, 0x81, 0x05}};
+// {03295450-7AC8-4CF5-9181-B1E8C6B80F43}
+inline const CLSID CLSID_TbPerfMonitor = {0x03295450, 0x7AC8, 0x4CF5, {0x91, 0x81, 0xB1, 0xE8, 0xC6, 0xB8, 0x0F, 0x43}};
 // {02DFD32C-BAA5-4883-96ED-19E786B1A669}
 inline const CLSID CLSID_TbAdapterID = {0x02DFD32C, 0xBAA5, 0x4883, {0x96, 0xED, 0x19, 0xE7, 0x86, 0xB1, 0xA6, 0x69}};
 
@@ -50,6 +52,57 @@ struct ITbChannel : IDispatch {
  protected:
   ~ITbChannel() = default;
 };
+
+// The frame statistics of one image stream; the monitor always comes from its owner through
+// SetPrivateHandle.
+struct ITbPerfMonitor : IDispatch {
+  static const IID& Iid() {
+    static const IID sIid = {0x1033127E, 0x968A, 0x412F, {0x81, 0x2B, 0x8D, 0x1F, 0x32, 0xF4, 0xA4, 0x97}};
+    return sIid;
+  }
+  static const tbcom::DispTable& DispatchTable();
+
+  virtual HRESULT SetPrivateHandle(LONG aHandle, LONG aDelete) = 0;
+  virtual HRESULT get_AverageFrameRate(DOUBLE* aValue) = 0;
+  virtual HRESULT get_FrameRate(DOUBLE* aValue) = 0;
+  virtual HRESULT get_RunningTime(DOUBLE* aValue) = 0;
+  virtual HRESULT get_ImageCount(LONG* aValue) = 0;
+  virtual HRESULT put_ImageCount(LONG aValue) = 0;
+  virtual HRESULT get_BadImageCount(LONG* aValue) = 0;
+  virtual HRESULT put_BadImageCount(LONG aValue) = 0;
+  virtual HRESULT Reset() = 0;
+  virtual HRESULT StartContinuous() = 0;
+  virtual HRESULT StopContinuous() = 0;
+  virtual HRESULT get_Running(LONG* aValue) = 0;
+  virtual HRESULT AddImage(LONG aOK) = 0;
+
+ protected:
+  ~ITbPerfMonitor() = default;
+};
+
+inline const tbcom::DispTable& ITbPerfMonitor::DispatchTable() {
+  using tbcom::Member;
+  using tbcom::RETVAL;
+  using I = ITbPerfMonitor;
+  constexpr WORD GET = DISPATCH_PROPERTYGET;
+  constexpr WORD PUT = DISPATCH_PROPERTYPUT;
+  static const tbcom::DispTable sTable = {
+      Member<&I::SetPrivateHandle>("SetPrivateHandle", 1, DISPATCH_METHOD),
+      Member<&I::get_AverageFrameRate>("AverageFrameRate", 2, GET, RETVAL),
+      Member<&I::get_FrameRate>("FrameRate", 4, GET, RETVAL),
+      Member<&I::get_RunningTime>("RunningTime", 6, GET, RETVAL),
+      Member<&I::get_ImageCount>("ImageCount", 5, GET, RETVAL),
+      Member<&I::put_ImageCount>("ImageCount", 5, PUT),
+      Member<&I::get_BadImageCount>("BadImageCount", 3, GET, RETVAL),
+      Member<&I::put_BadImageCount>("BadImageCount", 3, PUT),
+      Member<&I::Reset>("Reset", 7, DISPATCH_METHOD),
+      Member<&I::StartContinuous>("StartContinuous", 8, DISPATCH_METHOD),
+      Member<&I::StopContinuous>("StopContinuous", 9, DISPATCH_METHOD),
+      Member<&I::get_Running>("Running", 0x0A, GET, RETVAL),
+      Member<&I::AddImage>("AddImage", 0x0B, DISPATCH_METHOD),
+  };
+  return sTable;
+}
 
 inline const tbcom::DispTable& ITbAdapterID::DispatchTable() {
   using tbcom::Member;

@@ -10,6 +10,7 @@
 #include "ComGuid.h"
 #include "ComHandleTable.h"
 #include "ComRuntime.h"
+#include "ComCompTest.h"
 #include "ScriptedDriver.h"
 #include "TbAdapterID.h"
 #include "TbBuildPath.h"
@@ -21,85 +22,11 @@
 
 namespace {
 
-using ServerFunction = HRESULT (*)();
+using comcomp::Ansi;
+using comcomp::Error;
+using comcomp::U;
 
-std::string Ansi(BSTR aText) {
-  std::string lText = tbcom::StringFromBstr(aText).c_str_ascii();
-  SysFreeString(aText);
-  return lText;
-}
-
-// "description|source" of the thread's error information, "<none>" without.
-std::string Error() {
-  IErrorInfo* lInfo = nullptr;
-  if (GetErrorInfo(0, &lInfo) != S_OK) return "<none>";
-  BSTR lDescription = nullptr;
-  BSTR lSource = nullptr;
-  lInfo->GetDescription(&lDescription);
-  lInfo->GetSource(&lSource);
-  lInfo->Release();
-  return Ansi(lDescription) + "|" + Ansi(lSource);
-}
-
-std::uint32_t U(HRESULT aResult) { return static_cast<std::uint32_t>(aResult); }
-
-class AdapterChannelTest : public ::testing::Test {
- public:
-  void SetUp() override {
-    mRegistry = ::testing::TempDir() + "com-components-" + std::to_string(::getpid()) + ".reg";
-    std::remove(mRegistry.c_str());
-    tbplatform::Registry::SetLocation(mRegistry);
-    mServer = ::dlopen(TB_COM_SERVER_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(mServer, nullptr) << ::dlerror();
-    ASSERT_EQ(Export("DllRegisterServer")(), S_OK);
-  }
-  void TearDown() override {
-    CoFreeUnusedLibraries();
-    if (mServer != nullptr) ::dlclose(mServer);
-    tbplatform::Registry::SetLocation("");
-    std::remove(mRegistry.c_str());
-  }
-  ServerFunction Export(const char* aName) { return reinterpret_cast<ServerFunction>(::dlsym(mServer, aName)); }
-  template <class I>
-  I* Make(REFCLSID aClsid) {
-    void* lObject = nullptr;
-    EXPECT_EQ(CoCreateInstance(aClsid, nullptr, CLSCTX_ALL, I::Iid(), &lObject), S_OK);
-    return static_cast<I*>(lObject);
-  }
-  static std::string Identifier(ITbAdapterID* aAdapter) {
-    BSTR lText = nullptr;
-    if (aAdapter->get_Identifier(&lText) != S_OK) return "<failed>";
-    return Ansi(lText);
-  }
-  static HRESULT Call(IDispatch* aObject, const char16_t* aName, WORD aFlags, std::vector<VARIANT> aArguments,
-                      VARIANT* aResult) {
-    OLECHAR* lNames[] = {const_cast<OLECHAR*>(aName)};
-    DISPID lId = 0;
-    if (HRESULT lResult = aObject->GetIDsOfNames(IID_NULL, lNames, 1, 0, &lId); FAILED(lResult)) return lResult;
-    std::vector<VARIANT> lReversed(aArguments.rbegin(), aArguments.rend());
-    DISPPARAMS lParams{lReversed.data(), nullptr, static_cast<UINT>(lReversed.size()), 0};
-    HRESULT lResult = aObject->Invoke(lId, IID_NULL, 0, aFlags, &lParams, aResult, nullptr, nullptr);
-    for (VARIANT& lArgument : lReversed) VariantClear(&lArgument);
-    return lResult;
-  }
-  static VARIANT Long(LONG aValue) {
-    VARIANT lValue;
-    VariantInit(&lValue);
-    lValue.vt = VT_I4;
-    lValue.lVal = aValue;
-    return lValue;
-  }
-  static VARIANT Text(const char* aText) {
-    VARIANT lValue;
-    VariantInit(&lValue);
-    lValue.vt = VT_BSTR;
-    lValue.bstrVal = tbcom::BstrFromAnsi(aText);
-    return lValue;
-  }
-
-  std::string mRegistry;
-  void* mServer = nullptr;
-};
+class AdapterChannelTest : public comcomp::ComCompTest {};
 
 TEST_F(AdapterChannelTest, TheClassesRegisterAndAreMadeByClassAndProgId) {
   struct {
@@ -112,6 +39,8 @@ TEST_F(AdapterChannelTest, TheClassesRegisterAndAreMadeByClassAndProgId) {
   } lClasses[] = {
       {&CLSID_TbChannel, u"TbComComp.TbChannel", "TbComComp.TbChannel.1", "CLSID\\{796FC307-A774-4164-A68B-66258E428105}",
        "TbChannel Class", &ITbChannel::Iid()},
+      {&CLSID_TbPerfMonitor, u"TbComComp.TbPerfMonitor", "TbComComp.TbPerfMonitor.1",
+       "CLSID\\{03295450-7AC8-4CF5-9181-B1E8C6B80F43}", "TbPerfMonitor Class", &ITbPerfMonitor::Iid()},
       {&CLSID_TbAdapterID, u"TbComComp.TbAdapterID.1", "TbComComp.TbAdapterID.1",
        "CLSID\\{02DFD32C-BAA5-4883-96ED-19E786B1A669}", "TbAdapterID Class", &ITbAdapterID::Iid()},
   };
