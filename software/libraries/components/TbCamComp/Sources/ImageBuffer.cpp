@@ -131,7 +131,8 @@ HRESULT ImageBuffer::Save(BSTR aFileName, LONG aType, LONG aFlag) {
 }
 
 HRESULT ImageBuffer::GetPrivateHandle(LONG* aValue) {
-  std::lock_guard lGuard(mLock);
+  std::unique_lock lGuard(mLock);
+  mChanged.wait(lGuard, [&] { return !mReplacing; });
   return GetHandle(aValue);
 }
 
