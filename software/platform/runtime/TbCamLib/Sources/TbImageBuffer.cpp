@@ -52,6 +52,7 @@ struct TbFrame {
 
 struct TbImageBufferData {
   mutable std::mutex mLock;
+  mutable std::mutex mRecordLock;  // the error record's; taken inside mLock, never around it
   std::condition_variable mQueued;
   UINT mSizeX = 0;
   UINT mSizeY = 0;
@@ -369,6 +370,33 @@ void TbImageBuffer::AbortRead() {
     ++mData->mAbortCount;
   }
   mData->mQueued.notify_all();
+}
+
+ULONG TbImageBuffer::SetErrorInfo(const TbErrorInfo& aRecord) const {
+  std::lock_guard lHold(mData->mRecordLock);
+  return TbErrorInterface::SetErrorInfo(aRecord);
+}
+
+ULONG TbImageBuffer::SetErrorInfo(const TbErrorInterface& aOther) const {
+  TbErrorInfo lRecord;
+  aOther.GetErrorInfo(&lRecord);
+  return SetErrorInfo(lRecord);
+}
+
+ULONG TbImageBuffer::SetErrorInfo(const char* aMessage, ULONG aCode, const char* aFile, ULONG aLine,
+                                  ULONG aSystemError) const {
+  std::lock_guard lHold(mData->mRecordLock);
+  return TbErrorInterface::SetErrorInfo(aMessage, aCode, aFile, aLine, aSystemError);
+}
+
+ULONG TbImageBuffer::GetErrorInfo(TbErrorInfo* aDestination) const {
+  std::lock_guard lHold(mData->mRecordLock);
+  return TbErrorInterface::GetErrorInfo(aDestination);
+}
+
+ULONG TbImageBuffer::ClearErrorInfo() const {
+  std::lock_guard lHold(mData->mRecordLock);
+  return TbErrorInterface::ClearErrorInfo();
 }
 
 ULONG TbImageBuffer::Save(const char* aFileName, const LONGLONG& aPixelTypeID, ULONG aFlag) const {

@@ -77,6 +77,15 @@ class TbImageBuffer : public TbErrorInterface {
   TbImageBuffer(const TbImageBuffer&) = delete;
   TbImageBuffer& operator=(const TbImageBuffer&) = delete;
 
+  // Readers on several threads fail and read back their failures at once: the error record is
+  // kept under a lock of its own.
+  ULONG SetErrorInfo(const TbErrorInfo& aRecord) const override;
+  ULONG SetErrorInfo(const TbErrorInterface& aOther) const override;
+  ULONG SetErrorInfo(const char* aMessage, ULONG aCode, const char* aFile, ULONG aLine,
+                     ULONG aSystemError) const override;
+  ULONG GetErrorInfo(TbErrorInfo* aDestination) const override;
+  ULONG ClearErrorInfo() const override;
+
   // Bytes of one image.
   virtual ULONG GetBufferSize() const;
   // Frames allocated, free ones included.

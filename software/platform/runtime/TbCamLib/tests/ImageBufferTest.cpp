@@ -236,4 +236,27 @@ TEST(ImageBufferTest, ConcurrentWriterNeverChangesALockedImage) {
   EXPECT_LE(lBuffer.GetFrameCount(), 6u);
 }
 
+// Readers polling an empty queue fail on two threads at once and read back what failed.
+TEST(ImageBufferTest, ReadersOnSeveralThreadsReadTheirFailuresSafely) {
+  TbImageBuffer lBuffer(4, 3, 0x10001);
+  std::atomic<bool> lWrong{false};
+  auto lReader = [&] {
+    for (int lRound = 0; lRound < 500; ++lRound) {
+      const UCHAR* lData = nullptr;
+      ULONG lSize = 0;
+      if (lBuffer.LockForRead(&lData, &lSize, TbImageBuffer::FLAG_NO_WAIT) != TB_RESULT_NO_AVAILABLE_DATA) lWrong = true;
+      TbErrorInfo lInfo;
+      if (lBuffer.GetErrorInfo(&lInfo) != TB_RESULT_NO_AVAILABLE_DATA ||
+          std::strcmp(lInfo.mMessage, "No image in the queue") != 0) {
+        lWrong = true;
+      }
+    }
+  };
+  std::thread lFirst(lReader);
+  std::thread lSecond(lReader);
+  lFirst.join();
+  lSecond.join();
+  EXPECT_FALSE(lWrong);
+}
+
 }  // namespace
