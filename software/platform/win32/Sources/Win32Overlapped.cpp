@@ -21,10 +21,17 @@ void CompleteOverlapped(HANDLE aFile, LPOVERLAPPED aOverlapped, DWORD aError, DW
   // Read the event before publishing: once Internal leaves OVERLAPPED_PENDING the caller may
   // reuse or free the record.
   HANDLE lEvent = aOverlapped->hEvent;
-  __atomic_store_n(&aOverlapped->Internal, lStatus, __ATOMIC_RELEASE);
+  // The file is signalled and let go before the request shows as completed: the caller may
+  // close its handle as soon as it sees that, and a reference still held here would make this
+  // thread (a driver's work, at its raised level) the one that closes the file, later than
+  // the caller's close returned.
   if (auto lFile = LookupHandleAs<IoObject>(aFile)) {
     std::lock_guard<std::mutex> lHold(SyncLock());
     lFile->SetSignaled(true);
+  }
+  {
+    std::lock_guard<std::mutex> lHold(SyncLock());
+    __atomic_store_n(&aOverlapped->Internal, lStatus, __ATOMIC_RELEASE);
     NotifySyncChange();
   }
   if (lEvent != nullptr) SetEvent(lEvent);

@@ -5,9 +5,11 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
+#include "Win32Clock.h"
 #include "Win32DeviceIo.h"
 #include "Win32Error.h"
 #include "Win32SetupApi.h"
@@ -30,17 +32,27 @@ class Kept {
     mChanged.wait(lHold, [this] { return static_cast<bool>(mDone); });
     return std::move(mDone);
   }
+  void NoteClosed() {
+    std::lock_guard<std::mutex> lHold(mLock);
+    mClosedOn = std::this_thread::get_id();
+  }
+  std::thread::id ClosedOn() {
+    std::lock_guard<std::mutex> lHold(mLock);
+    return mClosedOn;
+  }
 
  private:
   std::mutex mLock;
   std::condition_variable mChanged;
   tbplatform::DeviceFile::Completion mDone;
+  std::thread::id mClosedOn;  // the thread the last file was closed on
 };
 
 // Code 1 completes at once with 3 bytes; code 2 is kept for the test; code 3 fails.
 class FakeFile : public tbplatform::DeviceFile {
  public:
   explicit FakeFile(Kept* aKept) : mKept(aKept) {}
+  ~FakeFile() override { mKept->NoteClosed(); }
   void Control(DWORD aCode, const void*, DWORD, void* aOutput, DWORD, Completion aDone) override {
     if (aCode == 1) {
       std::memcpy(aOutput, "abc", 3);
@@ -123,6 +135,35 @@ TEST_F(DeviceIoTest, CompletionsInsideLaterAndWaitedFor) {
   EXPECT_FALSE(DeviceIoControl(lFile, 1, nullptr, 0, lOutput, sizeof(lOutput), &lBytes, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   CloseHandle(lRecord.hEvent);
+}
+
+// Once the caller sees its request completed, the completion holds the file no more: the
+// caller's close is the last one and closes the file on the caller's thread, never on the
+// completing thread (a driver's work, where the close would run at its raised level, and
+// after the caller already went on as if the file were closed).
+TEST_F(DeviceIoTest, ACompletedRequestLeavesTheFilesCloseToTheCaller) {
+  HANDLE lFile = CreateFileA("\\\\.\\fake0", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OVERLAPPED, nullptr);
+  ASSERT_NE(lFile, INVALID_HANDLE_VALUE);
+  OVERLAPPED lRecord{};
+  DWORD lBytes = 0;
+  EXPECT_FALSE(DeviceIoControl(lFile, 2, nullptr, 0, nullptr, 0, &lBytes, &lRecord));
+  ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
+  tbplatform::DeviceFile::Completion lDone = mNamespace.mKept.Take();
+  std::weak_ptr<tbplatform::HandleObject> lObject = tbplatform::LookupHandle(lFile);
+  std::thread lCompleting;
+  {
+    // The completion stops where it signals the file, holding its own reference to it.
+    std::lock_guard<std::mutex> lSignals(tbplatform::SyncLock());
+    lCompleting = std::thread([&] { lDone(ERROR_SUCCESS, 0); });
+    EXPECT_TRUE(
+        tbplatform::Clock::PollUntil([&] { return lObject.use_count() > 1; }, 120 * tbplatform::kSecond));
+    EXPECT_FALSE(HasOverlappedIoCompleted(&lRecord));
+  }
+  lCompleting.join();
+  EXPECT_TRUE(GetOverlappedResult(lFile, &lRecord, &lBytes, FALSE));
+  EXPECT_TRUE(CloseHandle(lFile));
+  EXPECT_EQ(mNamespace.mKept.ClosedOn(), std::this_thread::get_id());
 }
 
 TEST_F(DeviceIoTest, InterfaceEnumeration) {
