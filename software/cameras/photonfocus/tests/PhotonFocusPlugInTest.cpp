@@ -17,14 +17,12 @@ const std::vector<std::string> MODELS = {
 class PhotonFocusPlugInTest : public CameraPlugInTest {
  protected:
   PhotonFocusPlugInTest() : CameraPlugInTest("TbCamPhotonFocus.so", 57) {}
-  void SetUp() override {
-    tbplatform::Clock::SetAutoGrace(20 * tbplatform::kMicrosecond);
-    CameraPlugInTest::SetUp();
-  }
+  // The camera answers through the device stand-in's threads and sockets: the virtual clock
+  // keeps its usual grace, so a busy machine that is slow to deliver an answer does not see the
+  // wait run out first.
   void TearDown() override {
     CameraPlugInTest::TearDown();
     SetParity(2);
-    tbplatform::Clock::SetAutoGrace(10 * tbplatform::kMillisecond);
   }
   tbhardware::VidletSerialPeer& Camera() override { return mCamera; }
   tbhardware::VidletMVD1024Camera mCamera;
