@@ -3,7 +3,8 @@
 // exact size so the sanitizer sees any stray write. And an oracle: the images of eight blocks
 // go out as a device sends them, each packet as it is or cut, padded, lying about its length,
 // bare, marked last or resent; while no arbitrary packet has been given, every request that
-// comes back good holds exactly the image of the block its trailer names.
+// comes back good holds exactly the image of the block its trailer names, unless it skips
+// missing packets and its status counts some lost: the holes they leave are what it asked for.
 //
 // Input: a setting head (flags, resend capacity, up to 8 copy operations), the stream's packet
 // size and image size, then the buffer size and commands: arbitrary packet (2-byte length and
@@ -45,6 +46,7 @@ struct Request {
   std::unique_ptr<UCHAR[]> mBuffer;
   std::unique_ptr<DriverSharedMemory> mStatus;
   bool mChecked = false;  // pushed with a setting and a plain copy: its image can be compared
+  bool mSkipsGaps = false;  // a gap is skipped, not asked for: the image may have holes
   ULONG mSize = 0;
 };
 
@@ -63,7 +65,9 @@ class OracleManager : public RequestManager {
       if (lStream->mTrailer.mImageID != lRequest.mStatus->mImageID) continue;
       // An image larger than its buffer fills the buffer.
       const ULONG lSize = std::min(static_cast<ULONG>(lStream->mImage.size()), lRequest.mSize);
-      if (aBytes != lSize || std::memcmp(lRequest.mBuffer.get(), lStream->mImage.data(), lSize) != 0) {
+      const bool lHoles = lRequest.mSkipsGaps && lRequest.mStatus->mLostPacketCount != 0;
+      if (aBytes != lSize ||
+          (!lHoles && std::memcmp(lRequest.mBuffer.get(), lStream->mImage.data(), lSize) != 0)) {
         __builtin_trap();  // a good image with other bytes than the device sent
       }
       return;
@@ -169,6 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     lRequest.mBuffer.reset(new UCHAR[aSize == 0 ? 1 : aSize]);
     lRequest.mStatus.reset(new DriverSharedMemory);
     lRequest.mChecked = !aPlain && lSetting.mCopyOpCount == 0;
+    lRequest.mSkipsGaps = lSetting.HasFlag(DataReceiverSetting::FLAG_SKIP_MISSING_PACKETS) &&
+                          !lSetting.HasFlag(DataReceiverSetting::FLAG_RESEND_MISSING);
     lRequest.mSize = aSize;
     PVOID lToken = reinterpret_cast<PVOID>(lRequests.size() + 1);
     // Before the push: a fifth request completes inside it.

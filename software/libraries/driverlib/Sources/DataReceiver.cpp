@@ -437,8 +437,12 @@ bool DataReceiver::ReceivePacket(ULONG k, DataReceiverRequest& aRequest, const P
   USHORT i = aPacket.mHeader.mPacketID;
   if (i < n) return ReceiveRetryPacket(k, aRequest, aPacket);
   if (i > n) {
-    aRequest.mStatus->mLostPacketCount += i - n - std::min<ULONG>(i - n, aRequest.mPassedBefore);
-    if (aRequest.mSetting.HasFlag(DataReceiverSetting::FLAG_RESEND_MISSING)) {
+    // Packets that went by before the request are spared from the loss only when they are
+    // asked for: skipped, they are holes in the image like any lost packet.
+    const bool lAsks = aRequest.mSetting.HasFlag(DataReceiverSetting::FLAG_RESEND_MISSING);
+    const ULONG lPassed = lAsks ? std::min<ULONG>(i - n, aRequest.mPassedBefore) : 0;
+    aRequest.mStatus->mLostPacketCount += i - n - lPassed;
+    if (lAsks) {
       if (!aRequest.mRetryList.AddRetries(n, static_cast<USHORT>(i - 1))) {
         CompleteRequest(k, TB_RESULT_DEVICE_ERROR);
         return true;

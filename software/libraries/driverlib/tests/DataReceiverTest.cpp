@@ -245,6 +245,20 @@ TEST_F(ReceiverTest, GapWithoutResendOrSkipEndsWithDeviceError) {
   EXPECT_EQ(lSkipping.mStatus.mLostPacketCount, 1u);
 }
 
+// Skipping a gap leaves those bytes of the image unwritten: a good image with holes shows them
+// as lost, even when the packets went by before the request was pushed. Only packets that are
+// asked for again are spared from the loss count, and these never are.
+TEST_F(ReceiverTest, SkippedPacketsThatWentByBeforeTheRequestCountLost) {
+  ImageStreamGenerator lStream(1000, 100, 9);
+  for (size_t i = 0; i < 3; ++i) EXPECT_FALSE(Deliver(lStream.mPackets[i]));  // no request yet
+  UserBuffer lBuffer(1000);
+  Push(lBuffer, 1, Flags(DataReceiverSetting::FLAG_SKIP_MISSING_PACKETS));
+  for (size_t i = 3; i < lStream.mPackets.size(); ++i) Deliver(lStream.mPackets[i]);
+  EXPECT_EQ(lBuffer.mStatus.mResult, TB_RESULT_OK);
+  EXPECT_EQ(lBuffer.mStatus.mLostPacketCount, 3u);
+  EXPECT_TRUE(mLink.mRequests.empty());
+}
+
 TEST_F(ReceiverTest, ErrorMarkWhileReceivingEndsWithImageErrorAndTheBytesSoFar) {
   ImageStreamGenerator lStream(1000, 100, 9);
   UserBuffer lBuffer(1000);
