@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FuzzedCameraPort.h"
+#include "TbAnswerScan.h"
 #include "TbPulnixProtocol.h"
 #include "TbPulnixScan.h"
 #include "Win32Clock.h"
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSi
     std::vector<LONG> lNumbers;
     std::string lPattern;
     for (int lNumber = 0; lNumber < 12; ++lNumber) lPattern += "%02X";
-    if (tbpulnix::ScanAnswer(lPayload, lPattern.c_str(), lNumbers)) {
+    if (tbcamlib::ScanAnswer(lPayload, lPattern.c_str(), lNumbers)) {
       if (lNumbers.size() != 12) std::abort();
       for (LONG lValue : lNumbers) {
         if (lValue < 0 || lValue > 0xFF) std::abort();
