@@ -28,6 +28,7 @@
 
 class CameraPlugInTest : public ::testing::Test {
  protected:
+  static constexpr tbplatform::Nanoseconds PLUG_IN_GRACE = 30 * tbplatform::kMillisecond;
   // aPlugIn: the library's file name; aAddressByte keeps the test programs' devices apart.
   CameraPlugInTest(const char* aPlugIn, UCHAR aAddressByte)
       : mPlugIn(std::string(TB_CAMERA_PLUGIN_ROOT) + "/Cameras/" + aPlugIn), mAddressByte(aAddressByte) {}
@@ -35,6 +36,10 @@ class CameraPlugInTest : public ::testing::Test {
   virtual tbhardware::VidletSerialPeer& Camera() = 0;
 
   void SetUp() override {
+    // The camera answers through the device stand-in's threads and loopback sockets, which a
+    // busy machine (the sanitizer passes on two cores) can hold back for more than the clock's
+    // usual quiet time: the virtual clock waits longer before it moves on.
+    tbplatform::Clock::SetAutoGrace(PLUG_IN_GRACE);
     TbCameraRegistry::UnloadPlugIns();
     setenv("VEXLOR_ROOT", TB_CAMERA_PLUGIN_ROOT, 1);
     // A loopback address of this process, so parallel test programs never share device ports.
@@ -58,6 +63,7 @@ class CameraPlugInTest : public ::testing::Test {
     mGrabber.Disconnect();
     TbCameraRegistry::UnloadPlugIns();
     if (mUnit != nullptr) mUnit->Disconnect();
+    tbplatform::Clock::SetAutoGrace(10 * tbplatform::kMillisecond);
   }
 
   static std::string ErrorText(const TbErrorInterface& aObject) {
