@@ -80,6 +80,15 @@ class ConfigFixture : public ComCompTest {
     return lDevice;
   }
 
+  // A component as a late-bound argument (the call releases its reference).
+  static VARIANT Object(IUnknown* aObject) {
+    VARIANT lValue;
+    VariantInit(&lValue);
+    lValue.vt = VT_UNKNOWN;
+    lValue.punkVal = aObject;
+    aObject->AddRef();
+    return lValue;
+  }
   // A late-bound call expected to fail: "<code>|<description>" of its exception.
   static std::string Raised(IDispatch* aObject, const char16_t* aName, WORD aFlags, std::vector<VARIANT> aArguments) {
     OLECHAR* lNames[] = {const_cast<OLECHAR*>(aName)};

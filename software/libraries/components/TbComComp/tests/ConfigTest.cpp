@@ -141,12 +141,7 @@ TEST_F(ConfigComponentTest, EntriesAreAddedFoundAndSelectedByIndexThroughDispatc
   ITbConfig* lConfig = Make<ITbConfig>(CLSID_TbConfig);
   ITbDeviceConfig* lDevice = Filled("Left");
   ASSERT_EQ(lDevice->SetMulticast(0, 0), S_OK);
-  VARIANT lDeviceArgument;
-  VariantInit(&lDeviceArgument);
-  lDeviceArgument.vt = VT_UNKNOWN;
-  lDeviceArgument.punkVal = lDevice;
-  lDevice->AddRef();
-  ASSERT_EQ(Call(lConfig, u"AddDevice", DISPATCH_METHOD, {lDeviceArgument}, nullptr), S_OK);
+  ASSERT_EQ(Call(lConfig, u"AddDevice", DISPATCH_METHOD, {Object(lDevice)}, nullptr), S_OK);
   VARIANT lValue;
   VariantInit(&lValue);
   ASSERT_EQ(Call(lConfig, u"Count", DISPATCH_PROPERTYGET, {}, &lValue), S_OK);
@@ -177,6 +172,18 @@ TEST_F(ConfigComponentTest, EntriesAreAddedFoundAndSelectedByIndexThroughDispatc
   auto* lItem = static_cast<ITbDeviceConfig*>(lQueried);
   EXPECT_EQ(ReadText(lItem, &ITbDeviceConfig::get_Name), "Left");
   EXPECT_EQ(Number(lItem, &ITbDeviceConfig::get_MulticastMaster), 1);
+  lItem->Release();
+  // The indexed put and the typed get.
+  ITbDeviceConfig* lRight = Filled("Right");
+  ASSERT_EQ(Call(lConfig, u"Item", DISPATCH_PROPERTYPUT, {Long(0), Object(lRight)}, nullptr), S_OK);
+  lRight->Release();
+  EXPECT_EQ(EntryText(lConfig, 0, TbConfig::ID_NAME), "Right");
+  ASSERT_EQ(Call(lConfig, u"Item2", DISPATCH_PROPERTYGET, {Long(0)}, &lValue), S_OK);
+  ASSERT_EQ(lValue.vt, VT_DISPATCH);
+  ASSERT_EQ(lValue.pdispVal->QueryInterface(ITbDeviceConfig::Iid(), &lQueried), S_OK);
+  VariantClear(&lValue);
+  lItem = static_cast<ITbDeviceConfig*>(lQueried);
+  EXPECT_EQ(ReadText(lItem, &ITbDeviceConfig::get_Name), "Right");
   lItem->Release();
   lDevice->Release();
   lConfig->Release();
@@ -410,12 +417,7 @@ TEST_F(ConfigComponentTest, ASavedListLoadsIntoANewComponentUnchanged) {
   BSTR lRoot = tbcom::BstrFromAnsi("Configuration");
   ASSERT_EQ(lWriter->CreateDocument(lRoot), S_OK);
   SysFreeString(lRoot);
-  VARIANT lArgument;
-  VariantInit(&lArgument);
-  lArgument.vt = VT_UNKNOWN;
-  lArgument.punkVal = lWriter;
-  lWriter->AddRef();
-  ASSERT_EQ(Call(lConfig, u"SaveToXML", DISPATCH_METHOD, {lArgument}, nullptr), S_OK);
+  ASSERT_EQ(Call(lConfig, u"SaveToXML", DISPATCH_METHOD, {Object(lWriter)}, nullptr), S_OK);
   ASSERT_EQ(lWriter->WriteToFile(), S_OK);
   lWriter->Release();
 
