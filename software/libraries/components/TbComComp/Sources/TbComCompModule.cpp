@@ -1,6 +1,8 @@
 // The TbComComp server: its classes in the order they register, its exports.
 #include "AdapterID.h"
 #include "Channel.h"
+#include "Config.h"
+#include "DeviceConfig.h"
 #include "PerfMonitor.h"
 
 namespace {
@@ -8,13 +10,19 @@ namespace {
 tbcom::Module& TheModule() {
   static tbcom::Module sModule(
       "TbComComp", LIBID_TBCOMCOMPLib, "TbComComp 1.0 Type Library",
-      {{&CLSID_TbChannel, "TbComComp.TbChannel.1", "TbComComp.TbChannel", "TbChannel Class",
+      {{&CLSID_TbConfig, "TbComComp.TbConfig.1", "TbComComp.TbConfig", "TbConfig Class",
+        &tbcom::Object<Config>::Create},
+       {&CLSID_TbDeviceConfig, "TbComComp.TbDeviceConfig.1", "TbComComp.TbDeviceConfig", "TbDeviceConfig Class",
+        &tbcom::Object<DeviceConfig>::Create},
+       {&CLSID_TbChannel, "TbComComp.TbChannel.1", "TbComComp.TbChannel", "TbChannel Class",
         &tbcom::Object<Channel>::Create},
        {&CLSID_TbPerfMonitor, "TbComComp.TbPerfMonitor.1", "TbComComp.TbPerfMonitor", "TbPerfMonitor Class",
         &tbcom::Object<PerfMonitor>::Create},
        {&CLSID_TbAdapterID, "TbComComp.TbAdapterID.1", "TbComComp.TbAdapterID", "TbAdapterID Class",
         &tbcom::Object<AdapterID>::Create}},
-      {{&ITbChannel::Iid(), "ITbChannel"},
+      {{&ITbConfig::Iid(), "ITbConfig"},
+       {&ITbDeviceConfig::Iid(), "ITbDeviceConfig"},
+       {&ITbChannel::Iid(), "ITbChannel"},
        {&ITbPerfMonitor::Iid(), "ITbPerfMonitor"},
        {&ITbAdapterID::Iid(), "ITbAdapterID"}});
   return sModule;
@@ -25,6 +33,8 @@ tbcom::Module& TheModule() {
 
 }  // namespace
 
+tbcom::Module& Config::Module() { return TheModule(); }
+tbcom::Module& DeviceConfig::Module() { return TheModule(); }
 tbcom::Module& Channel::Module() { return TheModule(); }
 tbcom::Module& PerfMonitor::Module() { return TheModule(); }
 tbcom::Module& AdapterID::Module() { return TheModule(); }

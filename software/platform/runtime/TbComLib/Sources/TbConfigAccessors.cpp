@@ -62,6 +62,9 @@ ULONG TbConfig::SetAddress(const char* aValue) { return SetText(ID_ADDRESS, aVal
 ULONG TbConfig::SetMACAddress(const char* aValue) { return SetText(ID_MAC_ADDRESS, aValue); }
 ULONG TbConfig::SetName(const char* aValue) { return SetText(ID_NAME, aValue); }
 ULONG TbConfig::SetDeviceType(const char* aValue) { return SetText(ID_DEVICE_TYPE, aValue); }
+ULONG TbConfig::SetMulticastAddress(const char* aValue) {
+  return SetText(ID_MULTICAST_ADDRESS, aValue);
+}
 
 ULONG TbConfig::GetAnswerTimeout(ULONG* aValue) const {
   return GetUnsigned(ID_ANSWER_TIMEOUT, aValue);
@@ -105,10 +108,21 @@ ULONG TbConfig::GetName(char* aValue, ULONG aValueSize) const {
 ULONG TbConfig::GetDeviceType(char* aValue, ULONG aValueSize) const {
   return GetText(ID_DEVICE_TYPE, aValue, aValueSize);
 }
+ULONG TbConfig::GetMulticastAddress(char* aValue, ULONG aValueSize) const {
+  return GetText(ID_MULTICAST_ADDRESS, aValue, aValueSize);
+}
 
 void TbConfig::GetMulticast(bool* aEnabled, bool* aMaster) const {
   TB_COM_ASSERT(aEnabled != 0);
   TB_COM_ASSERT(aMaster != 0);
   *aEnabled = TbGetParameterValue(*this, ID_TRANSMISSION_MODE) == 1;
   *aMaster = TbGetParameterValue(*this, ID_MULTICAST_MASTER) != 0;
+}
+
+ULONG TbConfig::SetMulticast(bool aEnabled, bool aMaster) {
+  const ULONG lResult =
+      TbParameterRepository::SetParameter(ULONG{ID_TRANSMISSION_MODE}, LONG{aEnabled ? 1 : 0}, false);
+  if (lResult != TB_RESULT_OK) return lResult;
+  return TbParameterRepository::SetParameter(ULONG{ID_MULTICAST_MASTER}, aEnabled ? aMaster : true,
+                                             false);
 }

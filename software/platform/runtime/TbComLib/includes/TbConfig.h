@@ -112,6 +112,7 @@ class TbConfig : public TbParameterRepository {
   ULONG SetMACAddress(const char* aValue);
   ULONG SetName(const char* aValue);
   ULONG SetDeviceType(const char* aValue);
+  ULONG SetMulticastAddress(const char* aValue);
 
   ULONG GetAnswerTimeout(ULONG* aValue) const;
   ULONG GetFirstPacketTimeout(ULONG* aValue) const;
@@ -128,8 +129,12 @@ class TbConfig : public TbParameterRepository {
   using TbParameterRepository::GetName;
   ULONG GetName(char* aValue, ULONG aValueSize) const;
   ULONG GetDeviceType(char* aValue, ULONG aValueSize) const;
+  ULONG GetMulticastAddress(char* aValue, ULONG aValueSize) const;
   // Enabled: parameter 16 is 1 (multicast); master: parameter 17 is not 0.
   void GetMulticast(bool* aEnabled, bool* aMaster) const;
+  // Parameter 16 := 1 (multicast) or 0 (unicast), then 17 := aMaster when enabled, true when
+  // not; the first refused write ends it with its code.
+  ULONG SetMulticast(bool aEnabled, bool aMaster);
 
  protected:
   ULONG OnParameterSet(ULONG aIndex, ULONG aIdentifier, const TbString& aName, bool aNotifyOnly,

@@ -80,6 +80,7 @@ TEST(ConfigAccessors, EachAccessorReachesItsIdentifier) {
       {&TbConfig::SetMACAddress, &TbConfig::GetMACAddress, 11},
       {&TbConfig::SetName, &TbConfig::GetName, 12},
       {&TbConfig::SetDeviceType, &TbConfig::GetDeviceType, 13},
+      {&TbConfig::SetMulticastAddress, &TbConfig::GetMulticastAddress, 18},
   };
   for (const TextCase& lCase : kTexts) {
     const std::string lText = "text " + std::to_string(lCase.mIdentifier);
@@ -131,6 +132,55 @@ TEST(ConfigAccessors, MulticastFlagsFollowParameters16And17) {
     lConfig.GetMulticast(&lEnabled, &lMaster);
     EXPECT_EQ(lEnabled, lCase.mEnabled);
     EXPECT_EQ(lMaster, lCase.mIsMaster);
+  }
+}
+
+// Refuses every write of one parameter, as a stricter list would.
+class RefusingConfig : public TbConfig {
+ public:
+  explicit RefusingConfig(ULONG aRefused) : mRefused(aRefused) {}
+
+ protected:
+  ULONG OnParameterSet(ULONG aIndex, ULONG aIdentifier, const TbString& aName, bool aNotifyOnly,
+                       const TbString& aValueText, LONGLONG aValue, double aRealValue) override {
+    if (aIdentifier == mRefused && !aNotifyOnly) {
+      return SetErrorInfo("Refused here", TB_RESULT_NOT_SUPPORTED, __FILE__, __LINE__, 0);
+    }
+    return TbConfig::OnParameterSet(aIndex, aIdentifier, aName, aNotifyOnly, aValueText, aValue,
+                                    aRealValue);
+  }
+
+ private:
+  ULONG mRefused;
+};
+
+TEST(ConfigAccessors, SetMulticastWritesModeThenMasterAndStopsAtTheFirstRefusal) {
+  TbConfig lConfig;
+  EXPECT_EQ(lConfig.SetMulticast(true, true), TB_RESULT_NO_SELECTED_ITEM);
+  ASSERT_EQ(lConfig.AddDevice(), 0u);
+  struct Case {
+    bool mEnabled, mMaster;
+    ULONG mMode, mStoredMaster;
+  } const kCases[] = {{true, false, 1, 0}, {true, true, 1, 1}, {false, false, 0, 1}, {false, true, 0, 1}};
+  for (const Case& lCase : kCases) {
+    ASSERT_EQ(lConfig.SetParameter(ULONG{16}, ULONG{3}, false), 0u);
+    ASSERT_EQ(lConfig.SetParameter(ULONG{17}, ULONG{7}, false), 0u);
+    EXPECT_EQ(lConfig.SetMulticast(lCase.mEnabled, lCase.mMaster), 0u);
+    EXPECT_EQ(TbGetParameterValue(lConfig, 16), lCase.mMode) << lCase.mEnabled << lCase.mMaster;
+    EXPECT_EQ(TbGetParameterValue(lConfig, 17), lCase.mStoredMaster) << lCase.mEnabled << lCase.mMaster;
+  }
+  for (ULONG lRefused : {16u, 17u}) {
+    RefusingConfig lStrict(lRefused);
+    ASSERT_EQ(lStrict.AddDevice(), 0u);
+    ASSERT_EQ(lStrict.SetParameter(ULONG{17}, ULONG{lRefused == 16 ? 0u : 1u}, false),
+              lRefused == 17 ? TB_RESULT_NOT_SUPPORTED : 0u);
+    EXPECT_EQ(lStrict.SetMulticast(false, false), TB_RESULT_NOT_SUPPORTED) << lRefused;
+    TbErrorInfo lInfo;
+    lStrict.GetErrorInfo(&lInfo);
+    EXPECT_STREQ(lInfo.mMessage, "Refused here");
+    if (lRefused == 16) {
+      EXPECT_EQ(TbGetParameterValue(lStrict, 17), 0u) << "the master stays unwritten";
+    }
   }
 }
 
