@@ -119,5 +119,25 @@ TEST_F(MilAllocTest, AnUnknownIdentifierGivesBothMessagesAndEachExportsAnswer) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// Every message is a warning with one OK button over the window in front, returning its value.
+TEST_F(MilAllocTest, MessagesAreWarningsOverTheForegroundWindow) {
+  enum : int { IDD_PROGRAM = 7901 };
+  static const TbResourceRegistration sProgram(AfxGetAppModuleState(),
+                                               TbDialogTemplate{IDD_PROGRAM, "Program", CSize(80, 40), {}});
+  CDialog lProgram(IDD_PROGRAM);
+  ASSERT_TRUE(lProgram.Create(IDD_PROGRAM));
+  SetForegroundWindow(lProgram.m_hWnd);
+  EXPECT_EQ(TbMdigGetCamera(42), nullptr);
+  std::vector<TbPrompt> lPrompts = TbUi::TakePrompts();
+  ASSERT_EQ(lPrompts.size(), 2u);
+  for (const TbPrompt& lPrompt : lPrompts) {
+    EXPECT_EQ(lPrompt.mCaption, "Vexlor MIL Digitizer");
+    EXPECT_EQ(lPrompt.mType, UINT{MB_OK | MB_ICONWARNING});
+    EXPECT_EQ(lPrompt.mOwner, lProgram.m_hWnd);
+  }
+  EXPECT_EQ(tbmilhost::TakeInquiries(), (std::vector<LONG>{0x40000000, 0x40000000})) << "asked once a message";
+  lProgram.DestroyWindow();
+}
+
 }  // namespace
 }  // namespace tbmiltest

@@ -18,6 +18,7 @@ struct Host {
   std::vector<LONG> mInquiries;
   std::map<LONG, HostBuffer> mBuffers;
   std::vector<tbmilhost::Put> mPuts;
+  std::function<void(LONG)> mPutHandler;
 };
 
 Host& TheHost() {
@@ -27,6 +28,12 @@ Host& TheHost() {
 
 void Record(tbmilhost::Put aPut, const void* aData) {
   Host& lHost = TheHost();
+  std::function<void(LONG)> lHandler;
+  {
+    std::lock_guard<std::mutex> lHold(lHost.mLock);
+    lHandler = lHost.mPutHandler;
+  }
+  if (lHandler) lHandler(aPut.mBuffer);
   std::lock_guard<std::mutex> lHold(lHost.mLock);
   auto lAt = lHost.mBuffers.find(aPut.mBuffer);
   if (lAt != lHost.mBuffers.end() && aData != nullptr) {
@@ -108,9 +115,16 @@ std::size_t PutCount(LONG aBuffer) {
   return lAt != lHost.mBuffers.end() ? lAt->second.mPuts : 0;
 }
 
+void SetPutHandler(std::function<void(LONG aBuffer)> aHandler) {
+  Host& lHost = TheHost();
+  std::lock_guard<std::mutex> lHold(lHost.mLock);
+  lHost.mPutHandler = std::move(aHandler);
+}
+
 void Reset() {
   Host& lHost = TheHost();
   std::lock_guard<std::mutex> lHold(lHost.mLock);
+  lHost.mPutHandler = nullptr;
   lHost.mAnswer = 0;
   lHost.mInquiries.clear();
   lHost.mBuffers.clear();

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "Win32Types.h"
@@ -45,7 +46,10 @@ std::vector<UCHAR> BufferData(LONG aBuffer);
 std::vector<Put> TakePuts();
 // How many puts went into aBuffer since it was made.
 std::size_t PutCount(LONG aBuffer);
-// No buffers, no records, answer 0.
+// Called with the buffer before each put, outside the host's lock (a test holds a slow
+// consumer there); none by default.
+void SetPutHandler(std::function<void(LONG aBuffer)> aHandler);
+// No buffers, no records, answer 0, no put handler.
 void Reset();
 
 }  // namespace tbmilhost
