@@ -18,7 +18,10 @@ AcquisitionThread::AcquisitionThread(MILDriver& aOwner, TbCameraInterface* aCame
   mConfig.SetCurrentIndex(0);
 }
 
-AcquisitionThread::~AcquisitionThread() = default;
+// The body uses the members: it must have ended before they go (the base waits too late).
+AcquisitionThread::~AcquisitionThread() {
+  if (IsRunning()) StopThread();
+}
 
 ULONG AcquisitionThread::OnInterrupt(void* aContext, ULONG, ULONG, TbInterruptStatus) {
   static_cast<AcquisitionThread*>(aContext)->mInterruptEvent.Signal();
@@ -55,13 +58,15 @@ ULONG AcquisitionThread::Function() {
   TbEvent lNever(true, false);
   SetPriority(PRIORITY_TIME_CRITICAL);
 
-  enum : ULONG { STOP, RESET, SLOT, INTERRUPT, FIRST_QUEUED };
+  // A wait reports the first member signalled, so the completed grabs come before the grab
+  // slots: a slot given back because no buffer was free is signalled again at once, and put
+  // first it would hide every completed frame for as long as the program holds a buffer (with
+  // the smallest ring of four buffers, acquisition stood still).
+  enum : ULONG { STOP, RESET, FIRST_QUEUED, SLOT = FIRST_QUEUED + QUEUE_DEPTH, INTERRUPT };
   while (!IsStopping()) {
     TbSynchro::Vector lWait;
     lWait.AddSynchro(mStopEvent);
     lWait.AddSynchro(mResetEvent);
-    lWait.AddSynchro(mGrabSlots);
-    lWait.AddSynchro(mInterruptEvent);
     for (ULONG lAt = 0; lAt < QUEUE_DEPTH; ++lAt) {
       if (lAt < mQueuedBuffers.size()) {
         lWait.AddSynchro(mQueuedBuffers[lAt]->GetResultEvent());
@@ -69,11 +74,13 @@ ULONG AcquisitionThread::Function() {
         lWait.AddSynchro(lNever);
       }
     }
+    lWait.AddSynchro(mGrabSlots);
+    lWait.AddSynchro(mInterruptEvent);
     const ULONG lSignalled = TbSynchro::WaitUntilSignaled(lWait, false);
     // A wait that cannot be made would come back at once for ever.
     if (lSignalled < TbSynchro::OBJECT_0) break;
     const ULONG lMember = lSignalled - TbSynchro::OBJECT_0;
-    if (lMember >= FIRST_QUEUED) {
+    if (lMember >= FIRST_QUEUED && lMember < SLOT) {
       const ULONG lAt = lMember - FIRST_QUEUED;
       --mOwner.mPendingGrabs;
       if (lFirstFrame) mOwner.SignalHook(HOOK_START, false);

@@ -45,7 +45,13 @@ ProcessingThread::ProcessingThread(AcquisitionThread& aAcqThread, USHORT aSizeX,
   }
 }
 
-ProcessingThread::~ProcessingThread() = default;
+// The body uses the members: it must have ended before they go (the base waits too late).
+ProcessingThread::~ProcessingThread() {
+  if (IsRunning()) {
+    TbThread::StopThread();
+    WaitUntilSignaled();
+  }
+}
 
 ULONG ProcessingThread::Start(LONG aDestination) {
   mDestination = aDestination;
