@@ -10,6 +10,7 @@
 #include "MilHookRecorder.h"
 #include "MilTestSupport.h"
 #include "TbMilTable.h"
+#include "VidletImageSender.h"
 
 namespace tbmiltest {
 namespace {
@@ -155,6 +156,41 @@ TEST_F(MilStreamTest, FreeWhileStreamingStopsTheThreadsFirst) {
   EXPECT_EQ(lBoxes[1], Error("Digiter ID is Invalid!"));
   EXPECT_EQ(lBoxes[2].mCaption, "Info");
   EXPECT_EQ(TbMdigGetCamera(lID), nullptr);
+}
+
+// A device whose packets are all lost for a while: the grabs waiting then fail and count as bad
+// frames, and the stream goes on after a restart. (The grabber's own monitor starts again from
+// zero at each restart of the stream, so its bad frames do not last until Halt.)
+class MilLossTest : public MilStreamTest {
+ protected:
+  void SetUp() override {
+    mFirstPacketTimeout = 300;
+    mBufferCount = 16;
+    MilStreamTest::SetUp();
+  }
+};
+
+TEST_F(MilLossTest, LostFramesAreBadAndTheStreamGoesOn) {
+  std::shared_ptr<tbmil::MILDriver> lDriver = tbmil::FindDigitizer(mID);
+  ASSERT_NE(lDriver, nullptr);
+  const TbPerfMonitor& lProcessing = lDriver->GetProcessingThread()->GetPerformanceMonitor();
+  TbMdigGrabContinuous(mID, DESTINATION);
+  mHooks.WaitFor(5, 3);
+  tbhardware::VidletImpairments lSilent;
+  lSilent.mLoss = 1.0;
+  mUnit->GetImageSender().SetImpairments(lSilent);
+  EXPECT_TRUE(tbplatform::Clock::PollUntil(
+      [&] { return lProcessing.GetBadImageCount() >= 1; }, 120 * tbplatform::kSecond));
+  mUnit->GetImageSender().SetImpairments(tbhardware::VidletImpairments{});
+  // Frames come again and reach the program.
+  const size_t lFrames = mHooks.Count(5);
+  const size_t lPuts = tbmilhost::PutCount(DESTINATION);
+  mHooks.WaitFor(5, lFrames + 5);
+  EXPECT_TRUE(tbplatform::Clock::PollUntil([&] { return tbmilhost::PutCount(DESTINATION) > lPuts; }, 120 * tbplatform::kSecond));
+  lDriver.reset();
+  const Statistics lStatistics = HaltStatistics();
+  EXPECT_GE(lStatistics.mProcessedBad, 1u);
+  EXPECT_EQ(TbMdigInquire(mID, 4128, nullptr), 0);
 }
 
 }  // namespace

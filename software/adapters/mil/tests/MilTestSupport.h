@@ -77,7 +77,7 @@ class MilTest : public ::testing::Test {
     std::filesystem::create_directories(mFolder);
     mPrevious = std::filesystem::current_path();
     std::filesystem::current_path(mFolder);
-    TbMdigSetBufferCount(4);
+    TbMdigSetBufferCount(mBufferCount);
   }
 
   void TearDown() override {
@@ -161,6 +161,7 @@ class MilTest : public ::testing::Test {
   std::filesystem::path mPrevious;
   std::vector<LONG> mAllocated;
   ULONG mFirstPacketTimeout = 5000;
+  ULONG mBufferCount = 4;
 };
 
 }  // namespace tbmiltest
