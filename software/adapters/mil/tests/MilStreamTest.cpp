@@ -3,7 +3,6 @@
 // than the camera, and freeing a digitizer that still streams.
 #include <atomic>
 #include <cstdio>
-#include <regex>
 #include <thread>
 
 #include "MILDriver.h"
@@ -21,18 +20,21 @@ struct Statistics {
   unsigned mProcessed = 0, mProcessedBad = 0, mGrabbed = 0, mGrabbedBad = 0;
 };
 
-// The numbers of the "Info" box.
+// The numbers of the "Info" box, which must read exactly as its format writes them.
 bool ReadStatistics(const std::string& aText, Statistics& aStatistics) {
-  static const std::regex kText(
-      "Processing: [0-9]+\\.[0-9]{3} fps, average [0-9]+\\.[0-9]{3} fps, ([0-9]+) images, ([0-9]+) bad\n"
-      "Grabbing: [0-9]+\\.[0-9]{3} fps, average [0-9]+\\.[0-9]{3} fps, ([0-9]+) images, ([0-9]+) bad\n");
-  std::smatch lMatch;
-  if (!std::regex_match(aText, lMatch, kText)) return false;
-  aStatistics.mProcessed = static_cast<unsigned>(std::stoul(lMatch[1]));
-  aStatistics.mProcessedBad = static_cast<unsigned>(std::stoul(lMatch[2]));
-  aStatistics.mGrabbed = static_cast<unsigned>(std::stoul(lMatch[3]));
-  aStatistics.mGrabbedBad = static_cast<unsigned>(std::stoul(lMatch[4]));
-  return true;
+  static constexpr const char* kFormat =
+      "Processing: %3.3f fps, average %3.3f fps, %u images, %u bad\n"
+      "Grabbing: %3.3f fps, average %3.3f fps, %u images, %u bad\n";
+  double lRates[4] = {};
+  if (std::sscanf(aText.c_str(), "Processing: %lf fps, average %lf fps, %u images, %u bad Grabbing: %lf fps, average %lf fps, %u images, %u bad",
+                  &lRates[0], &lRates[1], &aStatistics.mProcessed, &aStatistics.mProcessedBad, &lRates[2], &lRates[3],
+                  &aStatistics.mGrabbed, &aStatistics.mGrabbedBad) != 8) {
+    return false;
+  }
+  char lAgain[512];
+  std::snprintf(lAgain, sizeof lAgain, kFormat, lRates[0], lRates[1], aStatistics.mProcessed, aStatistics.mProcessedBad,
+                lRates[2], lRates[3], aStatistics.mGrabbed, aStatistics.mGrabbedBad);
+  return aText == lAgain;
 }
 
 class MilStreamTest : public MilTest {
