@@ -9,6 +9,7 @@
 #include "MilHookRecorder.h"
 #include "MilTestSupport.h"
 #include "TbMilTable.h"
+#include "VidletGpio.h"
 #include "VidletImageSender.h"
 
 namespace tbmiltest {
@@ -158,6 +159,25 @@ TEST_F(MilStreamTest, FreeWhileStreamingStopsTheThreadsFirst) {
   EXPECT_EQ(lBoxes[1], Error("Digiter ID is Invalid!"));
   EXPECT_EQ(lBoxes[2].mCaption, "Info");
   EXPECT_EQ(TbMdigGetCamera(lID), nullptr);
+}
+
+// A GPIO interrupt wakes the acquisition thread, which only waits again: the stream goes on.
+TEST_F(MilStreamTest, AGpioInterruptChangesNothing) {
+  std::shared_ptr<tbmil::MILDriver> lDriver = tbmil::FindDigitizer(mID);
+  ASSERT_NE(lDriver, nullptr);
+  ASSERT_EQ(lDriver->GetDevice().SetGPIOInterrupts(0x0001), 0u);
+  TbMdigGrabContinuous(mID, DESTINATION);
+  mHooks.WaitFor(5, 3);
+  tbhardware::VidletGpio& lGpio = mUnit->GetGpio();
+  lGpio.SetInputs(0x0001);
+  ASSERT_TRUE(tbplatform::Clock::PollUntil([&] { return lGpio.GetUnacknowledgedCount() == 0; }, 60 * tbplatform::kSecond));
+  const size_t lFrames = mHooks.Count(5);
+  mHooks.WaitFor(5, lFrames + 3);
+  EXPECT_EQ(mHooks.Count(4), 1u);
+  EXPECT_EQ(mHooks.Count(3), 0u);
+  lDriver.reset();
+  HaltStatistics();
+  EXPECT_EQ(mHooks.Count(3), 1u);
 }
 
 // A device whose packets are all lost for a while: the grabs waiting then fail and count as bad
