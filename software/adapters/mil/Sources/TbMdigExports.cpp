@@ -40,14 +40,16 @@ std::shared_ptr<MILDriver> Find(LONG aDigID) {
 }  // namespace
 
 std::shared_ptr<MILDriver> FindDigitizer(LONG aDigID) {
-  Table& lTable = TheTable();
-  TbGateLock lHold(lTable.mGate);
-  auto lAt = lTable.mDigitizers.find(aDigID);
-  if (lAt == lTable.mDigitizers.end()) {
-    ReportError("Invalid device ID!", 0);
-    return nullptr;
+  std::shared_ptr<MILDriver> lDriver;
+  {
+    Table& lTable = TheTable();
+    TbGateLock lHold(lTable.mGate);
+    auto lAt = lTable.mDigitizers.find(aDigID);
+    if (lAt != lTable.mDigitizers.end()) lDriver = lAt->second;
   }
-  return lAt->second;
+  // The box waits for the user: other threads' exports must not wait for it at the gate.
+  if (lDriver == nullptr) ReportError("Invalid device ID!", 0);
+  return lDriver;
 }
 
 }  // namespace tbmil
