@@ -1,6 +1,9 @@
 // The TbComComp server: its classes in the order they register, its exports.
 #include "AdapterID.h"
 #include "Channel.h"
+#include "DeviceFinder.h"
+#include "DeviceInfo.h"
+#include "DeviceList.h"
 #include "PerfMonitor.h"
 
 namespace {
@@ -8,13 +11,22 @@ namespace {
 tbcom::Module& TheModule() {
   static tbcom::Module sModule(
       "TbComComp", LIBID_TBCOMCOMPLib, "TbComComp 1.0 Type Library",
-      {{&CLSID_TbChannel, "TbComComp.TbChannel.1", "TbComComp.TbChannel", "TbChannel Class",
+      {{&CLSID_TbDeviceFinder, "TbComComp.TbDeviceFinder.1", "TbComComp.TbDeviceFinder", "TbDeviceFinder Class",
+        &tbcom::Object<DeviceFinder>::Create},
+       {&CLSID_TbDeviceInfo, "TbComComp.TbDeviceInfo.1", "TbComComp.TbDeviceInfo", "TbDeviceInfo Class",
+        &tbcom::Object<DeviceInfo>::Create},
+       {&CLSID_TbDeviceList, "TbComComp.TbDeviceList.1", "TbComComp.TbDeviceList", "TbDeviceList Class",
+        &tbcom::Object<DeviceList>::Create},
+       {&CLSID_TbChannel, "TbComComp.TbChannel.1", "TbComComp.TbChannel", "TbChannel Class",
         &tbcom::Object<Channel>::Create},
        {&CLSID_TbPerfMonitor, "TbComComp.TbPerfMonitor.1", "TbComComp.TbPerfMonitor", "TbPerfMonitor Class",
         &tbcom::Object<PerfMonitor>::Create},
        {&CLSID_TbAdapterID, "TbComComp.TbAdapterID.1", "TbComComp.TbAdapterID", "TbAdapterID Class",
         &tbcom::Object<AdapterID>::Create}},
       {{&ITbChannel::Iid(), "ITbChannel"},
+       {&ITbDeviceFinder::Iid(), "ITbDeviceFinder"},
+       {&ITbDeviceInfo::Iid(), "ITbDeviceInfo"},
+       {&ITbDeviceList::Iid(), "ITbDeviceList"},
        {&ITbPerfMonitor::Iid(), "ITbPerfMonitor"},
        {&ITbAdapterID::Iid(), "ITbAdapterID"}});
   return sModule;
@@ -26,6 +38,9 @@ tbcom::Module& TheModule() {
 }  // namespace
 
 tbcom::Module& Channel::Module() { return TheModule(); }
+tbcom::Module& DeviceFinder::Module() { return TheModule(); }
+tbcom::Module& DeviceInfo::Module() { return TheModule(); }
+tbcom::Module& DeviceList::Module() { return TheModule(); }
 tbcom::Module& PerfMonitor::Module() { return TheModule(); }
 tbcom::Module& AdapterID::Module() { return TheModule(); }
 
