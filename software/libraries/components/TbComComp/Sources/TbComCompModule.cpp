@@ -1,6 +1,7 @@
 // The TbComComp server: its classes in the order they register, its exports.
 #include "AdapterID.h"
 #include "Channel.h"
+#include "Device.h"
 #include "DeviceFinder.h"
 #include "DeviceInfo.h"
 #include "DeviceList.h"
@@ -11,7 +12,8 @@ namespace {
 tbcom::Module& TheModule() {
   static tbcom::Module sModule(
       "TbComComp", LIBID_TBCOMCOMPLib, "TbComComp 1.0 Type Library",
-      {{&CLSID_TbDeviceFinder, "TbComComp.TbDeviceFinder.1", "TbComComp.TbDeviceFinder", "TbDeviceFinder Class",
+      {{&CLSID_TbDevice, "TbComComp.TbDevice.1", "TbComComp.TbDevice", "TbDevice Class", &tbcom::Object<Device>::Create},
+       {&CLSID_TbDeviceFinder, "TbComComp.TbDeviceFinder.1", "TbComComp.TbDeviceFinder", "TbDeviceFinder Class",
         &tbcom::Object<DeviceFinder>::Create},
        {&CLSID_TbDeviceInfo, "TbComComp.TbDeviceInfo.1", "TbComComp.TbDeviceInfo", "TbDeviceInfo Class",
         &tbcom::Object<DeviceInfo>::Create},
@@ -23,7 +25,8 @@ tbcom::Module& TheModule() {
         &tbcom::Object<PerfMonitor>::Create},
        {&CLSID_TbAdapterID, "TbComComp.TbAdapterID.1", "TbComComp.TbAdapterID", "TbAdapterID Class",
         &tbcom::Object<AdapterID>::Create}},
-      {{&ITbChannel::Iid(), "ITbChannel"},
+      {{&ITbDevice::Iid(), "ITbDevice"},
+       {&ITbChannel::Iid(), "ITbChannel"},
        {&ITbDeviceFinder::Iid(), "ITbDeviceFinder"},
        {&ITbDeviceInfo::Iid(), "ITbDeviceInfo"},
        {&ITbDeviceList::Iid(), "ITbDeviceList"},
@@ -38,6 +41,7 @@ tbcom::Module& TheModule() {
 }  // namespace
 
 tbcom::Module& Channel::Module() { return TheModule(); }
+tbcom::Module& Device::Module() { return TheModule(); }
 tbcom::Module& DeviceFinder::Module() { return TheModule(); }
 tbcom::Module& DeviceInfo::Module() { return TheModule(); }
 tbcom::Module& DeviceList::Module() { return TheModule(); }

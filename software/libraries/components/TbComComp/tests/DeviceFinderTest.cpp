@@ -12,6 +12,7 @@
 #include "ScriptedDriver.h"
 #include "TbDeviceChooser.h"
 #include "TbDeviceFinderInterfaces.h"
+#include "TbDeviceInterfaces.h"
 #include "TrabonStatusMessage.h"
 #include "Win32Clock.h"
 
@@ -52,7 +53,7 @@ class DeviceFinderTest : public comcomp::ComCompTest {
   tbplatform::VirtualClockScope mClock;
 };
 
-TEST_F(DeviceFinderTest, TheThreeClassesRegisterAtTheirRows) {
+TEST_F(DeviceFinderTest, TheDeviceAndDiscoveryClassesRegister) {
   const struct {
     const CLSID* mClsid;
     const char16_t* mProgId;
@@ -61,6 +62,8 @@ TEST_F(DeviceFinderTest, TheThreeClassesRegisterAtTheirRows) {
     const char* mDescription;
     const IID* mIid;
   } kClasses[] = {
+      {&CLSID_TbDevice, u"TbComComp.TbDevice", "TbComComp.TbDevice.1", "CLSID\\{CD7DA83C-93EB-4BE3-9503-B22E25AC0F14}",
+       "TbDevice Class", &ITbDevice::Iid()},
       {&CLSID_TbDeviceFinder, u"TbComComp.TbDeviceFinder", "TbComComp.TbDeviceFinder.1",
        "CLSID\\{89BD8138-E0DE-4366-92A6-C21F311BEDA5}", "TbDeviceFinder Class", &ITbDeviceFinder::Iid()},
       {&CLSID_TbDeviceInfo, u"TbComComp.TbDeviceInfo", "TbComComp.TbDeviceInfo.1",
