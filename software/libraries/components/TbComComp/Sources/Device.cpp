@@ -82,46 +82,18 @@ HRESULT Device::GetId(LONG* aDevId, LONG* aModId, LONG* aSubId) {
 HRESULT Device::Connect(IUnknown* aConfig, LONG aIndex, LONG aFlags) {
   if (aConfig == nullptr) return SetError(18, "Invalid configuration list");
   TB_HELD_DEVICE(lDevice);
-  IDispatch* lDispatch = nullptr;
-  if (FAILED(aConfig->QueryInterface(IID_TbDeviceConnectConfig, reinterpret_cast<void**>(&lDispatch))) ||
-      lDispatch == nullptr) {
-    return SetError(18, "Invalid object");
-  }
-  OLECHAR lName[] = u"GetPrivateHandle";
-  OLECHAR* lNames[] = {lName};
-  DISPID lId = 0;
-  VARIANT lHandle;
-  VariantInit(&lHandle);
-  DISPPARAMS lNoArguments{nullptr, nullptr, 0, 0};
-  HRESULT lResult = lDispatch->GetIDsOfNames(IID_NULL, lNames, 1, 0, &lId);
-  if (SUCCEEDED(lResult)) {
-    lResult = lDispatch->Invoke(lId, IID_NULL, 0, DISPATCH_METHOD, &lNoArguments, &lHandle, nullptr, nullptr);
-  }
-  if (SUCCEEDED(lResult) && lHandle.vt != VT_I4) lResult = VariantChangeType(&lHandle, &lHandle, 0, VT_I4);
-  if (FAILED(lResult)) {
-    VariantClear(&lHandle);
-    lDispatch->Release();
-    return SetError(17, "Invalid object");
-  }
-  const LONG lToken = lHandle.lVal;
-  if (lToken == 0) {
-    lDispatch->Release();
-    return SetError(18, "Invalid object state");
-  }
-  auto* lConfig = static_cast<TbConfig*>(tbcom::HandleTable::Instance().Find(lToken, Wrapper<TbConfig>::HandleClass()));
-  if (lConfig == nullptr) {
-    lDispatch->Release();
-    return SetError(18, "Invalid object");
+  TbConfig* lConfig = nullptr;
+  if (HRESULT lResult = TbTakePartnerByName(*this, aConfig, IID_TbDeviceConnectConfig, "Invalid configuration list",
+                                            true, lConfig);
+      FAILED(lResult)) {
+    return lResult;
   }
   if (lConfig->SetParameter(ULONG{1}, aIndex, false) != 0) {
     TbErrorInfo lRecord;
     const ULONG lCode = lConfig->GetErrorInfo(&lRecord);
-    lDispatch->Release();
     return SetError(lCode, lRecord.mMessage);
   }
-  const ULONG lConnected = lDevice->Connect(*lConfig, static_cast<ULONG>(aFlags));
-  lDispatch->Release();
-  return SetError(lConnected);
+  return SetError(lDevice->Connect(*lConfig, static_cast<ULONG>(aFlags)));
 }
 
 HRESULT Device::Disconnect() {

@@ -13,6 +13,7 @@
 #include "MemoryBlockDevice.h"
 #include "TbConfig.h"
 #include "TbDeviceInterfaces.h"
+#include "TokenConfig.h"
 #include "VidletUnit.h"
 #include "Win32Clock.h"
 
@@ -22,6 +23,7 @@ using comcomp::Error;
 using comcomp::U;
 using Bytes = std::vector<UCHAR>;
 using tbtest::BlockDevice;
+using tbtest::TokenConfig;
 
 Bytes Raw(const char* aText) { return Bytes(aText, aText + std::strlen(aText)); }
 
@@ -30,45 +32,6 @@ template <typename Condition>
 bool Eventually(Condition aCondition) {
   return tbplatform::Clock::PollUntil(aCondition, 120 * tbplatform::kSecond);
 }
-
-// A configuration component as the device sees one: it answers the configuration interface
-// and gives the token of a TbConfig by name through IDispatch.
-class TokenConfig : public IDispatch {
- public:
-  explicit TokenConfig(LONG aToken) : mToken(aToken) {}
-  virtual ~TokenConfig() = default;
-  HRESULT QueryInterface(REFIID aIid, void** aObject) override {
-    if (aIid == IID_TbDeviceConnectConfig || aIid == IID_IDispatch || aIid == IID_IUnknown) {
-      AddRef();
-      *aObject = this;
-      return S_OK;
-    }
-    *aObject = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++mCount; }
-  ULONG Release() override { return --mCount; }
-  HRESULT GetTypeInfoCount(UINT* aCount) override {
-    *aCount = 0;
-    return S_OK;
-  }
-  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT GetIDsOfNames(REFIID, OLECHAR** aNames, UINT, LCID, DISPID* aIds) override {
-    if (std::u16string(aNames[0]) != u"GetPrivateHandle") return DISP_E_UNKNOWNNAME;
-    *aIds = 1;
-    return S_OK;
-  }
-  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* aResult, EXCEPINFO*, UINT*) override {
-    if (mFail) return E_FAIL;
-    aResult->vt = VT_I4;
-    aResult->lVal = mToken;
-    return S_OK;
-  }
-
-  LONG mToken;
-  bool mFail = false;
-  std::atomic<ULONG> mCount{1};
-};
 
 class DeviceComponentTest : public comcomp::ComCompTest {
  protected:
