@@ -329,3 +329,83 @@ TEST_F(CameraComponentTest, ACameraKeepsItsGrabberAndNoticesItsReplacement) {
 }
 
 }  // namespace cameratest
+
+namespace cameratest {
+
+// The interface an error record names.
+IID ErrorIid() {
+  IErrorInfo* lInfo = nullptr;
+  IID lIid = IID_NULL;
+  if (GetErrorInfo(0, &lInfo) != S_OK) return lIid;
+  lInfo->GetGUID(&lIid);
+  lInfo->Release();
+  return lIid;
+}
+
+// Every class of the server registers by both ProgIDs, refuses aggregation and goes with the
+// server's unregistration, the CLSID key itself staying.
+TEST_F(CameraComponentTest, TheServersClassesRegisterAndUnregister) {
+  const struct {
+    const CLSID* mClsid;
+    const char16_t* mProgId;
+    const char16_t* mVersioned;
+  } kClasses[] = {
+      {&CLSID_TbImageBuffer, u"TbCamComp.TbImageBuffer", u"TbCamComp.TbImageBuffer.1"},
+      {&CLSID_TbGrabber, u"TbCamComp.TbGrabber", u"TbCamComp.TbGrabber.1"},
+      {&CLSID_TbCameraRegistry, u"TbCamComp.TbCameraRegistry", u"TbCamComp.TbCameraRegistry.1"},
+      {&CLSID_TbCameraInterface, u"TbCamComp.TbCameraInterface", u"TbCamComp.TbCameraInterface.1"},
+      {&CLSID_TbCameraLink, u"TbCamComp.TbCameraLink", u"TbCamComp.TbCameraLink.1"},
+  };
+  IUnknown* lOuter = mRegistry;
+  for (const auto& lClass : kClasses) {
+    for (const char16_t* lProgId : {lClass.mProgId, lClass.mVersioned}) {
+      CLSID lClsid{};
+      ASSERT_EQ(CLSIDFromProgID(lProgId, &lClsid), S_OK);
+      EXPECT_EQ(lClsid, *lClass.mClsid);
+    }
+    void* lObject = nullptr;
+    ASSERT_EQ(CoCreateInstance(*lClass.mClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, &lObject), S_OK);
+    static_cast<IUnknown*>(lObject)->Release();
+    lObject = nullptr;
+    EXPECT_EQ(CoCreateInstance(*lClass.mClsid, lOuter, CLSCTX_INPROC_SERVER, IID_IUnknown, &lObject),
+              CLASS_E_NOAGGREGATION);
+    EXPECT_EQ(lObject, nullptr);
+  }
+  ASSERT_EQ(reinterpret_cast<ServerFunction>(::dlsym(mServers[0], "DllUnregisterServer"))(), S_OK);
+  for (const auto& lClass : kClasses) {
+    CLSID lClsid{};
+    EXPECT_NE(CLSIDFromProgID(lClass.mVersioned, &lClsid), S_OK);
+    void* lObject = nullptr;
+    EXPECT_EQ(CoCreateInstance(*lClass.mClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &lObject),
+              REGDB_E_CLASSNOTREG);
+  }
+  HKEY lKey = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_READ, &lKey), ERROR_SUCCESS);
+  RegCloseKey(lKey);
+}
+
+// A camera component's error record names its ProgID and its class's interface: a camera link's
+// is ITbCameraLink for the members of both its interfaces.
+TEST_F(CameraComponentTest, ErrorsNameTheClassAndItsInterface) {
+  LONG lValue = 0;
+  ITbCameraInterface* lPlain = Make<ITbCameraInterface>(CLSID_TbCameraInterface);
+  EXPECT_EQ(U(lPlain->get_SizeX(&lValue)), 0x8004001Cu);
+  EXPECT_EQ(ErrorIid(), ITbCameraInterface::Iid());
+  EXPECT_EQ(U(lPlain->get_SizeX(&lValue)), 0x8004001Cu);
+  EXPECT_EQ(Error(), "Object is not initialized|TbCamComp.TbCameraInterface.1");
+  lPlain->Release();
+
+  ITbCameraLink* lLink = Make<ITbCameraLink>(CLSID_TbCameraLink);
+  EXPECT_EQ(U(lLink->get_DataValidEnabled(&lValue)), 0x8004001Cu);
+  EXPECT_EQ(ErrorIid(), ITbCameraLink::Iid());
+  ITbCameraInterface* lAsCamera = nullptr;
+  ASSERT_EQ(lLink->QueryInterface(ITbCameraInterface::Iid(), reinterpret_cast<void**>(&lAsCamera)), S_OK);
+  EXPECT_EQ(U(lAsCamera->get_SizeX(&lValue)), 0x8004001Cu);
+  EXPECT_EQ(ErrorIid(), ITbCameraLink::Iid());
+  EXPECT_EQ(U(lAsCamera->get_SizeX(&lValue)), 0x8004001Cu);
+  EXPECT_EQ(Error(), "Object is not initialized|TbCamComp.TbCameraLink.1");
+  lAsCamera->Release();
+  lLink->Release();
+}
+
+}  // namespace cameratest
