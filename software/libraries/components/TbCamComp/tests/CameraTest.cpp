@@ -86,8 +86,10 @@ class TypedCamera : public TbCameraLink {
 
 class CameraComponentTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { setenv("VEXLOR_ROOT", TB_CAMERA_PLUGIN_ROOT, 1); }
   void SetUp() override {
+    // The test plug-in's models only, whatever an earlier test of the program loaded.
+    TbCameraRegistry::UnloadPlugIns();
+    setenv("VEXLOR_ROOT", TB_CAMERA_PLUGIN_ROOT, 1);
     mRegistryFile = ::testing::TempDir() + "camera-components-" + std::to_string(::getpid()) + ".reg";
     std::remove(mRegistryFile.c_str());
     tbplatform::Registry::SetLocation(mRegistryFile);
@@ -103,6 +105,7 @@ class CameraComponentTest : public ::testing::Test {
   void TearDown() override {
     if (mRegistry != nullptr) mRegistry->Release();
     if (mGrabber != nullptr) mGrabber->Release();
+    TbCameraRegistry::UnloadPlugIns();
     CoFreeUnusedLibraries();
     for (void* lServer : mServers) ::dlclose(lServer);
     tbplatform::Registry::SetLocation("");
