@@ -242,7 +242,9 @@ TEST_F(DeviceFinderTest, AnInfoIsEmptyUntilInitializedWithAnEntryToken) {
   EXPECT_EQ(lValue, 0);
 
   ITbChannel* lChannel = Make<ITbChannel>(CLSID_TbChannel);
-  ASSERT_EQ(lChannel->Initialize(1, tbcom::BstrFromAnsi("c")), S_OK);
+  BSTR lChannelName = tbcom::BstrFromAnsi("c");
+  ASSERT_EQ(lChannel->Initialize(1, lChannelName), S_OK);
+  SysFreeString(lChannelName);
   LONG lChannelToken = 0;
   ASSERT_EQ(lChannel->GetPrivateHandle(&lChannelToken), S_OK);
   for (LONG lBad : {LONG{0}, lChannelToken, LONG{0x7FFFFFF0}}) {
