@@ -1,6 +1,7 @@
 #include "Grabber.h"
 
 #include <algorithm>
+#include <map>
 #include <typeinfo>
 
 #include "ComRuntime.h"
@@ -20,6 +21,20 @@
   if (aName == nullptr) return TbHResultOfCode(28)
 
 namespace {
+
+// The view tokens handed out on each grabber's own objects (its device, its monitors) by any
+// component, the grabber's owner or one referring to it: they go when the owner lets go of the
+// grabber, whoever handed them out.
+struct GrabberViews {
+  std::mutex mLock;
+  std::map<const TbGrabber*, std::vector<LONG>> mTokens;
+};
+
+GrabberViews& AllViews() {
+  static GrabberViews sViews;
+  return sViews;
+}
+
 
 constexpr ULONG kU8 = 8;
 constexpr ULONG kU16 = 16;
@@ -109,15 +124,39 @@ LONG Grabber::ViewToken(void* aObject, const char* aClass) {
   const LONG lKnown = lTable.TokenOf(aObject);
   if (lKnown != 0 && lTable.ClassOf(lKnown) == aClass) return lKnown;
   const LONG lToken = lTable.Add(aObject, aClass, Self());
-  if (lToken != 0) mViews.push_back(lToken);
+  if (lToken != 0) {
+    mViews.push_back(lToken);
+    std::lock_guard<std::mutex> lAll(AllViews().mLock);
+    AllViews().mTokens[mObj].push_back(lToken);
+  }
   return lToken;
 }
 
+// Called before the held grabber is let go of: this component's views go, and when it owns the
+// grabber (which then is deleted) every view on the grabber's objects.
 void Grabber::WithdrawViews() {
   std::vector<LONG> lViews;
   {
     std::lock_guard<std::mutex> lGuard(mViewLock);
     lViews.swap(mViews);
+  }
+  {
+    GrabberViews& lAll = AllViews();
+    std::lock_guard<std::mutex> lGuard(lAll.mLock);
+    if (auto lEntry = lAll.mTokens.find(mObj); lEntry != lAll.mTokens.end()) {
+      if (mDelete) {
+        lViews.insert(lViews.end(), lEntry->second.begin(), lEntry->second.end());
+        lAll.mTokens.erase(lEntry);
+      } else {
+        std::vector<LONG>& lTokens = lEntry->second;
+        lTokens.erase(std::remove_if(lTokens.begin(), lTokens.end(),
+                                     [&](LONG aToken) {
+                                       return std::find(lViews.begin(), lViews.end(), aToken) != lViews.end();
+                                     }),
+                      lTokens.end());
+        if (lTokens.empty()) lAll.mTokens.erase(lEntry);
+      }
+    }
   }
   for (LONG lToken : lViews) tbcom::HandleTable::Instance().Withdraw(lToken);
 }

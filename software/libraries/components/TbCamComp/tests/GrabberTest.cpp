@@ -297,6 +297,33 @@ TEST_F(GrabberComponentTest, ReleasingInAnyOrderLeavesNoFreedMemoryInUse) {
   EXPECT_EQ(tbcom::HandleTable::Instance().Find(lDeviceToken, Wrapper<TbDevice>::HandleClass()), nullptr);
 }
 
+// A view of a view: a second grabber component referring to the first one's grabber hands out
+// a device view; when the first replaces its grabber, that view answers 28 instead of using the
+// freed grabber's device.
+TEST_F(GrabberComponentTest, ViewsHandedOutByAViewGoWithTheGrabber) {
+  LONG lToken = 0;
+  ASSERT_EQ(mGrabber->GetPrivateHandle(&lToken), S_OK);
+  ITbGrabber* lReferring = Make<ITbGrabber>(CLSID_TbGrabber);
+  ASSERT_EQ(lReferring->SetPrivateHandle(lToken, 0), S_OK) << Error();
+  ITbDevice* lView = nullptr;
+  ITbPerfMonitor* lMonitor = nullptr;
+  ASSERT_EQ(lReferring->get_Device2(&lView), S_OK) << Error();
+  ASSERT_EQ(lReferring->get_PerformanceMonitor2(&lMonitor), S_OK) << Error();
+  LONG lValue = -1;
+  ASSERT_EQ(lView->get_IsConnected(&lValue), S_OK);
+  EXPECT_EQ(lValue, 0);
+
+  ITbDevice* lOwnDevice = Make<ITbDevice>(CLSID_TbDevice);
+  ASSERT_EQ(mGrabber->Initialize(lOwnDevice), S_OK) << Error();
+  lOwnDevice->Release();
+  EXPECT_EQ(U(lView->get_IsConnected(&lValue)), 0x8004001Cu);
+  EXPECT_EQ(U(lMonitor->get_ImageCount(&lValue)), 0x8004001Cu);
+  EXPECT_EQ(U(lReferring->get_IsConnected(&lValue)), 0x8004001Cu);
+  lMonitor->Release();
+  lView->Release();
+  lReferring->Release();
+}
+
 TEST_F(GrabberComponentTest, ArgumentsAreResolvedInTheFramesOrder) {
   ITbImageBuffer* lBuffer = Buffer();
   EXPECT_EQ(U(mGrabber->Grab(nullptr, lBuffer, 0)), 0x80040012u);
