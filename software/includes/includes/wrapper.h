@@ -225,3 +225,40 @@ HRESULT TbTakePartner(Wrapper<T>& aSelf, IUnknown* aArgument, const char* aNullT
   if (aToken != nullptr) *aToken = lToken;
   return S_OK;
 }
+
+// A partner argument known by its interface identifier only (its class is another server's):
+// the frame's order as in TbTakePartner, with the private handle read by name through the
+// partner's IDispatch ("GetPrivateHandle").
+template <class L, class T>
+HRESULT TbTakePartnerByName(Wrapper<T>& aSelf, IUnknown* aArgument, const IID& aIid, const char* aNullText,
+                            bool aNeedOwn, L*& aObject, LONG* aToken = nullptr) {
+  aObject = nullptr;
+  if (aArgument == nullptr) return aSelf.SetError(18, aNullText);
+  if (aNeedOwn && aSelf.GetObject() == nullptr) return aSelf.SetError(28, "Object is not initialized");
+  IDispatch* lPartner = nullptr;
+  if (FAILED(aArgument->QueryInterface(aIid, reinterpret_cast<void**>(&lPartner))) || lPartner == nullptr) {
+    return aSelf.SetError(18, "Invalid object");
+  }
+  OLECHAR lName[] = u"GetPrivateHandle";
+  OLECHAR* lNames[] = {lName};
+  DISPID lId = 0;
+  VARIANT lHandle;
+  VariantInit(&lHandle);
+  DISPPARAMS lNoArguments{nullptr, nullptr, 0, 0};
+  HRESULT lResult = lPartner->GetIDsOfNames(IID_NULL, lNames, 1, 0, &lId);
+  if (SUCCEEDED(lResult)) {
+    lResult = lPartner->Invoke(lId, IID_NULL, 0, DISPATCH_METHOD, &lNoArguments, &lHandle, nullptr, nullptr);
+  }
+  if (SUCCEEDED(lResult) && lHandle.vt != VT_I4) lResult = VariantChangeType(&lHandle, &lHandle, 0, VT_I4);
+  lPartner->Release();
+  if (FAILED(lResult)) {
+    VariantClear(&lHandle);
+    return aSelf.SetError(17, "Invalid object");
+  }
+  const LONG lToken = lHandle.lVal;
+  if (lToken == 0) return aSelf.SetError(18, "Invalid object state");
+  aObject = static_cast<L*>(tbcom::HandleTable::Instance().Find(lToken, Wrapper<L>::HandleClass()));
+  if (aObject == nullptr) return aSelf.SetError(18, "Invalid object");
+  if (aToken != nullptr) *aToken = lToken;
+  return S_OK;
+}

@@ -1,4 +1,7 @@
 // The TbCamComp server: its classes in the order they register, its exports.
+#include "Camera.h"
+#include "CameraRegistry.h"
+#include "Grabber.h"
 #include "ImageBuffer.h"
 
 namespace {
@@ -6,8 +9,20 @@ namespace {
 tbcom::Module& TheModule() {
   static tbcom::Module sModule("TbCamComp", LIBID_TBCAMCOMPLib, "TbCamComp 1.0 Type Library",
                                {{&CLSID_TbImageBuffer, "TbCamComp.TbImageBuffer.1", "TbCamComp.TbImageBuffer",
-                                 "TbImageBuffer Class", &tbcom::Object<ImageBuffer>::Create}},
-                               {{&ITbImageBuffer::Iid(), "ITbImageBuffer"}});
+                                 "TbImageBuffer Class", &tbcom::Object<ImageBuffer>::Create},
+                                {&CLSID_TbGrabber, "TbCamComp.TbGrabber.1", "TbCamComp.TbGrabber", "TbGrabber Class",
+                                 &tbcom::Object<Grabber>::Create},
+                                {&CLSID_TbCameraRegistry, "TbCamComp.TbCameraRegistry.1", "TbCamComp.TbCameraRegistry",
+                                 "TbCameraRegistry Class", &tbcom::Object<CameraRegistry>::Create},
+                                {&CLSID_TbCameraInterface, "TbCamComp.TbCameraInterface.1", "TbCamComp.TbCameraInterface",
+                                 "TbCameraInterface Class", &tbcom::Object<CameraInterface>::Create},
+                                {&CLSID_TbCameraLink, "TbCamComp.TbCameraLink.1", "TbCamComp.TbCameraLink",
+                                 "TbCameraLink Class", &tbcom::Object<CameraLink>::Create}},
+                               {{&ITbImageBuffer::Iid(), "ITbImageBuffer"},
+                                {&ITbGrabber::Iid(), "ITbGrabber"},
+                                {&ITbCameraRegistry::Iid(), "ITbCameraRegistry"},
+                                {&ITbCameraInterface::Iid(), "ITbCameraInterface"},
+                                {&ITbCameraLink::Iid(), "ITbCameraLink"}});
   return sModule;
 }
 
@@ -17,5 +32,9 @@ tbcom::Module& TheModule() {
 }  // namespace
 
 tbcom::Module& ImageBuffer::Module() { return TheModule(); }
+tbcom::Module& Grabber::Module() { return TheModule(); }
+tbcom::Module& CameraRegistry::Module() { return TheModule(); }
+tbcom::Module& CameraInterface::Module() { return TheModule(); }
+tbcom::Module& CameraLink::Module() { return TheModule(); }
 
 TB_COM_SERVER(TheModule())

@@ -50,7 +50,9 @@
 #include "LinkUDP.h"
 #include "TbConfig.h"
 #include "TbDeviceExtension.h"
+#include "TbParameterAccess.h"
 #include "TbParameterRepository.h"
+#include "TbResultCodes.h"
 #include "TbString.h"
 #include "Win32Types.h"
 
@@ -184,19 +186,8 @@ class TbDevice : public TbParameterRepository {
                                   ULONG aState);
   virtual bool SupportsStaticConfiguration() const;
 
-  // --- the header's block and parameter accessors ---
-  ULONG SetPulseGenerator(USHORT aIndex, USHORT aDelay, USHORT aWidth, UCHAR aGranularity,
-                          bool aPeriodic, UCHAR aTriggerMode);
-  ULONG GetPulseGenerator(USHORT aIndex, USHORT* aDelay, USHORT* aWidth, UCHAR* aGranularity,
-                          bool* aPeriodic, UCHAR* aTriggerMode);
-  ULONG SetGPIOLookUpTable(const TbString& aProgram);
-  ULONG ReadGPIO(USHORT* aControl, USHORT* aInputs);
-  ULONG WriteGPIO(USHORT aSet, USHORT aClear, bool aFlag);
-  ULONG GetGPIOInterrupts(USHORT* aMask);
-  ULONG SetGPIOInterrupts(USHORT aMask);
-  ULONG GetPacketSize(ULONG* aValue);
-  ULONG IsDataGeneratorEnabled(bool* aValue);
-  USHORT GetChannelCount() const;
+  // --- the block operations and the device parameter readers, inline ---
+#include "TbDeviceBackwardCompatibility.h"
 
  protected:
   ULONG OnParameterSet(ULONG aIndex, ULONG aIdentifier, const TbString& aName, bool aNotifyOnly,

@@ -1,0 +1,370 @@
+// From the device to images through the components alone, as a script goes: both servers
+// loaded as a client loads them, members called by name through IDispatch, the JAI CV-A33CL
+// camera model behind the device stand-in's serial port (as vidlet-device --camera puts it
+// there) and TbCamJAI loaded at run time by the camera registry; then the script lets go of
+// everything in different orders, also while the grabber streams.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ComBstr.h"
+#include "ComHandleTable.h"
+#include "ComRuntime.h"
+#include "LoopbackAddress.h"
+#include "TbBuildPath.h"
+#include "TbCameraComponentInterfaces.h"
+#include "TbCameraRegistry.h"
+#include "TbConfig.h"
+#include "TbDeviceInterfaces.h"
+#include "TbGrabberInterfaces.h"
+#include "TbImageBuffer.h"
+#include "TokenConfig.h"
+#include "VidletImageGenerator.h"
+#include "VidletUnit.h"
+#include "VidletUnitOptions.h"
+#include "Win32Registry.h"
+#include "wrapper.h"
+
+// Named, so that a unity build beside the other component tests keeps the helpers apart.
+namespace endtoend {
+
+using ServerFunction = HRESULT (*)();
+
+std::uint32_t U(HRESULT aResult) { return static_cast<std::uint32_t>(aResult); }
+
+std::string Ansi(BSTR aText) {
+  std::string lText = tbcom::StringFromBstr(aText).c_str_ascii();
+  SysFreeString(aText);
+  return lText;
+}
+
+std::string Error() {
+  IErrorInfo* lInfo = nullptr;
+  if (GetErrorInfo(0, &lInfo) != S_OK) return "<none>";
+  BSTR lDescription = nullptr;
+  BSTR lSource = nullptr;
+  lInfo->GetDescription(&lDescription);
+  lInfo->GetSource(&lSource);
+  lInfo->Release();
+  return Ansi(lDescription) + "|" + Ansi(lSource);
+}
+
+VARIANT Long(LONG aValue) {
+  VARIANT lValue;
+  VariantInit(&lValue);
+  lValue.vt = VT_I4;
+  lValue.lVal = aValue;
+  return lValue;
+}
+
+VARIANT Text(const char* aText) {
+  VARIANT lValue;
+  VariantInit(&lValue);
+  lValue.vt = VT_BSTR;
+  lValue.bstrVal = tbcom::BstrFromAnsi(aText);
+  return lValue;
+}
+
+VARIANT Object(IUnknown* aObject) {
+  VARIANT lValue;
+  VariantInit(&lValue);
+  lValue.vt = VT_UNKNOWN;
+  lValue.punkVal = aObject;
+  aObject->AddRef();
+  return lValue;
+}
+
+// A call by name, as a script makes it; the arguments in the script's order.
+HRESULT Call(IDispatch* aObject, const char16_t* aName, WORD aFlags, std::vector<VARIANT> aArguments,
+             VARIANT* aResult = nullptr) {
+  OLECHAR* lNames[] = {const_cast<OLECHAR*>(aName)};
+  DISPID lId = 0;
+  if (HRESULT lResult = aObject->GetIDsOfNames(IID_NULL, lNames, 1, 0, &lId); FAILED(lResult)) return lResult;
+  std::vector<VARIANT> lReversed(aArguments.rbegin(), aArguments.rend());
+  DISPID lPut = DISPID_PROPERTYPUT;
+  DISPPARAMS lParams{lReversed.data(), &lPut, static_cast<UINT>(lReversed.size()),
+                     (aFlags & DISPATCH_PROPERTYPUT) != 0 ? 1u : 0u};
+  HRESULT lResult = aObject->Invoke(lId, IID_NULL, 0, aFlags, &lParams, aResult, nullptr, nullptr);
+  for (VARIANT& lArgument : lReversed) VariantClear(&lArgument);
+  return lResult;
+}
+
+// A property read (or a method's result) by name as a long.
+LONG GetLong(IDispatch* aObject, const char16_t* aName, std::vector<VARIANT> aArguments = {},
+             WORD aFlags = DISPATCH_PROPERTYGET) {
+  VARIANT lValue;
+  VariantInit(&lValue);
+  EXPECT_EQ(Call(aObject, aName, aFlags, std::move(aArguments), &lValue), S_OK) << Error();
+  EXPECT_EQ(VariantChangeType(&lValue, &lValue, 0, VT_I4), S_OK);
+  return lValue.lVal;
+}
+
+// The object a member hands out, as IDispatch.
+IDispatch* GetObject(IDispatch* aObject, const char16_t* aName, WORD aFlags, std::vector<VARIANT> aArguments = {}) {
+  VARIANT lValue;
+  VariantInit(&lValue);
+  EXPECT_EQ(Call(aObject, aName, aFlags, std::move(aArguments), &lValue), S_OK) << Error();
+  IDispatch* lObject = nullptr;
+  if (lValue.vt == VT_DISPATCH && lValue.pdispVal != nullptr) {
+    // As a script holds it: the interface the member hands out names the members.
+    lObject = lValue.pdispVal;
+    lObject->AddRef();
+  } else if (lValue.vt == VT_UNKNOWN && lValue.punkVal != nullptr) {
+    lValue.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&lObject));
+  }
+  VariantClear(&lValue);
+  return lObject;
+}
+
+IDispatch* Make(const char16_t* aProgId) {
+  CLSID lClsid{};
+  EXPECT_EQ(CLSIDFromProgID(aProgId, &lClsid), S_OK);
+  void* lObject = nullptr;
+  EXPECT_EQ(CoCreateInstance(lClsid, nullptr, CLSCTX_ALL, IID_IDispatch, &lObject), S_OK);
+  return static_cast<IDispatch*>(lObject);
+}
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mRegistryFile = ::testing::TempDir() + "end-to-end-" + std::to_string(::getpid()) + ".reg";
+    std::remove(mRegistryFile.c_str());
+    tbplatform::Registry::SetLocation(mRegistryFile);
+    for (const char* lPath : {TB_COM_SERVER_PATH, TB_COMCOMP_SERVER_PATH}) {
+      void* lServer = ::dlopen(lPath, RTLD_NOW | RTLD_LOCAL);
+      ASSERT_NE(lServer, nullptr) << ::dlerror();
+      mServers.push_back(lServer);
+      ASSERT_EQ(reinterpret_cast<ServerFunction>(::dlsym(lServer, "DllRegisterServer"))(), S_OK);
+    }
+    TbCameraRegistry::UnloadPlugIns();
+    setenv("VEXLOR_ROOT", TB_JAI_PLUGIN_ROOT, 1);
+
+    mSettings.mAddress = TestAddress(71);
+    mSettings.mListenSetIP = false;
+    mSettings.mModuleID = 1;
+    mSettings.mSubID = 0;
+    mUnit = std::make_unique<tbhardware::VidletUnit>(mSettings);
+    std::vector<std::string> lArguments = {"--camera", "JAI CV-A33CL"};
+    std::string lError;
+    ASSERT_TRUE(tbhardware::TakeVidletUnitOptions(lArguments, mOptions, lError)) << lError;
+    mPeripherals = std::make_unique<tbhardware::VidletUnitPeripherals>(*mUnit, mOptions);
+    ASSERT_EQ(mUnit->Connect(0u), 0u);
+    mConfig.AddDevice();
+    mConfig.SetAddress(Bracketed(mSettings.mAddress).c_str());
+    mConfig.SetAccessMode(TbConfig::MODE_UDP);
+    mConfig.SetAnswerTimeout(1000);
+    mConfig.SetCommandRetryCount(3);
+    mConfig.SetRequestTimeout(2000);
+    mConfig.SetFirstPacketTimeout(2000);
+    mConfigToken = tbcom::HandleTable::Instance().Add(&mConfig, typeid(TbConfig).name());
+
+    mGrabber = Make(u"TbCamComp.TbGrabber");
+    mRegistry = Make(u"TbCamComp.TbCameraRegistry");
+    mChannel = Make(u"TbComComp.TbChannel");
+    ASSERT_EQ(Call(mChannel, u"Initialize", DISPATCH_METHOD, {Long(0), Text("")}), S_OK) << Error();
+  }
+  void TearDown() override {
+    for (IDispatch* lObject : {mChannel, mRegistry, mGrabber}) {
+      if (lObject != nullptr) lObject->Release();
+    }
+    tbcom::HandleTable::Instance().Withdraw(mConfigToken);
+    if (mUnit != nullptr) mUnit->Disconnect();
+    mPeripherals.reset();
+    mUnit.reset();
+    TbCameraRegistry::UnloadPlugIns();  // the cameras are gone with their components
+    CoFreeUnusedLibraries();
+    for (void* lServer : mServers) ::dlclose(lServer);
+    tbplatform::Registry::SetLocation("");
+    std::remove(mRegistryFile.c_str());
+  }
+
+  void Connect() {
+    tbtest::TokenConfig lConfig(mConfigToken);
+    ASSERT_EQ(Call(mGrabber, u"Connect", DISPATCH_METHOD, {Object(&lConfig), Long(0)}), S_OK) << Error();
+  }
+  // The JAI camera, made by the registry for the grabber component.
+  IDispatch* Camera() {
+    EXPECT_EQ(Call(mRegistry, u"FindCameraByName", DISPATCH_METHOD, {Text("Jai CV A33CL")}), S_OK) << Error();
+    return GetObject(mRegistry, u"CreateCamera2", DISPATCH_METHOD, {Object(mGrabber)});
+  }
+  // A buffer component of the grabber's image size.
+  IDispatch* Buffer() {
+    IDispatch* lBuffer = Make(u"TbCamComp.TbImageBuffer");
+    const LONG lX = GetLong(mGrabber, u"SizeX");
+    const LONG lY = GetLong(mGrabber, u"SizeY");
+    EXPECT_EQ(Call(lBuffer, u"Initialize", DISPATCH_METHOD, {Long(lX), Long(lY), Long(0x10001)}), S_OK) << Error();
+    EXPECT_EQ(Call(lBuffer, u"QueueSize", DISPATCH_PROPERTYPUT, {Long(4)}), S_OK) << Error();
+    return lBuffer;
+  }
+  // Whether the image last grabbed into aBuffer holds the generator's pattern (after the block ID).
+  static bool ReadsPattern(IDispatch* aBuffer) {
+    VARIANT lImage;
+    VariantInit(&lImage);
+    if (Call(aBuffer, u"LockForRead", DISPATCH_METHOD, {Long(0)}, &lImage) != S_OK) return false;
+    bool lGood = false;
+    if ((lImage.vt & VT_ARRAY) != 0) {
+      SAFEARRAY* lArray = lImage.parray;
+      const LONGLONG lSize = tbcom::ByteArraySize(lArray);
+      void* lData = nullptr;
+      SafeArrayAccessData(lArray, &lData);
+      const auto* lBytes = static_cast<const UCHAR*>(lData);
+      lGood = lSize > 4;
+      for (LONGLONG i = 4; lGood && i < lSize; ++i) {
+        lGood = lBytes[i] == tbhardware::VidletImageGenerator::PatternByte(static_cast<ULONG>(i));
+      }
+      SafeArrayUnaccessData(lArray);
+    }
+    VariantClear(&lImage);
+    Call(aBuffer, u"SignalReadEnd", DISPATCH_METHOD, {});
+    return lGood;
+  }
+
+  std::string mRegistryFile;
+  std::vector<void*> mServers;
+  tbhardware::VidletSettings mSettings;
+  tbhardware::VidletUnitOptions mOptions;
+  std::unique_ptr<tbhardware::VidletUnit> mUnit;
+  std::unique_ptr<tbhardware::VidletUnitPeripherals> mPeripherals;
+  TbConfig mConfig;
+  LONG mConfigToken = 0;
+  IDispatch* mGrabber = nullptr;
+  IDispatch* mRegistry = nullptr;
+  IDispatch* mChannel = nullptr;
+};
+
+TEST_F(EndToEndTest, AScriptGoesFromTheDeviceToImagesOfTheCamera) {
+  Connect();
+  IDispatch* lDevice = GetObject(mGrabber, u"Device", DISPATCH_PROPERTYGET);
+  ASSERT_NE(lDevice, nullptr);
+  ITbDevice* lTyped = nullptr;
+  ASSERT_EQ(lDevice->QueryInterface(ITbDevice::Iid(), reinterpret_cast<void**>(&lTyped)), S_OK);
+  LONG lId[3] = {-1, -1, -1};
+  ASSERT_EQ(lTyped->GetId(&lId[0], &lId[1], &lId[2]), S_OK) << Error();
+  lTyped->Release();
+  EXPECT_EQ(lId[1], 1);
+  EXPECT_EQ(lId[2], 0);
+
+  const LONG lCameraID = GetLong(mRegistry, u"GetCameraID", {Long(lId[1]), Long(lId[2])}, DISPATCH_METHOD);
+  EXPECT_EQ(static_cast<ULONG>(lCameraID), TbCameraRegistry::GetCameraID(1, 0));
+  ASSERT_EQ(Call(mRegistry, u"FindCameraByID", DISPATCH_METHOD, {Long(lCameraID)}), S_OK) << Error();
+  IDispatch* lCamera = Camera();
+  ASSERT_NE(lCamera, nullptr);
+  OLECHAR* lNames[] = {const_cast<OLECHAR*>(u"SizeX")};
+  DISPID lMember = 0;
+  EXPECT_EQ(lCamera->GetIDsOfNames(IID_NULL, lNames, 1, 0, &lMember), S_OK) << "the camera's own members";
+  ASSERT_EQ(Call(lCamera, u"UpdateToCamera", DISPATCH_METHOD, {}), S_OK) << Error();
+  EXPECT_EQ(GetLong(lCamera, u"SizeX"), 656);
+  EXPECT_EQ(GetLong(lCamera, u"SizeY"), 493);
+  VARIANT lName;
+  VariantInit(&lName);
+  ASSERT_EQ(Call(lCamera, u"ParameterNameByIndex", DISPATCH_PROPERTYGET, {Long(0)}, &lName), S_OK) << Error();
+  ASSERT_EQ(lName.vt, VT_BSTR);
+  VARIANT lValue;
+  VariantInit(&lValue);
+  EXPECT_EQ(Call(lCamera, u"Parameter", DISPATCH_PROPERTYGET, {lName}, &lValue), S_OK) << Error();
+  EXPECT_NE(lValue.vt, VT_EMPTY);
+  VariantClear(&lValue);
+
+  // The camera set the grabber's image; the generator fills it.
+  EXPECT_EQ(GetLong(mGrabber, u"SizeX"), 656);
+  ASSERT_EQ(Call(mGrabber, u"ImageGenerator", DISPATCH_PROPERTYPUT, {Long(1)}), S_OK) << Error();
+  IDispatch* lBuffer = Buffer();
+  ASSERT_EQ(Call(mGrabber, u"Grab", DISPATCH_METHOD, {Object(mChannel), Object(lBuffer), Long(0)}), S_OK) << Error();
+  EXPECT_TRUE(ReadsPattern(lBuffer));
+  ASSERT_EQ(Call(mGrabber, u"StartGrabbing", DISPATCH_METHOD, {Object(mChannel), Object(lBuffer)}), S_OK)
+      << Error();
+  EXPECT_EQ(GetLong(mGrabber, u"IsStarted", {Object(mChannel)}), 1);
+  EXPECT_TRUE(ReadsPattern(lBuffer));
+  ASSERT_EQ(Call(mGrabber, u"StopGrabbing", DISPATCH_METHOD, {Object(mChannel)}), S_OK) << Error();
+  EXPECT_EQ(GetLong(mGrabber, u"IsStarted", {Object(mChannel)}), 0);
+
+  // The camera model answers through the device's serial port.
+  ASSERT_EQ(Call(lDevice, u"SendCommand", DISPATCH_METHOD, {Long(PORT_SERIAL_0), Text("GA?\r\n"), Long(0)}), S_OK)
+      << Error();
+  std::string lAnswer;
+  for (int lTry = 0; lTry < 200 && lAnswer.find("\r\n") == std::string::npos; ++lTry) {
+    VARIANT lPart;
+    VariantInit(&lPart);
+    if (Call(lDevice, u"ReceiveAnswer", DISPATCH_METHOD, {Long(PORT_SERIAL_0), Long(32), Long(0)}, &lPart) == S_OK) {
+      lAnswer += Ansi(lPart.bstrVal);
+    } else {
+      ::usleep(5000);
+    }
+  }
+  EXPECT_EQ(lAnswer.substr(0, 3), "GA=") << lAnswer;
+
+  // Let go in the script's order: the grabber first, the camera still holding it.
+  mGrabber->Release();
+  mGrabber = nullptr;
+  EXPECT_EQ(GetLong(lCamera, u"SizeX"), 656);
+  EXPECT_EQ(GetLong(lDevice, u"IsConnected"), 1);
+  lCamera->Release();
+  LONG lConnected = 0;
+  ASSERT_EQ(lDevice->QueryInterface(ITbDevice::Iid(), reinterpret_cast<void**>(&lTyped)), S_OK);
+  ASSERT_EQ(lTyped->get_IsConnected(&lConnected), S_OK) << "the view keeps the grabber it shows";
+  EXPECT_EQ(lConnected, 1);
+  lTyped->Release();
+  lDevice->Release();
+  lBuffer->Release();
+}
+
+// The script lets go while the grabber streams, in two orders: what is still in use stays
+// until the last holder goes, and nothing freed is used.
+TEST_F(EndToEndTest, ReleasingWhileGrabbingLeavesNothingFreedInUse) {
+  for (const bool lCameraFirst : {true, false}) {
+    SCOPED_TRACE(lCameraFirst ? "camera first" : "grabber first");
+    if (mGrabber == nullptr) mGrabber = Make(u"TbCamComp.TbGrabber");
+    mChannel->Release();
+    mChannel = Make(u"TbComComp.TbChannel");
+    ASSERT_EQ(Call(mChannel, u"Initialize", DISPATCH_METHOD, {Long(0), Text("")}), S_OK) << Error();
+    Connect();
+    IDispatch* lCamera = Camera();
+    ASSERT_NE(lCamera, nullptr);
+    ASSERT_EQ(Call(lCamera, u"UpdateToCamera", DISPATCH_METHOD, {}), S_OK) << Error();
+    ASSERT_EQ(Call(mGrabber, u"ImageGenerator", DISPATCH_PROPERTYPUT, {Long(1)}), S_OK) << Error();
+    IDispatch* lBuffer = Buffer();
+    ASSERT_EQ(Call(mGrabber, u"Grab", DISPATCH_METHOD, {Object(mChannel), Object(lBuffer), Long(0)}), S_OK) << Error();
+    EXPECT_TRUE(ReadsPattern(lBuffer));
+    ASSERT_EQ(Call(mGrabber, u"StartGrabbing", DISPATCH_METHOD, {Object(mChannel), Object(lBuffer)}), S_OK)
+        << Error();
+    IDispatch* lDevice = GetObject(mGrabber, u"Device", DISPATCH_PROPERTYGET);
+    IDispatch* lMonitor = GetObject(mGrabber, u"PerformanceMonitor", DISPATCH_PROPERTYGET);
+    ASSERT_NE(lDevice, nullptr);
+    ASSERT_NE(lMonitor, nullptr);
+    ITbImageBuffer* lTypedBuffer = nullptr;
+    ASSERT_EQ(lBuffer->QueryInterface(ITbImageBuffer::Iid(), reinterpret_cast<void**>(&lTypedBuffer)), S_OK);
+    LONG lBufferToken = 0;
+    ASSERT_EQ(lTypedBuffer->GetPrivateHandle(&lBufferToken), S_OK);
+    lTypedBuffer->Release();
+    lBuffer->Release();  // the grabber keeps it while it streams
+    ::usleep(20000);
+    if (lCameraFirst) {
+      lCamera->Release();
+      EXPECT_EQ(GetLong(mGrabber, u"IsStarted", {Object(mChannel)}), 1);
+      mGrabber->Release();
+    } else {
+      mGrabber->Release();
+      EXPECT_EQ(GetLong(lCamera, u"SizeX"), 656);
+      lCamera->Release();
+    }
+    mGrabber = nullptr;
+    // The views keep the grabber they show, and it keeps streaming into the buffer.
+    EXPECT_EQ(GetLong(lDevice, u"IsConnected"), 1);
+    const LONG lCount = GetLong(lMonitor, u"ImageCount");
+    ::usleep(50000);
+    EXPECT_GT(GetLong(lMonitor, u"ImageCount"), lCount);
+    EXPECT_NE(tbcom::HandleTable::Instance().Find(lBufferToken, Wrapper<TbImageBuffer>::HandleClass()), nullptr);
+    lMonitor->Release();
+    lDevice->Release();
+    EXPECT_EQ(tbcom::HandleTable::Instance().Find(lBufferToken, Wrapper<TbImageBuffer>::HandleClass()), nullptr)
+        << "the last view gone, the grabber stopped and let go of the buffer";
+  }
+}
+
+}  // namespace endtoend
