@@ -45,8 +45,10 @@ class TbDeviceLink {
   virtual ULONG Command(std::vector<UCHAR>& aRequest, std::vector<UCHAR>& aAnswer,
                         const TbErrorInterface& aError, ULONG aAttempts = 0) = 0;
   // Opens image data channel aChannel of the open link (aPort: the PC's port where the link
-  // has one, 0 for the system's pick); null with the failure in aError. Channels are closed
-  // before their link.
-  virtual std::unique_ptr<TbDataChannel> OpenDataChannel(ULONG aChannel, USHORT aPort,
+  // has one, 0 for the system's pick); null with the failure in aError. aGroup is the
+  // multicast group the channel's stream comes from (0: sent to this PC alone): other
+  // receivers of the group on this host then use the same port. Channels are closed before
+  // their link.
+  virtual std::unique_ptr<TbDataChannel> OpenDataChannel(ULONG aChannel, USHORT aPort, USHORT aGroup,
                                                          const TbErrorInterface& aError) = 0;
 };

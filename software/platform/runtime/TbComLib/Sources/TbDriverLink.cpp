@@ -115,7 +115,7 @@ ULONG TbDriverLink::Command(std::vector<UCHAR>& aRequest, std::vector<UCHAR>& aA
                              0);
 }
 
-std::unique_ptr<TbDataChannel> TbDriverLink::OpenDataChannel(ULONG aChannel, USHORT,
+std::unique_ptr<TbDataChannel> TbDriverLink::OpenDataChannel(ULONG aChannel, USHORT, USHORT,
                                                              const TbErrorInterface& aError) {
   auto lChannel = std::make_unique<TbDriverDataChannel>(mDriver, aChannel, true);
   if (lChannel->Open(aError) != TB_RESULT_OK) return nullptr;

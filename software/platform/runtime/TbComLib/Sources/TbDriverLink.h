@@ -33,7 +33,7 @@ class TbDriverLink : public TbDeviceLink {
   void SetTimeouts(ULONG aAnswerTimeout, ULONG aRetryCount) override;
   ULONG Command(std::vector<UCHAR>& aRequest, std::vector<UCHAR>& aAnswer,
                 const TbErrorInterface& aError, ULONG aAttempts = 0) override;
-  std::unique_ptr<TbDataChannel> OpenDataChannel(ULONG aChannel, USHORT aPort,
+  std::unique_ptr<TbDataChannel> OpenDataChannel(ULONG aChannel, USHORT aPort, USHORT aGroup,
                                                  const TbErrorInterface& aError) override;
 
  private:

@@ -37,7 +37,9 @@
 //   group ("[224.64.x.y]", empty: the device's own from its identify answer) is needed, and a
 //   master (entry parameter 17 not 0) takes the device; a second master gets 28. MODE_UDP
 //   opens channel c on port G + c and joins the group, unless FLAG_MULTICAST_NO_DATA. A slave
-//   writes no packet size and takes the device's. Disconnect leaves the group and lets go.
+//   writes no packet size and takes the device's, and its Trigger sends nothing (it only
+//   receives). Receivers of one group on one host share the port. Disconnect leaves the group
+//   and lets go.
 #pragma once
 
 #include <atomic>
