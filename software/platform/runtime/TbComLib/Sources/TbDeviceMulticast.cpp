@@ -74,9 +74,18 @@ ULONG TbDevice::StartMulticast(USHORT aEntryGroup) {
   TbPutLE32(lPayload, kMulticast);
   TbPutLE16(lPayload + 4, lGroup);
   // The device takes triggers only from the master's data socket of channel 0: port G when it
-  // receives the group, else the entry's data port (0: any of this PC's ports).
-  const ULONG lDataPort = TbGetParameterValue(*this, ID_PC_DATA_PORT);
-  TbPutLE16(lPayload + 6, ReceivesGroup() ? lGroup : static_cast<USHORT>(lDataPort));
+  // receives the group, else the entry's data port (0: any of this PC's ports). GrabNic sends
+  // from port G when it has the group, and from its own ports otherwise; the filter always
+  // from its own.
+  ULONG lMode = 0;
+  mConfig.GetAccessMode(&lMode);
+  USHORT lDataPort = 0;
+  if (lMode == TbConfig::MODE_UDP) {
+    lDataPort = ReceivesGroup() ? lGroup : static_cast<USHORT>(TbGetParameterValue(*this, ID_PC_DATA_PORT));
+  } else if (lMode == TbConfig::MODE_DRV && ReceivesGroup()) {
+    lDataPort = lGroup;
+  }
+  TbPutLE16(lPayload + 6, lDataPort);
   const ULONG lResult = Action(TB_ACTION_TAKE_MASTER, lPayload, sizeof(lPayload), nullptr);
   if (lResult == kHasMaster) {
     return TB_DEVICE_FAIL("The device already has a master", TB_RESULT_STATE_ERROR);

@@ -33,6 +33,8 @@ class TbDriverLink : public TbDeviceLink {
   void SetTimeouts(ULONG aAnswerTimeout, ULONG aRetryCount) override;
   ULONG Command(std::vector<UCHAR>& aRequest, std::vector<UCHAR>& aAnswer,
                 const TbErrorInterface& aError, ULONG aAttempts = 0) override;
+  // Reconnects the handle with the group (the commands' and interrupts' state starts again).
+  ULONG ReceiveGroup(USHORT aGroup, const TbErrorInterface& aError) override;
   std::unique_ptr<TbDataChannel> OpenDataChannel(ULONG aChannel, USHORT aPort, USHORT aGroup,
                                                  const TbErrorInterface& aError) override;
 
