@@ -96,8 +96,9 @@ ULONG TbDevice::StartMulticast(USHORT aEntryGroup) {
 }
 
 ULONG TbDevice::JoinGroup(ULONG aId) {
-  TbString lAdapter;
-  mConfig.GetParameter(ULONG{TbConfig::ID_ADAPTER_ID}, lAdapter);
+  // On the host's address toward the device, where its stream arrives: the link's sockets are
+  // bound to any address as well, and the entry's adapter may name one the stream does not
+  // come through (or none this host has, on loopback).
   char lDevice[16];
   std::snprintf(lDevice, sizeof(lDevice), "%u.%u.%u.%u", mDeviceAddress & 0xFF,
                 (mDeviceAddress >> 8) & 0xFF, (mDeviceAddress >> 16) & 0xFF, mDeviceAddress >> 24);
@@ -106,7 +107,7 @@ ULONG TbDevice::JoinGroup(ULONG aId) {
   try {
     // Its own socket on a port of the system's: the membership is the host's, so the
     // channel's socket on port G + c receives the group's datagrams.
-    lJoin->Open(TbAdapterID(lAdapter), lDevice, static_cast<USHORT>(TB_ENGINE_DATA_PORT + aId), 0, 0);
+    lJoin->Open(TbAdapterID(), lDevice, static_cast<USHORT>(TB_ENGINE_DATA_PORT + aId), 0, 0);
   } catch (const TbErrorInfo& aError) {
     return SetErrorInfo(aError);
   }
