@@ -1,8 +1,10 @@
-// Capture Bench as a multicast slave: another PC (here a TbDevice of the test) holds the device
-// as its master and streams to the group; Detect finds a device that multicasts, so the page
-// takes the group from the answer and this program becomes a slave, and its Acquisition page
-// shows the master's images.
+// Capture Bench with another PC (here a TbDevice of the test) on one multicast device: as a
+// slave, Detect finds a device that multicasts, so the page takes the group from the answer and
+// this program becomes a slave, and its Acquisition page shows the master's images; as a
+// master that does not join, it starts and stops the other PC's stream and opens no display.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "TbAcquisitionPage.h"
 #include "TbBuffer.h"
@@ -12,6 +14,7 @@
 #include "TbDisplayEx.h"
 #include "TbEngineGrabber.h"
 #include "TbPerfMonitor.h"
+#include "TrabonDiagnosticResources.h"
 #include "TrabonResources.h"
 #include "TrabonRoadSupport.h"
 #include "TrabonTestSupport.h"
@@ -91,6 +94,63 @@ TEST_F(MulticastRoadTest, ASlaveShowsTheMastersStream) {
     EXPECT_FALSE(lApp.GetGrabber()->IsGrabbing(TbChannel(0)));
     EXPECT_EQ(mUnit->GetGrabber().GetTriggerWord(), TbEngineGrabber::TRIGGER_CONTINUOUS);
     ASSERT_EQ(mMaster.Trigger(TbChannel(0), 0), 0u);
+    aSheet.MenuCommand(ID_APP_EXIT);
+  });
+  lApp.InitInstance();
+  EXPECT_TRUE(TbUi::Script().IsUsedUp());
+}
+
+// Capture Bench as the master that takes no data; the test's slave receives what it starts.
+TEST_F(MulticastRoadTest, ANoDataMasterStartsTheSlavesStreamAndOpensNoDisplay) {
+  mMaster.Disconnect();
+  TbTestApp lApp(mFolder);
+  TbUi::Script().OnDialog([&](TbDialogDriver& aSheet) {
+    Connect(aSheet);
+    TbDialogDriver lPage = aSheet.Page();
+    TbUi::Script().OnDialog([](TbDialogDriver& aDialog) {
+      EXPECT_TRUE(aDialog.Select(IDC_MT_MODE, "Multicast"));
+      EXPECT_TRUE(aDialog.SetAddress(IDC_MT_GROUP, 224, 64, TestGroup() & 0xFF, TestGroup() >> 8));
+      // Detect made it a slave of the device that multicasts: the user makes it the master.
+      EXPECT_FALSE(aDialog.IsChecked(IDC_MT_MASTER));
+      EXPECT_TRUE(aDialog.Click(IDC_MT_MASTER));
+      EXPECT_TRUE(aDialog.Click(IDC_MT_NO_JOIN));
+      aDialog.Ok();
+    });
+    ASSERT_TRUE(lPage.Click(IDC_DEVICE_MULTI_TARGET));
+    ASSERT_TRUE(aSheet.Apply());
+    ASSERT_EQ(lPage.Text(IDC_DEVICE_STATUS), "Connected to device...");
+    EXPECT_TRUE(lApp.mMulticastNoData);
+
+    // The other PC, a slave, queues its receives.
+    TbConfig lEntry;
+    lEntry.AddDevice();
+    lEntry.SetAddress(mAddress.c_str());
+    lEntry.SetAccessMode(TbConfig::MODE_UDP);
+    lEntry.SetParameter(ULONG{TbConfig::ID_TRANSMISSION_MODE}, ULONG{1}, false);
+    lEntry.SetParameter(ULONG{TbConfig::ID_MULTICAST_MASTER}, ULONG{0}, false);
+    TbDevice lSlave;
+    ASSERT_EQ(lSlave.Connect(lEntry, 0), 0u);
+    constexpr ULONG lSize = 4 * 1024 * 1024;  // beyond the camera's image
+    std::vector<std::vector<UCHAR>> lMemory(4, std::vector<UCHAR>(lSize));
+    std::vector<std::unique_ptr<TbSimpleBuffer>> lBuffers;
+    for (ULONG i = 0; i < lMemory.size(); ++i) {
+      lBuffers.push_back(std::make_unique<TbSimpleBuffer>(lMemory[i].data(), lSize, i));
+      ASSERT_EQ(lSlave.Grab(TbChannel(0), *lBuffers[i], TbBuffer::FLAG_NO_WAIT), 0u);
+    }
+
+    ASSERT_TRUE(aSheet.SelectPage(1));
+    TbDialogDriver lAcquisition = aSheet.Page();
+    ASSERT_TRUE(lAcquisition.Select(IDC_ACQ_MODE, "Grab - Continuous"));
+    ASSERT_TRUE(lAcquisition.Click(IDC_ACQ_START));
+    EXPECT_FALSE(lApp.GetDisplay().IsOpened());
+    for (auto& lBuffer : lBuffers) EXPECT_EQ(lBuffer->GetResultEvent().WaitUntilSignaled(INFINITE), 0u);
+    ASSERT_TRUE(lAcquisition.Click(IDC_ACQ_STOP));
+    // Two round trips of the slave's: the device's one thread has taken the stop meanwhile.
+    ULONG lValue = 0;
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(lSlave.ReadRegisters(TbDevice::REGISTER_PACKET_SIZE, &lValue, 1), 0u);
+    EXPECT_EQ(mUnit->GetGrabber().GetTriggerWord(), 0u);
+    EXPECT_FALSE(lApp.GetDisplay().IsOpened());
+    lSlave.Disconnect();
     aSheet.MenuCommand(ID_APP_EXIT);
   });
   lApp.InitInstance();
