@@ -31,6 +31,7 @@
 #include "TbEngineGrabber.h"
 #include "TbMemoryManager.h"
 #include "TbPacketSocketPort.h"
+#include "TbParameterAccess.h"
 #include "VidletImageGenerator.h"
 #include "VidletSerialPeer.h"
 #include "VidletUnit.h"
@@ -377,6 +378,62 @@ TEST_F(GrabNicModePath, AMulticastMasterReceivesTheGroupThroughTheDriver) {
   ASSERT_EQ(ConnectMulticastMaster(TbConfig::MODE_DRV), 0u) << ErrorText(mDevice);
   ExpectTheStreamGoesToTheGroup();
   GrabThroughLoss();
+}
+
+// A multicast slave through GrabNic: another PC (a master that takes no data, here on the
+// device's side of the pair) starts the stream, and GrabNic's connection takes the group's
+// images and the resends of what the loss took, answered to the group.
+TEST_F(GrabNicModePath, AMulticastSlaveReceivesTheMastersStreamThroughTheDriver) {
+  mDevice.Disconnect();
+  mUnit->WriteConfig(TbEngine::CONFIG_MULTICAST_GROUP, kGroup);
+  TbConfig lMasterEntry;
+  FillEntry(lMasterEntry, TbConfig::MODE_UDP);
+  lMasterEntry.SetParameter(ULONG{TbConfig::ID_TRANSMISSION_MODE}, ULONG{1}, false);
+  lMasterEntry.SetParameter(ULONG{TbConfig::ID_MULTICAST_MASTER}, ULONG{1}, false);
+  TbDevice lMaster;
+  ULONG lConnected = 1;
+  mPair.AsDevice([&] { lConnected = lMaster.Connect(lMasterEntry, TbDevice::FLAG_MULTICAST_NO_DATA); });
+  ASSERT_EQ(lConnected, 0u) << ErrorText(lMaster);
+  FillEntry(mMulticastConfig, TbConfig::MODE_DRV);
+  mMulticastConfig.SetParameter(ULONG{TbConfig::ID_TRANSMISSION_MODE}, ULONG{1}, false);
+  mMulticastConfig.SetParameter(ULONG{TbConfig::ID_MULTICAST_MASTER}, ULONG{0}, false);
+  ASSERT_EQ(mDevice.Connect(mMulticastConfig, 0), 0u) << ErrorText(mDevice);
+
+  const TbChannel lChannel(0);
+  std::vector<std::vector<UCHAR>> lMemory(kPipeline, std::vector<UCHAR>(kFrameSize));
+  std::vector<std::unique_ptr<TbSimpleBuffer>> lBuffers;
+  for (ULONG i = 0; i < kPipeline; ++i) {
+    lBuffers.push_back(std::make_unique<TbSimpleBuffer>(lMemory[i].data(), kFrameSize, i));
+    ASSERT_EQ(mDevice.Grab(lChannel, *lBuffers[i], TbBuffer::FLAG_NO_WAIT), 0u) << ErrorText(mDevice);
+  }
+  // The master's channel socket is made on the device's side.
+  ULONG lTriggered = 1;
+  mPair.AsDevice([&] { lTriggered = lMaster.Trigger(lChannel, TbEngineGrabber::TRIGGER_CONTINUOUS); });
+  ASSERT_EQ(lTriggered, 0u) << ErrorText(lMaster);
+  constexpr ULONG kFrames = 24;
+  ULONGLONG lLost = 0;
+  LONG lPrevious = -1;
+  for (ULONG lFrame = 0; lFrame < kFrames; ++lFrame) {
+    TbSimpleBuffer& lBuffer = *lBuffers[lFrame % kPipeline];
+    ASSERT_EQ(lBuffer.GetResultEvent().WaitUntilSignaled(INFINITE), 0u) << "frame " << lFrame;
+    const LONG lImage = static_cast<LONG>(lBuffer.GetSharedMemory().GetImageID());
+    EXPECT_GT(lImage, lPrevious);
+    lPrevious = lImage;
+    ULONG lBad = 0;
+    EXPECT_TRUE(VidletImageGenerator::CheckFrame(lBuffer.GetData(), kFrameSize, static_cast<ULONG>(lImage), &lBad))
+        << "frame " << lFrame << " differs at " << lBad;
+    lLost += lBuffer.GetSharedMemory().GetLostPacketCount();
+    if (lFrame + kPipeline < kFrames) {
+      ASSERT_EQ(mDevice.Grab(lChannel, lBuffer, TbBuffer::FLAG_NO_WAIT), 0u);
+    }
+  }
+  ASSERT_EQ(lMaster.Trigger(lChannel, 0), 0u);
+  EXPECT_GT(lLost, 0u);  // what was lost came by resends
+  // The slave read the master's packet size, and writes nothing that shapes the stream.
+  EXPECT_EQ(TbGetParameterValue(mDevice, TbDevice::ID_PACKET_SIZE), 1440u);
+  EXPECT_EQ(mDevice.WriteRegister(TbDevice::REGISTER_PACKET_SIZE, 4000), TB_RESULT_STATE_ERROR);
+  EXPECT_EQ(mDevice.Disconnect(), 0u);
+  EXPECT_EQ(lMaster.Disconnect(), 0u);
 }
 
 // MODE_FILTER: the filter bound to the PC's end; the Linux stack there (192.168.2.1) carries
