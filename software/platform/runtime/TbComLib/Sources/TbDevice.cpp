@@ -191,6 +191,12 @@ ULONG TbDevice::Connect(const TbConfig& aConfig, ULONG aFlags) {
 
   mDeviceAddress = lSettings.mDeviceAddress;
   mFlags = aFlags;
+  // GrabNic takes the group at connect; a group that only the identify answer names makes the
+  // link connect again once it is known.
+  if (lMode == TbConfig::MODE_DRV && mTransmissionMode == 1 && (aFlags & FLAG_COMMAND_ONLY) == 0 &&
+      !(mMaster && (aFlags & FLAG_MULTICAST_NO_DATA) != 0)) {
+    lSettings.mGroup = lEntryGroup;
+  }
   if (lMode == TbConfig::MODE_DRV) {
     mLink = std::make_unique<TbDriverLink>();
   } else if (lMode == TbConfig::MODE_FILTER) {
@@ -206,6 +212,12 @@ ULONG TbDevice::Connect(const TbConfig& aConfig, ULONG aFlags) {
   if (lResult == TB_RESULT_OK) lResult = Describe();
   if (lResult == TB_RESULT_OK) lResult = TakeSerialStreams();
   if (lResult == TB_RESULT_OK) lResult = StartMulticast(lEntryGroup);
+  if (lResult == TB_RESULT_OK && ReceivesGroup() && (aFlags & FLAG_COMMAND_ONLY) == 0) {
+    lResult = mLink->ReceiveGroup(mGroup, *this);
+    // The filter takes the group's frames as it takes the device's others (they come from the
+    // device's address and data ports); the stack's membership lets them onto the adapter.
+    if (lResult == TB_RESULT_OK && lMode == TbConfig::MODE_FILTER) lResult = JoinGroup(0);
+  }
   const ULONG lPacketSize = TbGetParameterValue(*this, ID_PACKET_SIZE);
   // A slave's stream is the master's: it took the device's packet size instead.
   const bool lSlave = mTransmissionMode == 1 && !mMaster;

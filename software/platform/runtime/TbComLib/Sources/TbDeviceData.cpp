@@ -27,7 +27,8 @@ TbDataChannel* TbDevice::DataChannel(ULONG aId) {
     mConfig.GetAccessMode(&lMode);
     const bool lJoins = ReceivesGroup() && lMode == TbConfig::MODE_UDP;
     if (ReceivesGroup()) lPort = static_cast<USHORT>(mGroup + aId);
-    std::unique_ptr<TbDataChannel> lChannel = mLink->OpenDataChannel(aId, lPort, *this);
+    std::unique_ptr<TbDataChannel> lChannel =
+        mLink->OpenDataChannel(aId, lPort, ReceivesGroup() ? mGroup : USHORT{0}, *this);
     if (!lChannel) return nullptr;
     if (lJoins && JoinGroup(aId) != TB_RESULT_OK) return nullptr;
     lChannel->SetTimeouts(TbGetParameterValue(*this, ID_FIRST_PACKET_TIMEOUT),
@@ -50,6 +51,10 @@ ULONG TbDevice::ReceiveData(const TbChannel& aChannel, void* aBuffer, ULONG aSiz
 ULONG TbDevice::Trigger(const TbChannel& aChannel, ULONG aTriggerWord) {
   TbDataChannel* lChannel = DataChannel(aChannel.GetID());
   if (lChannel == nullptr) return GetErrorInfo(nullptr);
+  // A slave's start and stop are its own receiving only. On the master's host its channel
+  // sends from the master's port G + c, where the device would take its trigger for the
+  // master's.
+  if (mTransmissionMode == 1 && !mMaster) return TB_RESULT_OK;
   return lChannel->Trigger(aTriggerWord, static_cast<USHORT>(mTriggerID.fetch_add(1) + 1), *this);
 }
 

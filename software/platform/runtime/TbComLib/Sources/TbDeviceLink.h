@@ -25,6 +25,8 @@ struct TbLinkSettings {
   TbAdapterID mAdapter;
   UCHAR mDeviceMac[6] = {};
   bool mHasDeviceMac = false;
+  // MODE_DRV: the multicast group whose stream the driver's connection takes (0: none).
+  USHORT mGroup = 0;
 };
 
 class TbDeviceLink {
@@ -44,9 +46,16 @@ class TbDeviceLink {
   // 30 "The device did not answer" after the last attempt.
   virtual ULONG Command(std::vector<UCHAR>& aRequest, std::vector<UCHAR>& aAnswer,
                         const TbErrorInterface& aError, ULONG aAttempts = 0) = 0;
+  // The multicast group the connection's images come from, known once the device has
+  // identified. MODE_DRV connects its driver handle again with it, so the driver takes the
+  // group's frames and reports its membership; the stack's links leave the membership to the
+  // channels' sockets.
+  virtual ULONG ReceiveGroup(USHORT, const TbErrorInterface&) { return TB_RESULT_OK; }
   // Opens image data channel aChannel of the open link (aPort: the PC's port where the link
-  // has one, 0 for the system's pick); null with the failure in aError. Channels are closed
-  // before their link.
-  virtual std::unique_ptr<TbDataChannel> OpenDataChannel(ULONG aChannel, USHORT aPort,
+  // has one, 0 for the system's pick); null with the failure in aError. aGroup is the
+  // multicast group the channel's stream comes from (0: sent to this PC alone): other
+  // receivers of the group on this host then use the same port. Channels are closed before
+  // their link.
+  virtual std::unique_ptr<TbDataChannel> OpenDataChannel(ULONG aChannel, USHORT aPort, USHORT aGroup,
                                                          const TbErrorInterface& aError) = 0;
 };

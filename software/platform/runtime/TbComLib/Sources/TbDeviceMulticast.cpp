@@ -74,9 +74,18 @@ ULONG TbDevice::StartMulticast(USHORT aEntryGroup) {
   TbPutLE32(lPayload, kMulticast);
   TbPutLE16(lPayload + 4, lGroup);
   // The device takes triggers only from the master's data socket of channel 0: port G when it
-  // receives the group, else the entry's data port (0: any of this PC's ports).
-  const ULONG lDataPort = TbGetParameterValue(*this, ID_PC_DATA_PORT);
-  TbPutLE16(lPayload + 6, ReceivesGroup() ? lGroup : static_cast<USHORT>(lDataPort));
+  // receives the group, else the entry's data port (0: any of this PC's ports). GrabNic sends
+  // from port G when it has the group, and from its own ports otherwise; the filter always
+  // from its own.
+  ULONG lMode = 0;
+  mConfig.GetAccessMode(&lMode);
+  USHORT lDataPort = 0;
+  if (lMode == TbConfig::MODE_UDP) {
+    lDataPort = ReceivesGroup() ? lGroup : static_cast<USHORT>(TbGetParameterValue(*this, ID_PC_DATA_PORT));
+  } else if (lMode == TbConfig::MODE_DRV && ReceivesGroup()) {
+    lDataPort = lGroup;
+  }
+  TbPutLE16(lPayload + 6, lDataPort);
   const ULONG lResult = Action(TB_ACTION_TAKE_MASTER, lPayload, sizeof(lPayload), nullptr);
   if (lResult == kHasMaster) {
     return TB_DEVICE_FAIL("The device already has a master", TB_RESULT_STATE_ERROR);
@@ -87,8 +96,9 @@ ULONG TbDevice::StartMulticast(USHORT aEntryGroup) {
 }
 
 ULONG TbDevice::JoinGroup(ULONG aId) {
-  TbString lAdapter;
-  mConfig.GetParameter(ULONG{TbConfig::ID_ADAPTER_ID}, lAdapter);
+  // On the host's address toward the device, where its stream arrives: the link's sockets are
+  // bound to any address as well, and the entry's adapter may name one the stream does not
+  // come through (or none this host has, on loopback).
   char lDevice[16];
   std::snprintf(lDevice, sizeof(lDevice), "%u.%u.%u.%u", mDeviceAddress & 0xFF,
                 (mDeviceAddress >> 8) & 0xFF, (mDeviceAddress >> 16) & 0xFF, mDeviceAddress >> 24);
@@ -97,7 +107,7 @@ ULONG TbDevice::JoinGroup(ULONG aId) {
   try {
     // Its own socket on a port of the system's: the membership is the host's, so the
     // channel's socket on port G + c receives the group's datagrams.
-    lJoin->Open(TbAdapterID(lAdapter), lDevice, static_cast<USHORT>(TB_ENGINE_DATA_PORT + aId), 0, 0);
+    lJoin->Open(TbAdapterID(), lDevice, static_cast<USHORT>(TB_ENGINE_DATA_PORT + aId), 0, 0);
   } catch (const TbErrorInfo& aError) {
     return SetErrorInfo(aError);
   }

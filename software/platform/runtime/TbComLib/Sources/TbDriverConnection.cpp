@@ -45,6 +45,7 @@ ULONG TbOpenDriverConnection(LinkDrv& aDriver, bool aFilter, const TbLinkSetting
   }
   std::memcpy(lConnect.mIPAddress, &aSettings.mDeviceAddress, 4);
   lConnect.mIPAddressState = IOCTL_CONNECT_IP_GIVEN;
+  lConnect.mMulticastGroup = aSettings.mGroup;
   lConnect.mJoinGroup = 1;
   IoctlConnectOutput lShared{};
   const ULONG lResult = TbDriverRequest(aDriver, IOCTL_CONNECT, &lConnect, sizeof(lConnect),

@@ -9,7 +9,8 @@
 #include "TbDriverRecords.h"
 
 // Opens the instance whose adapter is aSettings.mAdapter (the driver's first instance for the
-// default adapter) and connects it to the device by its address and, when known, its MAC.
+// default adapter) and connects it to the device by its address and, when known, its MAC, and
+// to the settings' multicast group.
 ULONG TbOpenDriverConnection(LinkDrv& aDriver, bool aFilter, const TbLinkSettings& aSettings,
                              const TbErrorInterface& aError);
 // One synchronous control request; a failure is recorded in aError ("aWhat => " and the

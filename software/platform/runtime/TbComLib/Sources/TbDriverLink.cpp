@@ -115,7 +115,16 @@ ULONG TbDriverLink::Command(std::vector<UCHAR>& aRequest, std::vector<UCHAR>& aA
                              0);
 }
 
-std::unique_ptr<TbDataChannel> TbDriverLink::OpenDataChannel(ULONG aChannel, USHORT,
+ULONG TbDriverLink::ReceiveGroup(USHORT aGroup, const TbErrorInterface& aError) {
+  if (aGroup == mSettings.mGroup) return TB_RESULT_OK;
+  TbLinkSettings lSettings = mSettings;
+  lSettings.mGroup = aGroup;
+  InterruptHandler lHandler = mHandler;
+  Close();
+  return Open(lSettings, std::move(lHandler), aError);
+}
+
+std::unique_ptr<TbDataChannel> TbDriverLink::OpenDataChannel(ULONG aChannel, USHORT, USHORT,
                                                              const TbErrorInterface& aError) {
   auto lChannel = std::make_unique<TbDriverDataChannel>(mDriver, aChannel, true);
   if (lChannel->Open(aError) != TB_RESULT_OK) return nullptr;

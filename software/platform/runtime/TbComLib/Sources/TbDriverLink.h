@@ -33,7 +33,9 @@ class TbDriverLink : public TbDeviceLink {
   void SetTimeouts(ULONG aAnswerTimeout, ULONG aRetryCount) override;
   ULONG Command(std::vector<UCHAR>& aRequest, std::vector<UCHAR>& aAnswer,
                 const TbErrorInterface& aError, ULONG aAttempts = 0) override;
-  std::unique_ptr<TbDataChannel> OpenDataChannel(ULONG aChannel, USHORT aPort,
+  // Reconnects the handle with the group (the commands' and interrupts' state starts again).
+  ULONG ReceiveGroup(USHORT aGroup, const TbErrorInterface& aError) override;
+  std::unique_ptr<TbDataChannel> OpenDataChannel(ULONG aChannel, USHORT aPort, USHORT aGroup,
                                                  const TbErrorInterface& aError) override;
 
  private:

@@ -58,7 +58,7 @@ void TbFilterLink::Close() {
   mFilter.Close();
 }
 
-std::unique_ptr<TbDataChannel> TbFilterLink::OpenDataChannel(ULONG aChannel, USHORT,
+std::unique_ptr<TbDataChannel> TbFilterLink::OpenDataChannel(ULONG aChannel, USHORT, USHORT,
                                                              const TbErrorInterface& aError) {
   auto lChannel = std::make_unique<TbDriverDataChannel>(mFilter, aChannel, false);
   if (lChannel->Open(aError) != TB_RESULT_OK) return nullptr;

@@ -14,7 +14,7 @@ class TbFilterLink : public TbUdpLink {
              const TbErrorInterface& aError) override;
   void Close() override;
   // Reads through the filter (TbDriverDataChannel).
-  std::unique_ptr<TbDataChannel> OpenDataChannel(ULONG aChannel, USHORT aPort,
+  std::unique_ptr<TbDataChannel> OpenDataChannel(ULONG aChannel, USHORT aPort, USHORT aGroup,
                                                  const TbErrorInterface& aError) override;
 
  private:

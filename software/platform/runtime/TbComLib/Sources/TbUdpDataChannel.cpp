@@ -132,14 +132,17 @@ TbUdpDataChannel::TbUdpDataChannel(ULONG aChannel, ULONG aDeviceAddress)
 
 TbUdpDataChannel::~TbUdpDataChannel() { Close(); }
 
-ULONG TbUdpDataChannel::Open(USHORT aPort, const TbErrorInterface& aError) {
+ULONG TbUdpDataChannel::Open(USHORT aPort, const TbErrorInterface& aError, bool aShared) {
   mSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   mWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   sockaddr_in lAddress{};
   lAddress.sin_family = AF_INET;
   lAddress.sin_addr.s_addr = htonl(INADDR_ANY);
   lAddress.sin_port = htons(aPort);
+  // Only a group's port is shared: a unicast port taken twice would split its stream.
+  const int lOn = 1;
   if (mSocket < 0 || mWake < 0 ||
+      (aShared && setsockopt(mSocket, SOL_SOCKET, SO_REUSEADDR, &lOn, sizeof(lOn)) != 0) ||
       bind(mSocket, reinterpret_cast<sockaddr*>(&lAddress), sizeof(lAddress)) != 0) {
     const ULONG lError = static_cast<ULONG>(errno);
     Close();

@@ -58,8 +58,10 @@ class TbUdpDataChannel : public TbDataChannel, public RequestManager, public Ret
   TbUdpDataChannel(ULONG aChannel, ULONG aDeviceAddress);
   ~TbUdpDataChannel() override;
 
-  // Binds the socket (aPort 0: the system picks) and starts the receive thread.
-  ULONG Open(USHORT aPort, const TbErrorInterface& aError);
+  // Binds the socket (aPort 0: the system picks) and starts the receive thread. aShared: the
+  // port carries a multicast group's stream, which other receivers of the group on this host
+  // bind as well (each gets every datagram of the group).
+  ULONG Open(USHORT aPort, const TbErrorInterface& aError, bool aShared = false);
   void Close();
   void SetTimeouts(ULONG aFirstPacket, ULONG aPacket, ULONG aRequest) override;
   void SetPacketSize(ULONG aBytes) override;

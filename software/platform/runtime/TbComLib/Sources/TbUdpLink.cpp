@@ -242,9 +242,9 @@ ULONG TbUdpLink::Command(std::vector<UCHAR>& aRequest, std::vector<UCHAR>& aAnsw
                              0);
 }
 
-std::unique_ptr<TbDataChannel> TbUdpLink::OpenDataChannel(ULONG aChannel, USHORT aPort,
+std::unique_ptr<TbDataChannel> TbUdpLink::OpenDataChannel(ULONG aChannel, USHORT aPort, USHORT aGroup,
                                                           const TbErrorInterface& aError) {
   auto lChannel = std::make_unique<TbUdpDataChannel>(aChannel, mSettings.mDeviceAddress);
-  if (lChannel->Open(aPort, aError) != TB_RESULT_OK) return nullptr;
+  if (lChannel->Open(aPort, aError, aGroup != 0) != TB_RESULT_OK) return nullptr;
   return lChannel;
 }

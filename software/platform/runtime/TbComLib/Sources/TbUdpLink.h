@@ -29,7 +29,7 @@ class TbUdpLink : public TbDeviceLink {
   ULONG Command(std::vector<UCHAR>& aRequest, std::vector<UCHAR>& aAnswer,
                 const TbErrorInterface& aError, ULONG aAttempts = 0) override;
   // A socket of its own per channel (TbUdpDataChannel).
-  std::unique_ptr<TbDataChannel> OpenDataChannel(ULONG aChannel, USHORT aPort,
+  std::unique_ptr<TbDataChannel> OpenDataChannel(ULONG aChannel, USHORT aPort, USHORT aGroup,
                                                  const TbErrorInterface& aError) override;
 
   // The ports the sockets are bound to (for tests and the data link).

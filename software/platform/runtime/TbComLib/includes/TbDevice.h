@@ -36,8 +36,12 @@
 // - Several PCs on one device (docs/device-protocol.md): in transmission mode 1 the entry's
 //   group ("[224.64.x.y]", empty: the device's own from its identify answer) is needed, and a
 //   master (entry parameter 17 not 0) takes the device; a second master gets 28. MODE_UDP
-//   opens channel c on port G + c and joins the group, unless FLAG_MULTICAST_NO_DATA. A slave
-//   writes no packet size and takes the device's. Disconnect leaves the group and lets go.
+//   opens channel c on port G + c and joins the group, unless FLAG_MULTICAST_NO_DATA; MODE_DRV
+//   connects GrabNic with the group; MODE_FILTER joins the group on the stack (the filter
+//   takes the group's frames as the device's others). A slave
+//   writes no packet size and takes the device's, and its Trigger sends nothing (it only
+//   receives). Receivers of one group on one host share the port. Disconnect leaves the group
+//   and lets go.
 #pragma once
 
 #include <atomic>
@@ -212,7 +216,8 @@ class TbDevice : public TbParameterRepository {
   ULONG Describe();
   // After identify: the multicast group, the master's take or the slave's packet size.
   ULONG StartMulticast(USHORT aEntryGroup);
-  // Joins the group for data channel aId (MODE_UDP); the membership lasts until disconnect.
+  // Joins the group on the stack for data channel aId (MODE_UDP; MODE_FILTER once, for the
+  // adapter); the membership lasts until disconnect.
   ULONG JoinGroup(ULONG aId);
   // The master lets the device go; every membership ends.
   void StopMulticast();

@@ -31,6 +31,7 @@
 #include "TbEngineGrabber.h"
 #include "TbMemoryManager.h"
 #include "TbPacketSocketPort.h"
+#include "TbParameterAccess.h"
 #include "VidletImageGenerator.h"
 #include "VidletSerialPeer.h"
 #include "VidletUnit.h"
@@ -105,6 +106,7 @@ class ScratchRegistry {
 class DriverModePath : public ::testing::Test {
  protected:
   static constexpr const char* kDeviceAddress = "192.168.2.20";
+  static constexpr USHORT kGroup = 0x5102;  // 224.64.2.81, channel c on port 0x5102 + c
   static constexpr UCHAR kDeviceMac[6] = {0x02, 0x56, 192, 168, 2, 20};
 
   // The device stand-in in its namespace, sending 1 % fewer packets than it should.
@@ -131,16 +133,40 @@ class DriverModePath : public ::testing::Test {
   }
 
   ULONG Connect(ULONG aMode) {
-    mConfig.AddDevice();
-    mConfig.SetAddress((std::string("[") + kDeviceAddress + "]").c_str());
-    mConfig.SetMACAddress("02-56-C0-A8-02-14");
-    mConfig.SetAccessMode(aMode);
-    mConfig.SetPacketSize(1440);
-    mConfig.SetAnswerTimeout(1000);
-    mConfig.SetFirstPacketTimeout(5000);
-    mConfig.SetPacketTimeout(50);
-    mConfig.SetRequestTimeout(20000);
+    FillEntry(mConfig, aMode);
     return mDevice.Connect(mConfig, 0);
+  }
+
+  static void FillEntry(TbConfig& aConfig, ULONG aMode) {
+    aConfig.AddDevice();
+    aConfig.SetAddress((std::string("[") + kDeviceAddress + "]").c_str());
+    aConfig.SetMACAddress("02-56-C0-A8-02-14");
+    aConfig.SetAccessMode(aMode);
+    aConfig.SetPacketSize(1440);
+    aConfig.SetAnswerTimeout(1000);
+    aConfig.SetFirstPacketTimeout(5000);
+    aConfig.SetPacketTimeout(50);
+    aConfig.SetRequestTimeout(20000);
+  }
+
+  // The device multicasts to group kGroup, and mDevice connects again as its receiving master
+  // in mode 1 with an entry that names no group (the identify answer's is taken).
+  ULONG ConnectMulticastMaster(ULONG aMode) {
+    mDevice.Disconnect();
+    mUnit->WriteConfig(TbEngine::CONFIG_MULTICAST_GROUP, kGroup);
+    FillEntry(mMulticastConfig, aMode);
+    mMulticastConfig.SetParameter(ULONG{TbConfig::ID_TRANSMISSION_MODE}, ULONG{1}, false);
+    mMulticastConfig.SetParameter(ULONG{TbConfig::ID_MULTICAST_MASTER}, ULONG{1}, false);
+    return mDevice.Connect(mMulticastConfig, 0);
+  }
+
+  // The device sends channel 0 to the group's address and port.
+  void ExpectTheStreamGoesToTheGroup() {
+    ULONG lAddress = 0;
+    USHORT lPort = 0;
+    ASSERT_TRUE(mUnit->GetMulticast().GetGroupTarget(0, lAddress, lPort));
+    EXPECT_EQ(lPort, kGroup);
+    EXPECT_EQ(lAddress, NetworkNamespacePair::Address("224.64.2.81"));
   }
 
   // Images through 1 % loss, four receives queued, into the library's image memory (straight
@@ -299,6 +325,7 @@ class DriverModePath : public ::testing::Test {
   std::vector<std::vector<UCHAR>> mOwn{kPipeline / 2, std::vector<UCHAR>(kFrameSize)};
   std::vector<std::unique_ptr<TbSimpleBuffer>> mBuffers;
   TbConfig mConfig;
+  TbConfig mMulticastConfig;
   TbDevice mDevice;
 };
 
@@ -345,6 +372,70 @@ TEST_F(GrabNicModePath, GrabsRecoverAfterADeviceRestart) { GrabAcrossARestart();
 
 TEST_F(GrabNicModePath, AStreamStartedBeforeTheFirstReadIsGrabbed) { StreamBeforeTheFirstRead(); }
 
+// A multicast master through GrabNic: the driver's connection takes the group the identify
+// answer names, its images and the resends of what the loss took arrive from the group.
+TEST_F(GrabNicModePath, AMulticastMasterReceivesTheGroupThroughTheDriver) {
+  ASSERT_EQ(ConnectMulticastMaster(TbConfig::MODE_DRV), 0u) << ErrorText(mDevice);
+  ExpectTheStreamGoesToTheGroup();
+  GrabThroughLoss();
+}
+
+// A multicast slave through GrabNic: another PC (a master that takes no data, here on the
+// device's side of the pair) starts the stream, and GrabNic's connection takes the group's
+// images and the resends of what the loss took, answered to the group.
+TEST_F(GrabNicModePath, AMulticastSlaveReceivesTheMastersStreamThroughTheDriver) {
+  mDevice.Disconnect();
+  mUnit->WriteConfig(TbEngine::CONFIG_MULTICAST_GROUP, kGroup);
+  TbConfig lMasterEntry;
+  FillEntry(lMasterEntry, TbConfig::MODE_UDP);
+  lMasterEntry.SetParameter(ULONG{TbConfig::ID_TRANSMISSION_MODE}, ULONG{1}, false);
+  lMasterEntry.SetParameter(ULONG{TbConfig::ID_MULTICAST_MASTER}, ULONG{1}, false);
+  TbDevice lMaster;
+  ULONG lConnected = 1;
+  mPair.AsDevice([&] { lConnected = lMaster.Connect(lMasterEntry, TbDevice::FLAG_MULTICAST_NO_DATA); });
+  ASSERT_EQ(lConnected, 0u) << ErrorText(lMaster);
+  FillEntry(mMulticastConfig, TbConfig::MODE_DRV);
+  mMulticastConfig.SetParameter(ULONG{TbConfig::ID_TRANSMISSION_MODE}, ULONG{1}, false);
+  mMulticastConfig.SetParameter(ULONG{TbConfig::ID_MULTICAST_MASTER}, ULONG{0}, false);
+  ASSERT_EQ(mDevice.Connect(mMulticastConfig, 0), 0u) << ErrorText(mDevice);
+
+  const TbChannel lChannel(0);
+  std::vector<std::vector<UCHAR>> lMemory(kPipeline, std::vector<UCHAR>(kFrameSize));
+  std::vector<std::unique_ptr<TbSimpleBuffer>> lBuffers;
+  for (ULONG i = 0; i < kPipeline; ++i) {
+    lBuffers.push_back(std::make_unique<TbSimpleBuffer>(lMemory[i].data(), kFrameSize, i));
+    ASSERT_EQ(mDevice.Grab(lChannel, *lBuffers[i], TbBuffer::FLAG_NO_WAIT), 0u) << ErrorText(mDevice);
+  }
+  // The master's channel socket is made on the device's side.
+  ULONG lTriggered = 1;
+  mPair.AsDevice([&] { lTriggered = lMaster.Trigger(lChannel, TbEngineGrabber::TRIGGER_CONTINUOUS); });
+  ASSERT_EQ(lTriggered, 0u) << ErrorText(lMaster);
+  constexpr ULONG kFrames = 24;
+  ULONGLONG lLost = 0;
+  LONG lPrevious = -1;
+  for (ULONG lFrame = 0; lFrame < kFrames; ++lFrame) {
+    TbSimpleBuffer& lBuffer = *lBuffers[lFrame % kPipeline];
+    ASSERT_EQ(lBuffer.GetResultEvent().WaitUntilSignaled(INFINITE), 0u) << "frame " << lFrame;
+    const LONG lImage = static_cast<LONG>(lBuffer.GetSharedMemory().GetImageID());
+    EXPECT_GT(lImage, lPrevious);
+    lPrevious = lImage;
+    ULONG lBad = 0;
+    EXPECT_TRUE(VidletImageGenerator::CheckFrame(lBuffer.GetData(), kFrameSize, static_cast<ULONG>(lImage), &lBad))
+        << "frame " << lFrame << " differs at " << lBad;
+    lLost += lBuffer.GetSharedMemory().GetLostPacketCount();
+    if (lFrame + kPipeline < kFrames) {
+      ASSERT_EQ(mDevice.Grab(lChannel, lBuffer, TbBuffer::FLAG_NO_WAIT), 0u);
+    }
+  }
+  ASSERT_EQ(lMaster.Trigger(lChannel, 0), 0u);
+  EXPECT_GT(lLost, 0u);  // what was lost came by resends
+  // The slave read the master's packet size, and writes nothing that shapes the stream.
+  EXPECT_EQ(TbGetParameterValue(mDevice, TbDevice::ID_PACKET_SIZE), 1440u);
+  EXPECT_EQ(mDevice.WriteRegister(TbDevice::REGISTER_PACKET_SIZE, 4000), TB_RESULT_STATE_ERROR);
+  EXPECT_EQ(mDevice.Disconnect(), 0u);
+  EXPECT_EQ(lMaster.Disconnect(), 0u);
+}
+
 // MODE_FILTER: the filter bound to the PC's end; the Linux stack there (192.168.2.1) carries
 // the commands.
 class FilterModePath : public DriverModePath {
@@ -382,6 +473,16 @@ TEST_F(FilterModePath, ImagesArriveWholeThroughOnePercentLoss) { GrabThroughLoss
 TEST_F(FilterModePath, GrabsRecoverAfterADeviceRestart) { GrabAcrossARestart(); }
 
 TEST_F(FilterModePath, AStreamStartedBeforeTheFirstReadIsGrabbed) { StreamBeforeTheFirstRead(); }
+
+// A multicast master through the filter: the filter takes the group's images and the resends
+// of what the loss took.
+TEST_F(FilterModePath, AMulticastMasterReceivesTheGroupThroughTheFilter) {
+  ULONG lConnected = 1;
+  mPair.AsPC([&] { lConnected = ConnectMulticastMaster(TbConfig::MODE_FILTER); });
+  ASSERT_EQ(lConnected, 0u) << ErrorText(mDevice);
+  ExpectTheStreamGoesToTheGroup();
+  GrabThroughLoss();
+}
 
 // The interface keeps the PC's own traffic while images are grabbed through it: the grab
 // goes on as long as the ping and the transfer run, and none of their packets is lost or taken.

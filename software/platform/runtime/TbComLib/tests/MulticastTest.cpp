@@ -66,29 +66,43 @@ class MulticastTest : public ::testing::Test {
     return lConfig;
   }
 
-  // aReceiver gets kImages images whole, triggered by aMaster; the pipeline keeps four receives
-  // queued.
-  void ReceiveEveryImage(TbDevice& aMaster, TbDevice& aReceiver) {
-    std::vector<std::vector<UCHAR>> lMemory(4, std::vector<UCHAR>(kFrameSize));
-    std::vector<std::unique_ptr<TbSimpleBuffer>> lBuffers;
-    for (ULONG i = 0; i < lMemory.size(); ++i) {
-      lBuffers.push_back(std::make_unique<TbSimpleBuffer>(lMemory[i].data(), kFrameSize, i));
-      ASSERT_EQ(aReceiver.Grab(mChannel, *lBuffers[i], TbBuffer::FLAG_NO_WAIT), 0u) << ErrorText(aReceiver);
+  // Each of aReceivers gets kImages images whole, triggered by aMaster; the pipeline keeps four
+  // receives queued on each.
+  void ReceiveEveryImage(TbDevice& aMaster, const std::vector<TbDevice*>& aReceivers) {
+    struct Receiver {
+      TbDevice* mDevice;
+      std::vector<std::vector<UCHAR>> mMemory;
+      std::vector<std::unique_ptr<TbSimpleBuffer>> mBuffers;
+      ULONG mLastBlock = 0;
+    };
+    std::vector<Receiver> lReceivers;
+    for (TbDevice* lDevice : aReceivers) {
+      Receiver& lReceiver = lReceivers.emplace_back();
+      lReceiver.mDevice = lDevice;
+      lReceiver.mMemory.assign(4, std::vector<UCHAR>(kFrameSize));
+      for (ULONG i = 0; i < lReceiver.mMemory.size(); ++i) {
+        lReceiver.mBuffers.push_back(std::make_unique<TbSimpleBuffer>(lReceiver.mMemory[i].data(), kFrameSize, i));
+        ASSERT_EQ(lDevice->Grab(mChannel, *lReceiver.mBuffers[i], TbBuffer::FLAG_NO_WAIT), 0u) << ErrorText(*lDevice);
+      }
     }
     ASSERT_EQ(aMaster.Trigger(mChannel, TbEngineGrabber::TRIGGER_CONTINUOUS), 0u) << ErrorText(aMaster);
-    ULONG lLastBlock = 0;
     for (ULONG i = 0; i < kImages; ++i) {
-      TbSimpleBuffer& lBuffer = *lBuffers[i % lBuffers.size()];
-      ASSERT_EQ(lBuffer.GetResultEvent().WaitUntilSignaled(INFINITE), 0u) << "image " << i;
-      const ULONG lBlock = lBuffer.GetSharedMemory().GetImageID();
-      EXPECT_TRUE(VidletImageGenerator::CheckFrame(lMemory[i % lMemory.size()].data(), kFrameSize, lBlock, nullptr))
-          << "image " << i;
-      if (i > 0) {
-        EXPECT_GT(lBlock, lLastBlock);
-      }
-      lLastBlock = lBlock;
-      if (i + lBuffers.size() < kImages) {
-        ASSERT_EQ(aReceiver.Grab(mChannel, lBuffer, TbBuffer::FLAG_NO_WAIT), 0u) << ErrorText(aReceiver);
+      for (ULONG r = 0; r < lReceivers.size(); ++r) {
+        Receiver& lReceiver = lReceivers[r];
+        TbSimpleBuffer& lBuffer = *lReceiver.mBuffers[i % lReceiver.mBuffers.size()];
+        ASSERT_EQ(lBuffer.GetResultEvent().WaitUntilSignaled(INFINITE), 0u) << "receiver " << r << " image " << i;
+        const ULONG lBlock = lBuffer.GetSharedMemory().GetImageID();
+        EXPECT_TRUE(VidletImageGenerator::CheckFrame(lReceiver.mMemory[i % lReceiver.mMemory.size()].data(),
+                                                     kFrameSize, lBlock, nullptr))
+            << "receiver " << r << " image " << i;
+        if (i > 0) {
+          EXPECT_GT(lBlock, lReceiver.mLastBlock) << "receiver " << r;
+        }
+        lReceiver.mLastBlock = lBlock;
+        if (i + lReceiver.mBuffers.size() < kImages) {
+          ASSERT_EQ(lReceiver.mDevice->Grab(mChannel, lBuffer, TbBuffer::FLAG_NO_WAIT), 0u)
+              << ErrorText(*lReceiver.mDevice);
+        }
       }
     }
     ASSERT_EQ(aMaster.Trigger(mChannel, 0), 0u);
@@ -110,7 +124,7 @@ TEST_F(MulticastTest, AReceivingMasterGetsEveryImageFromTheGroup) {
   USHORT lPort = 0;
   ASSERT_TRUE(mUnit->GetMulticast().GetGroupTarget(0, lAddress, lPort));
   EXPECT_EQ(lPort, TestGroup());
-  ReceiveEveryImage(lMaster, lMaster);
+  ReceiveEveryImage(lMaster, {&lMaster});
   EXPECT_EQ(lMaster.Disconnect(), 0u);
 }
 
@@ -125,7 +139,29 @@ TEST_F(MulticastTest, ASlaveReceivesTheNoDataMastersStream) {
   mUnit->ReadRegister(TbEngine::REGISTER_PACKET_SIZE, &lPacketSize);
   EXPECT_EQ(lPacketSize, 1440u);
   EXPECT_EQ(TbGetParameterValue(lSlave, TbDevice::ID_PACKET_SIZE), 1440u);
-  ReceiveEveryImage(lMaster, lSlave);
+  ReceiveEveryImage(lMaster, {&lSlave});
+}
+
+// A receiving master and a receiving slave on one host: both channels are on port G, and each
+// gets every image. The slave's start and stop leave the device alone: from the shared port
+// the device could not tell them from the master's.
+TEST_F(MulticastTest, AMasterAndASlaveOnOneHostBothReceive) {
+  TbDevice lMaster, lSlave;
+  ASSERT_EQ(lMaster.Connect(Entry(mSettings.mAddress, 1, true, GroupText(TestGroup())), 0), 0u)
+      << ErrorText(lMaster);
+  ASSERT_EQ(lSlave.Connect(Entry(mSettings.mAddress, 1, false, ""), 0), 0u) << ErrorText(lSlave);
+  ReceiveEveryImage(lMaster, {&lMaster, &lSlave});
+  EXPECT_EQ(lSlave.Trigger(mChannel, TbEngineGrabber::TRIGGER_CONTINUOUS), 0u) << ErrorText(lSlave);
+  // Two round trips of the master's: the device's one thread has taken whatever reached it.
+  ULONG lValue = 0;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(lMaster.ReadRegisters(TbEngine::REGISTER_PACKET_SIZE, &lValue, 1), 0u);
+  }
+  EXPECT_EQ(mUnit->GetGrabber().GetTriggerWord(), 0u);
+  EXPECT_EQ(lSlave.Disconnect(), 0u);
+  // The master goes on receiving once the slave has left its membership and port.
+  ReceiveEveryImage(lMaster, {&lMaster});
+  EXPECT_EQ(lMaster.Disconnect(), 0u);
 }
 
 // What is refused connects nothing, and the master that holds the device goes on.
