@@ -285,6 +285,17 @@ TEST_F(PhotonFocusTest, MulticastSlaveNeverTalksToTheCamera) {
   EXPECT_TRUE(Peer().GetReceived().empty());
 }
 
+// The camera keeps what the first opening left in its registers (the EEPROM address among
+// them): the dispatcher's probe still finds it, so a camera made again opens it again.
+TEST_F(PhotonFocusTest, ACameraClosedOnceIsOpenedAgain) {
+  for (int lRound = 0; lRound < 2; ++lRound) {
+    SCOPED_TRACE(lRound);
+    auto lCamera = Open(28);
+    ASSERT_NE(lCamera->GetCameraHandle(), nullptr) << ErrorText(*lCamera);
+    EXPECT_EQ(lCamera->GetErrorInfo(nullptr), 0u) << ErrorText(*lCamera);
+  }
+}
+
 // The even-parity models set the line to even parity before opening; only a camera at even
 // parity answers them, and only a camera at no parity answers the others.
 TEST(PhotonFocusParityTest, EvenModelsTalkOnlyToEvenCameras) {
