@@ -231,6 +231,22 @@ TEST_F(PhotonFocusTest, ActiveTableIsWrittenWithItsCode) {
   }
 }
 
+// A table the camera refuses is reported, kept out of the copy and sent again next time.
+TEST_F(PhotonFocusTest, ARefusedTableIsReportedAndSentAgain) {
+  auto lCamera = Open(28);
+  TbPhotonFocusCamera::Table lTable{};
+  lTable.fill(0x3C);
+  ASSERT_EQ(lCamera->SetLUTData(0, lTable.data()), 0u);
+  // The table's first data byte (register 8 through the data port) is refused.
+  Peer().AddFault(VidletSerialFault::On(VidletBytes{0x40 | 8}).Refuse().Times(1));
+  EXPECT_EQ(lCamera->LocalUpdate(false), TB_RESULT_NETWORK_ERROR);
+  EXPECT_EQ(ErrorText(*lCamera), pfGetErrorString(PF_ERR_NOT_ACKNOWLEDGED));
+  EXPECT_NE(lCamera->GetCameraState().mLUTData[0], lTable);
+  EXPECT_EQ(lCamera->LocalUpdate(false), 0u) << ErrorText(*lCamera);
+  EXPECT_EQ(Peer().GetTable(0)[1023], 0x3C);
+  EXPECT_EQ(lCamera->GetCameraState().mLUTData[0], lTable);
+}
+
 // After a reset the camera holds its saved settings: the next update sends everything.
 TEST_F(PhotonFocusTest, ResetMakesTheNextUpdateSendEverything) {
   auto lCamera = Open(28);
