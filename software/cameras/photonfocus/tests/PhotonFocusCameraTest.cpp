@@ -231,6 +231,22 @@ TEST_F(PhotonFocusTest, ActiveTableIsWrittenWithItsCode) {
   }
 }
 
+// A table the camera refuses is reported, kept out of the copy and sent again next time.
+TEST_F(PhotonFocusTest, ARefusedTableIsReportedAndSentAgain) {
+  auto lCamera = Open(28);
+  TbPhotonFocusCamera::Table lTable{};
+  lTable.fill(0x3C);
+  ASSERT_EQ(lCamera->SetLUTData(0, lTable.data()), 0u);
+  // The table's first data byte (register 8 through the data port) is refused.
+  Peer().AddFault(VidletSerialFault::On(VidletBytes{0x40 | 8}).Refuse().Times(1));
+  EXPECT_EQ(lCamera->LocalUpdate(false), TB_RESULT_NETWORK_ERROR);
+  EXPECT_EQ(ErrorText(*lCamera), pfGetErrorString(PF_ERR_NOT_ACKNOWLEDGED));
+  EXPECT_NE(lCamera->GetCameraState().mLUTData[0], lTable);
+  EXPECT_EQ(lCamera->LocalUpdate(false), 0u) << ErrorText(*lCamera);
+  EXPECT_EQ(Peer().GetTable(0)[1023], 0x3C);
+  EXPECT_EQ(lCamera->GetCameraState().mLUTData[0], lTable);
+}
+
 // After a reset the camera holds its saved settings: the next update sends everything.
 TEST_F(PhotonFocusTest, ResetMakesTheNextUpdateSendEverything) {
   auto lCamera = Open(28);
@@ -283,6 +299,17 @@ TEST_F(PhotonFocusTest, MulticastSlaveNeverTalksToTheCamera) {
   EXPECT_EQ(lCamera->LocalUpdate(true), 0u);
   EXPECT_EQ(lCamera->ResetCamera(), TB_RESULT_NOT_SUPPORTED);
   EXPECT_TRUE(Peer().GetReceived().empty());
+}
+
+// The camera keeps what the first opening left in its registers (the EEPROM address among
+// them): the dispatcher's probe still finds it, so a camera made again opens it again.
+TEST_F(PhotonFocusTest, ACameraClosedOnceIsOpenedAgain) {
+  for (int lRound = 0; lRound < 2; ++lRound) {
+    SCOPED_TRACE(lRound);
+    auto lCamera = Open(28);
+    ASSERT_NE(lCamera->GetCameraHandle(), nullptr) << ErrorText(*lCamera);
+    EXPECT_EQ(lCamera->GetErrorInfo(nullptr), 0u) << ErrorText(*lCamera);
+  }
 }
 
 // The even-parity models set the line to even parity before opening; only a camera at even

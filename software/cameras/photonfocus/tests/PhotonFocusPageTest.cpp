@@ -1,10 +1,13 @@
 // The Photonfocus page and its look-up-table dialog against the MV-D1024 camera model: the
 // page's ranges, the tables it offers, the dialog's reading and writing of the camera, and an
 // apply that only stores.
+#include <algorithm>
+
 #include "PhotonFocusTestSupport.h"
 #include "VidletSerialFaults.h"
 #include "TbLUTDialog.h"
 #include "TbPhotonFocusPage.h"
+#include "VidletMV640Camera.h"
 
 namespace {
 
@@ -88,6 +91,24 @@ TEST_F(PhotonFocusPageTest, NoTablesNoTableControls) {
   });
 }
 
+// An MV640 behind the same class: its library has no table count to report, so the class keeps
+// no tables and the page offers none.
+TEST_F(PhotonFocusPageTest, AnMV640HasNoTables) {
+  tbhardware::VidletMV640Camera lPeer;
+  tbhardware::VidletDeviceDouble lDevice{lPeer};
+  TbGrabber lGrabber{lDevice, false, 0};
+  TbPhotonFocusProbe lCamera(&lGrabber, LimitsOf(28), TbString("Photon Focus MV-D1024-28"), false);
+  ASSERT_NE(lCamera.GetCameraHandle(), nullptr) << ErrorText(lCamera);
+  EXPECT_EQ(lCamera.GetLUTCount(), 0u);
+  TbPhotonFocusCamera::Table lTable{};
+  EXPECT_EQ(lCamera.SetLUTData(0, lTable.data()), TB_RESULT_INVALID_ARGUMENT);
+  EXPECT_EQ(lCamera.SetActiveLUT(0), TB_RESULT_INVALID_ARGUMENT);
+  OnPage(lCamera, [&](TbDialogDriver&, TbDialogDriver& aPage) {
+    EXPECT_FALSE(aPage.IsEnabled(P::IDC_ACTIVE_LUT));
+    EXPECT_FALSE(aPage.IsEnabled(P::IDC_EDIT_LUT));
+  });
+}
+
 // The dialog reads the camera's table once, refuses a text that is no table with its message,
 // and writes an edited table to the camera at once with the volatile code.
 TEST_F(PhotonFocusPageTest, TableDialogReadsOnceAndWritesAtOnce) {
@@ -119,6 +140,11 @@ TEST_F(PhotonFocusPageTest, TableDialogReadsOnceAndWritesAtOnce) {
     const std::vector<UCHAR> lSecond = TakeReceived();
     EXPECT_FALSE(lSecond.empty());  // the write
     EXPECT_EQ(lCamera->GetCameraState().mLUTData[1], lEdited);
+    // Table 1 took it; the active table 0 is untouched.
+    const std::vector<UCHAR> lOne = Peer().GetTable(1);
+    EXPECT_TRUE(std::equal(lEdited.begin(), lEdited.end(), lOne.begin()));
+    EXPECT_EQ(Peer().GetTable(0)[1], 0);
+    EXPECT_EQ(Peer().GetActiveTable(), 0u);
     aSheet.Ok();
   });
   // The apply sends the table no more: the camera holds it already.
@@ -126,6 +152,26 @@ TEST_F(PhotonFocusPageTest, TableDialogReadsOnceAndWritesAtOnce) {
   TakeReceived();
   EXPECT_EQ(lCamera->LocalUpdate(false), 0u);
   EXPECT_FALSE(Writes(TakeReceived(), MV_HOLD));
+}
+
+// A table the camera refuses is shown as not written and stays out of the copy.
+TEST_F(PhotonFocusPageTest, ATableThatCannotBeWrittenKeepsTheCopy) {
+  auto lCamera = Open(28);
+  const TbPhotonFocusCamera::Table lBefore = lCamera->GetCameraState().mLUTData[0];
+  TbPhotonFocusCamera::Table lEdited{};
+  lEdited.fill(0x42);
+  OnPage(*lCamera, [&](TbDialogDriver&, TbDialogDriver& aPage) {
+    TbUi::Script().OnDialog([&](TbDialogDriver& aDialog) {
+      // The table was read: the camera's data port is refused from here on, once.
+      Peer().AddFault(tbhardware::VidletSerialFault::On(tbhardware::VidletBytes{0x40 | 8}).Refuse().Times(1));
+      ASSERT_TRUE(aDialog.Type(TbLUTDialog::IDC_TEXT, tbphotonfocus::FormatLUT(lEdited.data())));
+      aDialog.Ok();
+    });
+    ASSERT_TRUE(aPage.Click(P::IDC_EDIT_LUT));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Could not write LUT to camera"});
+  });
+  EXPECT_EQ(lCamera->GetCameraState().mLUTData[0], lBefore);
+  EXPECT_NE(Peer().GetTable(0)[0], 0x42);
 }
 
 // A sheet that only stores sends nothing, not even the dialog's table; the values reach the

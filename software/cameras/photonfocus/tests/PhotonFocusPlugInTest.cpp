@@ -62,24 +62,27 @@ TEST_F(PhotonFocusPlugInTest, CameraTalksToTheModelThroughTheDevice) {
   lCamera.reset();  // before its plug-in goes
 }
 
-// vidlet-device --camera puts the model on the port; the camera made through the registry
-// reads it and writes it back.
+// vidlet-device --camera puts the model on the port, an even-parity one at 8E1; the camera
+// made through the registry reads it and writes it back.
 TEST_F(PhotonFocusPlugInTest, CameraOptionPutsTheModelOnThePort) {
-  mUnit->GetSerialBridge().SetPeer(1, nullptr);
-  std::vector<std::string> lArguments = {"--camera", "Photon Focus MV-D1024-80"};
-  tbhardware::VidletUnitOptions lOptions;
-  std::string lError;
-  ASSERT_TRUE(tbhardware::TakeVidletUnitOptions(lArguments, lOptions, lError)) << lError;
-  tbhardware::VidletUnitPeripherals lPeripherals(*mUnit, lOptions);
-  TbCameraRegistry lRegistry;
-  std::unique_ptr<TbCameraInterface> lCamera = Create(lRegistry, "Photon Focus MV-D1024-80");
-  ASSERT_NE(lCamera, nullptr);
-  EXPECT_EQ(lCamera->GetErrorInfo(nullptr), 0u) << ErrorText(*lCamera);
-  UCHAR lTaps = 0;
-  lCamera->GetTapQuantity(lTaps);
-  EXPECT_EQ(lTaps, 2);
-  EXPECT_EQ(lCamera->UpdateToCamera(false), 0u) << ErrorText(*lCamera);
-  lCamera.reset();
+  for (const char* lModel : {"Photon Focus MV-D1024-80", "Photon Focus MV-D1024-80 (Even Parity)"}) {
+    SCOPED_TRACE(lModel);
+    mUnit->GetSerialBridge().SetPeer(1, nullptr);
+    std::vector<std::string> lArguments = {"--camera", lModel};
+    tbhardware::VidletUnitOptions lOptions;
+    std::string lError;
+    ASSERT_TRUE(tbhardware::TakeVidletUnitOptions(lArguments, lOptions, lError)) << lError;
+    tbhardware::VidletUnitPeripherals lPeripherals(*mUnit, lOptions);
+    TbCameraRegistry lRegistry;
+    std::unique_ptr<TbCameraInterface> lCamera = Create(lRegistry, lModel);
+    ASSERT_NE(lCamera, nullptr);
+    EXPECT_EQ(lCamera->GetErrorInfo(nullptr), 0u) << ErrorText(*lCamera);
+    UCHAR lTaps = 0;
+    lCamera->GetTapQuantity(lTaps);
+    EXPECT_EQ(lTaps, 2);
+    EXPECT_EQ(lCamera->UpdateToCamera(false), 0u) << ErrorText(*lCamera);
+    lCamera.reset();
+  }
 }
 
 }  // namespace

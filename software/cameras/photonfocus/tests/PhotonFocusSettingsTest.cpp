@@ -83,7 +83,7 @@ TEST_F(PhotonFocusSettingsTest, SettingsAndTablesComeBackAsSaved) {
   EXPECT_EQ(lEntries, 1024);
   for (int lUp = 0; lUp < 4; ++lUp) lDocument->GotoParentElement();
 
-  // A camera the library opened once is not found again by its probe: a fresh one.
+  // A fresh camera loads what the first saved.
   lCamera.reset();
   Renew();
   auto lLoaded = Open(28);

@@ -11,14 +11,11 @@
 #include "TbParameterTypes.h"
 #include "TbResultCodes.h"
 #include "TbStartingLimits.h"
-#include "TbVolmoBrantel2Keys.h"
 #include "TbVolmoExposureModes.h"
 #include "TbVolmoVendor.h"
 #include "Win32Error.h"
 
 using tbvolmo::PORT;
-
-const TbString sKeyBrantel2PixelReset("external_pixel_reset");
 
 namespace {
 
@@ -26,11 +23,6 @@ const TbModelCreator<> sBrantel2Creator("Volmo Brantel 2", VOLMO_VENDOR_NAME, []
   return new (__FILE__, __LINE__) TbVolmoBrantel2(aGrabber);
 });
 
-constexpr ULONG DUMP_ANSWER_MS = 10000;
-constexpr LONGLONG PIXEL_BASE_BITS = 0xFFFFF;
-constexpr USHORT VIDEO_TEST_PATTERN = 2;
-constexpr ULONG MODE_FREE_RUN_PROGRAMMABLE = 2;
-constexpr ULONG MODE_EXTERNAL_PROGRAMMABLE = 6;
 // What the line period keeps from the exposure, in thousandths of a µs.
 constexpr ULONGLONG LINE_PERIOD_RESERVE = 300;
 
@@ -70,9 +62,9 @@ const TbCameraLimits sBrantel2Limits = Brantel2Limits();
 }  // namespace
 
 TbVolmoBrantel2::TbVolmoBrantel2(TbGrabber* aGrabber)
-    : TbVolmoCamera(aGrabber, sBrantel2Limits), mExternalPixelReset(false), mPage(nullptr) {
+    : TbVolmoLineScanCamera(aGrabber, sBrantel2Limits, "Volmo_Brantel2", "Volmo Brantel2"), mPage(nullptr) {
   if (GetErrorInfo(nullptr) != TB_RESULT_OK) return;
-  AddParameter(sKeyBrantel2PixelReset, TB_PARAMETER_BOOL, DEFAULT_AUTOMATIC_ID, TbString());
+  AddParameter(sKeyExternalPixelReset, TB_PARAMETER_BOOL, DEFAULT_AUTOMATIC_ID, TbString());
   SetGain(sAnalogGainIndex, 0);
   SetGain(sDigitalGainIndex, 0);
   SetOffset(sAnalogOffsetIndex, 0);
@@ -90,38 +82,23 @@ TbVolmoBrantel2::TbVolmoBrantel2(TbGrabber* aGrabber)
 
 TbVolmoBrantel2::~TbVolmoBrantel2() = default;
 
-void TbVolmoBrantel2::ApplyExposure(double aMicroseconds) {
-  ULONG lWhole = 0;
-  ULONG lThousandths = 0;
-  tbvolmo::SplitExposure(aMicroseconds, lWhole, lThousandths);
-  SetExposureTime(lWhole);
-  SetExposureTimeDecimal(lThousandths);
-}
-
 ULONG TbVolmoBrantel2::ReadCamera() {
-  TbDevice& lDevice = GetGrabber().GetDevice();
-  lDevice.ConfigPort(PORT, tbvolmo::LINE);
-  lDevice.ResetAnswerQueue(PORT);
-  if (lDevice.SendCommand(PORT, "gcp\r", 4, 0) != TB_RESULT_OK) return SetErrorInfo(lDevice);
   TbString lDump;
-  const ULONG lResult = ReadAnswer(lDump, DUMP_ANSWER_MS, false);
+  const ULONG lResult = ReadDump(lDump);
   if (lResult != TB_RESULT_OK) return lResult;
-  const auto lInvalid = [this] {
-    return SetErrorInfo("Invalid response from camera", TB_RESULT_NETWORK_ERROR, __FILE__, __LINE__, GetLastError());
-  };
   TbString lValue;
   unsigned lNumber = 0;
   if (tbvolmo::GetAnswerValue(lDump, TbString("Analog Gain (dB)"), lValue) == TB_RESULT_OK) {
     double lGain = 0.0;
-    if (std::sscanf(lValue.c_str_ascii(), "%lf", &lGain) != 1) return lInvalid();
+    if (std::sscanf(lValue.c_str_ascii(), "%lf", &lGain) != 1) return InvalidResponse();
     SetGain(sAnalogGainIndex, tbvolmo::GainTenths(lGain));
   }
   if (tbvolmo::GetAnswerValue(lDump, TbString("Analog Offset"), lValue) == TB_RESULT_OK) {
-    if (std::sscanf(lValue.c_str_ascii(), "%u", &lNumber) != 1) return lInvalid();
+    if (std::sscanf(lValue.c_str_ascii(), "%u", &lNumber) != 1) return InvalidResponse();
     SetOffset(sAnalogOffsetIndex, static_cast<USHORT>(lNumber));
   }
   if (tbvolmo::GetAnswerValue(lDump, TbString("Data Mode"), lValue) == TB_RESULT_OK) {
-    if (std::sscanf(lValue.c_str_ascii(), "%u", &lNumber) != 1) return lInvalid();
+    if (std::sscanf(lValue.c_str_ascii(), "%u", &lNumber) != 1) return InvalidResponse();
     LONGLONG lPixelType = 0x10001;
     if (lNumber != 0) {
       lPixelType = 0x10002;
@@ -133,26 +110,7 @@ ULONG TbVolmoBrantel2::ReadCamera() {
     }
     SetPixelType(lPixelType);
   }
-  if (tbvolmo::GetAnswerValue(lDump, TbString("Exposure Mode"), lValue) == TB_RESULT_OK) {
-    if (std::sscanf(lValue.c_str_ascii(), "%u", &lNumber) != 1) return lInvalid();
-    ULONG lMode = 0;
-    bool lMaximum = false;
-    bool lPixelReset = false;
-    tbvolmo::SettingsOfCameraMode(lNumber, lMode, lMaximum, lPixelReset);
-    SetSynchronizationMode(lMode);
-    SetMaximumExposureTime(lMaximum);
-    SetExternalPixelReset(lPixelReset);
-  }
-  if (tbvolmo::GetAnswerValue(lDump, TbString("SYNC Frequency"), lValue) == TB_RESULT_OK) {
-    if (std::sscanf(lValue.c_str_ascii(), "%u", &lNumber) != 1) return lInvalid();
-    SetFrameRate(static_cast<double>(lNumber));
-  }
-  if (tbvolmo::GetAnswerValue(lDump, TbString("Exposure Time"), lValue) == TB_RESULT_OK) {
-    double lExposure = 0.0;
-    if (std::sscanf(lValue.c_str_ascii(), "%lf", &lExposure) != 1) return lInvalid();
-    ApplyExposure(lExposure);
-  }
-  return TB_RESULT_OK;
+  return ReadExposureModes(lDump);
 }
 
 ULONGLONG TbVolmoBrantel2::ExposureLimitThousandths(double aLineRate) {
@@ -165,16 +123,9 @@ ULONGLONG TbVolmoBrantel2::ExposureLimitThousandths(double aLineRate) {
 
 ULONG TbVolmoBrantel2::LocalUpdate(bool) const {
   if (GetGrabber().IsMulticastSlave()) return TB_RESULT_OK;
-  ULONG lResult = GetGrabber().GetDevice().ResetAnswerQueue(PORT);
-  if (lResult != TB_RESULT_OK) return lResult;
   USHORT lVideoMode = 0;
-  if ((lResult = GetTestPattern(lVideoMode)) != TB_RESULT_OK) return lResult;
-  if ((lResult = Command(false, "svm %u\r", unsigned{lVideoMode})) != TB_RESULT_OK) return lResult;
-  LONGLONG lPixelType = 0;
-  GetPixelType(lPixelType);
-  if ((lResult = Command(false, "sdm %u\r", (lPixelType & PIXEL_BASE_BITS) == 0x10002 ? 1u : 0u)) != TB_RESULT_OK) {
-    return lResult;
-  }
+  ULONG lResult = SendModes(lVideoMode);
+  if (lResult != TB_RESULT_OK) return lResult;
   bool lGainCalibration = false;
   bool lOffsetCalibration = false;
   GetAutomaticGainCalibration(lGainCalibration);
@@ -186,17 +137,9 @@ ULONG TbVolmoBrantel2::LocalUpdate(bool) const {
       return lResult;
     }
   }
-  bool lMaximum = false;
-  GetMaximumExposureTime(lMaximum);
-  ULONG lSynchronization = 0;
-  if ((lResult = GetSynchronizationMode(lSynchronization)) != TB_RESULT_OK) return lResult;
-  const ULONG lCameraMode = tbvolmo::CameraModeOf(lSynchronization, lMaximum, mExternalPixelReset);
-  if ((lResult = Command(false, "sem %lu\r", static_cast<unsigned long>(lCameraMode))) != TB_RESULT_OK) return lResult;
+  ULONG lCameraMode = 0;
   double lLineRate = 0.0;
-  if ((lResult = GetFrameRate(lLineRate)) != TB_RESULT_OK) return lResult;
-  if (lCameraMode == MODE_FREE_RUN_PROGRAMMABLE && (lResult = Command(false, "ssf %2.0f\r", lLineRate)) != TB_RESULT_OK) {
-    return lResult;
-  }
+  if ((lResult = SendCameraMode(lCameraMode, lLineRate)) != TB_RESULT_OK) return lResult;
   if (lCameraMode == MODE_FREE_RUN_PROGRAMMABLE || lCameraMode == MODE_EXTERNAL_PROGRAMMABLE) {
     ULONG lExposure = 0;
     if ((lResult = GetExposureTime(lExposure)) != TB_RESULT_OK) return lResult;

@@ -1,5 +1,4 @@
-// The Brantel 2's settings outside the camera update: the pixel reset, its parameter by name,
-// the "Volmo_Brantel2" element and the property page.
+// The Brantel 2's property page: filled from the camera, applied to it.
 #include <cmath>
 
 #include "MfcPropertySheet.h"
@@ -8,65 +7,9 @@
 #include "TbModelElement.h"
 #include "TbResultCodes.h"
 #include "TbVolmoBrantel2.h"
-#include "TbVolmoBrantel2Keys.h"
 #include "TbVolmoBrantel2Page.h"
-#include "TbVolmoElement.h"
 #include "TbVolmoExposureModes.h"
-#include "TbXMLDocument.h"
 #include "Win32Error.h"
-
-namespace {
-
-const TbString sKeyVolmoBrantel2("Volmo_Brantel2");
-constexpr const char* DISPLAY_NAME = "Volmo Brantel2";
-
-}  // namespace
-
-ULONG TbVolmoBrantel2::SetExternalPixelReset(bool aValue) {
-  mExternalPixelReset = aValue;
-  return TB_RESULT_OK;
-}
-
-ULONG TbVolmoBrantel2::GetExternalPixelReset(bool& aValue) const {
-  aValue = mExternalPixelReset;
-  return TB_RESULT_OK;
-}
-
-ULONG TbVolmoBrantel2::SetParameter(const TbString& aName, bool aValue) {
-  if (aName == sKeyBrantel2PixelReset) return SetExternalPixelReset(aValue);
-  return TbVolmoCamera::SetParameter(aName, aValue);
-}
-
-ULONG TbVolmoBrantel2::GetParameter(const TbString& aName, bool& aValue) const {
-  if (aName == sKeyBrantel2PixelReset) return GetExternalPixelReset(aValue);
-  return TbVolmoCamera::GetParameter(aName, aValue);
-}
-
-ULONG TbVolmoBrantel2::InternalSave(TbXMLDocument& aDocument) const {
-  const ULONG lResult = TbVolmoCamera::InternalSave(aDocument);
-  if (lResult != TB_RESULT_OK) return lResult;
-  if (tbcamlib::BeginElement(*this, aDocument, sKeyVolmoBrantel2, DISPLAY_NAME) != TB_RESULT_OK) {
-    return GetErrorInfo(nullptr);
-  }
-  if (aDocument.CreateElement(sKeyBrantel2PixelReset, mExternalPixelReset) != TB_RESULT_OK ||
-      aDocument.GotoParentElement() != TB_RESULT_OK) {
-    return SetErrorInfo(aDocument);
-  }
-  return TB_RESULT_OK;
-}
-
-ULONG TbVolmoBrantel2::InternalLoad(TbXMLDocument& aDocument) {
-  const ULONG lResult = TbVolmoCamera::InternalLoad(aDocument);
-  if (lResult != TB_RESULT_OK) return lResult;
-  if (tbvolmo::EnterElement(*this, aDocument, sKeyVolmoBrantel2, DISPLAY_NAME) != TB_RESULT_OK) {
-    return GetErrorInfo(nullptr);
-  }
-  bool lPixelReset = false;
-  if (aDocument.GetValue(sKeyBrantel2PixelReset, lPixelReset) != TB_RESULT_OK) return SetErrorInfo(aDocument);
-  SetExternalPixelReset(lPixelReset);
-  if (aDocument.GotoParentElement() != TB_RESULT_OK) return SetErrorInfo(aDocument);
-  return TB_RESULT_OK;
-}
 
 ULONG TbVolmoBrantel2::AddPropertyPage(void* aSheet) {
   if (TbVolmoCamera::AddPropertyPage(aSheet) != TB_RESULT_OK) {

@@ -10,13 +10,10 @@
 #include "TbResultCodes.h"
 #include "TbStartingLimits.h"
 #include "TbVolmoExposureModes.h"
-#include "TbVolmoSkelvor2Keys.h"
 #include "TbVolmoVendor.h"
 #include "Win32Error.h"
 
 using tbvolmo::PORT;
-
-const TbString sKeyExternalPixelReset("external_pixel_reset");
 
 namespace {
 
@@ -24,9 +21,6 @@ const TbModelCreator<> sSkelvor2Creator("Volmo Skelvor 2", VOLMO_VENDOR_NAME, []
   return new (__FILE__, __LINE__) TbVolmoSkelvor2(aGrabber);
 });
 
-constexpr ULONG DUMP_ANSWER_MS = 10000;
-constexpr LONGLONG PIXEL_BASE_BITS = 0xFFFFF;
-constexpr USHORT VIDEO_TEST_PATTERN = 2;
 constexpr LONG ANALOG_GAIN_TENTHS_MAX = 100;
 constexpr LONG DIGITAL_GAIN_MAX = 511;
 
@@ -59,12 +53,10 @@ TbCameraLimits Skelvor2Limits() {
   return lLimits;
 }
 
-#define TB_VOLMO_FAIL(aText, aCode) SetErrorInfo((aText), (aCode), __FILE__, __LINE__, GetLastError())
-
 }  // namespace
 
 TbVolmoSkelvor2::TbVolmoSkelvor2(TbGrabber* aGrabber)
-    : TbVolmoCamera(aGrabber, Skelvor2Limits()), mExternalPixelReset(false), mPropertyPage(nullptr) {
+    : TbVolmoLineScanCamera(aGrabber, Skelvor2Limits(), "Volmo_Skelvor2", "Volmo Skelvor2"), mPropertyPage(nullptr) {
   if (GetErrorInfo(nullptr) != TB_RESULT_OK) return;
   AddParameter(sKeyExternalPixelReset, TB_PARAMETER_BOOL, DEFAULT_AUTOMATIC_ID, TbString());
   // The analog gains count tenths of a dB, the digital gains their own steps: each channel
@@ -87,80 +79,41 @@ TbVolmoSkelvor2::TbVolmoSkelvor2(TbGrabber* aGrabber)
 
 TbVolmoSkelvor2::~TbVolmoSkelvor2() = default;
 
-void TbVolmoSkelvor2::ApplyExposure(double aMicroseconds) {
-  ULONG lWhole = 0;
-  ULONG lThousandths = 0;
-  tbvolmo::SplitExposure(aMicroseconds, lWhole, lThousandths);
-  SetExposureTime(lWhole);
-  SetExposureTimeDecimal(lThousandths);
-}
-
 ULONG TbVolmoSkelvor2::ReadCamera() {
-  TbDevice& lDevice = GetGrabber().GetDevice();
-  lDevice.ConfigPort(PORT, tbvolmo::LINE);
-  lDevice.ResetAnswerQueue(PORT);
-  if (lDevice.SendCommand(PORT, "gcp\r", 4, 0) != TB_RESULT_OK) return SetErrorInfo(lDevice);
   TbString lDump;
-  ULONG lResult = ReadAnswer(lDump, DUMP_ANSWER_MS, false);
+  const ULONG lResult = ReadDump(lDump);
   if (lResult != TB_RESULT_OK) return lResult;
-  const auto lInvalid = [this] { return TB_VOLMO_FAIL("Invalid response from camera", TB_RESULT_NETWORK_ERROR); };
   TbString lValue;
   if (tbvolmo::GetAnswerValue(lDump, TbString("Analog Gain (dB)"), lValue) == TB_RESULT_OK) {
     double lGain1 = 0.0;
     double lGain2 = 0.0;
-    if (std::sscanf(lValue.c_str_ascii(), "%lf    %lf", &lGain1, &lGain2) != 2) return lInvalid();
+    if (std::sscanf(lValue.c_str_ascii(), "%lf    %lf", &lGain1, &lGain2) != 2) return InvalidResponse();
     SetGain(sAnalogGain1Index, static_cast<SHORT>(tbvolmo::GainTenths(lGain1)));
     SetGain(sAnalogGain2Index, static_cast<SHORT>(tbvolmo::GainTenths(lGain2)));
   }
   if (tbvolmo::GetAnswerValue(lDump, TbString("Analog Offset"), lValue) == TB_RESULT_OK) {
     unsigned lOffset1 = 0;
     unsigned lOffset2 = 0;
-    if (std::sscanf(lValue.c_str_ascii(), "%u     %u", &lOffset1, &lOffset2) != 2) return lInvalid();
+    if (std::sscanf(lValue.c_str_ascii(), "%u     %u", &lOffset1, &lOffset2) != 2) return InvalidResponse();
     SetOffset(sAnalogOffset1Index, static_cast<USHORT>(lOffset1));
     SetOffset(sAnalogOffset2Index, static_cast<USHORT>(lOffset2));
   }
   unsigned lNumber = 0;
   if (tbvolmo::GetAnswerValue(lDump, TbString("Data Mode"), lValue) == TB_RESULT_OK) {
-    if (std::sscanf(lValue.c_str_ascii(), "%u", &lNumber) != 1) return lInvalid();
+    if (std::sscanf(lValue.c_str_ascii(), "%u", &lNumber) != 1) return InvalidResponse();
     LONGLONG lPixelType = lNumber != 0 ? 0x10002 : 0x10001;
     if (GetGrabber().IsPacked()) lPixelType += 0x400000;
     if (GetGrabber().IsNormalized()) lPixelType += 0x100000;
     SetPixelType(lPixelType);
   }
-  if (tbvolmo::GetAnswerValue(lDump, TbString("Exposure Mode"), lValue) == TB_RESULT_OK) {
-    if (std::sscanf(lValue.c_str_ascii(), "%u", &lNumber) != 1) return lInvalid();
-    ULONG lMode = 0;
-    bool lMaximum = false;
-    bool lPixelReset = false;
-    tbvolmo::SettingsOfCameraMode(lNumber, lMode, lMaximum, lPixelReset);
-    SetSynchronizationMode(lMode);
-    SetMaximumExposureTime(lMaximum);
-    SetExternalPixelReset(lPixelReset);
-  }
-  if (tbvolmo::GetAnswerValue(lDump, TbString("SYNC Frequency"), lValue) == TB_RESULT_OK) {
-    if (std::sscanf(lValue.c_str_ascii(), "%u", &lNumber) != 1) return lInvalid();
-    SetFrameRate(static_cast<double>(lNumber));
-  }
-  if (tbvolmo::GetAnswerValue(lDump, TbString("Exposure Time"), lValue) == TB_RESULT_OK) {
-    double lExposure = 0.0;
-    if (std::sscanf(lValue.c_str_ascii(), "%lf", &lExposure) != 1) return lInvalid();
-    ApplyExposure(lExposure);
-  }
-  return TB_RESULT_OK;
+  return ReadExposureModes(lDump);
 }
 
 ULONG TbVolmoSkelvor2::LocalUpdate(bool) const {
   if (GetGrabber().IsMulticastSlave()) return TB_RESULT_OK;
-  ULONG lResult = GetGrabber().GetDevice().ResetAnswerQueue(PORT);
-  if (lResult != TB_RESULT_OK) return lResult;
   USHORT lVideoMode = 0;
-  if ((lResult = GetTestPattern(lVideoMode)) != TB_RESULT_OK) return lResult;
-  if ((lResult = Command(false, "svm %u\r", unsigned{lVideoMode})) != TB_RESULT_OK) return lResult;
-  LONGLONG lPixelType = 0;
-  if ((lResult = GetPixelType(lPixelType)) != TB_RESULT_OK) return lResult;
-  if ((lResult = Command(false, "sdm %u\r", (lPixelType & PIXEL_BASE_BITS) == 0x10002 ? 1u : 0u)) != TB_RESULT_OK) {
-    return lResult;
-  }
+  ULONG lResult = SendModes(lVideoMode);
+  if (lResult != TB_RESULT_OK) return lResult;
   bool lGainCalibration = false;
   bool lOffsetCalibration = false;
   GetAutomaticGainCalibration(lGainCalibration);
@@ -175,16 +128,10 @@ ULONG TbVolmoSkelvor2::LocalUpdate(bool) const {
       return lResult;
     }
   }
-  bool lMaximum = false;
-  GetMaximumExposureTime(lMaximum);
-  ULONG lSynchronization = 0;
-  if ((lResult = GetSynchronizationMode(lSynchronization)) != TB_RESULT_OK) return lResult;
-  const ULONG lCameraMode = tbvolmo::CameraModeOf(lSynchronization, lMaximum, mExternalPixelReset);
-  if ((lResult = Command(false, "sem %lu\r", static_cast<unsigned long>(lCameraMode))) != TB_RESULT_OK) return lResult;
+  ULONG lCameraMode = 0;
   double lLineRate = 0.0;
-  if ((lResult = GetFrameRate(lLineRate)) != TB_RESULT_OK) return lResult;
-  if (lCameraMode == 2 && (lResult = Command(false, "ssf %2.0f\r", lLineRate)) != TB_RESULT_OK) return lResult;
-  if (lCameraMode == 2 || lCameraMode == 6) {
+  if ((lResult = SendCameraMode(lCameraMode, lLineRate)) != TB_RESULT_OK) return lResult;
+  if (lCameraMode == MODE_FREE_RUN_PROGRAMMABLE || lCameraMode == MODE_EXTERNAL_PROGRAMMABLE) {
     ULONG lExposure = 0;
     if ((lResult = GetExposureTime(lExposure)) != TB_RESULT_OK) return lResult;
     if (lLineRate > 0.0) {

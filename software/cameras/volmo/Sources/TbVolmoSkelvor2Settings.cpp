@@ -1,5 +1,4 @@
-// The Skelvor 2's settings outside the camera update: the pixel reset, its parameter by name,
-// the "Volmo_Skelvor2" element and the property page.
+// The Skelvor 2's property page: filled from the camera, applied to it.
 #include <cmath>
 
 #include "MfcPropertySheet.h"
@@ -9,67 +8,14 @@
 #include "TbResultCodes.h"
 #include "TbVolmoExposureModes.h"
 #include "TbVolmoSkelvor2.h"
-#include "TbVolmoSkelvor2Keys.h"
-#include "TbVolmoElement.h"
 #include "TbVolmoSkelvor2Page.h"
-#include "TbXMLDocument.h"
 #include "Win32Error.h"
 
 namespace {
 
-const TbString sKeyVolmoSkelvor2("Volmo_Skelvor2");
-constexpr const char* DISPLAY_NAME = "Volmo Skelvor2";
-
 #define TB_VOLMO_FAIL(aText, aCode) SetErrorInfo((aText), (aCode), __FILE__, __LINE__, GetLastError())
 
-
 }  // namespace
-
-ULONG TbVolmoSkelvor2::SetExternalPixelReset(bool aValue) {
-  mExternalPixelReset = aValue;
-  return TB_RESULT_OK;
-}
-
-ULONG TbVolmoSkelvor2::GetExternalPixelReset(bool& aValue) const {
-  aValue = mExternalPixelReset;
-  return TB_RESULT_OK;
-}
-
-ULONG TbVolmoSkelvor2::SetParameter(const TbString& aName, bool aValue) {
-  if (aName == sKeyExternalPixelReset) return SetExternalPixelReset(aValue);
-  return TbVolmoCamera::SetParameter(aName, aValue);
-}
-
-ULONG TbVolmoSkelvor2::GetParameter(const TbString& aName, bool& aValue) const {
-  if (aName == sKeyExternalPixelReset) return GetExternalPixelReset(aValue);
-  return TbVolmoCamera::GetParameter(aName, aValue);
-}
-
-ULONG TbVolmoSkelvor2::InternalSave(TbXMLDocument& aDocument) const {
-  const ULONG lResult = TbVolmoCamera::InternalSave(aDocument);
-  if (lResult != TB_RESULT_OK) return lResult;
-  if (tbcamlib::BeginElement(*this, aDocument, sKeyVolmoSkelvor2, DISPLAY_NAME) != TB_RESULT_OK) {
-    return GetErrorInfo(nullptr);
-  }
-  if (aDocument.CreateElement(sKeyExternalPixelReset, mExternalPixelReset) != TB_RESULT_OK ||
-      aDocument.GotoParentElement() != TB_RESULT_OK) {
-    return SetErrorInfo(aDocument);
-  }
-  return TB_RESULT_OK;
-}
-
-ULONG TbVolmoSkelvor2::InternalLoad(TbXMLDocument& aDocument) {
-  const ULONG lResult = TbVolmoCamera::InternalLoad(aDocument);
-  if (lResult != TB_RESULT_OK) return lResult;
-  if (tbvolmo::EnterElement(*this, aDocument, sKeyVolmoSkelvor2, DISPLAY_NAME) != TB_RESULT_OK) {
-    return GetErrorInfo(nullptr);
-  }
-  bool lPixelReset = false;
-  if (aDocument.GetValue(sKeyExternalPixelReset, lPixelReset) != TB_RESULT_OK) return SetErrorInfo(aDocument);
-  SetExternalPixelReset(lPixelReset);
-  if (aDocument.GotoParentElement() != TB_RESULT_OK) return SetErrorInfo(aDocument);
-  return TB_RESULT_OK;
-}
 
 ULONG TbVolmoSkelvor2::AddPropertyPage(void* aSheet) {
   if (TbVolmoCamera::AddPropertyPage(aSheet) != TB_RESULT_OK) {

@@ -12,11 +12,12 @@
 // than the line period allows is sent as that limit, to the thousandth.
 #pragma once
 
-#include "TbVolmoCamera.h"
+#include "TbVolmoLineScanCamera.h"
 
 class TbVolmoBrantel2Page;
 
-class TbVolmoBrantel2 : public TbVolmoCamera {
+// The pixel reset and the dump and update steps it shares: TbVolmoLineScanCamera.h.
+class TbVolmoBrantel2 : public TbVolmoLineScanCamera {
  public:
   static constexpr USHORT sAnalogGainIndex = 1;
   static constexpr USHORT sDigitalGainIndex = 2;
@@ -25,14 +26,7 @@ class TbVolmoBrantel2 : public TbVolmoCamera {
   explicit TbVolmoBrantel2(TbGrabber* aGrabber);
   ~TbVolmoBrantel2() override;
 
-  virtual ULONG SetExternalPixelReset(bool aValue);
-  virtual ULONG GetExternalPixelReset(bool& aValue) const;
-
   ULONG LocalUpdate(bool aFlag) const override;
-  ULONG SetParameter(const TbString& aName, bool aValue) override;
-  ULONG GetParameter(const TbString& aName, bool& aValue) const override;
-  using TbVolmoCamera::GetParameter;
-  using TbVolmoCamera::SetParameter;
   ULONG OnApply(void* aPropertyPage) override;
 
   // The exposure the line period leaves at aLineRate, in thousandths of a µs: the period less
@@ -40,14 +34,9 @@ class TbVolmoBrantel2 : public TbVolmoCamera {
   static ULONGLONG ExposureLimitThousandths(double aLineRate);
 
  protected:
-  ULONG InternalSave(TbXMLDocument& aDocument) const override;
-  ULONG InternalLoad(TbXMLDocument& aDocument) override;
   ULONG AddPropertyPage(void* aSheet) override;
 
  private:
   ULONG ReadCamera();
-  void ApplyExposure(double aMicroseconds);
-
-  bool mExternalPixelReset;
   TbVolmoBrantel2Page* mPage;
 };

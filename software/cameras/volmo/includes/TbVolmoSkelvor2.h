@@ -10,11 +10,12 @@
 // the first failure ends it.
 #pragma once
 
-#include "TbVolmoCamera.h"
+#include "TbVolmoLineScanCamera.h"
 
 class TbVolmoSkelvor2Page;
 
-class TbVolmoSkelvor2 : public TbVolmoCamera {
+// The pixel reset and the dump and update steps it shares: TbVolmoLineScanCamera.h.
+class TbVolmoSkelvor2 : public TbVolmoLineScanCamera {
  public:
   static constexpr USHORT sAnalogGain1Index = 1;
   static constexpr USHORT sAnalogGain2Index = 2;
@@ -26,25 +27,13 @@ class TbVolmoSkelvor2 : public TbVolmoCamera {
   explicit TbVolmoSkelvor2(TbGrabber* aGrabber);
   ~TbVolmoSkelvor2() override;
 
-  virtual ULONG SetExternalPixelReset(bool aValue);
-  virtual ULONG GetExternalPixelReset(bool& aValue) const;
-
   ULONG LocalUpdate(bool aFlag) const override;
-  ULONG SetParameter(const TbString& aName, bool aValue) override;
-  ULONG GetParameter(const TbString& aName, bool& aValue) const override;
-  using TbVolmoCamera::GetParameter;
-  using TbVolmoCamera::SetParameter;
-
   ULONG OnApply(void* aPropertyPage) override;
+
  protected:
-  ULONG InternalSave(TbXMLDocument& aDocument) const override;
-  ULONG InternalLoad(TbXMLDocument& aDocument) override;
   ULONG AddPropertyPage(void* aSheet) override;
 
  private:
   ULONG ReadCamera();
-  void ApplyExposure(double aMicroseconds);
-
-  bool mExternalPixelReset;
   TbVolmoSkelvor2Page* mPropertyPage;
 };

@@ -8,6 +8,7 @@ namespace {
 constexpr int HOLD = 14;
 constexpr int MODE = 6;
 constexpr int DATA_PORT = 0x01;
+constexpr int TABLE_BITS = 0x06;
 constexpr int WORKING_TABLE = 0x80;
 constexpr int TABLE_BYTES = 1024;  // what callers pass; longer tables would run past their buffers
 constexpr int BUSY_READINGS = 30;
@@ -65,8 +66,16 @@ int WriteStored(PfHandle aHandle, const TableShape& aShape, int aTable, const un
   return lResult != PF_OK ? lResult : lDisabled;
 }
 
-int WriteWorking(PfHandle aHandle, const TableShape& aShape, int aMode, const unsigned char* aBytes) {
-  int lResult = pfWriteReg(aHandle, MODE, aMode | DATA_PORT);
+// Register 6 with the data port open on the caller's working table. The data port reaches the
+// table that bits 1-2 select: left at the active one, a write of another table would overwrite
+// the active table instead. The transfers put register 6 back as they found it.
+int PortOn(const TableShape& aShape, int aMode, int aTable) {
+  const int lTable = (aTable & (aShape.mCount - 1)) & 3;
+  return (aMode & ~TABLE_BITS) | (lTable << 1) | DATA_PORT;
+}
+
+int WriteWorking(PfHandle aHandle, const TableShape& aShape, int aTable, int aMode, const unsigned char* aBytes) {
+  int lResult = pfWriteReg(aHandle, MODE, PortOn(aShape, aMode, aTable));
   for (int lAt = 0; lResult == PF_OK && lAt < aShape.mLength; ++lAt) {
     lResult = pfWriteReg(aHandle, 9, lAt & 0xFF);
     if (lResult == PF_OK) lResult = pfWriteReg(aHandle, 10, lAt >> 8);
@@ -77,10 +86,10 @@ int WriteWorking(PfHandle aHandle, const TableShape& aShape, int aMode, const un
   return lResult != PF_OK ? lResult : lClosed;
 }
 
-int ReadWorking(PfHandle aHandle, const TableShape& aShape, unsigned char* aBytes) {
+int ReadWorking(PfHandle aHandle, const TableShape& aShape, int aTable, unsigned char* aBytes) {
   const int lMode = pfReadReg(aHandle, MODE);
   if (lMode < 0) return lMode;
-  int lResult = pfWriteReg(aHandle, MODE, lMode | DATA_PORT);
+  int lResult = pfWriteReg(aHandle, MODE, PortOn(aShape, lMode, aTable));
   for (int lAt = 0; lResult == PF_OK && lAt < aShape.mLength; ++lAt) {
     lResult = pfWriteReg(aHandle, 9, lAt & 0xFF);
     if (lResult == PF_OK) lResult = pfWriteReg(aHandle, 10, lAt >> 8);
@@ -114,7 +123,7 @@ int pfWriteLUT(PfHandle aHandle, int aTable, unsigned char* aBytes) {
   } else if ((aTable & WORKING_TABLE) == 0) {
     lResult = WriteStored(aHandle, lShape, aTable, aBytes);
   } else {
-    lResult = WriteWorking(aHandle, lShape, lMode, aBytes);
+    lResult = WriteWorking(aHandle, lShape, aTable, lMode, aBytes);
   }
   const int lOff = AccessOff(aHandle);
   const int lRestored = pfSetBitMode(aHandle, lBitMode);
@@ -134,7 +143,7 @@ int pfReadLUT(PfHandle aHandle, int aTable, unsigned char* aBytes) {
       if (MvReport(aHandle, lAt) != 0) lResult = PF_ERR_CANCELLED;
     }
   } else if (lResult == PF_OK) {
-    lResult = ReadWorking(aHandle, lShape, aBytes);
+    lResult = ReadWorking(aHandle, lShape, aTable, aBytes);
   }
   const int lOff = AccessOff(aHandle);
   return lResult != PF_OK ? lResult : lOff;
@@ -157,7 +166,7 @@ int MvWriteActiveTable(PfHandle aHandle, PfValue* aValue) {
   if (lResult == PF_OK) lResult = WaitForCamera(aHandle);
   const int lMode = lResult == PF_OK ? pfReadReg(aHandle, MODE) : lResult;
   if (lMode < 0) lResult = lMode;
-  if (lResult == PF_OK) lResult = pfWriteReg(aHandle, MODE, (lMode & ~0x06) | ((aValue->mValue.mInt & 3) << 1));
+  if (lResult == PF_OK) lResult = pfWriteReg(aHandle, MODE, (lMode & ~TABLE_BITS) | ((aValue->mValue.mInt & 3) << 1));
   if (lResult == PF_OK) lResult = pfWriteReg(aHandle, 4, 0xFF);
   const int lOff = AccessOff(aHandle);
   return lResult != PF_OK ? lResult : lOff;

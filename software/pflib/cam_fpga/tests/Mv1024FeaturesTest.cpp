@@ -1,5 +1,6 @@
 // The camera features on the registers: timing, windows and masks, switches, skim, bit modes,
 // LinLog2, look-up tables and the library's own properties.
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -241,6 +242,25 @@ TEST_F(Mv1024FeaturesTest, WorkingTableTransfersReportTheirProgress) {
   EXPECT_EQ(pfWriteLUT(mHandle, 0x80, lTable.data()), PF_ERR_CANCELLED);
   EXPECT_EQ(ProgressLog::Seen().back(), 64);
   EXPECT_EQ(mCamera.GetRegister(14), 0);
+}
+
+// A working table is reached by its number, whichever table is active; the active one stays.
+TEST_F(Mv1024FeaturesTest, WorkingTablesAreReachedByTheirNumber) {
+  ASSERT_EQ(pfSelectLUT(mHandle, 2), PF_OK);
+  std::vector<unsigned char> lTable(1024);
+  for (size_t lAt = 0; lAt < lTable.size(); ++lAt) lTable[lAt] = static_cast<unsigned char>(lAt * 7);
+  EXPECT_EQ(pfWriteLUT(mHandle, 0x81, lTable.data()), PF_OK);
+  const std::vector<UCHAR> lOne = mCamera.GetTable(1);
+  EXPECT_TRUE(std::equal(lTable.begin(), lTable.end(), lOne.begin()));
+  const std::vector<UCHAR> lTwo = mCamera.GetTable(2);
+  EXPECT_TRUE(std::all_of(lTwo.begin(), lTwo.begin() + 1024, [](UCHAR aByte) { return aByte == 0; }));
+  EXPECT_EQ(mCamera.GetActiveTable(), 2u);
+  std::vector<unsigned char> lRead(1024, 0xEE);
+  EXPECT_EQ(pfReadLUT(mHandle, 0x81, lRead.data()), PF_OK);
+  EXPECT_EQ(lRead, lTable);
+  EXPECT_EQ(pfReadLUT(mHandle, 0x82, lRead.data()), PF_OK);
+  EXPECT_EQ(lRead, std::vector<unsigned char>(1024, 0));
+  EXPECT_EQ(mCamera.GetActiveTable(), 2u);
 }
 
 TEST_F(Mv1024FeaturesTest, StoredTablesStopAtTheFirstFailedWrite) {

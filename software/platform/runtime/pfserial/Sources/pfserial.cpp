@@ -71,8 +71,13 @@ int ReadComWait(intptr_t aSerial, void* aBuffer, int aCount, int aWaitMs) {
   if (lPort == nullptr || aBuffer == nullptr || aCount < 0) return -1;
   const tbplatform::Nanoseconds lDeadline = tbplatform::Clock::DeadlineAfterMs(static_cast<DWORD>(std::max(aWaitMs, 0)));
   // Each ReceiveAnswer looks for up to its own answer window; the read goes on until it has
-  // its count or its own wait is over.
-  while (lPort->mPending.size() < static_cast<size_t>(aCount) && tbplatform::Clock::Now() < lDeadline) {
+  // its count or its own wait is over. The device's answer to a look comes back over the
+  // network, so a look asked before the end of the wait can return after it with nothing
+  // while a byte arrived meanwhile: only a look asked once the wait is over ends the read.
+  for (bool lLast = false; lPort->mPending.size() < static_cast<size_t>(aCount) && !lLast;) {
+    lLast = tbplatform::Clock::Now() >= lDeadline;
+    // The last look takes what has arrived and waits no longer.
+    if (lLast && lPort->mDevice->GetAnswerQueueSize(CAMERA_PORT) == 0) break;
     UCHAR lChunk[256];
     UINT lSize = static_cast<UINT>(std::min<size_t>(sizeof lChunk, static_cast<size_t>(aCount) - lPort->mPending.size()));
     const ULONG lResult = lPort->mDevice->ReceiveAnswer(CAMERA_PORT, lChunk, &lSize, 0, 0);

@@ -8,8 +8,9 @@
 // - CloseCom: non-zero when the handle was open and is now closed, 0 for any other value.
 // - WriteCom: the number of bytes sent (0 when the device refused them).
 // - ReadComWait: the bytes stored, at most aCount; 0 when none arrived within aWaitMs of the
-//   clock seam; -1 for a handle that is not open or a device that failed. Bytes that arrived
-//   while no read was pending, or beyond a read's count, are kept for the next read.
+//   clock seam, which a look at the device asked once the wait is over tells (an earlier look's
+//   answer may come back late); -1 for a handle that is not open or a device that failed. Bytes
+//   that arrived while no read was pending, or beyond a read's count, are kept for the next read.
 // - PortList: a list of port names, each ended by a zero byte, the list by an empty name.
 #pragma once
 

@@ -7,6 +7,7 @@
 
 #include "ElfExports.h"
 #include "TbBuildPath.h"
+#include "TbResultCodes.h"
 #include "VidletDeviceDouble.h"
 #include "VidletSerialPeer.h"
 #include "Win32Clock.h"
@@ -86,6 +87,42 @@ TEST_F(PfSerialTest, ReadsWaitOnTheClockAndKeepWhatArrivesEarly) {
   EXPECT_EQ(WriteCom(lSerial, &lFour, 1), 1);
   EXPECT_EQ(ReadComWait(lSerial, &lByte, 1, 100), 1);
   EXPECT_EQ(lByte, 0x66);
+  EXPECT_NE(CloseCom(lSerial), 0);
+}
+
+// A device whose first look at the port finds nothing and answers only once the read's wait is
+// over, as a busy network delivers it; the camera's byte arrived meanwhile, within the wait.
+class LateAnswerDevice : public tbhardware::VidletDeviceDouble {
+ public:
+  using VidletDeviceDouble::VidletDeviceDouble;
+  ULONG ReceiveAnswer(ULONG aPort, void* aBuffer, UINT* aSize, ULONG aInfo, UCHAR aFlag) override {
+    if (mLate) {
+      mLate = false;
+      *aSize = 0;
+      Clock::Advance(50 * kMillisecond);
+      return TB_RESULT_TIMEOUT;
+    }
+    return VidletDeviceDouble::ReceiveAnswer(aPort, aBuffer, aSize, aInfo, aFlag);
+  }
+  bool mLate = false;
+};
+
+TEST_F(PfSerialTest, AByteThatArrivedWithinTheWaitIsReadWhenTheLookAnswersLate) {
+  mCamera.Expect({0x01}, {{{0x46}, 1}});
+  LateAnswerDevice lDevice(mCamera);
+  const intptr_t lSerial = OpenCom(reinterpret_cast<intptr_t>(static_cast<TbDevice*>(&lDevice)));
+  ASSERT_NE(lSerial, -1);
+  const UCHAR lProbe = 0x01;
+  UCHAR lByte = 0;
+  EXPECT_EQ(WriteCom(lSerial, &lProbe, 1), 1);
+  lDevice.mLate = true;
+  EXPECT_EQ(ReadComWait(lSerial, &lByte, 1, 20), 1);
+  EXPECT_EQ(lByte, 0x46);
+  // Nothing there at the end of the wait: still 0, without waiting longer.
+  lDevice.mLate = true;
+  const tbplatform::Nanoseconds lStart = Clock::Now();
+  EXPECT_EQ(ReadComWait(lSerial, &lByte, 1, 20), 0);
+  EXPECT_EQ(Clock::Now() - lStart, 50 * kMillisecond);
   EXPECT_NE(CloseCom(lSerial), 0);
 }
 

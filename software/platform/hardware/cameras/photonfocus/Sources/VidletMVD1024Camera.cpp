@@ -89,7 +89,6 @@ std::vector<UCHAR> VidletMVD1024Camera::DefaultHeader(UCHAR aTaps) {
 
 void VidletMVD1024Camera::PowerOn() {
   mRegisters.fill(0);
-  mRegisters[1] = PROBE_ANSWER;
   mRegisters[6] = mEeprom[1];
   mRegisters[7] = mEeprom[2];
   for (ULONG lRegister = 12; lRegister <= 33; ++lRegister) mRegisters[lRegister] = mEeprom[SAVED_REGISTERS + lRegister - 12];
@@ -110,6 +109,7 @@ bool VidletMVD1024Camera::Holding() const { return (mRegisters[14] & HOLD) != 0;
 std::vector<UCHAR>& VidletMVD1024Camera::ActiveTable() { return mTables[(mTableControl >> 1) & 3]; }
 
 UCHAR VidletMVD1024Camera::Read(ULONG aRegister) const {
+  if (aRegister == 1) return PROBE_ANSWER;
   if (aRegister == 4) return mStuckBusy ? 0x02 : 0x00;
   if (aRegister == 6 && Holding()) return mTableControl;
   if (aRegister == 8 && TableDataPort()) return mTables[(mTableControl >> 1) & 3][mRegisters[9] | (mRegisters[10] << 8)];

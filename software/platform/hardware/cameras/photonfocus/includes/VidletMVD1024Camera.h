@@ -18,7 +18,8 @@
 //   6 is the table control instead of the mode (bit 0 the data port, bits 1-2 the active
 //   table); with its data port on, register 8 is the data port of the active working table, at
 //   the address in registers 9 (low) and 10 (high).
-// - Register 1 powers on holding 0x46, so the one-byte probe 0x01 is answered with it.
+// - Register 1 takes the EEPROM address but reads as 0x46, whatever address an EEPROM access
+//   left there: the one-byte probe 0x01 finds an MV-D1024 by that answer every time it asks.
 //
 // Registered as "Photonfocus MV-D1024" and under the names of the cameras built on it: the
 // MV-D1024-28, -80 and -160 and the Volmo QX41, QX47 and QX49, each also with even parity; the

@@ -81,6 +81,8 @@ TEST_F(MVD1024CameraModelTest, EepromBehindItsRegistersAndTheReset) {
   for (const VidletBytes& lMore : {WriteBytes(2, 0x17), WriteBytes(3, 0)}) lBytes.insert(lBytes.end(), lMore.begin(), lMore.end());
   EXPECT_EQ(Exchange(lBytes), VidletBytes(9, 0x06));
   EXPECT_EQ(Exchange({0x00}), VidletBytes{0x5A});
+  // Register 1 took the address 0xFF, yet the probe still finds the camera.
+  EXPECT_EQ(Exchange({0x01}), VidletBytes{VidletMVD1024Camera::PROBE_ANSWER});
   // A write while writes are disabled is refused at the run; enabled, it lands.
   VidletBytes lWrite = WriteBytes(0, 0x33);
   for (const VidletBytes& lMore : {WriteBytes(1, 0x10), WriteBytes(2, 0x08)}) lWrite.insert(lWrite.end(), lMore.begin(), lMore.end());
