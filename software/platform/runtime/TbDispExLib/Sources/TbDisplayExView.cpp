@@ -243,3 +243,27 @@ void TbDisplayEx::OnSize(int aWidth, int aHeight) {
   }
   mState->Layout();
 }
+
+void TbDisplayEx::OnPaint() {
+  // The cells draw their own pictures; the frame only needs its layout to be current.
+  if (IsOpened()) mState->Layout();
+}
+
+void TbDisplayEx::OnMinMaxInfo(LONG& aMinWidth, LONG& aMinHeight, LONG&, LONG&) {
+  // Every cell keeps at least one pixel.
+  const LONG lColumns = static_cast<LONG>(mState->mColumns);
+  const LONG lRows = static_cast<LONG>(mState->mRows);
+  if (!IsOpened() || lColumns == 0 || lRows == 0) return;
+  aMinWidth = std::max(aMinWidth, lColumns);
+  aMinHeight = std::max(aMinHeight, lRows);
+}
+
+TbDisplayInfo& TbDisplayEx::GetSubDisplayInfo(ULONG aIndex) {
+  TbSubDisplay& lSub = *mState->mSubs.at(aIndex);
+  lSub.mInfo.mZoomMode = lSub.mZoom > 0.0 ? 1 : 0;
+  double lRatio = 1.0;
+  GetZoomRatio(aIndex, lRatio);
+  lSub.mInfo.mZoomRatio = lRatio;
+  lSub.mInfo.mMonitor = &lSub.mMonitor;
+  return lSub.mInfo;
+}

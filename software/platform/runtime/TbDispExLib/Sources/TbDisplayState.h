@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MfcWindow.h"
+#include "TbDisplayEx.h"
 #include "TbPerfMonitor.h"
 #include "TbPictureScale.h"
 
@@ -53,6 +54,7 @@ struct TbSubDisplay {
   LONG mPanY = 0;
   bool mCenterLocked = false;
   std::atomic<ULONG> mLastStatus{0};
+  TbDisplayInfo mInfo;
 };
 
 // The window of one sub-display: takes the frames that reach it.

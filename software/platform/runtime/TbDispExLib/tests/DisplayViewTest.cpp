@@ -73,4 +73,28 @@ TEST_F(DisplayViewTest, SubDisplayIndexOfAPointLeavesTheOutputOnAMiss) {
   EXPECT_EQ(lDisplay.GetSubDisplay(2, lX, lY, lWidth, lHeight), 18u);
 }
 
+TEST_F(DisplayViewTest, TheSubDisplayRecordFollowsItsZoomAndLimitsFollowTheGrid) {
+  TbDisplayEx lDisplay;
+  ASSERT_EQ(lDisplay.Open(nullptr, 0, 0, 400, 200, 4, 1, false), 0u);
+  TbDisplayInfo& lInfo = lDisplay.GetSubDisplayInfo(3);
+  EXPECT_EQ(lInfo.mZoomMode, 0u);
+  EXPECT_EQ(lInfo.mMonitor, lDisplay.GetPerformanceMonitor(3));
+  ASSERT_EQ(lDisplay.ZoomRatio(3, 2.5), 0u);
+  EXPECT_EQ(lDisplay.GetSubDisplayInfo(3).mZoomMode, 1u);
+  EXPECT_EQ(lDisplay.GetSubDisplayInfo(3).mZoomRatio, 2.5);
+  lInfo.mSettingsChanged = 1;
+  EXPECT_EQ(lDisplay.GetSubDisplayInfo(3).mSettingsChanged, 1) << "the record is the display's own";
+
+  // Four columns need four pixels; a larger minimum and the maximum stay.
+  LONG lMinWidth = 1, lMinHeight = 1, lMaxWidth = 900, lMaxHeight = 700;
+  lDisplay.OnMinMaxInfo(lMinWidth, lMinHeight, lMaxWidth, lMaxHeight);
+  EXPECT_EQ(lMinWidth, 4);
+  EXPECT_EQ(lMinHeight, 1);
+  EXPECT_EQ(lMaxWidth, 900);
+  EXPECT_EQ(lMaxHeight, 700);
+  lMinWidth = 10;
+  lDisplay.OnMinMaxInfo(lMinWidth, lMinHeight, lMaxWidth, lMaxHeight);
+  EXPECT_EQ(lMinWidth, 10);
+}
+
 }  // namespace
