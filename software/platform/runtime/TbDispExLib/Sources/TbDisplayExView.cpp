@@ -27,7 +27,8 @@ constexpr double kZoomMax = 1000.0;
 ULONG TbDisplayEx::Open(HWND aParent, ULONG aColumns, ULONG aRows, bool aFullScreen) {
   CRect lClient(0, 0, 0, 0);
   if (aParent != nullptr) ::GetClientRect(aParent, &lClient);
-  return Open(aParent, lClient.left, lClient.top, lClient.Width(), lClient.Height(), aColumns, aRows, aFullScreen);
+  return OpenWindow(aParent, lClient.left, lClient.top, lClient.Width(), lClient.Height(), aColumns, aRows,
+                    aFullScreen, aParent != nullptr);
 }
 
 ULONG TbDisplayEx::GetWindowTitle(char* aBuffer, ULONG aSize) const {
@@ -237,9 +238,14 @@ ULONG TbDisplayEx::SetBackgroundColor(BYTE aRed, BYTE aGreen, BYTE aBlue) {
 void TbDisplayEx::OnSize(int aWidth, int aHeight) {
   if (!IsOpened()) return;
   if (aWidth > 0 && aHeight > 0) {
+    // Inside a parent the window fills its client area; on its own it keeps its place.
     CRect lRect;
-    mState->mWindow->GetWindowRect(&lRect);
+    if ((mState->mWindow->GetStyle() & WS_CHILD) == 0) mState->mWindow->GetWindowRect(&lRect);
     mState->mWindow->MoveWindow(lRect.left, lRect.top, aWidth, aHeight);
+  } else if (CWnd* lParent = mState->mWindow->GetParent(); lParent != nullptr && (mState->mWindow->GetStyle() & WS_CHILD) != 0) {
+    CRect lClient;
+    lParent->GetClientRect(&lClient);
+    if (lClient.Width() > 0 && lClient.Height() > 0) mState->mWindow->MoveWindow(0, 0, lClient.Width(), lClient.Height());
   }
   mState->Layout();
 }

@@ -64,6 +64,12 @@ class TbSubDisplayWnd : public CWnd {
 
  protected:
   LRESULT OnFrame(WPARAM aWParam, LPARAM aLParam);
+  // Mouse messages go on to the control that the display draws in.
+  template <UINT M>
+  LRESULT OnMouse(WPARAM aWParam, LPARAM aLParam) {
+    return Forward(M, aWParam, aLParam);
+  }
+  LRESULT Forward(UINT aMessage, WPARAM aWParam, LPARAM aLParam);
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -150,5 +150,10 @@ class TbDisplayEx : public TbErrorInterface {
   ULONG GetDrawnCount(ULONG aIndex) const;
 
  private:
+  // aChild: the window is a child filling aParent's client area (a control draws it inside
+  // itself); else a top-level window that aParent owns.
+  ULONG OpenWindow(HWND aParent, LONG aX, LONG aY, LONG aWidth, LONG aHeight, ULONG aColumns, ULONG aRows,
+                   bool aFullScreen, bool aChild);
+
   std::unique_ptr<TbDisplayState> mState;
 };
