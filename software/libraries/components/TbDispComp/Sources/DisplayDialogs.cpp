@@ -46,7 +46,7 @@ const TbResourceRegistration sZoomRatio(
 const TbResourceRegistration sPage(
     AfxGetStaticModuleState(),
     TbDialogTemplate{IDD_PROPPAGE_DISPLAY,
-                     "",
+                     "General",  // string 200, the page's caption
                      CSize(250, 62),
                      {tbmfc::Label("TODO: Place controls to manipulate properties of TbDisplay Control on this dialog.")},
                      WS_CHILD});
