@@ -105,6 +105,13 @@ class ContainerFrame : public CWnd {
     CWnd::OnTimer(aId);
   }
   void OnClose() { DestroyWindow(); }
+  // The menu goes with the window.
+  void OnDestroy() {
+    HMENU lMenu = m_hWnd->mMenu;
+    m_hWnd->mMenu = nullptr;
+    if (lMenu != nullptr) ::DestroyMenu(lMenu);
+    CWnd::OnDestroy();
+  }
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -115,6 +122,7 @@ BEGIN_MESSAGE_MAP(ContainerFrame, CWnd)
 ON_WM_SIZE()
 ON_WM_TIMER()
 ON_WM_CLOSE()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 TbControlContainer::TbControlContainer() { SetPattern("mono8"); }
@@ -158,7 +166,7 @@ bool TbControlContainer::Start(const std::string& aServerPath, std::string& aMes
   CMenu lMenu;
   lMenu.Attach(FrameMenu());
   mFrame->SetMenu(&lMenu);
-  lMenu.Detach();  // the window's now
+  lMenu.Detach();  // destroyed after the window
   CRect lClient;
   mFrame->GetClientRect(&lClient);
   if (FAILED(mOle->CreateControlWindow(mFrame->m_hWnd, lClient, &mControlWindow))) {
