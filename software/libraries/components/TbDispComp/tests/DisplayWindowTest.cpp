@@ -240,10 +240,13 @@ TEST_F(DisplayWindowTest, DoubleClickTogglesZoomOnOneAndFocusOnMany) {
 
 TEST_F(DisplayWindowTest, TheContextMenuFollowsTheDisplaysStateAndActsOnTheClickedSubDisplay) {
   NotingDisplay& lDisplay = Opened(1, 1);
+  TbUi::PumpMessages();
   ASSERT_TRUE(tbuser::ContextMenu(mWindow, CPoint(500, 500)));
   EXPECT_TRUE(ShownMenu().empty()) << "outside every sub-display";
+  EXPECT_EQ(TbUi::PumpMessages(), 0);
 
   ASSERT_TRUE(tbuser::ContextMenu(mWindow, CPoint(50, 50)));
+  EXPECT_EQ(TbUi::PumpMessages(), 1) << "an empty message after the menu";
   std::vector<TbMenuEntry> lMenu = ShownMenu();
   ASSERT_EQ(lMenu.size(), 14u);
   ASSERT_NE(Entry(lMenu, 40007), nullptr);
