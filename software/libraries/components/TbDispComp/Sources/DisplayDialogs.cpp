@@ -48,7 +48,9 @@ const TbResourceRegistration sPage(
     TbDialogTemplate{IDD_PROPPAGE_DISPLAY,
                      "General",  // string 200, the page's caption
                      CSize(250, 62),
-                     {tbmfc::Label("TODO: Place controls to manipulate properties of TbDisplay Control on this dialog.")},
+                     {tbmfc::Wrapped(
+                         tbmfc::Label("TODO: Place controls to manipulate properties of TbDisplay Control on this dialog."),
+                         229)},
                      WS_CHILD});
 
 std::string Rate(double aValue) {
