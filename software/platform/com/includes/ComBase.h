@@ -36,6 +36,10 @@ inline constexpr HRESULT CO_E_DLLNOTFOUND = TbHr(0x800401F8u);
 inline constexpr HRESULT CO_E_ERRORINDLL = TbHr(0x800401F9u);
 inline constexpr HRESULT SELFREG_E_TYPELIB = TbHr(0x80040200u);
 inline constexpr HRESULT SELFREG_E_CLASS = TbHr(0x80040201u);
+// The control framework's refusals: writing a property that takes no value, reading one that
+// gives none.
+inline constexpr HRESULT CTL_E_SETNOTSUPPORTED = TbHr(0x800A017Fu);
+inline constexpr HRESULT CTL_E_GETNOTSUPPORTED = TbHr(0x800A018Au);
 inline constexpr HRESULT DISP_E_UNKNOWNINTERFACE = TbHr(0x80020001u);
 inline constexpr HRESULT DISP_E_MEMBERNOTFOUND = TbHr(0x80020003u);
 inline constexpr HRESULT DISP_E_PARAMNOTFOUND = TbHr(0x80020004u);

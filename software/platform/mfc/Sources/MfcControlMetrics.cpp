@@ -29,6 +29,28 @@ int ShownCharacters(const std::string& aText) {
 
 }  // namespace
 
+std::vector<std::string> TbWrapLines(const std::string& aText, int aWidth,
+                                     const std::function<int(const std::string&)>& aMeasure) {
+  std::vector<std::string> lLines;
+  std::string lLine;
+  size_t lStart = 0;
+  while (lStart <= aText.size()) {
+    size_t lEnd = aText.find(' ', lStart);
+    if (lEnd == std::string::npos) lEnd = aText.size();
+    const std::string lWord = aText.substr(lStart, lEnd - lStart);
+    const std::string lLonger = lLine.empty() ? lWord : lLine + " " + lWord;
+    if (!lLine.empty() && aMeasure(lLonger) > aWidth) {
+      lLines.push_back(lLine);
+      lLine = lWord;
+    } else {
+      lLine = lLonger;
+    }
+    lStart = lEnd + 1;
+  }
+  lLines.push_back(lLine);
+  return lLines;
+}
+
 CSize TbUiBackend::MeasureControl(const TbControlTemplate& aControl) {
   const CSize lUnits = GetFontUnits();
   const int lText = ShownCharacters(aControl.mText) * lUnits.cx;  // on one line
@@ -39,15 +61,21 @@ CSize TbUiBackend::MeasureControl(const TbControlTemplate& aControl) {
   switch (aControl.mKind) {
     case TbControlKind::Static: {
       if ((aControl.mStyle & SS_TYPEMASK) == SS_ICON) return CSize(kIconSize, kIconSize);
-      // Line by line: the widest, and one line height each.
+      // Line by line: the widest, and one line height each; a wrapping text breaks its lines
+      // at its width.
+      const auto lMeasure = [&](const std::string& aLine) { return ShownCharacters(aLine) * lUnits.cx; };
+      const int lWrap = aControl.mWrapWidth * lUnits.cx / 4;
       int lWidest = 0;
       int lLines = 0;
       size_t lStart = 0;
       while (lStart <= aControl.mText.size()) {
         size_t lEnd = aControl.mText.find('\n', lStart);
         if (lEnd == std::string::npos) lEnd = aControl.mText.size();
-        lWidest = std::max(lWidest, ShownCharacters(aControl.mText.substr(lStart, lEnd - lStart)) * lUnits.cx);
-        ++lLines;
+        const std::string lRow = aControl.mText.substr(lStart, lEnd - lStart);
+        for (const std::string& lPart : lWrap > 0 ? TbWrapLines(lRow, lWrap, lMeasure) : std::vector<std::string>{lRow}) {
+          lWidest = std::max(lWidest, lMeasure(lPart));
+          ++lLines;
+        }
         lStart = lEnd + 1;
       }
       return CSize(lWidest, lLine * lLines);

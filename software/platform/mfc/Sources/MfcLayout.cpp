@@ -550,6 +550,7 @@ void CreateControls(TbWindow& aDialog, const TbDialogTemplate& aTemplate, int aM
                                           lControl.mStyle | WS_CHILD, lControl.mExStyle, lLayout.mRects[lIndex]);
     for (const std::string& lItem : lControl.mItems) lWindow->mItems.push_back(TbListEntry{lItem, 0});
     if (lWindow->mKind == TbWindowKind::IPAddress) lWindow->mText = "0.0.0.0";
+    lWindow->mWordWrap = lWindow->mKind == TbWindowKind::Static && lControl.mWrapWidth > 0;
     if (lWindow->mKind == TbWindowKind::Static && (lControl.mStyle & SS_TYPEMASK) == SS_ICON) {
       // The text names the icon resource; the control shows the icon.
       lWindow->mIcon = AfxLoadIcon(static_cast<UINT>(std::strtoul(lControl.mText.c_str(), nullptr, 10)));

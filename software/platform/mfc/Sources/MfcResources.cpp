@@ -252,6 +252,10 @@ TbControlTemplate SameRow(TbControlTemplate aControl) {
   aControl.mSameRow = true;
   return aControl;
 }
+TbControlTemplate Wrapped(TbControlTemplate aControl, int aDialogUnits) {
+  aControl.mWrapWidth = aDialogUnits;
+  return aControl;
+}
 TbControlTemplate WithToolTip(TbControlTemplate aControl, const std::string& aText) {
   aControl.mToolTip = aText;
   return aControl;

@@ -64,6 +64,9 @@ struct TbControlTemplate {
   // The longest text the program puts in the field at run time: the field is made wide enough
   // to show it whole (an edit or combo box filled after the dialog is laid out).
   std::string mFits;
+  // Static texts: the dialog units a line may take; a longer text wraps at its spaces (0: one
+  // line, as wide as the text).
+  int mWrapWidth = 0;
 };
 
 struct TbDialogTemplate {
@@ -232,6 +235,8 @@ TbControlTemplate Stacked(TbControlTemplate aControl);
 TbControlTemplate SameRow(TbControlTemplate aControl);
 TbControlTemplate WithToolTip(TbControlTemplate aControl, const std::string& aText);
 TbControlTemplate Fits(TbControlTemplate aControl, const std::string& aLongestText);
+// A static text that wraps at aDialogUnits.
+TbControlTemplate Wrapped(TbControlTemplate aControl, int aDialogUnits);
 // A status bar along the dialog's lower edge (its text is the first pane's).
 TbControlTemplate StatusBar(int aId);
 TbControlTemplate Without(TbControlTemplate aControl, DWORD aStyle);

@@ -128,6 +128,11 @@ class TbUiBackend {
   virtual void FocusChanged(HWND /*aWindow*/) {}
 };
 
+// The lines of aText broken at its spaces so that none is wider than aWidth pixels where it can
+// be helped (a word wider than that keeps a line of its own); aMeasure gives a text's width.
+std::vector<std::string> TbWrapLines(const std::string& aText, int aWidth,
+                                     const std::function<int(const std::string&)>& aMeasure);
+
 using TbDialogScript = std::function<void(TbDialogDriver& aDialog)>;
 
 // Answers that tests give in advance, each taken once in order of use.

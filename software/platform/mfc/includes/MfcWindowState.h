@@ -149,6 +149,7 @@ struct TbWindow {
   TbWindow* mStackedOn = nullptr;
   std::string mToolTip;
   bool mFixedPitch = false;  // shown in the fixed-pitch font
+  bool mWordWrap = false;    // static texts: lines break at the control's width
   int mTickFrequency = 1;    // sliders: a tick every so many positions (0: none)
   HICON mIcon = nullptr;     // static controls: an icon shown in place of the text
   // Set while the backend hears of a change to one row (RowsChanged), else Any.

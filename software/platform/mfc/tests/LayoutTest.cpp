@@ -2,13 +2,23 @@
 // from the controls whatever the declared size, label and field columns, buttons that fit,
 // stacked controls, group boxes flowing into columns, dialogs that fit their screen.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "MfcTestSupport.h"
 
 namespace {
 
 enum : int { IDD_DEVICE = 7801, IDD_TALL = 7802, IDD_GROUPS = 7803, IDD_SELECT = 7804, IDD_ROWS = 7805, IDD_WIDE_PAGE = 7806,
-              IDD_LONG_CAPTION = 7807 };
+              IDD_LONG_CAPTION = 7807, IDD_WRAPPED = 7808 };
+
+// A long text that wraps at 100 dialog units (150 pixels headless).
+const TbResourceRegistration sWrapped(
+    AfxGetAppModuleState(),
+    TbDialogTemplate{IDD_WRAPPED, "Wrapped", CSize(0, 0),
+                     {tbmfc::Wrapped(tbmfc::Label("Place controls to manipulate properties here, one under another.", 1201),
+                                     100),
+                      tbmfc::Label("One line", 1202)}});
 
 // A page declared without a height, as long as its controls need.
 const TbResourceRegistration sDevice(
@@ -202,6 +212,28 @@ TEST_F(LayoutTest, ADialogIsWideEnoughForItsCaptionAndItsControlsFillThatWidth) 
   EXPECT_GE(RectOf(lDialog, 1001).right, lWindow.right - 2 * lUnits.cx);
   EXPECT_GE(RectOf(lDialog, IDCANCEL).right, lWindow.right - 2 * lUnits.cx);
   lDialog.DestroyWindow();
+}
+
+TEST_F(LayoutTest, AWrappedTextTakesLinesNoWiderThanItsWidth) {
+  CDialog lPage(IDD_WRAPPED);
+  ASSERT_TRUE(lPage.Create(IDD_WRAPPED));
+  const HWND lWrapped = ::GetDlgItem(lPage.m_hWnd, 1201);
+  EXPECT_TRUE(lWrapped->mWordWrap);
+  EXPECT_FALSE(::GetDlgItem(lPage.m_hWnd, 1202)->mWordWrap);
+  EXPECT_LE(lWrapped->mRect.Width(), 150);
+  EXPECT_GE(lWrapped->mRect.Height(), 3 * 13) << "65 characters of 6 pixels in lines of 150";
+  lPage.DestroyWindow();
+
+  const auto lMeasure = [](const std::string& aText) { return static_cast<int>(aText.size()); };
+  struct Case {
+    const char* mText;
+    int mWidth;
+    std::vector<std::string> mLines;
+  };
+  for (const Case& lCase : {Case{"one two three", 7, {"one two", "three"}}, Case{"one two three", 100, {"one two three"}},
+                            Case{"unbreakable word", 4, {"unbreakable", "word"}}, Case{"", 5, {""}}}) {
+    EXPECT_EQ(TbWrapLines(lCase.mText, lCase.mWidth, lMeasure), lCase.mLines) << lCase.mText;
+  }
 }
 
 }  // namespace

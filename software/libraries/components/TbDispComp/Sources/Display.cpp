@@ -57,7 +57,10 @@ TB_COM_EXPORT void Display_SetMaker(TbDisplayEx* (*aMaker)()) {
   Display::Maker() = aMaker != nullptr ? aMaker : []() -> TbDisplayEx* { return new TbDisplayEx(); };
 }
 
-Display::Display() { OutputDebugString("Display::Display()\n"); }
+Display::Display() {
+  InitializeIIDs(&DTbDisplay::Iid(), &DIID_DTbDisplayEvents, kProgId);
+  OutputDebugString("Display::Display()\n");
+}
 
 Display::~Display() { OutputDebugString("Display::~Display()\n"); }
 
@@ -67,6 +70,8 @@ HRESULT Display::FinalConstruct() {
 }
 
 void Display::FinalRelease() {
+  CloseProperties();
+  DestroyControlWindow();
   DropDisplay();
   ObjectRoot::FinalRelease();
 }
@@ -85,7 +90,9 @@ void Display::DropDisplay() {
   mKeptFilters.clear();
 }
 
-HRESULT Display::SetError(ULONG aCode, const char* aText) { return ReportError(aCode, aText, kProgId); }
+HRESULT Display::SetError(ULONG aCode, const char* aText) {
+  return ThrowError(static_cast<SCODE>(aCode & 0xFFFFu), aText);
+}
 
 HRESULT Display::SetError(ULONG aCode) {
   if (aCode == 0) return S_OK;
@@ -94,10 +101,7 @@ HRESULT Display::SetError(ULONG aCode) {
   return SetError(aCode, lInfo.mMessage);
 }
 
-HRESULT Display::Refuse(HRESULT aResult, const char* aText) {
-  tbcom::SetThreadError(DTbDisplay::Iid(), kProgId, aText);
-  return aResult;
-}
+HRESULT Display::Refuse(HRESULT aResult, const char* aText) { return ThrowError(aResult, aText); }
 
 TbDisplayEx* Display::Need() {
   if (mObj == nullptr) SetError(28, "Object is not initialized");
@@ -124,6 +128,7 @@ HRESULT Display::get_DialogBased(VARIANT_BOOL* aValue) {
 
 HRESULT Display::put_DialogBased(VARIANT_BOOL aValue) {
   mDialogBased = aValue != VARIANT_FALSE ? TRUE : FALSE;
+  InvalidateControl();
   SetModifiedFlag();
   return S_OK;
 }
@@ -315,8 +320,9 @@ HRESULT Display::PutReadOnlyAt(LONG, VARIANT) { return Refuse(CTL_E_SETNOTSUPPOR
 HRESULT Display::Initialize(IUnknown*) {
   TbDisplayEx* lDisplay = Maker()();
   if (lDisplay == nullptr) return SetError(24, "Not enough memory");
+  CloseProperties();
   WithdrawMonitors();
-  HRESULT lResult = Attach(lDisplay);
+  HRESULT lResult = Wrapper<TbDisplayEx>::Attach(lDisplay);
   // The previous display, now gone, no longer uses what was kept for it.
   mKeptBuffers.clear();
   mKeptFilters.clear();

@@ -5,14 +5,38 @@
 #include <map>
 #include <vector>
 
+#include "DisplayDialogs.h"
+#include "MfcOleControl.h"
 #include "TbDispCompInterfaces.h"
 #include "TbDisplayEx.h"
 #include "wrapper.h"
 
 class TbImageBuffer;
 
-class Display : public TbComponent<DTbDisplay>, public Wrapper<TbDisplayEx> {
+
+class Display : public TbComponent<DTbDisplay>,
+                public ITbOleControl,
+                public COleControl,
+                public Wrapper<TbDisplayEx> {
  public:
+  void* FindInterface(REFIID aIid);
+
+  // The container's side (ITbOleControl).
+  HRESULT CreateControlWindow(HWND aParent, const RECT& aRect, HWND* aWindow) override;
+  HRESULT DestroyControlWindow() override;
+  HRESULT SetAmbientUserMode(BOOL aUserMode) override;
+  HRESULT GetExtent(LONG* aWidth, LONG* aHeight) override;
+  HRESULT SetExtent(LONG aWidth, LONG aHeight) override;
+  HRESULT DoVerb(LONG aVerb, HWND aParent) override;
+  HRESULT SaveState(TbOleState* aState) override;
+  HRESULT LoadState(const TbOleState* aState) override;
+  HRESULT ResetState() override;
+  HRESULT IsDirty() override;
+
+  void DoPropExchange(CPropExchange* aExchange) override;
+  void OnDraw(CDC* aDc, const CRect& aBounds, const CRect& aInvalid) override;
+  std::vector<CLSID> GetPropertyPages() const override { return {CLSID_TbDisplayPropPage}; }
+
   // Makes the display object of Initialize; tests put a recording display here.
   using DisplayMaker = TbDisplayEx* (*)();
   static DisplayMaker& Maker();
@@ -143,7 +167,7 @@ class Display : public TbComponent<DTbDisplay>, public Wrapper<TbDisplayEx> {
   HRESULT TakeHandle(IUnknown* aPartner, REFIID aIid, bool aKeep, LONG& aToken);
   // The control's window, the display's parent outside the dialog-based state (none while the
   // control has no window).
-  HWND ControlWindow() const { return nullptr; }
+  HWND ControlWindow() const { return m_hWnd; }
   // Reports 18 "Invalid object" and gives NULL for a token naming no live image buffer.
   TbImageBuffer* ResolveBuffer(LONG aToken);
   HRESULT Show(TbImageBuffer& aBuffer, LONG aIndex, LONG aFlags, bool aStart);
@@ -155,15 +179,47 @@ class Display : public TbComponent<DTbDisplay>, public Wrapper<TbDisplayEx> {
   void DropDisplay();
   // The statistics tokens handed to monitor objects mean nothing once the sub-displays go.
   void WithdrawMonitors();
-  void SetModifiedFlag() { mModified = true; }
+  // The statistics dialog goes before the display it reads.
+  void CloseProperties();
+  // The sub-display under a client point into aIndex (left alone on a miss); false on a miss.
+  bool HitSubDisplay(CPoint aPoint, USHORT& aIndex) const;
+  bool CenterLocked(USHORT aIndex) const;
+
+  // The window (the control's own handling around the frame's).
+  int OnCreate(LPCREATESTRUCT aCreate);
+  void OnPaint();
+  void OnSize(UINT aType, int aWidth, int aHeight);
+  LRESULT OnMoveMessage(WPARAM aWParam, LPARAM aLParam);
+  BOOL OnMouseWheel(UINT aFlags, short aDelta, CPoint aPoint);
+  void OnLButtonDown(UINT aFlags, CPoint aPoint);
+  void OnMouseMove(UINT aFlags, CPoint aPoint);
+  void OnLButtonUp(UINT aFlags, CPoint aPoint);
+  void OnLButtonDblClk(UINT aFlags, CPoint aPoint);
+  void OnContextMenu(CWnd* aWindow, CPoint aPoint);
+  void OnGetMinMaxInfo(MINMAXINFO* aInfo);
+  LRESULT OnSettingChange(WPARAM aWParam, LPARAM aLParam);
+  LRESULT OnDisplayChange(WPARAM aWParam, LPARAM aLParam);
+  void OnPropertiesCommand();
+  void OnZoomFit();
+  void OnZoomFullRes();
+  void OnZoomIn();
+  void OnZoomOut();
+  void OnZoomUser();
+  void OnFocus();
+  void OnRecenter();
+  void OnLockCenter();
+  void OnBackground();
+  void OnCloseProperties();
+  DECLARE_MESSAGE_MAP()
 
   BOOL mDialogBased = FALSE;
   LONG mSavedSizeX = 0;
   LONG mSavedSizeY = 0;
   USHORT mSubDisplayIndex = 0;
   USHORT mHoverSubDisplayIndex = 0;
+  Properties* mProperties = nullptr;
   bool mDragging = false;
-  bool mModified = false;
+  CPoint mLastPoint;
   // The component of the buffer being handed over (for the one display call), and by
   // sub-display the buffer and filter components kept while the display uses them.
   TbKeptReference mPending;

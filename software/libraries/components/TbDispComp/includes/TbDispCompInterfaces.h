@@ -12,11 +12,6 @@ inline const CLSID CLSID_TbDisplayPropPage = {0xE25B8877, 0xB948, 0x476F, {0x8B,
 // {1908AF26-0B8E-4584-9B01-EE0DF607D799}: fires nothing.
 inline const IID DIID_DTbDisplayEvents = {0x1908AF26, 0x0B8E, 0x4584, {0x9B, 0x01, 0xEE, 0x0D, 0xF6, 0x07, 0xD7, 0x99}};
 
-// The errors of the control framework: writing a property that takes no value, reading one
-// that gives none.
-inline constexpr HRESULT CTL_E_SETNOTSUPPORTED = static_cast<HRESULT>(0x800A017Fu);
-inline constexpr HRESULT CTL_E_GETNOTSUPPORTED = static_cast<HRESULT>(0x800A018Au);
-
 using OLE_COLOR = ULONG;
 
 // The control's dispatch interface "_DTbDisplay", entries in DISPID order (1 to 75).

@@ -614,6 +614,19 @@ TEST_F(DisplayControlTest, RegistersAsAnInsertableApartmentControl) {
   CLSID lClsid{};
   ASSERT_EQ(CLSIDFromProgID(u"TBDISPCOMP.TbDisplay.1", &lClsid), S_OK);
   EXPECT_TRUE(lClsid == CLSID_TbDisplay);
+  // Its property page.
+  EXPECT_EQ(Row("CLSID\\{E25B8877-B948-476F-8B2D-89A284EB0971}"), "Display Property Page");
+  EXPECT_EQ(Row("TBDISPCOMP.TbDisplayPropPage.1\\CLSID"), "{E25B8877-B948-476F-8B2D-89A284EB0971}");
+
+  // A class factory that cannot write its rows fails the registration.
+  auto lFail = reinterpret_cast<void (*)(bool)>(::dlsym(mServer, "Display_FailClassRows"));
+  ASSERT_NE(lFail, nullptr);
+  lFail(true);
+  EXPECT_EQ(U(reinterpret_cast<ServerFunction>(::dlsym(mServer, "DllRegisterServer"))()), U(SELFREG_E_CLASS));
+  lFail(false);
+  EXPECT_EQ(reinterpret_cast<ServerFunction>(::dlsym(mServer, "DllUnregisterServer"))(), S_OK);
+  EXPECT_FALSE(KeyExists("TBDISPCOMP.TbDisplayPropPage.1"));
+  EXPECT_FALSE(KeyExists("TBDISPCOMP.TbDisplay.1"));
 }
 
 TEST_F(DisplayControlTest, MonitorsNeedTheirComponent) {

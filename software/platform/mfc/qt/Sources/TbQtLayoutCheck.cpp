@@ -60,6 +60,7 @@ int NeededWidth(const TbWindow& aWindow, QWidget* aWidget) {
     case TbWindowKind::Static: {
       auto* lLabel = dynamic_cast<QLabel*>(aWidget);
       if (lLabel == nullptr || aWindow.mText.empty() || aWindow.mImage) return 0;
+      if (aWindow.mWordWrap) return 0;  // its lines take the control's width; the height is checked
       int lWidest = 0;
       for (const QString& lLine : lLabel->text().split('\n')) lWidest = std::max(lWidest, lLabel->fontMetrics().horizontalAdvance(lLine));
       return lWidest;
@@ -145,6 +146,13 @@ class Checker {
       const int lNeeded = lWidget != nullptr ? NeededWidth(*lChild, lWidget) : 0;
       if (lNeeded > lChild->mRect.Width()) {
         Report(lWhere, *lChild, "text needs " + std::to_string(lNeeded) + " px, has " + std::to_string(lChild->mRect.Width()));
+      }
+      if (auto* lLabel = dynamic_cast<QLabel*>(lWidget); lLabel != nullptr && lChild->mWordWrap) {
+        const int lHeight = lLabel->heightForWidth(lChild->mRect.Width());
+        if (lHeight > lChild->mRect.Height()) {
+          Report(lWhere, *lChild, "wrapped text needs " + std::to_string(lHeight) + " px of height, has " +
+                                      std::to_string(lChild->mRect.Height()));
+        }
       }
     }
     for (size_t lOne = 0; lOne < lShown.size(); ++lOne) {

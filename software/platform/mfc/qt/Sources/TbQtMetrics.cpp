@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+#include "MfcUi.h"
 #include "TbQtText.h"
 
 namespace tbqt {
@@ -47,10 +48,19 @@ CSize MeasureControl(const TbControlTemplate& aControl) {
         lSize = QSize(lIcon, lIcon);
         break;
       }
-      const QStringList lLines = LabelText(aControl.mText).split('\n');
+      // A wrapping text breaks its lines at its width, as the label shows it.
+      const int lWrap = aControl.mWrapWidth * lUnits.cx / 4;
+      const auto lMeasure = [](const std::string& aLine) { return TextWidth(FromModel(aLine)); };
       int lWidest = 0;
-      for (const QString& lLine : lLines) lWidest = std::max(lWidest, TextWidth(lLine));
-      lSize = QSize(lWidest, lUnits.cy * static_cast<int>(lLines.size()));
+      int lCount = 0;
+      for (const QString& lLine : LabelText(aControl.mText).split('\n')) {
+        const std::string lText = lLine.toStdString();
+        for (const std::string& lPart : lWrap > 0 ? TbWrapLines(lText, lWrap, lMeasure) : std::vector<std::string>{lText}) {
+          lWidest = std::max(lWidest, lMeasure(lPart));
+          ++lCount;
+        }
+      }
+      lSize = QSize(lWidest, lUnits.cy * lCount);
       break;
     }
     case TbControlKind::GroupBox: {

@@ -60,6 +60,7 @@ QWidget* Make(TbWindow& aWindow, QWidget* aParent) {
     case TbWindowKind::Static: {
       auto* lLabel = new QLabel(aParent);
       lLabel->setTextFormat(Qt::PlainText);
+      lLabel->setWordWrap(aWindow.mWordWrap);
       return lLabel;
     }
     case TbWindowKind::GroupBox:

@@ -82,7 +82,26 @@ ULONG TakeFrame(TbImageBuffer& aBuffer, ULONG aReadFlags, const TbRGBFilter* aFi
 
 BEGIN_MESSAGE_MAP(TbSubDisplayWnd, CWnd)
   ON_MESSAGE(TbDisplayState::WM_TB_FRAME, OnFrame)
+  ON_MESSAGE(WM_LBUTTONDOWN, OnMouse<WM_LBUTTONDOWN>)
+  ON_MESSAGE(WM_LBUTTONUP, OnMouse<WM_LBUTTONUP>)
+  ON_MESSAGE(WM_LBUTTONDBLCLK, OnMouse<WM_LBUTTONDBLCLK>)
+  ON_MESSAGE(WM_MOUSEMOVE, OnMouse<WM_MOUSEMOVE>)
+  ON_MESSAGE(WM_MOUSEWHEEL, OnMouse<WM_MOUSEWHEEL>)
 END_MESSAGE_MAP()
+
+LRESULT TbSubDisplayWnd::Forward(UINT aMessage, WPARAM aWParam, LPARAM aLParam) {
+  // Inside a control the mouse is the control's: it pans, zooms and opens its menu over the
+  // sub-display under the pointer.
+  CWnd* lFrame = GetParent();
+  CWnd* lOwner = lFrame != nullptr && (lFrame->GetStyle() & WS_CHILD) != 0 ? lFrame->GetParent() : nullptr;
+  if (lOwner == nullptr) return Default();
+  const UINT lId = aMessage;
+  if (lId == WM_MOUSEWHEEL) return lOwner->SendMessage(lId, aWParam, aLParam);  // screen coordinates
+  CPoint lPoint(static_cast<short>(LOWORD(aLParam)), static_cast<short>(HIWORD(aLParam)));
+  ClientToScreen(&lPoint);
+  lOwner->ScreenToClient(&lPoint);
+  return lOwner->SendMessage(lId, aWParam, static_cast<LPARAM>(MAKELONG(static_cast<WORD>(lPoint.x), static_cast<WORD>(lPoint.y))));
+}
 
 LRESULT TbSubDisplayWnd::OnFrame(WPARAM, LPARAM) {
   mState.Draw(mIndex);
@@ -229,6 +248,11 @@ ULONG TbDisplayEx::GetRowCount(ULONG aCount) {
 
 ULONG TbDisplayEx::Open(HWND aParent, LONG aX, LONG aY, LONG aWidth, LONG aHeight, ULONG aColumns, ULONG aRows,
                         bool aFullScreen) {
+  return OpenWindow(aParent, aX, aY, aWidth, aHeight, aColumns, aRows, aFullScreen, false);
+}
+
+ULONG TbDisplayEx::OpenWindow(HWND aParent, LONG aX, LONG aY, LONG aWidth, LONG aHeight, ULONG aColumns,
+                              ULONG aRows, bool aFullScreen, bool aChild) {
   TbDisplayState& lState = *mState;
   if (lState.IsOpen()) return SetErrorInfo("Display window is already open", TB_RESULT_STATE_ERROR, __FILE__, __LINE__, 0);
   if (aColumns == 0) aColumns = 1;
@@ -247,6 +271,9 @@ ULONG TbDisplayEx::Open(HWND aParent, LONG aX, LONG aY, LONG aWidth, LONG aHeigh
   if (aFullScreen) {
     lRect = lScreen;
     lStyle = WS_POPUP | WS_VISIBLE | WS_MAXIMIZE;
+  } else if (aChild) {
+    lRect = CRect(aX, aY, aX + std::max<LONG>(aWidth, 1), aY + std::max<LONG>(aHeight, 1));
+    lStyle = WS_CHILD | WS_VISIBLE;
   }
   lState.mColumns = aColumns;
   lState.mRows = aRows;

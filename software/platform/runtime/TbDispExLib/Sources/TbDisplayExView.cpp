@@ -27,7 +27,8 @@ constexpr double kZoomMax = 1000.0;
 ULONG TbDisplayEx::Open(HWND aParent, ULONG aColumns, ULONG aRows, bool aFullScreen) {
   CRect lClient(0, 0, 0, 0);
   if (aParent != nullptr) ::GetClientRect(aParent, &lClient);
-  return Open(aParent, lClient.left, lClient.top, lClient.Width(), lClient.Height(), aColumns, aRows, aFullScreen);
+  return OpenWindow(aParent, lClient.left, lClient.top, lClient.Width(), lClient.Height(), aColumns, aRows,
+                    aFullScreen, aParent != nullptr);
 }
 
 ULONG TbDisplayEx::GetWindowTitle(char* aBuffer, ULONG aSize) const {
@@ -237,9 +238,38 @@ ULONG TbDisplayEx::SetBackgroundColor(BYTE aRed, BYTE aGreen, BYTE aBlue) {
 void TbDisplayEx::OnSize(int aWidth, int aHeight) {
   if (!IsOpened()) return;
   if (aWidth > 0 && aHeight > 0) {
+    // Inside a parent the window fills its client area; on its own it keeps its place.
     CRect lRect;
-    mState->mWindow->GetWindowRect(&lRect);
+    if ((mState->mWindow->GetStyle() & WS_CHILD) == 0) mState->mWindow->GetWindowRect(&lRect);
     mState->mWindow->MoveWindow(lRect.left, lRect.top, aWidth, aHeight);
+  } else if (CWnd* lParent = mState->mWindow->GetParent(); lParent != nullptr && (mState->mWindow->GetStyle() & WS_CHILD) != 0) {
+    CRect lClient;
+    lParent->GetClientRect(&lClient);
+    if (lClient.Width() > 0 && lClient.Height() > 0) mState->mWindow->MoveWindow(0, 0, lClient.Width(), lClient.Height());
   }
   mState->Layout();
+}
+
+void TbDisplayEx::OnPaint() {
+  // The cells draw their own pictures; the frame only needs its layout to be current.
+  if (IsOpened()) mState->Layout();
+}
+
+void TbDisplayEx::OnMinMaxInfo(LONG& aMinWidth, LONG& aMinHeight, LONG&, LONG&) {
+  // Every cell keeps at least one pixel.
+  const LONG lColumns = static_cast<LONG>(mState->mColumns);
+  const LONG lRows = static_cast<LONG>(mState->mRows);
+  if (!IsOpened() || lColumns == 0 || lRows == 0) return;
+  aMinWidth = std::max(aMinWidth, lColumns);
+  aMinHeight = std::max(aMinHeight, lRows);
+}
+
+TbDisplayInfo& TbDisplayEx::GetSubDisplayInfo(ULONG aIndex) {
+  TbSubDisplay& lSub = *mState->mSubs.at(aIndex);
+  lSub.mInfo.mZoomMode = lSub.mZoom > 0.0 ? 1 : 0;
+  double lRatio = 1.0;
+  GetZoomRatio(aIndex, lRatio);
+  lSub.mInfo.mZoomRatio = lRatio;
+  lSub.mInfo.mMonitor = &lSub.mMonitor;
+  return lSub.mInfo;
 }

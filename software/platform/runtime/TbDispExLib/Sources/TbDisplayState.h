@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MfcWindow.h"
+#include "TbDisplayEx.h"
 #include "TbPerfMonitor.h"
 #include "TbPictureScale.h"
 
@@ -53,6 +54,7 @@ struct TbSubDisplay {
   LONG mPanY = 0;
   bool mCenterLocked = false;
   std::atomic<ULONG> mLastStatus{0};
+  TbDisplayInfo mInfo;
 };
 
 // The window of one sub-display: takes the frames that reach it.
@@ -62,6 +64,12 @@ class TbSubDisplayWnd : public CWnd {
 
  protected:
   LRESULT OnFrame(WPARAM aWParam, LPARAM aLParam);
+  // Mouse messages go on to the control that the display draws in.
+  template <UINT M>
+  LRESULT OnMouse(WPARAM aWParam, LPARAM aLParam) {
+    return Forward(M, aWParam, aLParam);
+  }
+  LRESULT Forward(UINT aMessage, WPARAM aWParam, LPARAM aLParam);
   DECLARE_MESSAGE_MAP()
 
  private:

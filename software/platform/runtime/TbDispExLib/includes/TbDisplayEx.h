@@ -31,6 +31,16 @@ class TbPerfMonitor;
 class TbRGBFilter;
 struct TbDisplayState;
 
+// The record of one sub-display that its window reads and writes directly: how it is zoomed,
+// the notes of a changed system and display mode, and its statistics.
+struct TbDisplayInfo {
+  ULONG mZoomMode = 0;  // 0: fitted to the window, 1: a ratio of its own
+  BYTE mSettingsChanged = 0;
+  BYTE mDisplayModeChanged = 0;
+  double mZoomRatio = 1.0;
+  TbPerfMonitor* mMonitor = nullptr;
+};
+
 class TbDisplayEx : public TbErrorInterface {
  public:
   static const LONG DEFAULT_POSITION;
@@ -127,6 +137,12 @@ class TbDisplayEx : public TbErrorInterface {
   virtual ULONG SetBackgroundColor(BYTE aRed, BYTE aGreen, BYTE aBlue);
   // The parent's size hook; (0, 0) lays out to the window as it is.
   virtual void OnSize(int aWidth, int aHeight);
+  // The parent's paint hook while the display draws inside it.
+  virtual void OnPaint();
+  // The parent's size limits: the display may raise the minimum to what its grid needs.
+  virtual void OnMinMaxInfo(LONG& aMinWidth, LONG& aMinHeight, LONG& aMaxWidth, LONG& aMaxHeight);
+  // The record of sub-display aIndex, read afresh; aIndex must be below GetSubDisplayCount.
+  virtual TbDisplayInfo& GetSubDisplayInfo(ULONG aIndex);
 
   HWND GetWindow() const;
   HWND GetSubDisplayWindow(ULONG aIndex) const;
@@ -134,5 +150,10 @@ class TbDisplayEx : public TbErrorInterface {
   ULONG GetDrawnCount(ULONG aIndex) const;
 
  private:
+  // aChild: the window is a child filling aParent's client area (a control draws it inside
+  // itself); else a top-level window that aParent owns.
+  ULONG OpenWindow(HWND aParent, LONG aX, LONG aY, LONG aWidth, LONG aHeight, ULONG aColumns, ULONG aRows,
+                   bool aFullScreen, bool aChild);
+
   std::unique_ptr<TbDisplayState> mState;
 };

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "Mfc.h"
 #include "MfcUi.h"
+#include "MfcUserAction.h"
 #include "TbDisplayEx.h"
 
 namespace {
@@ -71,6 +75,75 @@ TEST_F(DisplayViewTest, SubDisplayIndexOfAPointLeavesTheOutputOnAMiss) {
   EXPECT_EQ(lDisplay.GetSubDisplayIndex(-5000, -5000, lIndex), 25u);
   EXPECT_EQ(lIndex, 77u);
   EXPECT_EQ(lDisplay.GetSubDisplay(2, lX, lY, lWidth, lHeight), 18u);
+}
+
+TEST_F(DisplayViewTest, TheSubDisplayRecordFollowsItsZoomAndLimitsFollowTheGrid) {
+  TbDisplayEx lDisplay;
+  ASSERT_EQ(lDisplay.Open(nullptr, 0, 0, 400, 200, 4, 1, false), 0u);
+  TbDisplayInfo& lInfo = lDisplay.GetSubDisplayInfo(3);
+  EXPECT_EQ(lInfo.mZoomMode, 0u);
+  EXPECT_EQ(lInfo.mMonitor, lDisplay.GetPerformanceMonitor(3));
+  ASSERT_EQ(lDisplay.ZoomRatio(3, 2.5), 0u);
+  EXPECT_EQ(lDisplay.GetSubDisplayInfo(3).mZoomMode, 1u);
+  EXPECT_EQ(lDisplay.GetSubDisplayInfo(3).mZoomRatio, 2.5);
+  lInfo.mSettingsChanged = 1;
+  EXPECT_EQ(lDisplay.GetSubDisplayInfo(3).mSettingsChanged, 1) << "the record is the display's own";
+
+  // Four columns need four pixels; a larger minimum and the maximum stay.
+  LONG lMinWidth = 1, lMinHeight = 1, lMaxWidth = 900, lMaxHeight = 700;
+  lDisplay.OnMinMaxInfo(lMinWidth, lMinHeight, lMaxWidth, lMaxHeight);
+  EXPECT_EQ(lMinWidth, 4);
+  EXPECT_EQ(lMinHeight, 1);
+  EXPECT_EQ(lMaxWidth, 900);
+  EXPECT_EQ(lMaxHeight, 700);
+  lMinWidth = 10;
+  lDisplay.OnMinMaxInfo(lMinWidth, lMinHeight, lMaxWidth, lMaxHeight);
+  EXPECT_EQ(lMinWidth, 10);
+}
+
+// A window that notes the mouse messages it gets.
+class MouseNotes : public CWnd {
+ public:
+  std::vector<std::pair<UINT, CPoint>> mSeen;
+
+ protected:
+  void OnLButtonDown(UINT, CPoint aPoint) { mSeen.emplace_back(WM_LBUTTONDOWN, aPoint); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(MouseNotes, CWnd)
+ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+TEST_F(DisplayViewTest, OpenedInAParentItDrawsInsideItAndLeavesItTheMouse) {
+  CWnd lFrame;
+  ASSERT_TRUE(lFrame.CreateEx(0, "TbTestFrame", "", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(0, 0, 500, 400),
+                              nullptr, 0));
+  MouseNotes lControl;
+  ASSERT_TRUE(lControl.Create("TbTestControl", "", WS_CHILD | WS_VISIBLE, CRect(20, 30, 320, 230), &lFrame, 1));
+  TbDisplayEx lDisplay;
+  ASSERT_EQ(lDisplay.Open(lControl.m_hWnd, 2, 1, false), 0u);
+  HWND lWindow = lDisplay.GetWindow();
+  ASSERT_NE(lWindow, nullptr);
+  EXPECT_EQ(lWindow->mParent, lControl.m_hWnd);
+  EXPECT_TRUE(lWindow->IsChild());
+  EXPECT_EQ(lWindow->mRect, CRect(0, 0, 300, 200));
+  lControl.MoveWindow(20, 30, 200, 100);
+  lDisplay.OnSize(200, 100);
+  EXPECT_EQ(lWindow->mRect, CRect(0, 0, 200, 100)) << "it follows the parent, not the screen";
+
+  // A press on the second cell reaches the parent at the parent's point.
+  HWND lCell = lDisplay.GetSubDisplayWindow(1);
+  ASSERT_TRUE(tbuser::Mouse(lCell, WM_LBUTTONDOWN, CPoint(5, 6)));
+  ASSERT_EQ(lControl.mSeen.size(), 1u);
+  EXPECT_EQ(lControl.mSeen[0].second, CPoint(lCell->mRect.left + 5, lCell->mRect.top + 6));
+
+  // Owned by the desktop it is a window of its own.
+  TbDisplayEx lOwn;
+  ASSERT_EQ(lOwn.Open(CWnd::GetDesktopWindow()->m_hWnd, 10, 10, 300, 200, 1, 1, false), 0u);
+  EXPECT_FALSE(lOwn.GetWindow()->IsChild());
+  lDisplay.Close();
+  lControl.DestroyWindow();
+  lFrame.DestroyWindow();
 }
 
 }  // namespace
