@@ -1,6 +1,7 @@
 #include "MfcPrompts.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "MfcControls.h"
 #include "MfcRuntime.h"
@@ -58,6 +59,12 @@ int MessageBox(HWND aOwner, LPCTSTR aText, LPCTSTR aCaption, UINT aType) {
   lPrompt.mOwner = aOwner;
   TbUi::RecordPrompt(std::move(lPrompt));
   return lAnswer;
+}
+
+int MessageBoxA(HWND aOwner, LPCSTR aText, LPCSTR aCaption, UINT aType) {
+  static std::mutex sOneAtATime;
+  std::lock_guard<std::mutex> lHold(sOneAtATime);
+  return ::MessageBox(aOwner, aText, aCaption, aType);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "MfcWindow.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -624,11 +625,27 @@ HWND SetFocus(HWND aWindow) {
   return lPrevious;
 }
 
+namespace {
+// Read by other threads (an adapter's error box names its owner).
+std::atomic<HWND> gForeground{nullptr};
+}  // namespace
+
 void tbmfcrt::ForgetFocus(TbWindow* aWindow) {
   if (gFocus == aWindow) gFocus = nullptr;
+  HWND lDestroyed = aWindow;
+  gForeground.compare_exchange_strong(lDestroyed, nullptr);
 }
 
-BOOL SetForegroundWindow(HWND aWindow) { return IsWindow(aWindow); }
+BOOL SetForegroundWindow(HWND aWindow) {
+  if (!IsWindow(aWindow)) return FALSE;
+  gForeground = aWindow;
+  return TRUE;
+}
+
+HWND GetForegroundWindow() {
+  HWND lWindow = gForeground;
+  return IsWindow(lWindow) ? lWindow : nullptr;
+}
 
 BOOL EnableWindow(HWND aWindow, BOOL aEnable) {
   if (!IsWindow(aWindow)) return FALSE;

@@ -216,6 +216,8 @@ HWND GetDesktopWindow();
 HWND GetFocus();
 HWND SetFocus(HWND aWindow);
 BOOL SetForegroundWindow(HWND aWindow);
+// The window last made foreground while it lives, else null. Safe from any thread.
+HWND GetForegroundWindow();
 BOOL EnableWindow(HWND aWindow, BOOL aEnable);
 BOOL IsWindowEnabled(HWND aWindow);
 BOOL ShowWindow(HWND aWindow, int aCommand);
@@ -234,6 +236,9 @@ BOOL ClientToScreen(HWND aWindow, LPPOINT aPoint);
 UINT_PTR SetTimer(HWND aWindow, UINT_PTR aId, UINT aElapse, TIMERPROC aProc);
 BOOL KillTimer(HWND aWindow, UINT_PTR aId);
 int MessageBox(HWND aOwner, LPCTSTR aText, LPCTSTR aCaption, UINT aType);
+// The narrow-character name that adapters of other libraries call; safe from any thread (their
+// error reporters run on worker threads too): one box at a time.
+int MessageBoxA(HWND aOwner, LPCSTR aText, LPCSTR aCaption, UINT aType);
 BOOL TranslateAccelerator(HWND aWindow, HACCEL aTable, MSG* aMessage);
 BOOL GetCursorPos(LPPOINT aPoint);
 BOOL SetCursorPos(int aX, int aY);
