@@ -145,7 +145,7 @@ ULONG TbFGInstance::ApplySettings(FGInstance* aRecord) {
     mDirty = false;
     return TB_RESULT_OK;
   } catch (const TbErrorInfo& aError) {
-    MessageBox(GetFocus(), aError.mMessage, "Internal parameter value", MB_OK | MB_ICONERROR);
+    MessageBoxA(GetFocus(), aError.mMessage, "Internal parameter value", MB_OK | MB_ICONERROR);
     return aError.mCode;
   } catch (...) {
     return TB_RESULT_UNEXPECTED_EXCEPTION;
