@@ -17,7 +17,8 @@
 
 namespace {
 
-TbConfig* sConfig = nullptr;
+// Freed when the host unloads the library; the instances, declared after it, go first.
+std::unique_ptr<TbConfig> sConfig;
 FGClass* sFGClass = nullptr;
 std::map<std::string, std::unique_ptr<TbFGInstance>> sInstances;
 TbFGInstance* sCurrentInstance = nullptr;
@@ -48,7 +49,7 @@ FGInstance** FGOpenRequest(Hproc_handle aProc, FGInstance* aRecord) {
   const TbString lDevice(aRecord->device);
   if (sConfig->FindDeviceByName(lDevice) != TB_RESULT_OK) return nullptr;
   if (sInstances.count(aRecord->device) != 0) return nullptr;
-  auto lInstance = std::make_unique<TbFGInstance>(sConfig, lDevice, 1);
+  auto lInstance = std::make_unique<TbFGInstance>(sConfig.get(), lDevice, 1);
   TbFGInstance* lObject = lInstance.get();
   sInstances[aRecord->device] = std::move(lInstance);
   sCurrentInstance = lObject;
@@ -270,8 +271,7 @@ TB_HOST_EXPORT Herror FGInit(Hproc_handle aProc, FGClass* aClass) {
   }
   if (lConfig->FindDeviceByName(TbString("Default")) != TB_RESULT_OK) lConfig->SetCurrentIndex(0);
   if (!sInstances.empty()) return tbhalcon::ERROR_NO_CONFIGURATION;
-  delete sConfig;
-  sConfig = lConfig.release();
+  sConfig = std::move(lConfig);
   aClass->num_instances_max = static_cast<INT>(sConfig->GetCount());
   aClass->num_instances = 0;
   aClass->interface_version = 2;
