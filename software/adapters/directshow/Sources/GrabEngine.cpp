@@ -199,6 +199,10 @@ bool GrabEngine::ConvertToRGB24(void* aDestination, const UCHAR* aSource) {
 }
 
 bool GrabEngine::GrabFrame(void* aDestination, ULONG aSize, const TbChannel& aChannel) {
+  return GrabFrame(aDestination, aSize, aChannel, mBitCount);
+}
+
+bool GrabEngine::GrabFrame(void* aDestination, ULONG aSize, const TbChannel& aChannel, INT aDepth) {
   std::lock_guard lGuard(mGrabLock);
   if (mCamera == nullptr) return false;
   if (mCamera->GetGrabber().Grab(aChannel, mImageBuffer, 0) != TB_RESULT_OK) {
@@ -209,7 +213,7 @@ bool GrabEngine::GrabFrame(void* aDestination, ULONG aSize, const TbChannel& aCh
   const UCHAR* lData = nullptr;
   ULONG lSize = 0;
   if (mImageBuffer.LockForRead(&lData, &lSize, TbImageBuffer::FLAG_NO_WAIT) != TB_RESULT_OK) return true;
-  const INT lDepth = mBitCount;
+  const INT lDepth = aDepth;
   const ULONG lStride = TbBitmapStride(mSizeX, static_cast<USHORT>(lDepth));
   const ULONG lPacked = static_cast<ULONG>(mSizeX) * static_cast<ULONG>(lDepth / 8);
   const bool lFits = mDib != nullptr && static_cast<ULONGLONG>(lStride) * mSizeY <= aSize &&

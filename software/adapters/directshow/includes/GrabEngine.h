@@ -71,6 +71,8 @@ class GrabEngine {
   // One frame of aChannel into aDestination of aSize bytes: false without a camera or when
   // the grab failed (the camera is then dropped), true otherwise, also when nothing was written.
   bool GrabFrame(void* aDestination, ULONG aSize, const TbChannel& aChannel);
+  // The same at a depth of the caller's (24 or 32): each pin converts to its own.
+  bool GrabFrame(void* aDestination, ULONG aSize, const TbChannel& aChannel, INT aDepth);
   void ReadSettings();
   void WriteSettings();
   // "ZADO_VexlorSource<tag> 1.1.0.0"
