@@ -74,7 +74,7 @@ void* DibImage::Create(USHORT aWidth, USHORT aHeight, INT aDepth) {
 GrabEngine::GrabEngine() {
   char lFolder[TEXT_SIZE] = {};
   if (SHGetFolderPathA(nullptr, CSIDL_WINDOWS, nullptr, SHGFP_TYPE_CURRENT, lFolder) == 0) {
-    std::snprintf(mIniFile, sizeof mIniFile, "%s\\ZADO_VexlorSource.ini", lFolder);
+    CopyText(mIniFile, (std::string(lFolder) + "\\ZADO_VexlorSource.ini").c_str(), sizeof mIniFile);
   }
   ReadSettings();
 }
