@@ -1,3 +1,4 @@
+#include "DShowFactory.h"
 #include "DShowInterfaces.h"
 
 namespace {
@@ -23,3 +24,6 @@ const IID IID_IAMStreamConfig = Ours(0x44530106);
 const IID IID_IKsPropertySet = Ours(0x44530107);
 const IID IID_ISpecifyPropertyPages = Ours(0x44530108);
 const IID IID_IBaseFilter = Ours(0x44530109);
+const CLSID CLSID_FilterMapper2 = Ours(0x44530201);
+const CLSID CLSID_LegacyAmFilterCategory = Ours(0x44530202);
+const IID IID_IFilterMapper2 = Ours(0x44530203);

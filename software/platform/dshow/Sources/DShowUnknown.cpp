@@ -2,6 +2,13 @@
 #include <cstring>
 
 #include "DShowBase.h"
+#include "DShowFactory.h"
+
+namespace {
+std::atomic<LONG> gLiveObjects{0};
+}  // namespace
+
+LONG tbdshow::LiveObjectCount() { return gLiveObjects; }
 
 HRESULT GetInterface(IUnknown* aInterface, void** aObject) {
   if (aObject == nullptr) return E_POINTER;
@@ -11,11 +18,12 @@ HRESULT GetInterface(IUnknown* aInterface, void** aObject) {
 }
 
 CUnknown::CUnknown(const char* aName, IUnknown* aOuter) : mName(aName != nullptr ? aName : "") {
+  ++gLiveObjects;
   mInner.mObject = this;
   mOwner = aOuter != nullptr ? aOuter : &mInner;
 }
 
-CUnknown::~CUnknown() = default;
+CUnknown::~CUnknown() { --gLiveObjects; }
 
 HRESULT CUnknown::NonDelegatingQueryInterface(REFIID aIid, void** aObject) {
   if (aObject == nullptr) return E_POINTER;
