@@ -17,6 +17,14 @@ int CSource::GetPinCount() {
   return static_cast<int>(mPins.size());
 }
 
+HRESULT CSource::FindPin(int aIndex, IPin** aPin) {
+  if (aPin == nullptr) return E_POINTER;
+  *aPin = nullptr;
+  CSourceStream* lPin = GetPin(aIndex);
+  if (lPin == nullptr) return E_INVALIDARG;
+  return GetInterface(static_cast<IPin*>(lPin), reinterpret_cast<void**>(aPin));
+}
+
 CSourceStream* CSource::GetPin(int aIndex) {
   std::lock_guard lGuard(mStateLock);
   return aIndex >= 0 && aIndex < static_cast<int>(mPins.size()) ? mPins[static_cast<std::size_t>(aIndex)] : nullptr;

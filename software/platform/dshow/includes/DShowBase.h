@@ -157,7 +157,14 @@ class CMemAllocator final : public IMemAllocator {
   LONG mOut = 0;  // samples handed out
 };
 
+// The filter as a graph sees it: its pins and its two states.
 struct IBaseFilter : IUnknown {
+  virtual HRESULT Run() = 0;
+  virtual HRESULT Stop() = 0;
+  virtual int GetPinCount() = 0;
+  // The pin's IPin, AddRef'd.
+  virtual HRESULT FindPin(int aIndex, IPin** aPin) = 0;
+
  protected:
   ~IBaseFilter() = default;
 };
@@ -172,14 +179,15 @@ class CSource : public CUnknown, public IBaseFilter {
   HRESULT NonDelegatingQueryInterface(REFIID aIid, void** aObject) override;
 
   std::recursive_mutex* pStateLock() { return &mStateLock; }
-  int GetPinCount();
+  int GetPinCount() override;
+  HRESULT FindPin(int aIndex, IPin** aPin) override;
   CSourceStream* GetPin(int aIndex);
   HRESULT AddPin(CSourceStream* aPin);
   HRESULT RemovePin(CSourceStream* aPin);
   const CLSID& GetClassID() const { return mClsid; }
   // Starts the streaming thread of every connected pin / stops them all.
-  HRESULT Run();
-  HRESULT Stop();
+  HRESULT Run() override;
+  HRESULT Stop() override;
 
  private:
   CLSID mClsid;
@@ -202,8 +210,8 @@ class CSourceStream : public CUnknown, public IPin, public IQualityControl {
   virtual HRESULT SetMediaType(const CMediaType* aType);
   virtual HRESULT DecideBufferSize(IMemAllocator* aAllocator, ALLOCATOR_PROPERTIES* aProperties) = 0;
 
-  HRESULT Connect(IMemInputPin* aSink, const AM_MEDIA_TYPE* aType);
-  HRESULT Disconnect();
+  HRESULT Connect(IMemInputPin* aSink, const AM_MEDIA_TYPE* aType) override;
+  HRESULT Disconnect() override;
   bool IsConnected() const { return mSink != nullptr; }
   const CMediaType& CurrentMediaType() const { return m_mt; }
   HRESULT Active();

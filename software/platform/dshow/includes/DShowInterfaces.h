@@ -54,6 +54,9 @@ struct IMemInputPin : IUnknown {
 
 struct IPin : IUnknown {
   virtual HRESULT QueryId(const char** aId) = 0;
+  // Connects to a sink downstream: the type given, or the first of the pin's types both take.
+  virtual HRESULT Connect(IMemInputPin* aSink, const AM_MEDIA_TYPE* aType) = 0;
+  virtual HRESULT Disconnect() = 0;
 
  protected:
   ~IPin() = default;
