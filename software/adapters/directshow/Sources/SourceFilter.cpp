@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "ComRuntime.h"
 #include "GrabEngine.h"
 #include "TbDevice.h"
 
@@ -81,7 +82,20 @@ SourceFilter::~SourceFilter() {
 }
 
 HRESULT SourceFilter::NonDelegatingQueryInterface(REFIID aIid, void** aObject) {
+  if (aIid == IID_ISpecifyPropertyPages) return GetInterface(static_cast<ISpecifyPropertyPages*>(this), aObject);
   return CSource::NonDelegatingQueryInterface(aIid, aObject);
+}
+
+HRESULT SourceFilter::GetPages(CAUUID* aPages) {
+  if (aPages == nullptr) return E_POINTER;
+  aPages->cElems = 1;
+  aPages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
+  if (aPages->pElems == nullptr) {
+    aPages->cElems = 0;
+    return E_OUTOFMEMORY;
+  }
+  aPages->pElems[0] = CLSID_VidletSourcePropertyPage;
+  return S_OK;
 }
 
 SourcePin::SourcePin(HRESULT* aResult, CSource* aFilter, const TbChannel& aChannel)

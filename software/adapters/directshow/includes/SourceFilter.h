@@ -60,14 +60,17 @@ class SourcePin : public CSourceStream, public IAMStreamConfig, public IKsProper
   std::atomic<INT> mBitCount{32};
 };
 
-class SourceFilter : public CSource {
+class SourceFilter : public CSource, public ISpecifyPropertyPages {
  public:
   // The template's creation function.
   static CUnknown* CreateInstance(IUnknown* aOuter, HRESULT* aResult);
   SourceFilter(IUnknown* aOuter, HRESULT* aResult);
   ~SourceFilter() override;
 
+  DECLARE_IUNKNOWN
   HRESULT NonDelegatingQueryInterface(REFIID aIid, void** aObject) override;
+  // One page, the filter's property page, in a block of the task allocator.
+  HRESULT GetPages(CAUUID* aPages) override;
   SourcePin* GetSourcePin(int aIndex) const {
     return aIndex >= 0 && aIndex < static_cast<int>(mPins.size()) ? mPins[static_cast<std::size_t>(aIndex)] : nullptr;
   }

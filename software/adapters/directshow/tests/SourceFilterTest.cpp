@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "ComRuntime.h"
 #include "DShowTestSupport.h"
 #include "GrabEngine.h"
 #include "SourceFilter.h"
@@ -220,6 +221,25 @@ TEST_F(SourceFilterTest, ThePinNamesItsCategoryAndRefusesTheRest) {
   void* lInterface = nullptr;
   EXPECT_EQ(lPin.NonDelegatingQueryInterface(IID_IKsPropertySet, &lInterface), S_OK);
   EXPECT_EQ(lPin.NonDelegatingQueryInterface(IID_IBaseFilter, &lInterface), E_NOINTERFACE);
+  delete lFilter;
+}
+
+TEST_F(SourceFilterTest, TheFilterNamesItsOnePropertyPage) {
+  WriteConfig(kTestCamera, 64, 32);
+  HRESULT lResult = S_OK;
+  SourceFilter* lFilter = MakeFilter(&lResult);
+  ASSERT_EQ(lResult, S_OK);
+  void* lInterface = nullptr;
+  ASSERT_EQ(lFilter->NonDelegatingQueryInterface(IID_ISpecifyPropertyPages, &lInterface), S_OK);
+  auto* lSpecify = static_cast<ISpecifyPropertyPages*>(lInterface);
+  CAUUID lPages{};
+  ASSERT_EQ(lSpecify->GetPages(&lPages), S_OK);
+  ASSERT_EQ(lPages.cElems, 1u);
+  EXPECT_TRUE(lPages.pElems[0] == CLSID_VidletSourcePropertyPage);
+  CoTaskMemFree(lPages.pElems);
+  EXPECT_EQ(lSpecify->GetPages(nullptr), E_POINTER);
+  EXPECT_EQ(lFilter->NonDelegatingQueryInterface(IID_IBaseFilter, &lInterface), S_OK);
+  EXPECT_EQ(lFilter->NonDelegatingQueryInterface(IID_IAMStreamConfig, &lInterface), E_NOINTERFACE);
   delete lFilter;
 }
 

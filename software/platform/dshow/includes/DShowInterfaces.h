@@ -77,6 +77,19 @@ struct IAMStreamConfig : IUnknown {
   ~IAMStreamConfig() = default;
 };
 
+// A counted array of GUIDs; the callee allocates it with CoTaskMemAlloc, the caller frees it.
+struct CAUUID {
+  ULONG cElems;
+  GUID* pElems;
+};
+
+struct ISpecifyPropertyPages : IUnknown {
+  virtual HRESULT GetPages(CAUUID* aPages) = 0;
+
+ protected:
+  ~ISpecifyPropertyPages() = default;
+};
+
 struct IKsPropertySet : IUnknown {
   virtual HRESULT Set(REFGUID aSet, DWORD aId, void* aInstance, DWORD aInstanceSize, void* aData, DWORD aDataSize) = 0;
   virtual HRESULT Get(REFGUID aSet, DWORD aId, void* aInstance, DWORD aInstanceSize, void* aData, DWORD aDataSize,
