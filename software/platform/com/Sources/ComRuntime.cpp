@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
+
 #include <map>
 #include <mutex>
 #include <vector>
@@ -159,3 +161,7 @@ size_t LoadedServerCount() {
 }
 
 }  // namespace tbcom
+
+void* CoTaskMemAlloc(std::size_t aSize) { return std::malloc(aSize == 0 ? 1 : aSize); }
+
+void CoTaskMemFree(void* aBlock) { std::free(aBlock); }

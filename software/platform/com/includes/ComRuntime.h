@@ -4,6 +4,7 @@
 // CoFreeUnusedLibraries finds them willing to unload (DllCanUnloadNow).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "ComBase.h"
@@ -42,6 +43,10 @@ HRESULT CoCreateInstanceEx(REFCLSID aClsid, IUnknown* aOuter, DWORD aContext, CO
                            MULTI_QI* aResults);
 // Unloads every loaded server that answers DllCanUnloadNow with S_OK.
 void CoFreeUnusedLibraries();
+// The task allocator: blocks a callee hands its caller, who frees them. NULL when out of
+// memory; freeing NULL does nothing.
+void* CoTaskMemAlloc(std::size_t aSize);
+void CoTaskMemFree(void* aBlock);
 // HKEY_CLASSES_ROOT\<ProgID>\CLSID; CO_E_CLASSSTRING when there is none.
 HRESULT CLSIDFromProgID(const char16_t* aProgId, CLSID* aClsid);
 

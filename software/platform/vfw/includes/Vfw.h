@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "MfcTypes.h"
+#include "Win32Bitmap.h"
 #include "Win32Types.h"
 
 using FOURCC = DWORD;
@@ -37,7 +38,6 @@ inline constexpr FOURCC streamtypeVIDEO = mmioFOURCC('v', 'i', 'd', 's');
 inline constexpr FOURCC TB_HANDLER_DIB = mmioFOURCC('D', 'I', 'B', ' ');
 inline constexpr FOURCC TB_HANDLER_MJPG = mmioFOURCC('M', 'J', 'P', 'G');
 inline constexpr FOURCC TB_HANDLER_FFV1 = mmioFOURCC('F', 'F', 'V', '1');
-inline constexpr DWORD BI_RGB = 0;
 
 using HRESULT = LONG;
 inline constexpr HRESULT AVIERR_OK = 0;
@@ -60,24 +60,6 @@ inline constexpr UINT ICMODE_QUERY = 4;
 inline constexpr UINT ICMF_CHOOSE_ALLCOMPRESSORS = 0x0008;
 inline constexpr DWORD AVICOMPRESSF_KEYFRAMES = 0x0004;
 
-#pragma pack(push, 2)
-struct BITMAPINFOHEADER {
-  DWORD biSize;
-  LONG biWidth;
-  LONG biHeight;
-  USHORT biPlanes;
-  USHORT biBitCount;
-  DWORD biCompression;
-  DWORD biSizeImage;
-  LONG biXPelsPerMeter;
-  LONG biYPelsPerMeter;
-  DWORD biClrUsed;
-  DWORD biClrImportant;
-};
-#pragma pack(pop)
-static_assert(sizeof(BITMAPINFOHEADER) == 40);
-static_assert(offsetof(BITMAPINFOHEADER, biBitCount) == 14);
-static_assert(offsetof(BITMAPINFOHEADER, biSizeImage) == 20);
 
 struct TbCompressor;
 using HIC = TbCompressor*;
