@@ -31,7 +31,11 @@ class TbIndigoCameraProbe : public TbIndigoCamera {
 
 class IndigoTest : public ::testing::Test {
  protected:
-  IndigoTest() { tbplatform::Clock::SetAutoGrace(20 * tbplatform::kMicrosecond); }
+  // Every read of the camera's inputs goes through the device stand-in's threads and loopback
+  // sockets: a quiet time of microseconds let a busy machine's late answer move the clock a
+  // whole answer time-out on, past the page's next tick. No wait here runs out, so the longer
+  // quiet time costs nothing.
+  IndigoTest() { tbplatform::Clock::SetAutoGrace(30 * tbplatform::kMillisecond); }
   void TearDown() override {
     TbUi::Reset();
     Disconnect();

@@ -2,80 +2,27 @@
 // a grabber connected to the device stand-in, talking to the CV-A33CL camera model behind the
 // device's serial port.
 #include <dlfcn.h>
-#include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "TbBuildPath.h"
-#include "TbCameraInterface.h"
-#include "TbCameraLink.h"
-#include "TbCameraRegistry.h"
-#include "TbConfig.h"
-#include "TbDevice.h"
-#include "TbErrorInfo.h"
-#include "TbGrabber.h"
-#include "TbResultCodes.h"
+#include "PlugInTestSupport.h"
 #include "StartingSizeSupport.h"
+#include "TbDevice.h"
+#include "TbResultCodes.h"
 #include "VidletJAICVA33CLModel.h"
-#include "VidletUnit.h"
 #include "VidletUnitOptions.h"
-#include "Win32Clock.h"
 
 namespace {
 
-const std::string PLUGIN = std::string(TB_JAI_PLUGIN_ROOT) + "/Cameras/TbCamJAI.so";
-
-// A loopback address of this process, so parallel test programs never share device ports.
-ULONG TestAddress(UCHAR aLast) {
-  const ULONG lPid = static_cast<ULONG>(getpid());
-  return 127u | ((lPid & 0xFF) << 8) | (((lPid >> 8) & 0xFF) << 16) | (static_cast<ULONG>(aLast) << 24);
-}
-
-std::string ErrorText(const TbErrorInterface& aObject) {
-  TbErrorInfo lInfo;
-  aObject.GetErrorInfo(&lInfo);
-  return lInfo.mMessage;
-}
-
-bool PlugInMapped() {
-  void* lHandle = dlopen(PLUGIN.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (lHandle == nullptr) return false;
-  dlclose(lHandle);
-  return true;
-}
-
-class JAIPlugInTest : public ::testing::Test {
+class JAIPlugInTest : public CameraPlugInTest {
  protected:
-  void SetUp() override {
-    TbCameraRegistry::UnloadPlugIns();
-    setenv("VEXLOR_ROOT", TB_JAI_PLUGIN_ROOT, 1);
-    mSettings.mAddress = TestAddress(41);
-    mSettings.mListenSetIP = false;
-    mSettings.mModuleID = 1;
-    mSettings.mSubID = 0;
-    mUnit = std::make_unique<tbhardware::VidletUnit>(mSettings);
-    mUnit->GetSerialBridge().SetPeer(1, &mPeer);
-    ASSERT_EQ(mUnit->Connect(0u), 0u);
-    mConfig.AddDevice();
-    mConfig.SetAddress(("[" + tbhardware::FormatIPv4(mSettings.mAddress) + "]").c_str());
-    mConfig.SetAccessMode(TbConfig::MODE_UDP);
-    mConfig.SetAnswerTimeout(1000);
-    mConfig.SetCommandRetryCount(3);
-  }
-  void TearDown() override {
-    TbCameraRegistry::UnloadPlugIns();
-    if (mUnit != nullptr) mUnit->Disconnect();
-  }
-
-  tbplatform::VirtualClockScope mClock{tbplatform::ClockMode::VirtualAuto};
-  tbhardware::VidletSettings mSettings;
+  // The plug-in waits out many answers these cameras never give, each costing the clock's quiet
+  // time in real time: at the stand-in's longer one the program takes three times as long.
+  JAIPlugInTest() : CameraPlugInTest("TbCamJAI.so", 41, 10 * tbplatform::kMillisecond) {}
+  tbhardware::VidletSerialPeer& Camera() override { return mPeer; }
   tbhardware::VidletJAICVA33CLModel mPeer;
-  std::unique_ptr<tbhardware::VidletUnit> mUnit;
-  TbConfig mConfig;
 };
 
 TEST_F(JAIPlugInTest, LoadsRegistersAndExportsOnlyItsVendor) {
@@ -87,16 +34,14 @@ TEST_F(JAIPlugInTest, LoadsRegistersAndExportsOnlyItsVendor) {
   TbCameraRegistry::CameraIDList lModules;
   TbCameraLink::GetSupportedModules(lModules);
   for (ULONG lID : lModules) EXPECT_GE(lRegistry.CountCameras(lID), 1u) << lID;
-  void* lHandle = dlopen(PLUGIN.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_NE(lHandle, nullptr);
-  auto lVendor = reinterpret_cast<ULONG (*)()>(dlsym(lHandle, "TbGetVendorID"));
+  const VendorFunction lVendor = VendorExport();
   ASSERT_NE(lVendor, nullptr);
   EXPECT_EQ(lVendor(), 18u);
+  void* lHandle = dlopen(mPlugIn.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(lHandle, nullptr);
   EXPECT_EQ(dlsym(lHandle, "_ZN12TbJAICVA33CLC1EP9TbGrabber"), nullptr);
   dlclose(lHandle);
-  TbCameraRegistry::UnloadPlugIns();
-  EXPECT_FALSE(PlugInMapped());
-  EXPECT_EQ(lRegistry.FindCamera(TbString("Jai CV A33CL")), TB_RESULT_NOT_FOUND);
+  ExpectUnloaded(lRegistry, "Jai CV A33CL");
 }
 
 // The CV-S3200 sits behind the video decoders: module 2 with subs 0-3, modules 8 and 10 with
@@ -128,11 +73,9 @@ TEST_F(JAIPlugInTest, CameraTalksToThePeerThroughTheDevice) {
       {"BA", 0}, {"GA", 3}, {"BL", 7}, {"WS", 1}, {"WX", 0}, {"WY", 0}, {"WW", 640}, {"WH", 480}, {"TR", 0},
       {"AT", 493}, {"TI", 0}, {"TP", 1}, {"SM", 0}, {"SH", 0}, {"PE", 2}};
   for (const auto& lValue : lValues) mPeer.Preset(lValue.first, lValue.second);
-  TbGrabber lGrabber(true, 0);
-  ASSERT_EQ(lGrabber.Connect(mConfig, 0), 0u) << ErrorText(lGrabber);
   TbCameraRegistry lRegistry;
   TbCameraInterface* lCamera = nullptr;
-  ASSERT_EQ(lRegistry.CreateCamera(TbString("Jai CV A33CL"), &lCamera, &lGrabber), 0u) << ErrorText(lRegistry);
+  ASSERT_EQ(lRegistry.CreateCamera(TbString("Jai CV A33CL"), &lCamera, &mGrabber), 0u) << ErrorText(lRegistry);
   ASSERT_NE(lCamera, nullptr);
   EXPECT_EQ(lCamera->GetErrorInfo(nullptr), 0u) << ErrorText(*lCamera);
   EXPECT_EQ(mPeer.GetCommands().size(), 15u);
@@ -147,11 +90,10 @@ TEST_F(JAIPlugInTest, CameraTalksToThePeerThroughTheDevice) {
   EXPECT_EQ(std::string(lReceived.begin(), lReceived.end()), lExpected);
   // The base update reached the device's grabber module: 640 by 480 of 16-bit pixels.
   ULONG lRegisters[4] = {};
-  ASSERT_EQ(lGrabber.GetDevice().ReadRegisters(12, lRegisters, 4), 0u);
+  ASSERT_EQ(mGrabber.GetDevice().ReadRegisters(12, lRegisters, 4), 0u);
   EXPECT_EQ(lRegisters[0], 640u * 480u * 2u);
   EXPECT_EQ(lRegisters[1], 640u);
   delete lCamera;  // before its plug-in goes
-  lGrabber.Disconnect();
 }
 
 // The device program's --camera option puts the model on the serial port: the camera made
@@ -164,11 +106,9 @@ TEST_F(JAIPlugInTest, CameraOptionPutsTheModelOnThePort) {
   ASSERT_TRUE(tbhardware::TakeVidletUnitOptions(lArguments, lOptions, lError)) << lError;
   tbhardware::VidletUnitPeripherals lPeripherals(*mUnit, lOptions);
   ASSERT_TRUE(mUnit->GetSerialBridge().HasPort(1));
-  TbGrabber lGrabber(true, 0);
-  ASSERT_EQ(lGrabber.Connect(mConfig, 0), 0u) << ErrorText(lGrabber);
   TbCameraRegistry lRegistry;
   TbCameraInterface* lCamera = nullptr;
-  ASSERT_EQ(lRegistry.CreateCamera(TbString("Jai CV A33CL"), &lCamera, &lGrabber), 0u) << ErrorText(lRegistry);
+  ASSERT_EQ(lRegistry.CreateCamera(TbString("Jai CV A33CL"), &lCamera, &mGrabber), 0u) << ErrorText(lRegistry);
   EXPECT_EQ(lCamera->GetErrorInfo(nullptr), 0u) << ErrorText(*lCamera);
   USHORT lValue = 0;
   lCamera->GetBlackLevel(lValue);
@@ -180,7 +120,6 @@ TEST_F(JAIPlugInTest, CameraOptionPutsTheModelOnThePort) {
   EXPECT_EQ(lExposure, 8266u);  // 493 lines
   EXPECT_EQ(lCamera->UpdateToCamera(false), 0u) << ErrorText(*lCamera);
   delete lCamera;
-  lGrabber.Disconnect();
 }
 
 // Every JAI model the plug-in registers has its camera model behind vidlet-device --camera:
@@ -190,8 +129,6 @@ TEST_F(JAIPlugInTest, EveryModelHasItsCameraModel) {
       {"Jai CV A10CL", "JAI CV-A10CL"},     {"Jai CV A70CL", "JAI CV-A70CL"}, {"Jai CV-M2", "JAI CV-M2"},
       {"Jai CV M4+CL", "JAI CV-M4+CL"},     {"Jai CV M7+CL", "JAI CV-M7+CL"},
       {"Jai CV-S3200/3300", "JAI CV-S3200"}};
-  TbGrabber lGrabber(true, 0);
-  ASSERT_EQ(lGrabber.Connect(mConfig, 0), 0u) << ErrorText(lGrabber);
   for (const auto& lModel : lModels) {
     mUnit->GetSerialBridge().SetPeer(1, nullptr);
     std::vector<std::string> lArguments = {"--camera", lModel.second};
@@ -201,12 +138,11 @@ TEST_F(JAIPlugInTest, EveryModelHasItsCameraModel) {
     tbhardware::VidletUnitPeripherals lPeripherals(*mUnit, lOptions);
     TbCameraRegistry lRegistry;
     TbCameraInterface* lCamera = nullptr;
-    ASSERT_EQ(lRegistry.CreateCamera(TbString(lModel.first), &lCamera, &lGrabber), 0u) << lModel.first;
+    ASSERT_EQ(lRegistry.CreateCamera(TbString(lModel.first), &lCamera, &mGrabber), 0u) << lModel.first;
     EXPECT_EQ(lCamera->GetErrorInfo(nullptr), 0u) << lModel.first << ": " << ErrorText(*lCamera);
     EXPECT_EQ(lCamera->LocalUpdate(false), 0u) << lModel.first << ": " << ErrorText(*lCamera);
     delete lCamera;
   }
-  lGrabber.Disconnect();
 }
 
 }  // namespace

@@ -30,8 +30,10 @@ class CameraPlugInTest : public ::testing::Test {
  protected:
   static constexpr tbplatform::Nanoseconds PLUG_IN_GRACE = 30 * tbplatform::kMillisecond;
   // aPlugIn: the library's file name; aAddressByte keeps the test programs' devices apart.
-  CameraPlugInTest(const char* aPlugIn, UCHAR aAddressByte)
-      : mPlugIn(std::string(TB_CAMERA_PLUGIN_ROOT) + "/Cameras/" + aPlugIn), mAddressByte(aAddressByte) {}
+  // aGrace: each wait the camera lets run out costs the test this much real time, so a program
+  // whose cameras end every answer by a silence may keep the clock's usual quiet time.
+  CameraPlugInTest(const char* aPlugIn, UCHAR aAddressByte, tbplatform::Nanoseconds aGrace = PLUG_IN_GRACE)
+      : mPlugIn(std::string(TB_CAMERA_PLUGIN_ROOT) + "/Cameras/" + aPlugIn), mAddressByte(aAddressByte), mGrace(aGrace) {}
 
   virtual tbhardware::VidletSerialPeer& Camera() = 0;
 
@@ -39,7 +41,7 @@ class CameraPlugInTest : public ::testing::Test {
     // The camera answers through the device stand-in's threads and loopback sockets, which a
     // busy machine (the sanitizer passes on two cores) can hold back for more than the clock's
     // usual quiet time: the virtual clock waits longer before it moves on.
-    tbplatform::Clock::SetAutoGrace(PLUG_IN_GRACE);
+    tbplatform::Clock::SetAutoGrace(mGrace);
     TbCameraRegistry::UnloadPlugIns();
     setenv("VEXLOR_ROOT", TB_CAMERA_PLUGIN_ROOT, 1);
     // A loopback address of this process, so parallel test programs never share device ports.
@@ -113,6 +115,7 @@ class CameraPlugInTest : public ::testing::Test {
   tbplatform::VirtualClockScope mClock{tbplatform::ClockMode::VirtualAuto};
   std::string mPlugIn;
   UCHAR mAddressByte;
+  tbplatform::Nanoseconds mGrace;
   tbhardware::VidletSettings mSettings;
   std::unique_ptr<tbhardware::VidletUnit> mUnit;
   TbConfig mConfig;
