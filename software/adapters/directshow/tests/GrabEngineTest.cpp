@@ -14,6 +14,7 @@
 
 #include "DShowTestSupport.h"
 #include "GrabEngine.h"
+#include "DibImage.h"
 #include "TbCameraCreator.h"
 #include "TbCameraInterface.h"
 #include "TbCameraLimits.h"
