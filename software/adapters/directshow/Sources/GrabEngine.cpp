@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "DibImage.h"
 #include "TbCameraInterface.h"
 #include "TbCameraParameters.h"
 #include "TbCameraRegistry.h"

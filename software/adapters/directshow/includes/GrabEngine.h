@@ -18,38 +18,13 @@
 
 #include "TbGrabber.h"
 #include "TbImageBuffer.h"
-#include "Win32Gdi.h"
 #include "Win32Types.h"
 
 class TbCameraInterface;
 class TbChannel;
 
-// The work image: a DIB section selected into a memory context.
-class DibImage {
- public:
-  DibImage();
-  virtual ~DibImage();
-  DibImage(const DibImage&) = delete;
-  DibImage& operator=(const DibImage&) = delete;
-  // The pixel memory, or null.
-  void* Create(USHORT aWidth, USHORT aHeight, INT aDepth);
-  ULONG GetStride() const { return TbBitmapStride(mInfo.bmiHeader.biWidth, mInfo.bmiHeader.biBitCount); }
-  ULONG GetSize() const { return GetStride() * static_cast<ULONG>(mInfo.bmiHeader.biHeight); }
-  const BITMAPINFOHEADER& GetHeader() const { return mInfo.bmiHeader; }
-  const RGBQUAD& GetColor(int aIndex) const { return mInfo.bmiColors[aIndex]; }
-  void* GetBits() const { return mBits; }
-
- private:
-  HDC mDC = nullptr;
-  HBITMAP mBitmap = nullptr;
-  // A BITMAPINFO with its 256 colours.
-  struct {
-    BITMAPINFOHEADER bmiHeader;
-    RGBQUAD bmiColors[256];
-  } mInfo{};
-  void* mBits = nullptr;
-};
-static_assert(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD) == 1064);
+// The work image (DibImage.h).
+class DibImage;
 
 class GrabEngine {
  public:

@@ -1,8 +1,10 @@
-// ZADO_Vidlet's module: the filter's factory template and setup data, and its registration as
+// ZADO_Vidlet's module: the factory templates of the filter (with its setup data) and of its
+// property page, and its registration as
 // a video input source.
 #include "ComRuntime.h"
 #include "DShowFactory.h"
 #include "SourceFilter.h"
+#include "SourcePropertyPage.h"
 
 namespace {
 
@@ -14,6 +16,7 @@ const AMOVIESETUP_FILTER kFilter = {&CLSID_VidletSourceFilter, "Vidlet Source Fi
 
 const CFactoryTemplate kTemplates[] = {
     {"Vidlet Source Filter", &CLSID_VidletSourceFilter, SourceFilter::CreateInstance, nullptr, &kFilter},
+    {"Vidlet Source Filter", &CLSID_VidletSourcePropertyPage, SourcePropertyPage::CreateInstance, nullptr, nullptr},
 };
 
 HRESULT WithMapper(bool aRegister) {
@@ -35,7 +38,7 @@ HRESULT WithMapper(bool aRegister) {
 
 }  // namespace
 
-TB_DSHOW_SERVER(kTemplates, 1)
+TB_DSHOW_SERVER(kTemplates, 2)
 
 TB_DSHOW_EXPORT HRESULT DllRegisterServer() {
   const HRESULT lResult = AMovieDllRegisterServer2(1);

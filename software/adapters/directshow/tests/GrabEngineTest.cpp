@@ -7,13 +7,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DShowTestSupport.h"
 #include "GrabEngine.h"
+#include "DibImage.h"
 #include "TbCameraCreator.h"
 #include "TbCameraInterface.h"
 #include "TbCameraLimits.h"
@@ -177,6 +180,40 @@ TEST_F(GrabEngineDeviceTest, AConnectedEngineGrabsPaddedRowsInBothOrdersAndDepth
   EXPECT_EQ(lEngine.mCamera, nullptr);
   EXPECT_FALSE(lEngine.GrabFrame(lSample.data(), static_cast<ULONG>(lSample.size()), lChannel));
   EXPECT_EQ(lSample, std::vector<UCHAR>(lSample.size(), 0xCD));
+}
+
+// Two pins grab at once through the one engine, each at its own depth: every sample holds a
+// whole frame of the pattern at its pin's depth, none a part of the other's. (The device
+// stand-in streams on its first channel only, so both pins grab that one.)
+TEST_F(GrabEngineDeviceTest, TwoPinsGrabbingAtOnceGetWholeFramesOfTheirOwnDepth) {
+  WriteConfig(kTestCamera, 30, 8);
+  GrabEngine lEngine;
+  ASSERT_TRUE(lEngine.Connect(lEngine.mConfigFile));
+  const TbChannel lChannel(0, TbString(""));
+  auto lPin = [&](INT aDepth, std::string& aFault) {
+    const ULONG lStride = TbBitmapStride(30, static_cast<USHORT>(aDepth));
+    const ULONG lBytes = static_cast<ULONG>(aDepth / 8);
+    for (int lFrame = 0; lFrame < 32 && aFault.empty(); ++lFrame) {
+      std::vector<UCHAR> lSample(lStride * 8, 0xAB);
+      if (!lEngine.GrabFrame(lSample.data(), static_cast<ULONG>(lSample.size()), lChannel, aDepth)) {
+        aFault = "grab failed";
+        return;
+      }
+      for (ULONG lOffset = 4; lOffset < 30 * 8 && aFault.empty(); ++lOffset) {
+        const UCHAR* p = lSample.data() + (lOffset / 30) * lStride + (lOffset % 30) * lBytes;
+        const UCHAR lGrey = VidletImageGenerator::PatternByte(lOffset);
+        if (p[0] != lGrey || p[1] != lGrey || p[2] != lGrey) aFault = "pixel " + std::to_string(lOffset);
+      }
+      if (aDepth == 24 && lSample[90] != 0xAB) aFault = "pad byte written";
+    }
+  };
+  std::string lFault24, lFault32;
+  std::thread lFirst(lPin, 24, std::ref(lFault24));
+  std::thread lSecond(lPin, 32, std::ref(lFault32));
+  lFirst.join();
+  lSecond.join();
+  EXPECT_EQ(lFault24, "");
+  EXPECT_EQ(lFault32, "");
 }
 
 TEST_F(GrabEngineDeviceTest, ConnectionFailuresLeaveTheDeviceDisconnected) {

@@ -9,6 +9,7 @@
 #include "ComGuid.h"
 #include "ComRuntime.h"
 #include "DShowFactory.h"
+#include "DShowPropertyPage.h"
 #include "DShowTestSupport.h"
 #include "SourceFilter.h"
 #include "TbBuildPath.h"
@@ -97,6 +98,42 @@ TEST_F(RegistrationTest, TheRegisteredFilterIsMadeByItsClassAndCountedTillReleas
   EXPECT_EQ(Export("DllCanUnloadNow")(), S_FALSE);
   lFilter->Release();
   EXPECT_EQ(Export("DllCanUnloadNow")(), S_OK);
+  CoFreeUnusedLibraries();
+}
+
+// A property frame makes the page by the CLSID the filter names: the page's class is a server of
+// the module too, and the page it makes shows its title.
+TEST_F(RegistrationTest, ThePageTheFilterNamesIsMadeByItsClass) {
+  WriteConfig(kTestCamera, 64, 32);
+  ASSERT_EQ(Export("DllRegisterServer")(), S_OK);
+  const std::string lClass = "CLSID\\{77A7001D-8C7D-470B-BE3D-1F8CEC5269E1}";
+  EXPECT_EQ(Text(lClass, nullptr), "Vidlet Source Filter");
+  EXPECT_EQ(Text(lClass + "\\InprocServer32", "ThreadingModel"), "Both");
+  IUnknown* lFilter = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_VidletSourceFilter, nullptr, CLSCTX_INPROC_SERVER, IID_ISpecifyPropertyPages,
+                             reinterpret_cast<void**>(&lFilter)),
+            S_OK);
+  CAUUID lPages{};
+  ASSERT_EQ(static_cast<ISpecifyPropertyPages*>(lFilter)->GetPages(&lPages), S_OK);
+  ASSERT_EQ(lPages.cElems, 1u);
+  IPropertyPage* lPage = nullptr;
+  ASSERT_EQ(CoCreateInstance(lPages.pElems[0], nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
+                             reinterpret_cast<void**>(&lPage)),
+            S_OK);
+  CoTaskMemFree(lPages.pElems);
+  PROPPAGEINFO lInfo{};
+  ASSERT_EQ(lPage->GetPageInfo(&lInfo), S_OK);
+  EXPECT_STREQ(lInfo.pszTitle, "VEXLOR");
+  EXPECT_GT(lInfo.size.cx, 0);
+  CoTaskMemFree(lInfo.pszTitle);
+  IUnknown* lObjects[] = {lFilter};
+  EXPECT_EQ(lPage->SetObjects(1, lObjects), S_OK);
+  EXPECT_EQ(lPage->SetObjects(0, nullptr), S_OK);
+  lPage->Release();
+  lFilter->Release();
+  EXPECT_EQ(Export("DllCanUnloadNow")(), S_OK);
+  ASSERT_EQ(Export("DllUnregisterServer")(), S_OK);
+  EXPECT_EQ(Text(lClass, nullptr), "<no key>");
   CoFreeUnusedLibraries();
 }
 

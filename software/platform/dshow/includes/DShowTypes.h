@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "ComBase.h"
+#include "MfcTypes.h"  // RECT, shared with the property pages' dialogs
 #include "Win32Bitmap.h"
 #include "Win32Types.h"
 
@@ -26,13 +27,6 @@ inline constexpr HRESULT E_PROP_SET_UNSUPPORTED = TbHr(0x80070492u);
 inline constexpr HRESULT E_PROP_ID_UNSUPPORTED = TbHr(0x80070490u);
 inline constexpr DWORD AMPROPERTY_PIN_CATEGORY = 0;
 inline constexpr DWORD KSPROPERTY_SUPPORT_GET = 1;
-
-struct RECT {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
-};
 
 struct AM_MEDIA_TYPE {
   GUID majortype;

@@ -202,6 +202,37 @@ CString CFileDialog::GetFolderPath() const {
   return CString(lSlash == std::string::npos ? std::string() : mPath.substr(0, lSlash));
 }
 
+BOOL GetOpenFileNameA(OPENFILENAMEA* aRequest) {
+  if (aRequest == nullptr ||
+      (aRequest->lStructSize != sizeof(OPENFILENAMEA) && aRequest->lStructSize != OPENFILENAME_SIZE_VERSION_400A) ||
+      aRequest->lpstrFile == nullptr || aRequest->nMaxFile == 0) {
+    return FALSE;
+  }
+  // Pairs ended by zeros become the file dialog's "Name|*.ext|" list.
+  std::string lFilter;
+  for (LPCSTR lAt = aRequest->lpstrFilter; lAt != nullptr && *lAt != '\0'; lAt += std::strlen(lAt) + 1) {
+    lFilter += lAt;
+    lFilter += '|';
+  }
+  if (!lFilter.empty()) lFilter += '|';
+  const std::string lStart(aRequest->lpstrFile, strnlen(aRequest->lpstrFile, aRequest->nMaxFile));
+  CFileDialog lDialog(TRUE, aRequest->lpstrDefExt, lStart.c_str(), aRequest->Flags, lFilter.c_str());
+  lDialog.m_ofn.hwndOwner = aRequest->hwndOwner;
+  lDialog.m_ofn.nFilterIndex = aRequest->nFilterIndex;
+  lDialog.m_ofn.lpstrTitle = aRequest->lpstrTitle;
+  lDialog.m_ofn.lpstrInitialDir = aRequest->lpstrInitialDir;
+  if (lDialog.DoModal() != IDOK) return FALSE;
+  const std::string lPath = lDialog.GetPathName().Str();
+  if (lPath.size() + 1 > aRequest->nMaxFile) return FALSE;
+  std::memcpy(aRequest->lpstrFile, lPath.c_str(), lPath.size() + 1);
+  const size_t lSlash = lPath.find_last_of("/\\");
+  const size_t lDot = lPath.find_last_of('.');
+  aRequest->nFileOffset = static_cast<WORD>(lSlash == std::string::npos ? 0 : lSlash + 1);
+  aRequest->nFileExtension = static_cast<WORD>(
+      lDot == std::string::npos || (lSlash != std::string::npos && lDot < lSlash) ? lPath.size() : lDot + 1);
+  return TRUE;
+}
+
 // ---- Colour and folder ------------------------------------------------------------------------
 
 CColorDialog::CColorDialog(COLORREF aInitial, DWORD aFlags, CWnd* aParent)

@@ -17,6 +17,17 @@
 
 #include "MfcWindow.h"
 
+// The model's controls need no class registration: InitCommonControlsEx only checks its
+// structure, as programs call it before their first dialog.
+inline constexpr DWORD ICC_WIN95_CLASSES = 0x000000FF;
+struct INITCOMMONCONTROLSEX {
+  DWORD dwSize;
+  DWORD dwICC;
+};
+inline BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* aControls) {
+  return aControls != nullptr && aControls->dwSize == sizeof(INITCOMMONCONTROLSEX) ? TRUE : FALSE;
+}
+
 inline constexpr int CB_ERR = -1;
 inline constexpr int LB_ERR = -1;
 

@@ -88,6 +88,38 @@ struct CHOOSECOLOR {
   DWORD Flags;
 };
 
+// The open-file dialog as a function: the file dialog above, owned by hwndOwner. lpstrFilter is
+// pairs of name and pattern, each ended by a zero, the list by a second zero; lpstrFile holds
+// the starting name and receives the chosen path (nMaxFile characters with its zero). FALSE
+// when cancelled, when the path does not fit, or for a structure size other than ours or the
+// older 76 bytes.
+inline constexpr DWORD OFN_SHOWHELP = 0x00000010;
+inline constexpr DWORD OFN_LONGNAMES = 0x00200000;
+inline constexpr DWORD OPENFILENAME_SIZE_VERSION_400A = 76;
+struct OPENFILENAMEA {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HINSTANCE hInstance;
+  LPCSTR lpstrFilter;
+  LPSTR lpstrCustomFilter;
+  DWORD nMaxCustFilter;
+  DWORD nFilterIndex;
+  LPSTR lpstrFile;
+  DWORD nMaxFile;
+  LPSTR lpstrFileTitle;
+  DWORD nMaxFileTitle;
+  LPCSTR lpstrInitialDir;
+  LPCSTR lpstrTitle;
+  DWORD Flags;
+  WORD nFileOffset;
+  WORD nFileExtension;
+  LPCSTR lpstrDefExt;
+  LPARAM lCustData;
+  void* lpfnHook;
+  LPCSTR lpTemplateName;
+};
+BOOL GetOpenFileNameA(OPENFILENAMEA* aRequest);
+
 class CColorDialog : public CCommonDialog {
  public:
   explicit CColorDialog(COLORREF aInitial = 0, DWORD aFlags = 0, CWnd* aParent = nullptr);

@@ -157,4 +157,43 @@ TEST_F(TreeAndFileDialogTest, FileDialogTakesAScriptedPathOrIsWorkedInPlace) {
   EXPECT_EQ(CColorDialog().DoModal(), IDCANCEL) << "unscripted: cancelled";
 }
 
+
+// The function form: the zero-separated filter list, the starting name, the owner, and the
+// path copied back only when it fits.
+TEST_F(TreeAndFileDialogTest, GetOpenFileNameAsksTheFileDialog) {
+  char lFile[16] = "start.xml";
+  OPENFILENAMEA lRequest{};
+  lRequest.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+  lRequest.lpstrFilter = "Images(*.xml)\0*.xml\0All Files(*.*)\0*.*\0";
+  lRequest.nFilterIndex = 1;
+  lRequest.lpstrFile = lFile;
+  lRequest.nMaxFile = sizeof lFile;
+  lRequest.lpstrTitle = "config:Open File";
+  lRequest.Flags = OFN_FILEMUSTEXIST | OFN_LONGNAMES;
+  TbUi::Script().AnswerFile("c:\\a\\b.xml");
+  ASSERT_TRUE(GetOpenFileNameA(&lRequest));
+  EXPECT_STREQ(lFile, "c:\\a\\b.xml");
+  EXPECT_EQ(lRequest.nFileOffset, 5);
+  EXPECT_EQ(lRequest.nFileExtension, 7);
+  const TbPrompt& lPrompt = TbUi::Prompts().back();
+  EXPECT_EQ(lPrompt.mKind, TbPromptKind::OpenFile);
+  EXPECT_EQ(lPrompt.mCaption, "config:Open File");
+  EXPECT_EQ(lPrompt.mText, "start.xml");
+  EXPECT_EQ(lPrompt.mFilter, "Images(*.xml)|*.xml|All Files(*.*)|*.*||");
+  EXPECT_EQ(lPrompt.mType, OFN_FILEMUSTEXIST | OFN_LONGNAMES);
+
+  TbUi::Script().AnswerFile("c:\\a\\much-too-long.xml");
+  EXPECT_FALSE(GetOpenFileNameA(&lRequest));
+  EXPECT_STREQ(lFile, "c:\\a\\b.xml") << "a path that does not fit is not written";
+  TbUi::Script().CancelFile();
+  EXPECT_FALSE(GetOpenFileNameA(&lRequest));
+  lRequest.lStructSize = 12;
+  EXPECT_FALSE(GetOpenFileNameA(&lRequest));
+
+  INITCOMMONCONTROLSEX lControls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+  EXPECT_TRUE(InitCommonControlsEx(&lControls));
+  lControls.dwSize = 4;
+  EXPECT_FALSE(InitCommonControlsEx(&lControls));
+}
+
 }  // namespace
