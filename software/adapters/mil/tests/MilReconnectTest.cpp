@@ -76,6 +76,8 @@ class MilReconnectTest : public MilTest {
     MilTest::TearDown();
   }
 
+  void StreamAcrossADeviceRestart(bool aPowerCycled);
+
   LONG mID = 0;
   std::shared_ptr<tbmil::MILDriver> mDriver;
   HookRecorder mHooks;
@@ -106,6 +108,37 @@ TEST_F(MilReconnectTest, EveryResetTriesToConnectAgain) {
   EXPECT_EQ(mHooks.Count(3), 1u);
   EXPECT_EQ(TbMdigInquire(mID, 4128, nullptr), 0);
 }
+
+// The device stops mid-stream and starts again on its address: the grabs waiting meanwhile
+// fail and count as bad, each restarts the stream, and once the device answers again the
+// stream goes on into the program's buffer. With aPowerCycled a new device takes the address,
+// with none of the old one's settings, so the restart must set the stream up again.
+void MilReconnectTest::StreamAcrossADeviceRestart(bool aPowerCycled) {
+  const TbPerfMonitor& lProcessing = mDriver->GetProcessingThread()->GetPerformanceMonitor();
+  TbMdigGrabContinuous(mID, RESET_DESTINATION);
+  mHooks.WaitFor(5, 3);
+  ASSERT_EQ(mUnit->Disconnect(), 0u);
+  EXPECT_TRUE(tbplatform::Clock::PollUntil([&] { return lProcessing.GetBadImageCount() >= 2; }, 120 * tbplatform::kSecond));
+  if (aPowerCycled) {
+    mUnit.reset();
+    mUnit = std::make_unique<tbhardware::VidletUnit>(mSettings);
+    mUnit->GetSerialBridge().SetPeer(1, &mPeer);
+  }
+  ASSERT_EQ(mUnit->Connect(0u), 0u);
+  const size_t lFrames = mHooks.Count(5);
+  const size_t lPuts = tbmilhost::PutCount(RESET_DESTINATION);
+  mHooks.WaitFor(5, lFrames + 5);
+  EXPECT_TRUE(
+      tbplatform::Clock::PollUntil([&] { return tbmilhost::PutCount(RESET_DESTINATION) > lPuts; }, 120 * tbplatform::kSecond));
+  EXPECT_EQ(mHooks.Count(4), 1u) << "one stream, restarted";
+  TbMdigHalt(mID);
+  EXPECT_EQ(mHooks.Count(3), 1u);
+  EXPECT_EQ(TbMdigInquire(mID, 4128, nullptr), 0);
+}
+
+TEST_F(MilReconnectTest, ADeviceStoppedAndStartedAgainIsStreamedFromAgain) { StreamAcrossADeviceRestart(false); }
+
+TEST_F(MilReconnectTest, ANewDeviceOnTheAddressIsStreamedFrom) { StreamAcrossADeviceRestart(true); }
 
 }  // namespace
 }  // namespace tbmiltest
