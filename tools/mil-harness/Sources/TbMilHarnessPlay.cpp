@@ -31,6 +31,7 @@ constexpr LONG SINGLE_BUFFER = 1;
 constexpr LONG STREAM_BUFFER = 2;
 
 int gFailures = 0;
+PlayRecord* gRecord = nullptr;
 
 void Check(bool aHeld, const std::string& aWhat) {
   std::printf("%s %s\n", aHeld ? "  ok  " : "  FAIL", aWhat.c_str());
@@ -44,6 +45,7 @@ std::vector<std::string> TellBoxes() {
     if (lPrompt.mKind != TbPromptKind::MessageBox) continue;
     std::printf("  box  \"%s\": %s\n", lPrompt.mCaption.c_str(), lPrompt.mText.c_str());
     lTexts.push_back(lPrompt.mText);
+    if (gRecord != nullptr) gRecord->mBoxes.push_back({lPrompt.mCaption, lPrompt.mText});
   }
   return lTexts;
 }
@@ -132,8 +134,10 @@ std::string AskCamera(LONG aID, const std::string& aQuery) {
 
 }  // namespace
 
-int PlayProgram(const std::string& aAddress) {
+int PlayProgram(const std::string& aAddress, PlayRecord& aRecord) {
   gFailures = 0;
+  aRecord = PlayRecord();
+  gRecord = &aRecord;
   tbmilhost::Reset();
   std::printf("config.xml in %s\n", std::filesystem::current_path().c_str());
   Check(WriteConfig(aAddress), "config.xml written");
@@ -142,7 +146,10 @@ int PlayProgram(const std::string& aAddress) {
   LONG lID = 0;
   Check(TbMdigAlloc(1, MIL_DEFAULT, "M_DEFAULT", MIL_DEFAULT, &lID) != 0 && lID != 0, "digitizer allocated");
   Check(TellBoxes().empty(), "no message");
-  if (lID == 0) return gFailures;
+  if (lID == 0) {
+    gRecord = nullptr;
+    return gFailures;
+  }
 
   std::printf("inquire, control, channel\n");
   const LONG lSizeX = TbMdigInquire(lID, 1002, nullptr);
@@ -193,6 +200,11 @@ int PlayProgram(const std::string& aAddress) {
   Check(TbMdigInquire(lID, 4128, nullptr) == 0, "nothing in progress after Halt");
   Check(tbmilhost::PutCount(STREAM_BUFFER) >= 1 && HoldsPattern(tbmilhost::BufferData(STREAM_BUFFER)),
         "the streamed frames hold the test pattern");
+  if (lBits == 8 && tbmilhost::PutCount(STREAM_BUFFER) >= 1) {
+    aRecord.mWidth = static_cast<int>(lSizeX);
+    aRecord.mHeight = static_cast<int>(lSizeY);
+    aRecord.mLastBuffer = tbmilhost::BufferData(STREAM_BUFFER);
+  }
   TbMdigHalt(lID);
   Check(TellBoxes().empty(), "a second Halt has nothing to stop");
 
@@ -200,6 +212,7 @@ int PlayProgram(const std::string& aAddress) {
   TbMdigFree(lID);
   Check(TbMdigGetCamera(lID) == nullptr, "the identifier is gone");
   TellBoxes();
+  gRecord = nullptr;
   return gFailures;
 }
 

@@ -4,9 +4,27 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "Win32Types.h"
 
 namespace tbmilharness {
 
-int PlayProgram(const std::string& aAddress);
+// A message box the program showed.
+struct ShownBox {
+  std::string mCaption;
+  std::string mText;
+};
+
+// What the program leaves to be shown: the last frame streamed into a MIL buffer (8-bit grey,
+// mWidth x mHeight; empty when none came) and every box, in the order shown.
+struct PlayRecord {
+  int mWidth = 0;
+  int mHeight = 0;
+  std::vector<UCHAR> mLastBuffer;
+  std::vector<ShownBox> mBoxes;
+};
+
+int PlayProgram(const std::string& aAddress, PlayRecord& aRecord);
 
 }  // namespace tbmilharness

@@ -180,7 +180,9 @@ ULONG AcquisitionThread::ResetDevice() {
   TbGrabber& lGrabber = mOwner.GetGrabber();
   std::printf("Disconnecting from Vidlet.\n");
   std::fflush(stdout);
-  ULONG lResult = lGrabber.Disconnect();
+  // A connection that is gone already (the device was lost, or the last reconnection failed)
+  // has nothing to disconnect: the reconnection is tried again rather than refused for ever.
+  ULONG lResult = lGrabber.IsConnected() ? lGrabber.Disconnect() : 0;
   if (lResult != 0) return lResult;
   std::printf("Connecting to Vidlet.\n");
   std::fflush(stdout);
