@@ -220,4 +220,33 @@ TEST_F(NicSetupPages, NothingOutsideTheSimulatedFolderChanges) {
   EXPECT_EQ(ReadString("SYSTEM\\CurrentControlSet\\Services\\GrabNic", "ImagePath"), "system32\\drivers\\GrabNic.sys");
 }
 
+TEST_F(NicSetupPages, UninstallAndPropertiesAskForTheRebootWindowsWants) {
+  tbsetup::WriteModel("inuse=PCI\\VEN_8086&DEV_1076&SUBSYS_00000000&REV_05\\2\nsheet=1\n");
+  Run([](TbDialogDriver& aSheet) {
+    TbDialogDriver lPage = aSheet.Page();
+    // Properties of a GrabNic adapter: the reboot prompt even without Windows asking.
+    TbUi::Script().AnswerMenu(ID_ADAPTER_PROPERTIES);
+    TbUi::Script().AnswerMessageBox(IDNO);
+    ASSERT_TRUE(lPage.ContextMenu(IDC_ITEM_LIST, RowPoint(1)));
+    EXPECT_EQ(LastMessage().rfind("It is strongly recommended", 0), 0u);
+    // An adapter gone since the scan: the device cannot be opened.
+    ASSERT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE,
+                           "SYSTEM\\CurrentControlSet\\Enum\\PCI\\VEN_8086&DEV_107C&SUBSYS_00000000&REV_05\\3\\Control"),
+              ERROR_SUCCESS);
+    TbUi::Script().AnswerMenu(ID_ADAPTER_PROPERTIES);
+    TbUi::Script().AnswerMessageBox(IDOK);
+    ASSERT_TRUE(lPage.ContextMenu(IDC_ITEM_LIST, RowPoint(2)));
+    EXPECT_EQ(LastMessage(), "Cannot open the device!");
+    // Uninstalling the driver of a device in use: the prefix, then No.
+    TbUi::Script().AnswerMenu(ID_UNINSTALL_DRIVER);
+    TbUi::Script().AnswerMessageBox(IDYES);
+    TbUi::Script().AnswerMessageBox(IDNO);
+    ASSERT_TRUE(lPage.ContextMenu(IDC_ITEM_LIST, RowPoint(1)));
+    EXPECT_EQ(LastMessage().rfind("The system indicated that a reboot is required for the operation to complete!\n", 0), 0u);
+    // The adapter is listed again without a driver.
+    EXPECT_EQ(lPage.Rows(IDC_ITEM_LIST).at(1).at(1), "Ethernet Controller");
+    EXPECT_TRUE(TbUi::Script().IsUsedUp());
+  });
+}
+
 }  // namespace
