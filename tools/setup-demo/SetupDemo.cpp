@@ -1,4 +1,5 @@
 // setup-demo <folder> [--from-machine]
+// setup-demo --package <folder>      (the installation package alone, as the build lays it)
 //
 // Writes <folder>/system, a simulated Windows system for NicSetup, and <folder>/package, its
 // installation package ("Windows 2000" and "Intel"). Without --from-machine the system holds
@@ -97,6 +98,10 @@ int main(int aArgumentCount, char** aArguments) {
   if (aArgumentCount < 2) {
     std::fprintf(stderr, "usage: setup-demo <folder> [--from-machine]\n");
     return 2;
+  }
+  if (std::string(aArguments[1]) == "--package" && aArgumentCount > 2) {
+    Package(std::filesystem::absolute(aArguments[2]));
+    return 0;
   }
   const std::filesystem::path lFolder = std::filesystem::absolute(aArguments[1]);
   tbsetup::CreateSystem((lFolder / "system").string());

@@ -26,12 +26,14 @@ inline const std::string E1000_INF_TEXT =
 class NicSetupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    mRoot = std::filesystem::temp_directory_path() /
+    // The system (drive C) and, beside it, the installation package.
+    mBase = std::filesystem::temp_directory_path() /
             ("tb-nicsetup-" + std::to_string(::getpid()) + "-" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(mRoot);
+    std::filesystem::remove_all(mBase);
+    mRoot = mBase / "system";
     tbsetup::CreateSystem(mRoot.string());
-    mPackage = mRoot / "package";
+    mPackage = mBase / "package";
     std::filesystem::create_directories(mPackage / "Windows 2000");
     std::filesystem::create_directories(mPackage / "Intel");
     TbUi::Reset();
@@ -45,7 +47,7 @@ class NicSetupTest : public ::testing::Test {
     tbplatform::Registry::SetLocation("");
     unsetenv("VEXLOR_SYSTEM");
     unsetenv("VEXLOR_REGISTRY");
-    std::filesystem::remove_all(mRoot);
+    std::filesystem::remove_all(mBase);
   }
   void WritePackage(const std::string& aVersion) {
     tbsetup::WriteVersionedFile((mPackage / "Windows 2000" / "GrabNic.sys").string(), "040904b0", aVersion);
@@ -68,6 +70,7 @@ class NicSetupTest : public ::testing::Test {
     return lValue.c_str_ascii();
   }
 
+  std::filesystem::path mBase;
   std::filesystem::path mRoot;
   std::filesystem::path mPackage;
   std::unique_ptr<NicSetupApp> mApp;

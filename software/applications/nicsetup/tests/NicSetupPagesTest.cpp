@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 
 #include "MfcDriver.h"
@@ -191,20 +192,24 @@ TEST_F(NicSetupPages, DriversPageRowsAndAFailedUpdateAfterADeclinedReboot) {
 }
 
 TEST_F(NicSetupPages, NothingOutsideTheSimulatedFolderChanges) {
-  // The package lies inside the simulated folder here; everything the tool may write must
-  // stay below the root, so a snapshot of its parent's entries stays as it was.
-  const std::filesystem::path lParent = mRoot.parent_path();
-  auto lSnapshot = [&lParent, this] {
-    std::vector<std::string> lNames;
-    for (const auto& lEntry : std::filesystem::directory_iterator(lParent)) {
-      if (lEntry.path() != mRoot && lEntry.path().filename().string().rfind("tb-nicsetup-", 0) == 0) {
-        lNames.push_back(lEntry.path().string());
+  // Every file beside the system folder (the package and one more), with its size and time.
+  tbsetup::WriteTextFile((mBase / "outside.txt").string(), "untouched");
+  WritePackage("1.5.0.0");
+  auto lSnapshot = [this] {
+    std::vector<std::string> lFiles;
+    for (const auto& lEntry : std::filesystem::recursive_directory_iterator(mBase)) {
+      if (lEntry.path().string().rfind(mRoot.string(), 0) == 0) continue;
+      std::string lLine = lEntry.path().string();
+      if (lEntry.is_regular_file()) {
+        lLine += " " + std::to_string(lEntry.file_size()) + " " +
+                 std::to_string(lEntry.last_write_time().time_since_epoch().count());
       }
+      lFiles.push_back(lLine);
     }
-    return lNames;
+    std::sort(lFiles.begin(), lFiles.end());
+    return lFiles;
   };
   const auto lBefore = lSnapshot();
-  WritePackage("1.5.0.0");
   Run([](TbDialogDriver& aSheet) {
     TbDialogDriver lPage = aSheet.Page();
     TbUi::Script().AnswerMenu(ID_INSTALL_EXPRESS);
