@@ -153,7 +153,7 @@ std::string FreeOemName() {
 // The first free four-digit driver key below the class key.
 std::string FreeDriverKey(const std::string& aClassGuid) {
   for (int lNumber = 0; lNumber < 10000; ++lNumber) {
-    char lName[8];
+    char lName[16];
     std::snprintf(lName, sizeof lName, "%04d", lNumber);
     if (HKEY lKey = OpenKey(CLASS_KEY + aClassGuid + "\\" + lName)) {
       RegCloseKey(lKey);
