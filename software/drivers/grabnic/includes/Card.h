@@ -11,19 +11,14 @@
 #include "KInterrupt.h"
 #include "KMemoryRange.h"
 #include "KPciConfiguration.h"
+#include "TbChipTable.h"
 #include "Win32Types.h"
 
 class Card : public KInterrupt {
  public:
-  struct ChipRecord {
-    ULONG mDeviceId;
-    const char* mDescription;
-    ULONG mFamily;
-    UCHAR mSmallPacketBuffer;
-    UCHAR mSecondFlag;
-  };
-  static constexpr ULONG CHIP_COUNT = 39;
-  static const ChipRecord sChipTable[CHIP_COUNT];
+  using ChipRecord = TbChipRecord;
+  static constexpr ULONG CHIP_COUNT = TB_CHIP_COUNT;
+  static constexpr const auto& sChipTable = TB_CHIP_TABLE;
 
   static constexpr ULONG FAMILY_UNKNOWN = 0xFF;
   static constexpr ULONG MDIC_POLL_LIMIT = 10000;

@@ -35,6 +35,7 @@ inline constexpr DWORD PSH_PROPTITLE = 0x1;
 inline constexpr DWORD PSH_NOAPPLYNOW = 0x80;
 inline constexpr DWORD PSH_HASHELP = 0x200;
 inline constexpr DWORD PSH_MODELESS = 0x400;
+inline constexpr DWORD PSH_NOCONTEXTHELP = 0x2000000;
 inline constexpr int ID_APPLY_NOW = 0x3021;
 inline constexpr int AFX_IDC_TAB_CONTROL = 0x3020;
 inline constexpr int PSBTN_BACK = 0;

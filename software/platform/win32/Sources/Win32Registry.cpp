@@ -260,6 +260,8 @@ LONG RegSetValueEx(HKEY aKey, const char* aName, DWORD, DWORD aType, const BYTE*
   return Save(lStore);
 }
 
+LONG RegFlushKey(HKEY aKey) { return aKey != nullptr ? ERROR_SUCCESS : ERROR_INVALID_HANDLE; }
+
 LONG RegDeleteValue(HKEY aKey, const char* aName) {
   Store& lStore = TheStore();
   std::lock_guard<std::mutex> lHold(lStore.mLock);

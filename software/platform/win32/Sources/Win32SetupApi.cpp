@@ -83,8 +83,9 @@ BOOL SetupDiGetDeviceInterfaceDetailA(HDEVINFO aSet, SP_DEVICE_INTERFACE_DATA* a
   return TRUE;
 }
 
+// Any device information set: interface snapshots and the installation layer's sets.
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO aSet) {
-  if (tbplatform::LookupHandleAs<InterfaceSet>(aSet) == nullptr) {
+  if (tbplatform::LookupHandle(aSet) == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }

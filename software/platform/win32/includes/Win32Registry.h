@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "Win32Error.h"
 #include "Win32Types.h"
 
 using HKEY = struct TbRegistryKey*;
@@ -19,14 +20,6 @@ HKEY TbPredefinedKey(ULONG_PTR aValue);
 #define HKEY_LOCAL_MACHINE TbPredefinedKey(0x80000002u)
 #define HKEY_USERS TbPredefinedKey(0x80000003u)
 
-inline constexpr LONG ERROR_SUCCESS = 0;
-inline constexpr LONG ERROR_FILE_NOT_FOUND = 2;
-inline constexpr LONG ERROR_ACCESS_DENIED = 5;
-inline constexpr LONG ERROR_INVALID_HANDLE = 6;
-inline constexpr LONG ERROR_INVALID_PARAMETER = 87;
-inline constexpr LONG ERROR_MORE_DATA = 234;
-inline constexpr LONG ERROR_NO_MORE_ITEMS = 259;
-inline constexpr LONG ERROR_CANTWRITE = 1013;
 
 inline constexpr DWORD REG_NONE = 0;
 inline constexpr DWORD REG_SZ = 1;
@@ -54,6 +47,8 @@ LONG RegCloseKey(HKEY aKey);
 // aData null asks for the size only; a buffer too small gives ERROR_MORE_DATA and the size.
 LONG RegQueryValueEx(HKEY aKey, const char* aName, DWORD* aReserved, DWORD* aType, BYTE* aData, DWORD* aSize);
 LONG RegSetValueEx(HKEY aKey, const char* aName, DWORD aReserved, DWORD aType, const BYTE* aData, DWORD aSize);
+// Writes go through at once: nothing is left to flush.
+LONG RegFlushKey(HKEY aKey);
 LONG RegDeleteValue(HKEY aKey, const char* aName);
 // Only a key without sub-keys can be deleted.
 LONG RegDeleteKey(HKEY aKey, const char* aSubKey);

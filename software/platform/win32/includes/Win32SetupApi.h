@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Win32DeviceIo.h"
+#include "Win32Error.h"
 #include "Win32Guid.h"
 #include "Win32Handle.h"
 
@@ -10,7 +11,6 @@ using HDEVINFO = HANDLE;
 
 inline constexpr DWORD DIGCF_PRESENT = 0x2;
 inline constexpr DWORD DIGCF_DEVICEINTERFACE = 0x10;
-inline constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
 
 struct SP_DEVINFO_DATA {
   DWORD cbSize;
