@@ -82,6 +82,11 @@ option(TB_UNITY "Compile each test program's files in batches" ON)
 set(TB_UNITY_BATCH 8 CACHE STRING "How many test files compile as one")
 set(TB_UNITY_COMPILE ${CMAKE_CURRENT_LIST_DIR}/tb-unity-compile)
 
+# Options for the test programs' own files only, after the build type's: the sanitizer passes
+# compile them at -O0, as a test's own code only drives the libraries under test (which keep
+# the pass's level) and compiles in little more than half the time unoptimised.
+set(TB_TEST_FLAGS "" CACHE STRING "Compile options for the test programs' own files")
+
 # tb_test(<name> SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
 function(tb_test name)
   if(NOT TB_TESTS OR TB_FUZZ)
@@ -104,7 +109,7 @@ function(tb_test name)
                        PROPERTIES ENVIRONMENT "VEXLOR_TRACE=" RUN_SERIAL ${serial})
   # Position-independent like the Qt programs, so every test program can share one
   # precompiled header (a header precompiled for -fPIC is refused under -fPIE alone).
-  target_compile_options(${name} PRIVATE -fPIC)
+  target_compile_options(${name} PRIVATE -fPIC ${TB_TEST_FLAGS})
   set_property(GLOBAL APPEND PROPERTY TB_TEST_TARGETS ${name})
   if(TB_UNITY)
     # A batch whose files do not go together is compiled file by file (tb-unity-compile).
@@ -239,6 +244,7 @@ function(_tb_pch)
     list(APPEND test_libs TbTestWarnings)
   endif()
   _tb_pch_holder(TbTestPch HEADERS ${test_headers} LIBS ${test_libs})
+  target_compile_options(TbTestPch PRIVATE ${TB_TEST_FLAGS})
   set(qt_tests)
   set(plain_tests)
   foreach(test IN LISTS tests)
@@ -252,6 +258,7 @@ function(_tb_pch)
   if(qt_tests)
     find_package(Qt6 REQUIRED COMPONENTS Widgets)
     _tb_pch_holder(TbTestPchQt HEADERS ${test_headers} <QtWidgets/QtWidgets> LIBS ${test_libs} Qt6::Widgets)
+    target_compile_options(TbTestPchQt PRIVATE ${TB_TEST_FLAGS})
   endif()
   foreach(test IN LISTS plain_tests)
     _tb_pch_reuse(${test} TbTestPch)
