@@ -269,6 +269,8 @@ TEST_F(GrabberComponentTest, ReleasingInAnyOrderLeavesNoFreedMemoryInUse) {
   EXPECT_NE(tbcom::HandleTable::Instance().Find(lToken, Wrapper<TbImageBuffer>::HandleClass()), nullptr);
   ITbDevice* lView = nullptr;
   ASSERT_EQ(mGrabber->get_Device2(&lView), S_OK);
+  ITbConfig* lConfigView = nullptr;
+  ASSERT_EQ(lView->get_Config2(&lConfigView), S_OK);
   ASSERT_EQ(mGrabber->StopGrabbing(mChannel), S_OK);
   EXPECT_EQ(tbcom::HandleTable::Instance().Find(lToken, Wrapper<TbImageBuffer>::HandleClass()), nullptr)
       << "stopped: the buffer went with its last reference";
@@ -278,6 +280,8 @@ TEST_F(GrabberComponentTest, ReleasingInAnyOrderLeavesNoFreedMemoryInUse) {
   ASSERT_EQ(mGrabber->Initialize(lOwnDevice), S_OK) << Error();
   LONG lValue = -1;
   EXPECT_EQ(U(lView->get_IsConnected(&lValue)), 0x8004001Cu);
+  EXPECT_EQ(U(lConfigView->get_Count(&lValue)), 0x8004001Cu) << "the device's configuration went with it";
+  lConfigView->Release();
   lView->Release();
   // The device component of Initialize lives as long as the grabber built on it.
   LONG lDeviceToken = 0;
