@@ -321,8 +321,8 @@ HRESULT Grabber::ConnectWith(IUnknown* aConfig, LONG aIndex, ULONG aFlags) {
 }
 
 HRESULT Grabber::Connect(IUnknown* aConfig, LONG aIndex) { return ConnectWith(aConfig, aIndex, 0); }
-HRESULT Grabber::Connect2(IUnknown* aConfig, LONG aIndex) { return ConnectWith(aConfig, aIndex, 0); }
-HRESULT Grabber::Connect3(IUnknown* aConfig, LONG aIndex, LONG aFlags) {
+HRESULT Grabber::Connect2(ITbConfig* aConfig, LONG aIndex) { return ConnectWith(aConfig, aIndex, 0); }
+HRESULT Grabber::Connect3(ITbConfig* aConfig, LONG aIndex, LONG aFlags) {
   return ConnectWith(aConfig, aIndex, static_cast<ULONG>(aFlags));
 }
 

@@ -351,6 +351,35 @@ TEST_F(GrabberComponentTest, ArgumentsAreResolvedInTheFramesOrder) {
   lBuffer->Release();
 }
 
+// The typed twins take a configuration component of TbComComp, as a script hands it over;
+// another object is refused before the grabber sees it.
+TEST_F(GrabberComponentTest, Connect2AndConnect3TakeAConfigurationComponent) {
+  ITbConfig* lConfig = Make<ITbConfig>(CLSID_TbConfig);
+  LONG lHandle = 0;
+  ASSERT_EQ(lConfig->GetPrivateHandle(&lHandle), S_OK);
+  auto* lHeld = static_cast<TbConfig*>(tbcom::HandleTable::Instance().Find(lHandle, typeid(TbConfig).name()));
+  ASSERT_NE(lHeld, nullptr);
+  ASSERT_EQ(TbConfig::CopyConfig(mConfig, *lHeld), 0u);
+
+  EXPECT_EQ(U(Call(mGrabber, u"Connect3", DISPATCH_METHOD, {Object(mChannel), Long(0), Long(0)}, nullptr)),
+            U(DISP_E_TYPEMISMATCH));
+  EXPECT_EQ(Get(&ITbGrabber::get_IsConnected), 0);
+  // A bad entry: the configuration's own error, through the typed member too.
+  const HRESULT lBad = mGrabber->Connect3(lConfig, 4, 0);
+  TbErrorInfo lRecord;
+  EXPECT_EQ(TbHResultOfCode(lHeld->GetErrorInfo(&lRecord)), lBad);
+  EXPECT_EQ(Get(&ITbGrabber::get_IsConnected), 0);
+
+  for (const char16_t* lMember : {u"Connect2", u"Connect3"}) {
+    std::vector<VARIANT> lArguments = {Object(lConfig), Long(0)};
+    if (std::u16string(lMember) == u"Connect3") lArguments.push_back(Long(0));
+    ASSERT_EQ(Call(mGrabber, lMember, DISPATCH_METHOD, lArguments, nullptr), S_OK) << Error();
+    EXPECT_EQ(Get(&ITbGrabber::get_IsConnected), 1);
+    ASSERT_EQ(mGrabber->Disconnect(), S_OK);
+  }
+  lConfig->Release();
+}
+
 TEST_F(GrabberComponentTest, PropertiesCarryTheirWidths) {
   const struct {
     const char16_t* mName;
