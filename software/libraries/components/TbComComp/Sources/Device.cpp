@@ -134,6 +134,13 @@ HRESULT Device::get_Config(IUnknown** aValue) {
   return lResult;
 }
 
+HRESULT Device::get_IsStatusChanged(LONG* aValue) {
+  if (aValue == nullptr) return E_POINTER;
+  TB_HELD_DEVICE(lDevice);
+  *aValue = Flag(lDevice->GetChangedStatus());
+  return S_OK;
+}
+
 // The configuration is asked for by its interface identifier and its handle read by name, so
 // any configuration component with that interface serves; the handle is a token of a TbConfig.
 HRESULT Device::Connect(IUnknown* aConfig, LONG aIndex, LONG aFlags) {

@@ -20,6 +20,7 @@ class Device : public TbComponent<ITbDevice>, public Wrapper<TbDevice> {
   HRESULT get_IsConnected(LONG* aValue) override;
   HRESULT get_Config(IUnknown** aValue) override;
   HRESULT get_Config2(ITbConfig** aValue) override;
+  HRESULT get_IsStatusChanged(LONG* aValue) override;
   HRESULT get_DataGenEnable(LONG* aValue) override;
   HRESULT put_DataGenEnable(LONG aValue) override;
   HRESULT GetId(LONG* aDevId, LONG* aModId, LONG* aSubId) override;

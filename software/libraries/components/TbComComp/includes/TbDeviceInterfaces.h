@@ -17,6 +17,7 @@ struct ITbDevice : IDispatch {
 
   virtual HRESULT get_IsConnected(LONG* aValue) = 0;
   virtual HRESULT get_Config(IUnknown** aValue) = 0;
+  virtual HRESULT get_IsStatusChanged(LONG* aValue) = 0;
   virtual HRESULT get_DataGenEnable(LONG* aValue) = 0;
   virtual HRESULT put_DataGenEnable(LONG aValue) = 0;
   virtual HRESULT GetId(LONG* aDevId, LONG* aModId, LONG* aSubId) = 0;
@@ -126,6 +127,7 @@ inline const tbcom::DispTable& ITbDevice::DispatchTable() {
   static const tbcom::DispTable sTable = {
       Member<&I::get_IsConnected>("IsConnected", 0x01, GET, RETVAL),
       Member<&I::get_Config>("Config", 0x02, GET, RETVAL),
+      Member<&I::get_IsStatusChanged>("IsStatusChanged", 0x03, GET, RETVAL),
       Member<&I::get_DataGenEnable>("DataGenEnable", 0x04, GET, RETVAL),
       Member<&I::put_DataGenEnable>("DataGenEnable", 0x04, PUT),
       Member<&I::GetId>("GetId", 0x05, DISPATCH_METHOD),

@@ -284,6 +284,7 @@ TEST_F(DeviceComponentTest, WithoutADeviceMembersAnswerNotInitialized) {
   EXPECT_EQ(U(mDevice->Disconnect()), 0x8004001Cu);
   EXPECT_EQ(U(mDevice->WriteGPIO(1, 0)), 0x8004001Cu);
   EXPECT_EQ(U(mDevice->get_GPIOInterrupts(&lValue)), 0x8004001Cu);
+  EXPECT_EQ(U(mDevice->get_IsStatusChanged(&lValue)), 0x8004001Cu);
   IUnknown* lView = nullptr;
   EXPECT_EQ(U(mDevice->get_Config(&lView)), 0x8004001Cu);
   EXPECT_EQ(lView, nullptr);
@@ -314,10 +315,10 @@ TEST_F(DeviceComponentTest, AReferredDeviceDeletedByItsOwnerLeavesNothingHeld) {
   EXPECT_EQ(U(mDevice->get_IsConnected(&lValue)), 0x8004001Cu);
 }
 
-// A script connects with a configuration component of the server (the typed Connect2) and
-// reads the configuration the device was connected with through a view, which answers 28 once
-// the device is gone.
-TEST_F(DeviceComponentTest, Connect2AndConfig) {
+// A script connects with a configuration component of the server (the typed Connect2), sees
+// the device's status change once per connect and disconnect, and reads the configuration the
+// device was connected with through a view, which answers 28 once the device is gone.
+TEST_F(DeviceComponentTest, Connect2ConfigAndStatusChanges) {
   ITbConfig* lConfig = Make<ITbConfig>(CLSID_TbConfig);
   LONG lHandle = 0;
   ASSERT_EQ(lConfig->GetPrivateHandle(&lHandle), S_OK);
@@ -325,8 +326,11 @@ TEST_F(DeviceComponentTest, Connect2AndConfig) {
   ASSERT_NE(lHeld, nullptr);
   ASSERT_EQ(TbConfig::CopyConfig(mConfig, *lHeld), 0u);
 
+  EXPECT_EQ(Get(&ITbDevice::get_IsStatusChanged), 0) << "a new device has not changed";
   ASSERT_EQ(ConnectByName(lConfig, 0, u"Connect2"), S_OK) << Error();
   EXPECT_EQ(Get(&ITbDevice::get_IsConnected), 1);
+  EXPECT_EQ(Get(&ITbDevice::get_IsStatusChanged), 1);
+  EXPECT_EQ(Get(&ITbDevice::get_IsStatusChanged), 0) << "once per change";
   lConfig->Release();
 
   VARIANT lResult;
@@ -351,6 +355,10 @@ TEST_F(DeviceComponentTest, Connect2AndConfig) {
   }
 
   EXPECT_EQ(mDevice->Disconnect(), S_OK);
+  EXPECT_EQ(Get(&ITbDevice::get_IsStatusChanged), 1);
+  EXPECT_EQ(Get(&ITbDevice::get_IsStatusChanged), 0);
+  EXPECT_EQ(U(mDevice->Disconnect()), 0x80040017u);
+  EXPECT_EQ(Get(&ITbDevice::get_IsStatusChanged), 0) << "a refused disconnect changes nothing";
 
   // The component lets go of its device: the views have nothing left to read.
   ASSERT_EQ(mDevice->SetPrivateHandle(0, 0), S_OK);
