@@ -31,6 +31,11 @@
 #include "Win32Registry.h"
 #include "wrapper.h"
 
+#ifdef VIDLET_DEVICE_PROGRAM
+#include "DeviceProcess.h"
+#include "NetworkNamespace.h"
+#endif
+
 // Named, so that a unity build beside the other component tests keeps the helpers apart.
 namespace endtoend {
 
@@ -366,5 +371,90 @@ TEST_F(EndToEndTest, ReleasingWhileGrabbingLeavesNothingFreedInUse) {
         << "the last view gone, the grabber stopped and let go of the buffer";
   }
 }
+
+#ifdef VIDLET_DEVICE_PROGRAM
+// The script starts from discovery: a broadcast search (MODE_UDP) finds the device program,
+// with the JAI camera model on its serial port, behind a veth pair; the list's first entry
+// gives the configuration the grabber connects with, and the script goes on to images of the
+// camera. Needs root for the namespaces; skipped without it.
+TEST_F(EndToEndTest, AScriptFindsTheDeviceAndConnectsWithItsConfig) {
+  if (!NetworkNamespacePair::CanCreate()) GTEST_SKIP() << "needs root to create network namespaces";
+  NetworkNamespacePair lPair;
+  const std::string lNet = lPair.Subnet();
+  ASSERT_TRUE(lPair.Create(lNet + "2/24", lNet + "1/24"));
+  DeviceProcess lProgram(lPair, {"--address", lNet + "2", "--module", "1", "--sub", "0", "--camera", "JAI CV-A33CL"});
+  ASSERT_NE(lProgram.NextLine().find(" at " + lNet + "2,"), std::string::npos);
+
+  // Everything the script makes talks through the PC's end of the pair.
+  lPair.AsPC([&] {
+    IDispatch* lFinder = Make(u"TbComComp.TbDeviceFinder");
+    IDispatch* lList = Make(u"TbComComp.TbDeviceList");
+    ASSERT_NE(lFinder, nullptr);
+    ASSERT_NE(lList, nullptr);
+    // A search ends a second after the last answer; on a busy machine the answer may come
+    // later, so the script searches again (keeping what it found) until the device is listed.
+    HRESULT lFound = E_FAIL;
+    for (int lTry = 0; lTry < 20 && lFound != S_OK; ++lTry) {
+      lFound = Call(lFinder, u"Find", DISPATCH_METHOD, {Long(1), Object(lList), Long(1000), Long(0)});
+    }
+    ASSERT_EQ(lFound, S_OK) << Error();
+    EXPECT_EQ(GetLong(lList, u"Count"), 1);
+    IDispatch* lInfo = GetObject(lList, u"Item", DISPATCH_PROPERTYGET, {Long(0)});
+    ASSERT_NE(lInfo, nullptr);
+    lList->Release();
+    lFinder->Release();
+    EXPECT_EQ(GetLong(lInfo, u"AccessMode"), 1);
+    EXPECT_EQ(GetLong(lInfo, u"ModuleID"), 1);
+    IDispatch* lConfig = GetObject(lInfo, u"Config", DISPATCH_PROPERTYGET);
+    ASSERT_NE(lConfig, nullptr);
+    lInfo->Release();
+    EXPECT_EQ(GetLong(lConfig, u"Count"), 1);
+
+    ASSERT_EQ(Call(mGrabber, u"Connect", DISPATCH_METHOD, {Object(lConfig), Long(0)}), S_OK) << Error();
+    lConfig->Release();
+    IDispatch* lDevice = GetObject(mGrabber, u"Device", DISPATCH_PROPERTYGET);
+    ASSERT_NE(lDevice, nullptr);
+    EXPECT_EQ(GetLong(lDevice, u"IsConnected"), 1);
+    // The device's own configuration is the entry it was connected with.
+    IDispatch* lConnected = GetObject(lDevice, u"Config", DISPATCH_PROPERTYGET);
+    ASSERT_NE(lConnected, nullptr);
+    EXPECT_EQ(GetLong(lConnected, u"Count"), 1);
+    ITbDevice* lTyped = nullptr;
+    ASSERT_EQ(lDevice->QueryInterface(ITbDevice::Iid(), reinterpret_cast<void**>(&lTyped)), S_OK);
+    LONG lId[3] = {-1, -1, -1};
+    ASSERT_EQ(lTyped->GetId(&lId[0], &lId[1], &lId[2]), S_OK) << Error();
+    lTyped->Release();
+    EXPECT_EQ(lId[1], 1);
+    EXPECT_EQ(lId[2], 0);
+
+    const LONG lCameraID = GetLong(mRegistry, u"GetCameraID", {Long(lId[1]), Long(lId[2])}, DISPATCH_METHOD);
+    ASSERT_EQ(Call(mRegistry, u"FindCameraByID", DISPATCH_METHOD, {Long(lCameraID)}), S_OK) << Error();
+    IDispatch* lCamera = GetObject(mRegistry, u"CreateCamera2", DISPATCH_METHOD, {Object(mGrabber)});
+    ASSERT_NE(lCamera, nullptr);
+    ASSERT_EQ(Call(lCamera, u"UpdateToCamera", DISPATCH_METHOD, {}), S_OK) << Error();
+    EXPECT_EQ(GetLong(lCamera, u"SizeX"), 656);
+    ASSERT_EQ(Call(mGrabber, u"ImageGenerator", DISPATCH_PROPERTYPUT, {Long(1)}), S_OK) << Error();
+    IDispatch* lBuffer = Buffer();
+    ASSERT_EQ(Call(mGrabber, u"Grab", DISPATCH_METHOD, {Object(mChannel), Object(lBuffer), Long(0)}), S_OK)
+        << Error();
+    EXPECT_TRUE(ReadsPattern(lBuffer));
+
+    // The grabber goes first: the camera and the device view keep it, so the configuration
+    // still reads; once they are gone, so is the grabber's device, and its configuration
+    // view answers 28 instead of reading freed memory.
+    mGrabber->Release();
+    mGrabber = nullptr;
+    EXPECT_EQ(GetLong(lConnected, u"Count"), 1);
+    lCamera->Release();
+    lDevice->Release();
+    VARIANT lCount;
+    VariantInit(&lCount);
+    EXPECT_EQ(U(Call(lConnected, u"Count", DISPATCH_PROPERTYGET, {}, &lCount)), U(DISP_E_EXCEPTION));
+    EXPECT_EQ(Error(), "Object is not initialized|TbComComp.TbConfig.1");
+    lConnected->Release();
+    lBuffer->Release();
+  });
+}
+#endif
 
 }  // namespace endtoend
