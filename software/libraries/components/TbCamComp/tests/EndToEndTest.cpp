@@ -457,4 +457,91 @@ TEST_F(EndToEndTest, AScriptFindsTheDeviceAndConnectsWithItsConfig) {
 }
 #endif
 
+// A program of the imaging packages reads Capture Bench's file as a script can: the device
+// list through a configuration component, the entry named "Default" (entry 0 when there is
+// none), its camera model found by name in the registry, and the model's settings through the
+// new camera's LoadFromXML.
+TEST_F(EndToEndTest, ACaptureBenchFileGivesTheDeviceAndItsCameraSettings) {
+  void* lUtils = ::dlopen(TB_UTILS_SERVER_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lUtils, nullptr) << ::dlerror();
+  ASSERT_EQ(reinterpret_cast<ServerFunction>(::dlsym(lUtils, "DllRegisterServer"))(), S_OK);
+  const std::string lFile = ::testing::TempDir() + "capture-bench-" + std::to_string(::getpid()) + ".xml";
+  Connect();
+
+  // Capture Bench's side: two entries, the second named "Default" with the JAI model, and the
+  // camera's settings with a black level of its own.
+  {
+    IDispatch* lDocument = Make(u"TbUtilsComp.TbXMLDocument");
+    ASSERT_EQ(Call(lDocument, u"Initialize", DISPATCH_METHOD, {Text(lFile.c_str())}), S_OK) << Error();
+    ASSERT_EQ(Call(lDocument, u"CreateDocument", DISPATCH_METHOD, {Text("Capture_Bench")}), S_OK) << Error();
+    IDispatch* lConfig = Make(u"TbComComp.TbConfig");
+    ITbConfig* lTyped = nullptr;
+    ASSERT_EQ(lConfig->QueryInterface(ITbConfig::Iid(), reinterpret_cast<void**>(&lTyped)), S_OK);
+    LONG lHandle = 0;
+    ASSERT_EQ(lTyped->GetPrivateHandle(&lHandle), S_OK);
+    lTyped->Release();
+    auto* lList = static_cast<TbConfig*>(tbcom::HandleTable::Instance().Find(lHandle, typeid(TbConfig).name()));
+    ASSERT_NE(lList, nullptr);
+    ASSERT_EQ(TbConfig::CopyConfig(mConfig, *lList), 0u);
+    lList->SetName("Line 1");
+    lList->SetDeviceType("Nothing");
+    lList->AddDevice();
+    lList->SetAddress(Bracketed(mSettings.mAddress).c_str());
+    lList->SetName("Default");
+    lList->SetDeviceType("Jai CV A33CL");
+    ASSERT_EQ(Call(lConfig, u"SaveToXML", DISPATCH_METHOD, {Object(lDocument)}), S_OK) << Error();
+    lConfig->Release();
+    IDispatch* lCamera = Camera();
+    ASSERT_NE(lCamera, nullptr);
+    ASSERT_EQ(Call(lCamera, u"Parameter", DISPATCH_PROPERTYPUT, {Text("BlackLevel"), Long(20)}), S_OK) << Error();
+    ASSERT_EQ(GetLong(lCamera, u"Parameter", {Text("BlackLevel")}), 20);
+    ASSERT_EQ(Call(lCamera, u"SaveToXML", DISPATCH_METHOD, {Object(lDocument)}), S_OK) << Error();
+    lCamera->Release();
+    ASSERT_EQ(Call(lDocument, u"WriteToFile", DISPATCH_METHOD, {}), S_OK) << Error();
+    lDocument->Release();
+  }
+
+  // The reader's side, from the file alone.
+  IDispatch* lDocument = Make(u"TbUtilsComp.TbXMLDocument");
+  ASSERT_EQ(Call(lDocument, u"Initialize", DISPATCH_METHOD, {Text(lFile.c_str())}), S_OK) << Error();
+  ASSERT_EQ(Call(lDocument, u"LoadDocument", DISPATCH_METHOD, {}), S_OK) << Error();
+  IDispatch* lConfig = Make(u"TbComComp.TbConfig");
+  ASSERT_EQ(Call(lConfig, u"LoadFromXML", DISPATCH_METHOD, {Object(lDocument)}), S_OK) << Error();
+  EXPECT_EQ(GetLong(lConfig, u"Count"), 2);
+  VARIANT lIndex;
+  VariantInit(&lIndex);
+  LONG lEntry = 0;
+  if (Call(lConfig, u"FindDeviceByName", DISPATCH_METHOD, {Text("Default")}, &lIndex) == S_OK) {
+    VariantChangeType(&lIndex, &lIndex, 0, VT_I4);
+    lEntry = lIndex.lVal;
+  }
+  EXPECT_EQ(lEntry, 1);
+  IDispatch* lDevice = GetObject(lConfig, u"Item", DISPATCH_PROPERTYGET, {Long(lEntry)});
+  ASSERT_NE(lDevice, nullptr);
+  VARIANT lModel;
+  VariantInit(&lModel);
+  ASSERT_EQ(Call(lDevice, u"DeviceType", DISPATCH_PROPERTYGET, {}, &lModel), S_OK) << Error();
+  ASSERT_EQ(lModel.vt, VT_BSTR);
+  const std::string lModelName = Ansi(lModel.bstrVal);
+  EXPECT_EQ(lModelName, "Jai CV A33CL");
+  lDevice->Release();
+  lConfig->Release();
+
+  ASSERT_EQ(Call(mRegistry, u"FindCameraByName", DISPATCH_METHOD, {Text(lModelName.c_str())}), S_OK) << Error();
+  IDispatch* lMade = GetObject(mRegistry, u"CreateCamera", DISPATCH_METHOD, {Object(mGrabber)});
+  ASSERT_NE(lMade, nullptr);
+  // CreateCamera hands out the camera link; the script asks it for the camera interface.
+  IDispatch* lCamera = nullptr;
+  ASSERT_EQ(lMade->QueryInterface(ITbCameraInterface::Iid(), reinterpret_cast<void**>(&lCamera)), S_OK);
+  lMade->Release();
+  EXPECT_NE(GetLong(lCamera, u"Parameter", {Text("BlackLevel")}), 20) << "a new camera starts from its defaults";
+  ASSERT_EQ(Call(lCamera, u"LoadFromXML", DISPATCH_METHOD, {Object(lDocument)}), S_OK) << Error();
+  EXPECT_EQ(GetLong(lCamera, u"Parameter", {Text("BlackLevel")}), 20);
+  lCamera->Release();
+  lDocument->Release();
+  std::remove(lFile.c_str());
+  CoFreeUnusedLibraries();
+  ::dlclose(lUtils);
+}
+
 }  // namespace endtoend
