@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ComBstr.h"
@@ -373,16 +374,17 @@ TEST_F(EndToEndTest, ReleasingWhileGrabbingLeavesNothingFreedInUse) {
 }
 
 #ifdef VIDLET_DEVICE_PROGRAM
-// The script starts from discovery: a broadcast search (MODE_UDP) finds the device program,
-// with the JAI camera model on its serial port, behind a veth pair; the list's first entry
-// gives the configuration the grabber connects with, and the script goes on to images of the
-// camera. Needs root for the namespaces; skipped without it.
+// The script starts from discovery: a broadcast search (MODE_UDP) finds the device program
+// behind a veth pair; the list's first entry gives the configuration the grabber connects
+// with, and the script grabs the device's images. (The camera part of the script runs in the
+// test above, against the device stand-in in this process.) Needs root for the namespaces;
+// skipped without it.
 TEST_F(EndToEndTest, AScriptFindsTheDeviceAndConnectsWithItsConfig) {
   if (!NetworkNamespacePair::CanCreate()) GTEST_SKIP() << "needs root to create network namespaces";
   NetworkNamespacePair lPair;
   const std::string lNet = lPair.Subnet();
   ASSERT_TRUE(lPair.Create(lNet + "2/24", lNet + "1/24"));
-  DeviceProcess lProgram(lPair, {"--address", lNet + "2", "--module", "1", "--sub", "0", "--camera", "JAI CV-A33CL"});
+  DeviceProcess lProgram(lPair, {"--address", lNet + "2", "--module", "1", "--sub", "0"});
   ASSERT_NE(lProgram.NextLine().find(" at " + lNet + "2,"), std::string::npos);
 
   // Everything the script makes talks through the PC's end of the pair.
@@ -427,25 +429,18 @@ TEST_F(EndToEndTest, AScriptFindsTheDeviceAndConnectsWithItsConfig) {
     EXPECT_EQ(lId[1], 1);
     EXPECT_EQ(lId[2], 0);
 
-    const LONG lCameraID = GetLong(mRegistry, u"GetCameraID", {Long(lId[1]), Long(lId[2])}, DISPATCH_METHOD);
-    ASSERT_EQ(Call(mRegistry, u"FindCameraByID", DISPATCH_METHOD, {Long(lCameraID)}), S_OK) << Error();
-    IDispatch* lCamera = GetObject(mRegistry, u"CreateCamera2", DISPATCH_METHOD, {Object(mGrabber)});
-    ASSERT_NE(lCamera, nullptr);
-    ASSERT_EQ(Call(lCamera, u"UpdateToCamera", DISPATCH_METHOD, {}), S_OK) << Error();
-    EXPECT_EQ(GetLong(lCamera, u"SizeX"), 656);
     ASSERT_EQ(Call(mGrabber, u"ImageGenerator", DISPATCH_PROPERTYPUT, {Long(1)}), S_OK) << Error();
     IDispatch* lBuffer = Buffer();
     ASSERT_EQ(Call(mGrabber, u"Grab", DISPATCH_METHOD, {Object(mChannel), Object(lBuffer), Long(0)}), S_OK)
         << Error();
     EXPECT_TRUE(ReadsPattern(lBuffer));
 
-    // The grabber goes first: the camera and the device view keep it, so the configuration
-    // still reads; once they are gone, so is the grabber's device, and its configuration
-    // view answers 28 instead of reading freed memory.
+    // The grabber goes first: the device view keeps it, so the configuration still reads;
+    // once the view is gone, so is the grabber's device, and its configuration view answers
+    // 28 instead of reading freed memory.
     mGrabber->Release();
     mGrabber = nullptr;
     EXPECT_EQ(GetLong(lConnected, u"Count"), 1);
-    lCamera->Release();
     lDevice->Release();
     VARIANT lCount;
     VariantInit(&lCount);
