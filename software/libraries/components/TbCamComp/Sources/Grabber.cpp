@@ -158,7 +158,13 @@ void Grabber::WithdrawViews() {
       }
     }
   }
-  for (LONG lToken : lViews) tbcom::HandleTable::Instance().Withdraw(lToken);
+  tbcom::HandleTable& lTable = tbcom::HandleTable::Instance();
+  for (LONG lToken : lViews) {
+    // A device view's configuration view goes with it: the configuration is the device's.
+    auto* lDevice = static_cast<TbDevice*>(lTable.Find(lToken, Wrapper<TbDevice>::HandleClass()));
+    if (lDevice != nullptr) lTable.WithdrawObject(&lDevice->GetConfig());
+    lTable.Withdraw(lToken);
+  }
 }
 
 template <class I>
@@ -302,7 +308,7 @@ HRESULT Grabber::get_IsConnected(LONG* aValue) {
 HRESULT Grabber::ConnectWith(IUnknown* aConfig, LONG aIndex, ULONG aFlags) {
   TbConfig* lConfig = nullptr;
   if (HRESULT lResult =
-          TbTakePartnerByName(*this, aConfig, IID_TbDeviceConnectConfig, "Invalid config object", true, lConfig);
+          TbTakePartnerByName(*this, aConfig, ITbConfig::Iid(), "Invalid config object", true, lConfig);
       FAILED(lResult)) {
     return lResult;
   }
@@ -315,8 +321,8 @@ HRESULT Grabber::ConnectWith(IUnknown* aConfig, LONG aIndex, ULONG aFlags) {
 }
 
 HRESULT Grabber::Connect(IUnknown* aConfig, LONG aIndex) { return ConnectWith(aConfig, aIndex, 0); }
-HRESULT Grabber::Connect2(IUnknown* aConfig, LONG aIndex) { return ConnectWith(aConfig, aIndex, 0); }
-HRESULT Grabber::Connect3(IUnknown* aConfig, LONG aIndex, LONG aFlags) {
+HRESULT Grabber::Connect2(ITbConfig* aConfig, LONG aIndex) { return ConnectWith(aConfig, aIndex, 0); }
+HRESULT Grabber::Connect3(ITbConfig* aConfig, LONG aIndex, LONG aFlags) {
   return ConnectWith(aConfig, aIndex, static_cast<ULONG>(aFlags));
 }
 

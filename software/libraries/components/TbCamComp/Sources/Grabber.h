@@ -91,7 +91,7 @@ class Grabber : public TbComponent<ITbGrabber>, public Wrapper<TbGrabber> {
   HRESULT get_IsStopped2(ITbChannel* aChannel, LONG* aValue) override;
   HRESULT get_PerformanceMonitor2(ITbPerfMonitor** aValue) override;
   HRESULT get_Device2(ITbDevice** aValue) override;
-  HRESULT Connect2(IUnknown* aConfig, LONG aIndex) override;
+  HRESULT Connect2(ITbConfig* aConfig, LONG aIndex) override;
   HRESULT Grab2(ITbChannel* aChannel, ITbImageBuffer* aBuf, LONG aFlags) override;
   HRESULT StartGrabbing2(ITbChannel* aChannel, ITbImageBuffer* aBuf) override;
   HRESULT StopGrabbing2(ITbChannel* aChannel) override;
@@ -147,7 +147,7 @@ class Grabber : public TbComponent<ITbGrabber>, public Wrapper<TbGrabber> {
   HRESULT AbortGrab2(ITbChannel* aChannel) override;
   HRESULT get_MaximumPendingResends(LONG* aValue) override;
   HRESULT put_MaximumPendingResends(LONG aValue) override;
-  HRESULT Connect3(IUnknown* aConfig, LONG aIndex, LONG aFlags) override;
+  HRESULT Connect3(ITbConfig* aConfig, LONG aIndex, LONG aFlags) override;
   HRESULT StopContinuous(IUnknown* aChannel) override;
   HRESULT StopContinuous2(ITbChannel* aChannel) override;
 

@@ -13,8 +13,7 @@ inline const CLSID CLSID_TbGrabber = {0xB155C26E, 0xFCCD, 0x4597, {0xB2, 0xF6, 0
 // {43F2BC8D-23E4-44F2-AAD4-8AA07A8F9C2A}
 inline const IID IID_TbGrabberLinkCamera = {0x43F2BC8D, 0x23E4, 0x44F2, {0xAA, 0xD4, 0x8A, 0xA0, 0x7A, 0x8F, 0x9C, 0x2A}};
 
-// Every integer is a COM long. Connect2 and Connect3 take the configuration component as any
-// object answering the configuration interface.
+// Every integer is a COM long.
 struct ITbGrabber : IDispatch {
   static const IID& Iid() {
     static const IID sIid = {0x24C16518, 0x8F89, 0x49E7, {0xAE, 0x25, 0xFE, 0x47, 0x38, 0xE5, 0xE6, 0xA8}};
@@ -82,7 +81,7 @@ struct ITbGrabber : IDispatch {
   virtual HRESULT get_IsStopped2(ITbChannel* aChannel, LONG* aValue) = 0;
   virtual HRESULT get_PerformanceMonitor2(ITbPerfMonitor** aValue) = 0;
   virtual HRESULT get_Device2(ITbDevice** aValue) = 0;
-  virtual HRESULT Connect2(IUnknown* aConfig, LONG aIndex) = 0;
+  virtual HRESULT Connect2(ITbConfig* aConfig, LONG aIndex) = 0;
   virtual HRESULT Grab2(ITbChannel* aChannel, ITbImageBuffer* aBuf, LONG aFlags) = 0;
   virtual HRESULT StartGrabbing2(ITbChannel* aChannel, ITbImageBuffer* aBuf) = 0;
   virtual HRESULT StopGrabbing2(ITbChannel* aChannel) = 0;
@@ -138,7 +137,7 @@ struct ITbGrabber : IDispatch {
   virtual HRESULT AbortGrab2(ITbChannel* aChannel) = 0;
   virtual HRESULT get_MaximumPendingResends(LONG* aValue) = 0;
   virtual HRESULT put_MaximumPendingResends(LONG aValue) = 0;
-  virtual HRESULT Connect3(IUnknown* aConfig, LONG aIndex, LONG aFlags) = 0;
+  virtual HRESULT Connect3(ITbConfig* aConfig, LONG aIndex, LONG aFlags) = 0;
   virtual HRESULT StopContinuous(IUnknown* aChannel) = 0;
   virtual HRESULT StopContinuous2(ITbChannel* aChannel) = 0;
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ComBstr.h"
@@ -30,6 +31,11 @@
 #include "VidletUnitOptions.h"
 #include "Win32Registry.h"
 #include "wrapper.h"
+
+#ifdef VIDLET_DEVICE_PROGRAM
+#include "DeviceProcess.h"
+#include "NetworkNamespace.h"
+#endif
 
 // Named, so that a unity build beside the other component tests keeps the helpers apart.
 namespace endtoend {
@@ -365,6 +371,172 @@ TEST_F(EndToEndTest, ReleasingWhileGrabbingLeavesNothingFreedInUse) {
     EXPECT_EQ(tbcom::HandleTable::Instance().Find(lBufferToken, Wrapper<TbImageBuffer>::HandleClass()), nullptr)
         << "the last view gone, the grabber stopped and let go of the buffer";
   }
+}
+
+#ifdef VIDLET_DEVICE_PROGRAM
+// The script starts from discovery: a broadcast search (MODE_UDP) finds the device program
+// behind a veth pair; the list's first entry gives the configuration the grabber connects
+// with, and the script grabs the device's images. (The camera part of the script runs in the
+// test above, against the device stand-in in this process.) Needs root for the namespaces;
+// skipped without it.
+TEST_F(EndToEndTest, AScriptFindsTheDeviceAndConnectsWithItsConfig) {
+  if (!NetworkNamespacePair::CanCreate()) GTEST_SKIP() << "needs root to create network namespaces";
+  NetworkNamespacePair lPair;
+  const std::string lNet = lPair.Subnet();
+  ASSERT_TRUE(lPair.Create(lNet + "2/24", lNet + "1/24"));
+  DeviceProcess lProgram(lPair, {"--address", lNet + "2", "--module", "1", "--sub", "0"});
+  ASSERT_NE(lProgram.NextLine().find(" at " + lNet + "2,"), std::string::npos);
+
+  // Everything the script makes talks through the PC's end of the pair.
+  lPair.AsPC([&] {
+    IDispatch* lFinder = Make(u"TbComComp.TbDeviceFinder");
+    IDispatch* lList = Make(u"TbComComp.TbDeviceList");
+    ASSERT_NE(lFinder, nullptr);
+    ASSERT_NE(lList, nullptr);
+    // A search ends a second after the last answer; on a busy machine the answer may come
+    // later, so the script searches again (keeping what it found) until the device is listed.
+    HRESULT lFound = E_FAIL;
+    for (int lTry = 0; lTry < 20 && lFound != S_OK; ++lTry) {
+      lFound = Call(lFinder, u"Find", DISPATCH_METHOD, {Long(1), Object(lList), Long(1000), Long(0)});
+    }
+    ASSERT_EQ(lFound, S_OK) << Error();
+    EXPECT_EQ(GetLong(lList, u"Count"), 1);
+    IDispatch* lInfo = GetObject(lList, u"Item", DISPATCH_PROPERTYGET, {Long(0)});
+    ASSERT_NE(lInfo, nullptr);
+    lList->Release();
+    lFinder->Release();
+    EXPECT_EQ(GetLong(lInfo, u"AccessMode"), 1);
+    EXPECT_EQ(GetLong(lInfo, u"ModuleID"), 1);
+    IDispatch* lConfig = GetObject(lInfo, u"Config", DISPATCH_PROPERTYGET);
+    ASSERT_NE(lConfig, nullptr);
+    lInfo->Release();
+    EXPECT_EQ(GetLong(lConfig, u"Count"), 1);
+
+    ASSERT_EQ(Call(mGrabber, u"Connect", DISPATCH_METHOD, {Object(lConfig), Long(0)}), S_OK) << Error();
+    lConfig->Release();
+    IDispatch* lDevice = GetObject(mGrabber, u"Device", DISPATCH_PROPERTYGET);
+    ASSERT_NE(lDevice, nullptr);
+    EXPECT_EQ(GetLong(lDevice, u"IsConnected"), 1);
+    // The device's own configuration is the entry it was connected with.
+    IDispatch* lConnected = GetObject(lDevice, u"Config", DISPATCH_PROPERTYGET);
+    ASSERT_NE(lConnected, nullptr);
+    EXPECT_EQ(GetLong(lConnected, u"Count"), 1);
+    ITbDevice* lTyped = nullptr;
+    ASSERT_EQ(lDevice->QueryInterface(ITbDevice::Iid(), reinterpret_cast<void**>(&lTyped)), S_OK);
+    LONG lId[3] = {-1, -1, -1};
+    ASSERT_EQ(lTyped->GetId(&lId[0], &lId[1], &lId[2]), S_OK) << Error();
+    lTyped->Release();
+    EXPECT_EQ(lId[1], 1);
+    EXPECT_EQ(lId[2], 0);
+
+    ASSERT_EQ(Call(mGrabber, u"ImageGenerator", DISPATCH_PROPERTYPUT, {Long(1)}), S_OK) << Error();
+    IDispatch* lBuffer = Buffer();
+    ASSERT_EQ(Call(mGrabber, u"Grab", DISPATCH_METHOD, {Object(mChannel), Object(lBuffer), Long(0)}), S_OK)
+        << Error();
+    EXPECT_TRUE(ReadsPattern(lBuffer));
+
+    // The grabber goes first: the device view keeps it, so the configuration still reads;
+    // once the view is gone, so is the grabber's device, and its configuration view answers
+    // 28 instead of reading freed memory.
+    mGrabber->Release();
+    mGrabber = nullptr;
+    EXPECT_EQ(GetLong(lConnected, u"Count"), 1);
+    lDevice->Release();
+    VARIANT lCount;
+    VariantInit(&lCount);
+    EXPECT_EQ(U(Call(lConnected, u"Count", DISPATCH_PROPERTYGET, {}, &lCount)), U(DISP_E_EXCEPTION));
+    EXPECT_EQ(Error(), "Object is not initialized|TbComComp.TbConfig.1");
+    lConnected->Release();
+    lBuffer->Release();
+  });
+}
+#endif
+
+// A program of the imaging packages reads Capture Bench's file as a script can: the device
+// list through a configuration component, the entry named "Default" (entry 0 when there is
+// none), its camera model found by name in the registry, and the model's settings through the
+// new camera's LoadFromXML.
+TEST_F(EndToEndTest, ACaptureBenchFileGivesTheDeviceAndItsCameraSettings) {
+  void* lUtils = ::dlopen(TB_UTILS_SERVER_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lUtils, nullptr) << ::dlerror();
+  ASSERT_EQ(reinterpret_cast<ServerFunction>(::dlsym(lUtils, "DllRegisterServer"))(), S_OK);
+  const std::string lFile = ::testing::TempDir() + "capture-bench-" + std::to_string(::getpid()) + ".xml";
+  Connect();
+
+  // Capture Bench's side: two entries, the second named "Default" with the JAI model, and the
+  // camera's settings with a black level of its own.
+  {
+    IDispatch* lDocument = Make(u"TbUtilsComp.TbXMLDocument");
+    ASSERT_EQ(Call(lDocument, u"Initialize", DISPATCH_METHOD, {Text(lFile.c_str())}), S_OK) << Error();
+    ASSERT_EQ(Call(lDocument, u"CreateDocument", DISPATCH_METHOD, {Text("Capture_Bench")}), S_OK) << Error();
+    IDispatch* lConfig = Make(u"TbComComp.TbConfig");
+    ITbConfig* lTyped = nullptr;
+    ASSERT_EQ(lConfig->QueryInterface(ITbConfig::Iid(), reinterpret_cast<void**>(&lTyped)), S_OK);
+    LONG lHandle = 0;
+    ASSERT_EQ(lTyped->GetPrivateHandle(&lHandle), S_OK);
+    lTyped->Release();
+    auto* lList = static_cast<TbConfig*>(tbcom::HandleTable::Instance().Find(lHandle, typeid(TbConfig).name()));
+    ASSERT_NE(lList, nullptr);
+    ASSERT_EQ(TbConfig::CopyConfig(mConfig, *lList), 0u);
+    lList->SetName("Line 1");
+    lList->SetDeviceType("Nothing");
+    lList->AddDevice();
+    lList->SetAddress(Bracketed(mSettings.mAddress).c_str());
+    lList->SetName("Default");
+    lList->SetDeviceType("Jai CV A33CL");
+    ASSERT_EQ(Call(lConfig, u"SaveToXML", DISPATCH_METHOD, {Object(lDocument)}), S_OK) << Error();
+    lConfig->Release();
+    IDispatch* lCamera = Camera();
+    ASSERT_NE(lCamera, nullptr);
+    ASSERT_EQ(Call(lCamera, u"Parameter", DISPATCH_PROPERTYPUT, {Text("BlackLevel"), Long(20)}), S_OK) << Error();
+    ASSERT_EQ(GetLong(lCamera, u"Parameter", {Text("BlackLevel")}), 20);
+    ASSERT_EQ(Call(lCamera, u"SaveToXML", DISPATCH_METHOD, {Object(lDocument)}), S_OK) << Error();
+    lCamera->Release();
+    ASSERT_EQ(Call(lDocument, u"WriteToFile", DISPATCH_METHOD, {}), S_OK) << Error();
+    lDocument->Release();
+  }
+
+  // The reader's side, from the file alone.
+  IDispatch* lDocument = Make(u"TbUtilsComp.TbXMLDocument");
+  ASSERT_EQ(Call(lDocument, u"Initialize", DISPATCH_METHOD, {Text(lFile.c_str())}), S_OK) << Error();
+  ASSERT_EQ(Call(lDocument, u"LoadDocument", DISPATCH_METHOD, {}), S_OK) << Error();
+  IDispatch* lConfig = Make(u"TbComComp.TbConfig");
+  ASSERT_EQ(Call(lConfig, u"LoadFromXML", DISPATCH_METHOD, {Object(lDocument)}), S_OK) << Error();
+  EXPECT_EQ(GetLong(lConfig, u"Count"), 2);
+  VARIANT lIndex;
+  VariantInit(&lIndex);
+  LONG lEntry = 0;
+  if (Call(lConfig, u"FindDeviceByName", DISPATCH_METHOD, {Text("Default")}, &lIndex) == S_OK) {
+    VariantChangeType(&lIndex, &lIndex, 0, VT_I4);
+    lEntry = lIndex.lVal;
+  }
+  EXPECT_EQ(lEntry, 1);
+  IDispatch* lDevice = GetObject(lConfig, u"Item", DISPATCH_PROPERTYGET, {Long(lEntry)});
+  ASSERT_NE(lDevice, nullptr);
+  VARIANT lModel;
+  VariantInit(&lModel);
+  ASSERT_EQ(Call(lDevice, u"DeviceType", DISPATCH_PROPERTYGET, {}, &lModel), S_OK) << Error();
+  ASSERT_EQ(lModel.vt, VT_BSTR);
+  const std::string lModelName = Ansi(lModel.bstrVal);
+  EXPECT_EQ(lModelName, "Jai CV A33CL");
+  lDevice->Release();
+  lConfig->Release();
+
+  ASSERT_EQ(Call(mRegistry, u"FindCameraByName", DISPATCH_METHOD, {Text(lModelName.c_str())}), S_OK) << Error();
+  IDispatch* lMade = GetObject(mRegistry, u"CreateCamera", DISPATCH_METHOD, {Object(mGrabber)});
+  ASSERT_NE(lMade, nullptr);
+  // CreateCamera hands out the camera link; the script asks it for the camera interface.
+  IDispatch* lCamera = nullptr;
+  ASSERT_EQ(lMade->QueryInterface(ITbCameraInterface::Iid(), reinterpret_cast<void**>(&lCamera)), S_OK);
+  lMade->Release();
+  EXPECT_NE(GetLong(lCamera, u"Parameter", {Text("BlackLevel")}), 20) << "a new camera starts from its defaults";
+  ASSERT_EQ(Call(lCamera, u"LoadFromXML", DISPATCH_METHOD, {Object(lDocument)}), S_OK) << Error();
+  EXPECT_EQ(GetLong(lCamera, u"Parameter", {Text("BlackLevel")}), 20);
+  lCamera->Release();
+  lDocument->Release();
+  std::remove(lFile.c_str());
+  CoFreeUnusedLibraries();
+  ::dlclose(lUtils);
 }
 
 }  // namespace endtoend

@@ -269,6 +269,8 @@ TEST_F(GrabberComponentTest, ReleasingInAnyOrderLeavesNoFreedMemoryInUse) {
   EXPECT_NE(tbcom::HandleTable::Instance().Find(lToken, Wrapper<TbImageBuffer>::HandleClass()), nullptr);
   ITbDevice* lView = nullptr;
   ASSERT_EQ(mGrabber->get_Device2(&lView), S_OK);
+  ITbConfig* lConfigView = nullptr;
+  ASSERT_EQ(lView->get_Config2(&lConfigView), S_OK);
   ASSERT_EQ(mGrabber->StopGrabbing(mChannel), S_OK);
   EXPECT_EQ(tbcom::HandleTable::Instance().Find(lToken, Wrapper<TbImageBuffer>::HandleClass()), nullptr)
       << "stopped: the buffer went with its last reference";
@@ -278,6 +280,8 @@ TEST_F(GrabberComponentTest, ReleasingInAnyOrderLeavesNoFreedMemoryInUse) {
   ASSERT_EQ(mGrabber->Initialize(lOwnDevice), S_OK) << Error();
   LONG lValue = -1;
   EXPECT_EQ(U(lView->get_IsConnected(&lValue)), 0x8004001Cu);
+  EXPECT_EQ(U(lConfigView->get_Count(&lValue)), 0x8004001Cu) << "the device's configuration went with it";
+  lConfigView->Release();
   lView->Release();
   // The device component of Initialize lives as long as the grabber built on it.
   LONG lDeviceToken = 0;
@@ -345,6 +349,35 @@ TEST_F(GrabberComponentTest, ArgumentsAreResolvedInTheFramesOrder) {
   EXPECT_EQ(Error(), std::string(lRecord.mMessage) + "|TbCamComp.TbGrabber.1");
   EXPECT_EQ(Get(&ITbGrabber::get_IsConnected), 0);
   lBuffer->Release();
+}
+
+// The typed twins take a configuration component of TbComComp, as a script hands it over;
+// another object is refused before the grabber sees it.
+TEST_F(GrabberComponentTest, Connect2AndConnect3TakeAConfigurationComponent) {
+  ITbConfig* lConfig = Make<ITbConfig>(CLSID_TbConfig);
+  LONG lHandle = 0;
+  ASSERT_EQ(lConfig->GetPrivateHandle(&lHandle), S_OK);
+  auto* lHeld = static_cast<TbConfig*>(tbcom::HandleTable::Instance().Find(lHandle, typeid(TbConfig).name()));
+  ASSERT_NE(lHeld, nullptr);
+  ASSERT_EQ(TbConfig::CopyConfig(mConfig, *lHeld), 0u);
+
+  EXPECT_EQ(U(Call(mGrabber, u"Connect3", DISPATCH_METHOD, {Object(mChannel), Long(0), Long(0)}, nullptr)),
+            U(DISP_E_TYPEMISMATCH));
+  EXPECT_EQ(Get(&ITbGrabber::get_IsConnected), 0);
+  // A bad entry: the configuration's own error, through the typed member too.
+  const HRESULT lBad = mGrabber->Connect3(lConfig, 4, 0);
+  TbErrorInfo lRecord;
+  EXPECT_EQ(TbHResultOfCode(lHeld->GetErrorInfo(&lRecord)), lBad);
+  EXPECT_EQ(Get(&ITbGrabber::get_IsConnected), 0);
+
+  for (const char16_t* lMember : {u"Connect2", u"Connect3"}) {
+    std::vector<VARIANT> lArguments = {Object(lConfig), Long(0)};
+    if (std::u16string(lMember) == u"Connect3") lArguments.push_back(Long(0));
+    ASSERT_EQ(Call(mGrabber, lMember, DISPATCH_METHOD, lArguments, nullptr), S_OK) << Error();
+    EXPECT_EQ(Get(&ITbGrabber::get_IsConnected), 1);
+    ASSERT_EQ(mGrabber->Disconnect(), S_OK);
+  }
+  lConfig->Release();
 }
 
 TEST_F(GrabberComponentTest, PropertiesCarryTheirWidths) {

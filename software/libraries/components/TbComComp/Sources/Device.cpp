@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ComBstr.h"
+#include "ComRuntime.h"
 #include "TbConfig.h"
 #include "TrabonStatusMessage.h"
 #include "Win32Trace.h"
@@ -35,6 +36,7 @@ HRESULT Device::FinalConstruct() {
 }
 
 void Device::FinalRelease() {
+  WithdrawOwnConfig();
   ReleaseObject();
   ObjectRoot::FinalRelease();
   OutputDebugString("Device::FinalRelease()\n");
@@ -57,6 +59,31 @@ TbDevice* Device::Held() {
   return lDevice;
 }
 
+void Device::WithdrawOwnConfig() {
+  if (mDelete && mObj != nullptr) tbcom::HandleTable::Instance().WithdrawObject(&mObj->GetConfig());
+}
+
+// The held device goes when the handle names another live device or none (0, 0).
+HRESULT Device::SetPrivateHandle(LONG aHandle, LONG aDelete) {
+  TbDevice* lBefore = GetObject();
+  const bool lReplaced =
+      (aHandle == 0 && aDelete == 0) ||
+      (aHandle != 0 && tbcom::HandleTable::Instance().Find(aHandle, HandleClass()) != nullptr &&
+       tbcom::HandleTable::Instance().Find(aHandle, HandleClass()) != lBefore);
+  if (lReplaced) WithdrawOwnConfig();
+  return SetHandle(aHandle, aDelete);
+}
+
+LONG Device::ConfigToken(TbDevice& aDevice) {
+  tbcom::HandleTable& lTable = tbcom::HandleTable::Instance();
+  TbConfig& lConfig = aDevice.GetConfig();
+  const char* lClass = Wrapper<TbConfig>::HandleClass();
+  if (mDelete) return lTable.Add(&lConfig, lClass, Self());
+  const LONG lKnown = lTable.TokenOf(&lConfig);
+  if (lKnown != 0 && lTable.ClassOf(lKnown) == lClass) return lKnown;
+  return lTable.Add(&lConfig, lClass);
+}
+
 // --- connection, identity, flags ---
 
 HRESULT Device::get_IsConnected(LONG* aValue) {
@@ -77,13 +104,50 @@ HRESULT Device::GetId(LONG* aDevId, LONG* aModId, LONG* aSubId) {
   return SetError(lResult);
 }
 
+// A view on the device's own configuration (the one it was connected with), made in this
+// process only; it answers 28 once the device is gone.
+HRESULT Device::get_Config2(ITbConfig** aValue) {
+  if (aValue == nullptr) return E_POINTER;
+  *aValue = nullptr;
+  TB_HELD_DEVICE(lDevice);
+  void* lMade = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_TbConfig, nullptr, CLSCTX_INPROC_SERVER, ITbConfig::Iid(), &lMade)) ||
+      lMade == nullptr) {
+    return SetError(24, "Not enough memory");
+  }
+  auto* lView = static_cast<ITbConfig*>(lMade);
+  const HRESULT lResult = lView->SetPrivateHandle(ConfigToken(*lDevice), 0);
+  // A failed view is no result for the caller to release.
+  if (FAILED(lResult)) {
+    lView->Release();
+    return lResult;
+  }
+  *aValue = lView;
+  return S_OK;
+}
+
+HRESULT Device::get_Config(IUnknown** aValue) {
+  if (aValue == nullptr) return E_POINTER;
+  ITbConfig* lConfig = nullptr;
+  const HRESULT lResult = get_Config2(&lConfig);
+  *aValue = lConfig;
+  return lResult;
+}
+
+HRESULT Device::get_IsStatusChanged(LONG* aValue) {
+  if (aValue == nullptr) return E_POINTER;
+  TB_HELD_DEVICE(lDevice);
+  *aValue = Flag(lDevice->GetChangedStatus());
+  return S_OK;
+}
+
 // The configuration is asked for by its interface identifier and its handle read by name, so
 // any configuration component with that interface serves; the handle is a token of a TbConfig.
 HRESULT Device::Connect(IUnknown* aConfig, LONG aIndex, LONG aFlags) {
   if (aConfig == nullptr) return SetError(18, "Invalid configuration list");
   TB_HELD_DEVICE(lDevice);
   TbConfig* lConfig = nullptr;
-  if (HRESULT lResult = TbTakePartnerByName(*this, aConfig, IID_TbDeviceConnectConfig, "Invalid configuration list",
+  if (HRESULT lResult = TbTakePartnerByName(*this, aConfig, ITbConfig::Iid(), "Invalid configuration list",
                                             true, lConfig);
       FAILED(lResult)) {
     return lResult;

@@ -18,6 +18,9 @@ class Device : public TbComponent<ITbDevice>, public Wrapper<TbDevice> {
   HRESULT SetError(ULONG aCode) override;
 
   HRESULT get_IsConnected(LONG* aValue) override;
+  HRESULT get_Config(IUnknown** aValue) override;
+  HRESULT get_Config2(ITbConfig** aValue) override;
+  HRESULT get_IsStatusChanged(LONG* aValue) override;
   HRESULT get_DataGenEnable(LONG* aValue) override;
   HRESULT put_DataGenEnable(LONG aValue) override;
   HRESULT GetId(LONG* aDevId, LONG* aModId, LONG* aSubId) override;
@@ -32,6 +35,7 @@ class Device : public TbComponent<ITbDevice>, public Wrapper<TbDevice> {
   HRESULT get_RequestTimeOut(LONG* aValue) override;
   HRESULT put_RequestTimeOut(LONG aValue) override;
   HRESULT Connect(IUnknown* aConfig, LONG aIndex, LONG aFlags) override;
+  HRESULT Connect2(ITbConfig* aConfig, LONG aIndex, LONG aFlags) override { return Connect(aConfig, aIndex, aFlags); }
   HRESULT Disconnect() override;
   HRESULT ConfigPort(LONG aPort, BSTR aConfig) override;
   HRESULT ResetAnswerQueue(LONG aPort) override;
@@ -42,7 +46,7 @@ class Device : public TbComponent<ITbDevice>, public Wrapper<TbDevice> {
   HRESULT WriteGPIO(LONG aSet, LONG aClear) override;
   HRESULT ReadGPIO(LONG* aCtrl, LONG* aIn) override;
   HRESULT GetPrivateHandle(LONG* aValue) override { return GetHandle(aValue); }
-  HRESULT SetPrivateHandle(LONG aHandle, LONG aDelete) override { return SetHandle(aHandle, aDelete); }
+  HRESULT SetPrivateHandle(LONG aHandle, LONG aDelete) override;
   HRESULT GetPulseGenerator(LONG aIndex, LONG* aDelay, LONG* aWidth, LONG* aGranularity, LONG* aPeriodic, LONG* aLevelTriggered) override;
   HRESULT SetPulseGenerator(LONG aIndex, LONG aDelay, LONG aWidth, LONG aGranularity, LONG aPeriodic, LONG aLevelTriggered) override;
   HRESULT SetGPIOLookUpTable(BSTR aProgram) override;
@@ -118,6 +122,12 @@ class Device : public TbComponent<ITbDevice>, public Wrapper<TbDevice> {
  private:
   // The held device; NULL with 28 "Object is not initialized" recorded.
   TbDevice* Held();
+  // The token a configuration view on aDevice's configuration gets: an owned device's names
+  // this component, which withdraws it before deleting the device; the configuration of a
+  // device another component keeps goes with that keeper (WithdrawOwnConfig).
+  LONG ConfigToken(TbDevice& aDevice);
+  // Before an owned device is deleted: the views on its configuration answer 28 from then on.
+  void WithdrawOwnConfig();
   HRESULT GetUlong(ULONG aIdentifier, LONG* aValue);
   HRESULT PutUlong(ULONG aIdentifier, LONG aValue);
   HRESULT Has(ULONG aType, LONG* aValue);

@@ -4,6 +4,8 @@
 
 #include "ComBstr.h"
 #include "ComRuntime.h"
+#include "TbConfig.h"
+#include "TbErrorInfo.h"
 #include "TrabonStatusMessage.h"
 #include "Win32Trace.h"
 
@@ -97,6 +99,55 @@ HRESULT DeviceInfo::Initialize(LONG aHandle) {
   if (lCopy == nullptr) return SetError(24, "Not enough memory");
   *lCopy = *lSource;
   return Attach(lCopy);
+}
+
+// A new configuration with one entry that reaches this device: its access mode, adapter,
+// address and multicast group; name, MAC address and time-outs keep the entry's defaults.
+HRESULT DeviceInfo::get_Config2(ITbConfig** aValue) {
+  if (aValue == nullptr) return E_POINTER;
+  *aValue = nullptr;
+  DeviceEntry* lEntry = HeldEntry();
+  if (lEntry == nullptr) return TbHResultOfCode(28);
+  MULTI_QI lWanted{&ITbConfig::Iid(), nullptr, S_OK};
+  HRESULT lResult = CoCreateInstanceEx(CLSID_TbConfig, nullptr, 0x17, nullptr, 1, &lWanted);
+  if (FAILED(lResult) || FAILED(lWanted.hr) || lWanted.pItf == nullptr) return SetError(24, "Not enough memory");
+  auto* lComponent = static_cast<ITbConfig*>(lWanted.pItf);
+  LONG lToken = 0;
+  TbConfig* lConfig = nullptr;
+  if (SUCCEEDED(lComponent->GetPrivateHandle(&lToken)) && lToken != 0) {
+    lConfig = static_cast<TbConfig*>(tbcom::HandleTable::Instance().Find(lToken, Wrapper<TbConfig>::HandleClass()));
+  }
+  if (lConfig == nullptr) {
+    lComponent->Release();
+    return SetError(17, "Invalid object state");
+  }
+  ULONG lCode = lConfig->AddDevice();
+  if (lCode == 0) lCode = lConfig->SetAccessMode(lEntry->mAccessMode);
+  if (lCode == 0) lCode = lConfig->SetAdapterID(lEntry->mAdapterID.GetIdentifier().c_str_ascii());
+  if (lCode == 0) lCode = lConfig->SetAddress(lEntry->mAddressIP.c_str_ascii());
+  if (lCode == 0) lCode = lConfig->SetMulticastAddress(lEntry->mMulticastAddress.c_str_ascii());
+  if (lCode != 0) {
+    TbErrorInfo lRecord;
+    lCode = lConfig->GetErrorInfo(&lRecord);
+    lComponent->Release();
+    return SetError(lCode, lRecord.mMessage);
+  }
+  if (!lEntry->mMulticastAddress.empty()) {
+    // A slave of the group: the address is written again after the mode, as the mode's
+    // change may reset it. These two may fail without ending the member.
+    lConfig->SetMulticast(true, false);
+    lConfig->SetMulticastAddress(lEntry->mMulticastAddress.c_str_ascii());
+  }
+  *aValue = lComponent;
+  return S_OK;
+}
+
+HRESULT DeviceInfo::get_Config(IUnknown** aValue) {
+  if (aValue == nullptr) return E_POINTER;
+  ITbConfig* lConfig = nullptr;
+  const HRESULT lResult = get_Config2(&lConfig);
+  *aValue = lConfig;
+  return lResult;
 }
 
 HRESULT DeviceInfo::MakeFor(DeviceEntry& aEntry, ITbDeviceInfo** aValue) {

@@ -25,7 +25,9 @@ class DeviceInfo : public TbComponent<ITbDeviceInfo>, public Wrapper<TbDeviceFin
   HRESULT get_AdapterID(BSTR* aValue) override;
   HRESULT GetPrivateHandle(LONG* aValue) override { return GetHandle(aValue); }
   HRESULT Initialize(LONG aHandle) override;
+  HRESULT get_Config(IUnknown** aValue) override;
   HRESULT get_MulticastAddress(BSTR* aValue) override;
+  HRESULT get_Config2(ITbConfig** aValue) override;
   HRESULT get_VendorID(LONG* aValue) override;
 
   // A new device info component holding a copy of aEntry, for the finder's dialog and the

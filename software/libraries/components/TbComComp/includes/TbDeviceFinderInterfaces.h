@@ -11,7 +11,8 @@ inline const CLSID CLSID_TbDeviceInfo = {0x6DE37AF8, 0xD671, 0x4C2C, {0x8B, 0x7C
 // {99DCA4A8-86A9-47CA-A961-2D933F7E4D75}
 inline const CLSID CLSID_TbDeviceList = {0x99DCA4A8, 0x86A9, 0x47CA, {0xA9, 0x61, 0x2D, 0x93, 0x3F, 0x7E, 0x4D, 0x75}};
 
-// What one found device reported. Its private handle is the token of the entry it holds.
+// What one found device reported. Its private handle is the token of the entry it holds;
+// Config makes a configuration with one entry to connect to that device.
 struct ITbDeviceInfo : IDispatch {
   static const IID& Iid() {
     static const IID sIid = {0x7B43A1B3, 0x0638, 0x419C, {0xBB, 0x40, 0x11, 0xCE, 0x8A, 0x54, 0x21, 0x4B}};
@@ -30,7 +31,9 @@ struct ITbDeviceInfo : IDispatch {
   virtual HRESULT get_AdapterID(BSTR* aValue) = 0;
   virtual HRESULT GetPrivateHandle(LONG* aValue) = 0;
   virtual HRESULT Initialize(LONG aHandle) = 0;
+  virtual HRESULT get_Config(IUnknown** aValue) = 0;
   virtual HRESULT get_MulticastAddress(BSTR* aValue) = 0;
+  virtual HRESULT get_Config2(ITbConfig** aValue) = 0;
   virtual HRESULT get_VendorID(LONG* aValue) = 0;
 
  protected:
@@ -91,7 +94,9 @@ inline const tbcom::DispTable& ITbDeviceInfo::DispatchTable() {
       Member<&I::get_AdapterID>("AdapterID", 9, GET, RETVAL),
       Member<&I::GetPrivateHandle>("GetPrivateHandle", 0x0A, DISPATCH_METHOD, RETVAL),
       Member<&I::Initialize>("Initialize", 0x0B, DISPATCH_METHOD),
+      Member<&I::get_Config>("Config", 0x0C, GET, RETVAL),
       Member<&I::get_MulticastAddress>("MulticastAddress", 0x0D, GET, RETVAL),
+      Member<&I::get_Config2>("Config2", 0x0E, GET, RETVAL),
       Member<&I::get_VendorID>("VendorID", 0x0F, GET, RETVAL),
   };
   return sTable;

@@ -5,10 +5,6 @@
 
 // {CD7DA83C-93EB-4BE3-9503-B22E25AC0F14}
 inline const CLSID CLSID_TbDevice = {0xCD7DA83C, 0x93EB, 0x4BE3, {0x95, 0x03, 0xB2, 0x2E, 0x25, 0xAC, 0x0F, 0x14}};
-// The configuration interface a device connects with: Connect asks for it by this identifier
-// and reads its private handle by name.
-// {78D951B5-4B86-4049-A77A-FD9891951E7F}
-inline const IID IID_TbDeviceConnectConfig = {0x78D951B5, 0x4B86, 0x4049, {0xA7, 0x7A, 0xFD, 0x98, 0x91, 0x95, 0x1E, 0x7F}};
 
 // Every integer is a COM long; ports are PORT_SERIAL_0, PORT_SERIAL_1, PORT_I2C. Its private
 // handle is the token of the device it holds.
@@ -20,6 +16,8 @@ struct ITbDevice : IDispatch {
   static const tbcom::DispTable& DispatchTable();
 
   virtual HRESULT get_IsConnected(LONG* aValue) = 0;
+  virtual HRESULT get_Config(IUnknown** aValue) = 0;
+  virtual HRESULT get_IsStatusChanged(LONG* aValue) = 0;
   virtual HRESULT get_DataGenEnable(LONG* aValue) = 0;
   virtual HRESULT put_DataGenEnable(LONG aValue) = 0;
   virtual HRESULT GetId(LONG* aDevId, LONG* aModId, LONG* aSubId) = 0;
@@ -57,6 +55,8 @@ struct ITbDevice : IDispatch {
   virtual HRESULT ReceiveAnswer(LONG aPort, LONG aSize, LONG aInfo, BSTR* aValue) = 0;
   virtual HRESULT SendCommandBin(LONG aPort, SAFEARRAY* aData, LONG aSize, LONG aInfo) = 0;
   virtual HRESULT ReceiveAnswerBin(LONG aPort, SAFEARRAY** aData, LONG* aSize, LONG aInfo) = 0;
+  virtual HRESULT get_Config2(ITbConfig** aValue) = 0;
+  virtual HRESULT Connect2(ITbConfig* aConfig, LONG aIndex, LONG aFlags) = 0;
   virtual HRESULT FlushData2(ITbChannel* aChannel) = 0;
   virtual HRESULT EnableSystemSerialPort(LONG aPort, LONG aSystemPort, BSTR aConfig) = 0;
   virtual HRESULT DisableSystemSerialPort() = 0;
@@ -126,6 +126,8 @@ inline const tbcom::DispTable& ITbDevice::DispatchTable() {
   constexpr WORD PUT = DISPATCH_PROPERTYPUT;
   static const tbcom::DispTable sTable = {
       Member<&I::get_IsConnected>("IsConnected", 0x01, GET, RETVAL),
+      Member<&I::get_Config>("Config", 0x02, GET, RETVAL),
+      Member<&I::get_IsStatusChanged>("IsStatusChanged", 0x03, GET, RETVAL),
       Member<&I::get_DataGenEnable>("DataGenEnable", 0x04, GET, RETVAL),
       Member<&I::put_DataGenEnable>("DataGenEnable", 0x04, PUT),
       Member<&I::GetId>("GetId", 0x05, DISPATCH_METHOD),
@@ -163,6 +165,8 @@ inline const tbcom::DispTable& ITbDevice::DispatchTable() {
       Member<&I::ReceiveAnswer>("ReceiveAnswer", 0x20, DISPATCH_METHOD, RETVAL),
       Member<&I::SendCommandBin>("SendCommandBin", 0x21, DISPATCH_METHOD),
       Member<&I::ReceiveAnswerBin>("ReceiveAnswerBin", 0x22, DISPATCH_METHOD),
+      Member<&I::get_Config2>("Config2", 0x23, GET, RETVAL),
+      Member<&I::Connect2>("Connect2", 0x24, DISPATCH_METHOD),
       Member<&I::FlushData2>("FlushData2", 0x25, DISPATCH_METHOD),
       Member<&I::EnableSystemSerialPort>("EnableSystemSerialPort", 0x26, DISPATCH_METHOD),
       Member<&I::DisableSystemSerialPort>("DisableSystemSerialPort", 0x27, DISPATCH_METHOD),

@@ -57,7 +57,7 @@ class DeviceComponentTest : public comcomp::ComCompTest {
     ComCompTest::TearDown();
   }
   // Connect by name, as a script does.
-  HRESULT ConnectByName(IUnknown* aConfig, LONG aIndex) {
+  HRESULT ConnectByName(IUnknown* aConfig, LONG aIndex, const char16_t* aMember = u"Connect") {
     VARIANT lConfig;
     VariantInit(&lConfig);
     lConfig.vt = VT_UNKNOWN;
@@ -65,7 +65,7 @@ class DeviceComponentTest : public comcomp::ComCompTest {
     aConfig->AddRef();
     // The device's answers arrive on a thread the virtual clock cannot see: give it time.
     tbplatform::Clock::SetAutoGrace(500 * tbplatform::kMillisecond);
-    HRESULT lResult = Call(mDevice, u"Connect", DISPATCH_METHOD, {lConfig, Long(aIndex), Long(0)}, nullptr);
+    HRESULT lResult = Call(mDevice, aMember, DISPATCH_METHOD, {lConfig, Long(aIndex), Long(0)}, nullptr);
     tbplatform::Clock::SetAutoGrace(10 * tbplatform::kMillisecond);
     return lResult;
   }
@@ -284,6 +284,10 @@ TEST_F(DeviceComponentTest, WithoutADeviceMembersAnswerNotInitialized) {
   EXPECT_EQ(U(mDevice->Disconnect()), 0x8004001Cu);
   EXPECT_EQ(U(mDevice->WriteGPIO(1, 0)), 0x8004001Cu);
   EXPECT_EQ(U(mDevice->get_GPIOInterrupts(&lValue)), 0x8004001Cu);
+  EXPECT_EQ(U(mDevice->get_IsStatusChanged(&lValue)), 0x8004001Cu);
+  IUnknown* lView = nullptr;
+  EXPECT_EQ(U(mDevice->get_Config(&lView)), 0x8004001Cu);
+  EXPECT_EQ(lView, nullptr);
   TokenConfig lConfig(mConfigToken);
   EXPECT_EQ(U(mDevice->Connect(&lConfig, 0, 0)), 0x8004001Cu);
   BSTR lText = tbcom::BstrFromAnsi("8N1-9600");
@@ -309,6 +313,68 @@ TEST_F(DeviceComponentTest, AReferredDeviceDeletedByItsOwnerLeavesNothingHeld) {
   lDevice.reset();
   LONG lValue = -1;
   EXPECT_EQ(U(mDevice->get_IsConnected(&lValue)), 0x8004001Cu);
+}
+
+// A script connects with a configuration component of the server (the typed Connect2), sees
+// the device's status change once per connect and disconnect, and reads the configuration the
+// device was connected with through a view, which answers 28 once the device is gone.
+TEST_F(DeviceComponentTest, Connect2ConfigAndStatusChanges) {
+  ITbConfig* lConfig = Make<ITbConfig>(CLSID_TbConfig);
+  LONG lHandle = 0;
+  ASSERT_EQ(lConfig->GetPrivateHandle(&lHandle), S_OK);
+  auto* lHeld = static_cast<TbConfig*>(tbcom::HandleTable::Instance().Find(lHandle, typeid(TbConfig).name()));
+  ASSERT_NE(lHeld, nullptr);
+  ASSERT_EQ(TbConfig::CopyConfig(mConfig, *lHeld), 0u);
+
+  EXPECT_EQ(Get(&ITbDevice::get_IsStatusChanged), 0) << "a new device has not changed";
+  ASSERT_EQ(ConnectByName(lConfig, 0, u"Connect2"), S_OK) << Error();
+  EXPECT_EQ(Get(&ITbDevice::get_IsConnected), 1);
+  EXPECT_EQ(Get(&ITbDevice::get_IsStatusChanged), 1);
+  EXPECT_EQ(Get(&ITbDevice::get_IsStatusChanged), 0) << "once per change";
+  lConfig->Release();
+
+  VARIANT lResult;
+  VariantInit(&lResult);
+  ASSERT_EQ(Call(mDevice, u"Config", DISPATCH_PROPERTYGET, {}, &lResult), S_OK) << Error();
+  ASSERT_TRUE(lResult.vt == VT_UNKNOWN || lResult.vt == VT_DISPATCH);
+  ITbConfig* lView = nullptr;
+  ASSERT_EQ(lResult.punkVal->QueryInterface(ITbConfig::Iid(), reinterpret_cast<void**>(&lView)), S_OK);
+  VariantClear(&lResult);
+  ITbConfig* lTwin = nullptr;
+  ASSERT_EQ(mDevice->get_Config2(&lTwin), S_OK) << Error();
+  LONG lDeviceHandle = 0;
+  ASSERT_EQ(mDevice->GetPrivateHandle(&lDeviceHandle), S_OK);
+  auto* lDevice = static_cast<TbDevice*>(tbcom::HandleTable::Instance().Find(lDeviceHandle, typeid(TbDevice).name()));
+  ASSERT_NE(lDevice, nullptr);
+  for (ITbConfig* lGiven : {lView, lTwin}) {
+    ASSERT_EQ(lGiven->GetPrivateHandle(&lHandle), S_OK);
+    EXPECT_EQ(tbcom::HandleTable::Instance().Find(lHandle, typeid(TbConfig).name()), &lDevice->GetConfig());
+    LONG lCount = -1;
+    EXPECT_EQ(lGiven->get_Count(&lCount), S_OK) << Error();
+    EXPECT_EQ(lCount, 1);
+  }
+
+  EXPECT_EQ(mDevice->Disconnect(), S_OK);
+  EXPECT_EQ(Get(&ITbDevice::get_IsStatusChanged), 1);
+  EXPECT_EQ(Get(&ITbDevice::get_IsStatusChanged), 0);
+  EXPECT_EQ(U(mDevice->Disconnect()), 0x80040017u);
+  EXPECT_EQ(Get(&ITbDevice::get_IsStatusChanged), 0) << "a refused disconnect changes nothing";
+
+  // The component lets go of its device: the views have nothing left to read.
+  ASSERT_EQ(mDevice->SetPrivateHandle(0, 0), S_OK);
+  for (ITbConfig* lGiven : {lView, lTwin}) {
+    LONG lCount = -1;
+    EXPECT_EQ(U(lGiven->get_Count(&lCount)), 0x8004001Cu) << "the device and its configuration are gone";
+    lGiven->Release();
+  }
+
+  // A view keeps the component owning the device: released first, it leaves the view working.
+  ITbDevice* lOther = Make<ITbDevice>(CLSID_TbDevice);
+  ASSERT_EQ(lOther->get_Config2(&lView), S_OK) << Error();
+  lOther->Release();
+  LONG lCount = -1;
+  EXPECT_EQ(lView->get_Count(&lCount), S_OK) << Error();
+  lView->Release();
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "ComCompTest.h"
 #include "ComHandleTable.h"
 #include "ScriptedDriver.h"
+#include "TbAdapterID.h"
+#include "TbConfig.h"
 #include "TbDeviceChooser.h"
 #include "TbDeviceFinderInterfaces.h"
 #include "TbDeviceInterfaces.h"
@@ -301,3 +303,80 @@ TEST_F(DeviceFinderTest, NamesAndAddressesCheckTheirTexts) {
 }
 
 }  // namespace
+
+// The configuration a found device gives holds one entry that reaches it; only a device
+// announcing a multicast group makes the entry a slave of that group.
+TEST_F(DeviceFinderTest, ConfigGivesOneEntryForTheDevice) {
+  ITbDeviceInfo* lEmpty = Make<ITbDeviceInfo>(CLSID_TbDeviceInfo);
+  IUnknown* lNone = nullptr;
+  EXPECT_EQ(U(lEmpty->get_Config(&lNone)), 0x8004001Cu);
+  EXPECT_EQ(Error(), "Object is not initialized|TbComComp.TbDeviceInfo.1");
+  EXPECT_EQ(lNone, nullptr);
+  lEmpty->Release();
+
+  TbConfig lDefaults;
+  lDefaults.AddDevice();
+  bool lDefaultEnabled = true;
+  bool lDefaultMaster = false;
+  lDefaults.GetMulticast(&lDefaultEnabled, &lDefaultMaster);
+
+  const UCHAR lMac[6] = {0x00, 0x1B, 0x21, 0x0A, 0x0B, 0x0C};
+  const struct {
+    const char* mGroup;
+    bool mEnabled;
+    bool mMaster;
+  } lCases[] = {{"", lDefaultEnabled, lDefaultMaster}, {"[224.64.3.1]", true, false}};
+  for (const auto& lCase : lCases) {
+    Entry lEntry;
+    lEntry.mAccessMode = MODE_FILTER;
+    lEntry.mAdapterID = TbAdapterID(lMac);
+    lEntry.mAddressIP = "[10.0.0.7]";
+    lEntry.mAddressMAC = "00-0C-8D-00-00-07";
+    lEntry.mMulticastAddress = lCase.mGroup;
+    lEntry.mName = "Line 3";
+    const LONG lToken = tbcom::HandleTable::Instance().Add(&lEntry, typeid(Entry).name());
+    ITbDeviceInfo* lInfo = Make<ITbDeviceInfo>(CLSID_TbDeviceInfo);
+    ASSERT_EQ(lInfo->Initialize(lToken), S_OK) << Error();
+    tbcom::HandleTable::Instance().Withdraw(lToken);
+
+    // As a script asks for it: by name, the typed twin giving the same.
+    VARIANT lResult;
+    VariantInit(&lResult);
+    ASSERT_EQ(Call(lInfo, u"Config", DISPATCH_PROPERTYGET, {}, &lResult), S_OK) << Error();
+    ASSERT_TRUE(lResult.vt == VT_UNKNOWN || lResult.vt == VT_DISPATCH);
+    ITbConfig* lConfig = nullptr;
+    ASSERT_EQ(lResult.punkVal->QueryInterface(ITbConfig::Iid(), reinterpret_cast<void**>(&lConfig)), S_OK);
+    VariantClear(&lResult);
+    ITbConfig* lTwin = nullptr;
+    ASSERT_EQ(lInfo->get_Config2(&lTwin), S_OK);
+    lInfo->Release();
+
+    for (ITbConfig* lGiven : {lConfig, lTwin}) {
+      LONG lHandle = 0;
+      ASSERT_EQ(lGiven->GetPrivateHandle(&lHandle), S_OK);
+      auto* lHeld = static_cast<TbConfig*>(tbcom::HandleTable::Instance().Find(lHandle, typeid(TbConfig).name()));
+      ASSERT_NE(lHeld, nullptr);
+      EXPECT_EQ(lHeld->GetCount(), 1u);
+      ULONG lMode = 99;
+      EXPECT_EQ(lHeld->GetAccessMode(&lMode), 0u);
+      EXPECT_EQ(lMode, ULONG{MODE_FILTER});
+      TbAdapterID lAdapter;
+      EXPECT_EQ(lHeld->GetAdapterID(&lAdapter), 0u);
+      EXPECT_EQ(std::string(lAdapter.GetIdentifier().c_str_ascii()), "00:1B:21:0A:0B:0C");
+      char lText[64] = {};
+      EXPECT_EQ(lHeld->GetAddress(lText, sizeof(lText)), 0u);
+      EXPECT_STREQ(lText, "[10.0.0.7]");
+      EXPECT_EQ(lHeld->GetMulticastAddress(lText, sizeof(lText)), 0u);
+      EXPECT_STREQ(lText, lCase.mGroup);
+      bool lEnabled = !lCase.mEnabled;
+      bool lMaster = !lCase.mMaster;
+      lHeld->GetMulticast(&lEnabled, &lMaster);
+      EXPECT_EQ(lEnabled, lCase.mEnabled) << lCase.mGroup;
+      EXPECT_EQ(lMaster, lCase.mMaster) << lCase.mGroup;
+      lText[0] = 0;
+      lHeld->GetName(lText, sizeof(lText));
+      EXPECT_STRNE(lText, "Line 3") << "the name is not copied";
+      lGiven->Release();
+    }
+  }
+}

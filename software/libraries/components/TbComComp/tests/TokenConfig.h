@@ -15,7 +15,7 @@ namespace tbtest {
 class TokenConfig : public IDispatch {
  public:
   // aIid: the interface it answers (the configuration's, or a camera's for a link).
-  explicit TokenConfig(LONG aToken, const IID& aIid = IID_TbDeviceConnectConfig) : mToken(aToken), mIid(aIid) {}
+  explicit TokenConfig(LONG aToken, const IID& aIid = ITbConfig::Iid()) : mToken(aToken), mIid(aIid) {}
   virtual ~TokenConfig() = default;
   HRESULT QueryInterface(REFIID aIid, void** aObject) override {
     if (aIid == mIid || aIid == IID_IDispatch || aIid == IID_IUnknown) {

@@ -239,6 +239,7 @@ ULONG TbDevice::Connect(const TbConfig& aConfig, ULONG aFlags) {
   }
   mI2CRegister.clear();
   mConnected = true;
+  mStatusChanged = true;
   return TB_RESULT_OK;
 }
 
@@ -246,6 +247,7 @@ ULONG TbDevice::Disconnect() {
   if (!mConnected && !mLink) return TB_DEVICE_FAIL("Device is not connected", TB_RESULT_NOT_CONNECTED);
   // The link's worker talks through the connection: it ends first.
   CloseSystemLink();
+  if (mConnected) mStatusChanged = true;
   mConnected = false;
   {
     std::lock_guard<std::mutex> lGuard(mChannelLock);

@@ -123,6 +123,9 @@ class TbDevice : public TbParameterRepository {
   virtual ULONG Connect(const TbConfig& aConfig, ULONG aFlags);
   virtual ULONG Disconnect();
   virtual bool IsConnected() const;
+  // Whether the device was connected or disconnected since the last ask: true once per change,
+  // so a polling client learns that its device went or came without tracking it.
+  bool GetChangedStatus() { return mStatusChanged.exchange(false); }
   // Module reset of the device.
   virtual ULONG Reset();
   virtual ULONG ResetModule();
@@ -244,6 +247,7 @@ class TbDevice : public TbParameterRepository {
   std::unique_ptr<TbDeviceLink> mLink;
   TbConfig mConfig;
   bool mConnected = false;
+  std::atomic<bool> mStatusChanged{false};
   bool mSystemSerialPort = false;
   std::unique_ptr<TbSystemSerialLink> mSystemLink;
   ULONG mCapabilities = 0;

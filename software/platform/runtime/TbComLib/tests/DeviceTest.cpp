@@ -133,6 +133,19 @@ TEST_F(DeviceTest, ConnectIdentifiesAndDescribesTheDevice) {
   EXPECT_EQ(mDevice.GetExtension(0x0010).LoadFromDevice(), TB_RESULT_NOT_FOUND);
 }
 
+// A polling client learns of each connect and disconnect once; refusals change nothing.
+TEST_F(DeviceTest, TheChangedStatusTellsEachConnectAndDisconnectOnce) {
+  EXPECT_TRUE(mDevice.GetChangedStatus()) << "the fixture connected";
+  EXPECT_FALSE(mDevice.GetChangedStatus());
+  EXPECT_EQ(mDevice.Connect(mConfig, 0), TB_RESULT_STATE_ERROR);
+  EXPECT_FALSE(mDevice.GetChangedStatus());
+  ASSERT_EQ(mDevice.Disconnect(), 0u);
+  EXPECT_TRUE(mDevice.GetChangedStatus());
+  EXPECT_FALSE(mDevice.GetChangedStatus());
+  EXPECT_EQ(mDevice.Disconnect(), TB_RESULT_NOT_CONNECTED);
+  EXPECT_FALSE(mDevice.GetChangedStatus());
+}
+
 TEST_F(DeviceTest, RegistersAndDeviceParametersReachTheDevice) {
   ASSERT_EQ(mDevice.WriteRegister(0x100, 7), 0u);
   ASSERT_EQ(mDevice.WriteRegister(0x104, 0xDEADBEEF), 0u);
@@ -485,6 +498,7 @@ TEST(DeviceRetries, SilentDeviceGetsEveryRetryAndTheTimeOutRunsOnTheVirtualClock
   const tbplatform::Nanoseconds lStart = Clock::Now();
   EXPECT_EQ(lDevice.Connect(lConfig, 0), TB_RESULT_TIMEOUT);
   EXPECT_FALSE(lDevice.IsConnected());
+  EXPECT_FALSE(lDevice.GetChangedStatus()) << "a failed connect changes nothing";
   // The interrupt subscription is the first request: one send and two retries.
   EXPECT_EQ(lSilent.Count(1), 3);
   EXPECT_GE(Clock::Now() - lStart, 3 * 60000 * kMillisecond);
