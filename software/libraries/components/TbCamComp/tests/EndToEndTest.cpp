@@ -29,6 +29,7 @@
 #include "VidletImageGenerator.h"
 #include "VidletUnit.h"
 #include "VidletUnitOptions.h"
+#include "Win32Clock.h"
 #include "Win32Registry.h"
 #include "wrapper.h"
 
@@ -294,15 +295,18 @@ TEST_F(EndToEndTest, AScriptGoesFromTheDeviceToImagesOfTheCamera) {
   ASSERT_EQ(Call(lDevice, u"SendCommand", DISPATCH_METHOD, {Long(PORT_SERIAL_0), Text("GA?\r\n"), Long(0)}), S_OK)
       << Error();
   std::string lAnswer;
-  for (int lTry = 0; lTry < 200 && lAnswer.find("\r\n") == std::string::npos; ++lTry) {
-    VARIANT lPart;
-    VariantInit(&lPart);
-    if (Call(lDevice, u"ReceiveAnswer", DISPATCH_METHOD, {Long(PORT_SERIAL_0), Long(32), Long(0)}, &lPart) == S_OK) {
-      lAnswer += Ansi(lPart.bstrVal);
-    } else {
-      ::usleep(5000);
-    }
-  }
+  // Until the whole line is in, however busy the machine; the bound only turns a hang into a
+  // failure.
+  tbplatform::Clock::PollUntil(
+      [&] {
+        VARIANT lPart;
+        VariantInit(&lPart);
+        if (Call(lDevice, u"ReceiveAnswer", DISPATCH_METHOD, {Long(PORT_SERIAL_0), Long(32), Long(0)}, &lPart) == S_OK) {
+          lAnswer += Ansi(lPart.bstrVal);
+        }
+        return lAnswer.find("\r\n") != std::string::npos;
+      },
+      60 * tbplatform::kSecond);
   EXPECT_EQ(lAnswer.substr(0, 3), "GA=") << lAnswer;
 
   // Let go in the script's order: the grabber first, the camera still holding it.
@@ -349,7 +353,9 @@ TEST_F(EndToEndTest, ReleasingWhileGrabbingLeavesNothingFreedInUse) {
     ASSERT_EQ(lTypedBuffer->GetPrivateHandle(&lBufferToken), S_OK);
     lTypedBuffer->Release();
     lBuffer->Release();  // the grabber keeps it while it streams
-    ::usleep(20000);
+    // Released while images arrive.
+    EXPECT_TRUE(tbplatform::Clock::PollUntil([&] { return GetLong(lMonitor, u"ImageCount") > 0; },
+                                             60 * tbplatform::kSecond));
     if (lCameraFirst) {
       lCamera->Release();
       EXPECT_EQ(GetLong(mGrabber, u"IsStarted", {Object(mChannel)}), 1);
@@ -363,8 +369,9 @@ TEST_F(EndToEndTest, ReleasingWhileGrabbingLeavesNothingFreedInUse) {
     // The views keep the grabber they show, and it keeps streaming into the buffer.
     EXPECT_EQ(GetLong(lDevice, u"IsConnected"), 1);
     const LONG lCount = GetLong(lMonitor, u"ImageCount");
-    ::usleep(50000);
-    EXPECT_GT(GetLong(lMonitor, u"ImageCount"), lCount);
+    EXPECT_TRUE(tbplatform::Clock::PollUntil([&] { return GetLong(lMonitor, u"ImageCount") > lCount; },
+                                             60 * tbplatform::kSecond))
+        << "images still arrive";
     EXPECT_NE(tbcom::HandleTable::Instance().Find(lBufferToken, Wrapper<TbImageBuffer>::HandleClass()), nullptr);
     lMonitor->Release();
     lDevice->Release();
