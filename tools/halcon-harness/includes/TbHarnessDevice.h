@@ -15,12 +15,13 @@
 
 #include "ChildProcess.h"
 #include "TbBuildPath.h"
+#include "TestBounds.h"
 
 class TbHarnessDevice {
  public:
   // Starts the device with aCamera on 127.x.y.aLast (x, y from this process's id) and waits
-  // for the line it prints once its ports are bound. The bound on that wait only keeps a
-  // device that hangs from hanging the harness; a busy machine is far inside it.
+  // for the line it prints once its ports are bound (the device tests' bound: only a device
+  // that hangs reaches it).
   TbHarnessDevice(const std::string& aCamera, unsigned aLast) {
     const unsigned lPid = static_cast<unsigned>(getpid());
     mAddress = "127." + std::to_string(lPid & 0xFF) + "." + std::to_string((lPid >> 8) & 0xFF) + "." +
@@ -35,7 +36,7 @@ class TbHarnessDevice {
     if (mChild <= 0 || mOutput == nullptr) return;
     pollfd lPoll = {fileno(mOutput), POLLIN, 0};
     char lLine[256] = {};
-    mStarted = poll(&lPoll, 1, 120'000) == 1 && std::fgets(lLine, sizeof lLine, mOutput) != nullptr;
+    mStarted = poll(&lPoll, 1, kFailureBoundMs) == 1 && std::fgets(lLine, sizeof lLine, mOutput) != nullptr;
     mFirstLine = mStarted ? lLine : "";
   }
   ~TbHarnessDevice() {
