@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -195,6 +196,8 @@ int RunDShowHarness(const DShowHarnessOptions& aOptions, std::ostream& aOut) {
     if (!aPassed) ++lFailures;
     return aPassed;
   };
+  std::error_code lNoFolder;
+  if (!aOptions.mScreenshots.empty()) std::filesystem::create_directories(aOptions.mScreenshots, lNoFolder);
   CLSID lClsid{};
   std::string lName;
   if (!lStep("find in the video input category", FindVideoSource(lClsid, lName), lName)) return 1;

@@ -137,6 +137,8 @@ int RunHarness(const HarnessOptions& aOptions, std::ostream& aOut) {
     ~Back() { std::filesystem::current_path(mPath); }
   } lBack{lOld};
 
+  std::error_code lNoFolder;
+  if (!aOptions.mScreenshots.empty()) std::filesystem::create_directories(aOptions.mScreenshots, lNoFolder);
   HostSession lSession(aOptions.mInterface);
   if (!lStep("load " + aOptions.mInterface, lSession.IsLoaded(), lSession.GetLoadError())) return 1;
   if (!lStep("init", lSession.Init() == HOST_OK, "")) return 1;
@@ -156,18 +158,18 @@ int RunHarness(const HarnessOptions& aOptions, std::ostream& aOut) {
   FGInstance* lInstance = lSession.Open(lOpen, &lError);
   if (!lStep("open " + aOptions.mDevice + " (" + lOpen.camera_type + ")", lInstance != nullptr, ErrorName(lError))) return 1;
 
+  // Each get runs before its line is made: the line shows the value the get answered.
   Hcpar lValue{};
-  lStep("get camera_model", lSession.GetParam(lInstance, "camera_model", &lValue, &lCount) == HOST_OK && lCount == 1,
-        lCount == 1 && lValue.par.s != nullptr ? lValue.par.s : "");
-  lStep("get exposure_time", lSession.GetParam(lInstance, "exposure_time", &lValue, &lCount) == HOST_OK,
-        std::to_string(lValue.par.l));
+  bool lGot = lSession.GetParam(lInstance, "camera_model", &lValue, &lCount) == HOST_OK && lCount == 1;
+  lStep("get camera_model", lGot, lGot && lValue.par.s != nullptr ? lValue.par.s : "");
+  lGot = lSession.GetParam(lInstance, "exposure_time", &lValue, &lCount) == HOST_OK;
+  lStep("get exposure_time", lGot, std::to_string(lValue.par.l));
   Hcpar lGranularity{};
   lGranularity.par.l = 16;
   lGranularity.type = PARAM_INTEGER;
   lStep("set pulse_gen_granularity 16", lSession.SetParam(lInstance, "pulse_gen_granularity", lGranularity) == HOST_OK, "");
-  lStep("get pulse_gen_granularity",
-        lSession.GetParam(lInstance, "pulse_gen_granularity", &lValue, &lCount) == HOST_OK && lValue.par.l == 16,
-        std::to_string(lValue.par.l));
+  lGot = lSession.GetParam(lInstance, "pulse_gen_granularity", &lValue, &lCount) == HOST_OK;
+  lStep("get pulse_gen_granularity", lGot && lValue.par.l == 16, std::to_string(lValue.par.l));
 
   int lShot = 0;
   auto lDelivered = [&](const std::string& aWhat, Herror aResult) {

@@ -89,6 +89,8 @@ TEST_F(HalconHarnessTest, WalksThroughTheInterfaceOnTheJAICamera) {
   const std::string lText = lOut.str();
   EXPECT_NE(lText.find("ok   open Default (Jai CV A33CL)"), std::string::npos) << lText;
   EXPECT_NE(lText.find("ok     pattern"), std::string::npos) << lText;
+  // The lines show what the gets answered, not what the value held before.
+  EXPECT_NE(lText.find("ok   get pulse_gen_granularity: 16\n"), std::string::npos) << lText;
   EXPECT_NE(lText.find("1 image(s) 640 x 480"), std::string::npos) << lText;
   EXPECT_TRUE(std::filesystem::exists(mFolder / "shots" / "halcon-4.png"));
 }
