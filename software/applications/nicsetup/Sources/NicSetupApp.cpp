@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "E1000Driver.h"
 #include "GrabNicDriver.h"
 #include "NicSetupFolders.h"
 #include "NicSetupPages.h"
@@ -69,6 +70,9 @@ ULONG NicSetupApp::Rescan(CWnd* aParent) {
 void NicSetupApp::RebuildDriverEntries() {
   mDriverEntries.clear();
   mDriverEntries.push_back(std::make_unique<GrabNicDriver>(mStatistics.mGrabNic.mFirstInstance, mStatistics.mGrabNic.mCount));
+  mDriverEntries.push_back(std::make_unique<E1000Driver>(mStatistics.mE1000.mFirstInstance, mStatistics.mE1000.mCount, false));
+  mDriverEntries.push_back(
+      std::make_unique<E1000Driver>(mStatistics.mE1Express.mFirstInstance, mStatistics.mE1Express.mCount, true));
 }
 
 bool NicSetupApp::PromptReboot(CWnd* aParent, const char* aPrefix) {
