@@ -4,6 +4,7 @@
 
 #include "E1000Driver.h"
 #include "GrabNicDriver.h"
+#include "HimemDriver.h"
 #include "NicSetupFolders.h"
 #include "NicSetupPages.h"
 #include "SetupSystem.h"
@@ -73,6 +74,8 @@ void NicSetupApp::RebuildDriverEntries() {
   mDriverEntries.push_back(std::make_unique<E1000Driver>(mStatistics.mE1000.mFirstInstance, mStatistics.mE1000.mCount, false));
   mDriverEntries.push_back(
       std::make_unique<E1000Driver>(mStatistics.mE1Express.mFirstInstance, mStatistics.mE1Express.mCount, true));
+  // The older high-memory driver's entry takes this place once it is built.
+  mDriverEntries.push_back(std::make_unique<HimemDriver>());
 }
 
 bool NicSetupApp::PromptReboot(CWnd* aParent, const char* aPrefix) {
