@@ -5,6 +5,7 @@
 #include "E1000Driver.h"
 #include "GrabNicDriver.h"
 #include "HimemDriver.h"
+#include "HimemPage.h"
 #include "NicSetupFolders.h"
 #include "NicSetupPages.h"
 #include "SetupSystem.h"
@@ -130,7 +131,7 @@ BOOL NicSetupApp::InitInstance() {
     lSheet.m_psh.dwFlags |= PSH_NOAPPLYNOW | PSH_NOCONTEXTHELP;
     ExpressPage lAdapters;
     PlaceholderPage lFilter(IDD_FILTER);
-    PlaceholderPage lHimem(IDD_HIMEM);
+    HimemPage lHimem;
     DriversPage lDrivers;
     lSheet.AddPage(&lAdapters);
     lSheet.AddPage(&lFilter);
