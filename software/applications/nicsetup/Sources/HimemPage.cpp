@@ -82,6 +82,16 @@ void HimemPage::ShowRunning(bool aRunning) {
 
 void HimemPage::Activate() {
   CloseHandles();
+  if (GetNicSetupApp()->GetOldHimemEntry() != nullptr) {
+    SetDlgItemText(IDC_HIMEM_STATUS,
+                   "An older version of the High-Memory Driver is currently installed! Go in the \"Drivers\" tab to "
+                   "remove it.");
+    for (int lId : {IDC_HIMEM_START, IDC_HIMEM_STOP, IDC_HIMEM_RESTART, IDC_HIMEM_APPLY, IDC_HIMEM_START_TYPE,
+                    IDC_HIMEM_INSTALL, IDC_HIMEM_UNINSTALL}) {
+      Enable(lId, false);
+    }
+    return;
+  }
   mManager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
   if (mManager != nullptr) mService = OpenServiceA(mManager, HIMEM_SERVICE, SERVICE_ALL_ACCESS);
   if (mService == nullptr) {

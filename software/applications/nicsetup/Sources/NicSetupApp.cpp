@@ -7,6 +7,7 @@
 #include "HimemDriver.h"
 #include "HimemPage.h"
 #include "NicSetupFolders.h"
+#include "OldHimemDriver.h"
 #include "NicSetupPages.h"
 #include "SetupSystem.h"
 #include "Win32Files.h"
@@ -70,13 +71,20 @@ ULONG NicSetupApp::Rescan(CWnd* aParent) {
 }
 
 void NicSetupApp::RebuildDriverEntries() {
+  mOldHimemEntry = nullptr;
   mDriverEntries.clear();
   mDriverEntries.push_back(std::make_unique<GrabNicDriver>(mStatistics.mGrabNic.mFirstInstance, mStatistics.mGrabNic.mCount));
   mDriverEntries.push_back(std::make_unique<E1000Driver>(mStatistics.mE1000.mFirstInstance, mStatistics.mE1000.mCount, false));
   mDriverEntries.push_back(
       std::make_unique<E1000Driver>(mStatistics.mE1Express.mFirstInstance, mStatistics.mE1Express.mCount, true));
-  // The older high-memory driver's entry takes this place once it is built.
-  mDriverEntries.push_back(std::make_unique<HimemDriver>());
+  // While the older high-memory driver is there, its entry stands in the current one's place.
+  auto lOld = std::make_unique<OldHimemDriver>();
+  if (lOld->HasParameter(TbString("Instance Count"))) {
+    mOldHimemEntry = lOld.get();
+    mDriverEntries.push_back(std::move(lOld));
+  } else {
+    mDriverEntries.push_back(std::make_unique<HimemDriver>());
+  }
 }
 
 bool NicSetupApp::PromptReboot(CWnd* aParent, const char* aPrefix) {
@@ -143,6 +151,7 @@ BOOL NicSetupApp::InitInstance() {
     m_pMainWnd = nullptr;
     mSheet = nullptr;
   }
+  mOldHimemEntry = nullptr;
   mDriverEntries.clear();
   mAdapters.clear();
   return FALSE;
