@@ -64,6 +64,8 @@ void Fixtures() {
                         {{"DeviceDesc", "Intel(R) PRO/1000 GT Desktop Adapter"}, {"Class", "Net"}, {"ClassGUID", lNet},
                          {"Service", "e1000"}, {"Driver", lNet + "\\0007"}, {"Mfg", "Intel"},
                          {"LocationInformation", "PCI bus 2, device 4, function 0"}, {"UINumber", "4"}});
+  tbsetup::WriteKey("SYSTEM\\CurrentControlSet\\Services\\e1000", {{"ImagePath", "system32\\DRIVERS\\E1000325.sys"}});
+  tbsetup::WriteVersionedFile("C:\\Windows\\system32\\drivers\\E1000325.sys", "000004B0", "8.9.1.0");
 }
 
 void Package(const std::filesystem::path& aFolder) {
@@ -71,6 +73,7 @@ void Package(const std::filesystem::path& aFolder) {
   const std::string lIntel = (aFolder / "Intel").string() + "/";
   tbsetup::WriteVersionedFile(lW2k + "GrabNic.sys", "040904b0", "1, 5, 0, 3");
   tbsetup::WriteTextFile(lW2k + "GrabNic.dll", "class installer");
+  tbsetup::WriteVersionedFile(lW2k + "VidletHimem.sys", "040904b0", "2, 3, 0, 1");
   std::string lGrabNic =
       "; GrabNic for the supported adapters\n[Version]\nClassGUID={FF646F80-8DEF-11D2-9449-00105A075F6B}\n"
       "Class=PRO/1000 Grabber Devices\nProvider=Vexlor Systems\n[ClassInstall32]\n[Devices]\n";

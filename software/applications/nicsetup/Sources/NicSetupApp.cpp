@@ -2,8 +2,12 @@
 
 #include <string>
 
+#include "E1000Driver.h"
 #include "GrabNicDriver.h"
+#include "HimemDriver.h"
+#include "HimemPage.h"
 #include "NicSetupFolders.h"
+#include "OldHimemDriver.h"
 #include "NicSetupPages.h"
 #include "SetupSystem.h"
 #include "Win32Files.h"
@@ -67,8 +71,20 @@ ULONG NicSetupApp::Rescan(CWnd* aParent) {
 }
 
 void NicSetupApp::RebuildDriverEntries() {
+  mOldHimemEntry = nullptr;
   mDriverEntries.clear();
   mDriverEntries.push_back(std::make_unique<GrabNicDriver>(mStatistics.mGrabNic.mFirstInstance, mStatistics.mGrabNic.mCount));
+  mDriverEntries.push_back(std::make_unique<E1000Driver>(mStatistics.mE1000.mFirstInstance, mStatistics.mE1000.mCount, false));
+  mDriverEntries.push_back(
+      std::make_unique<E1000Driver>(mStatistics.mE1Express.mFirstInstance, mStatistics.mE1Express.mCount, true));
+  // While the older high-memory driver is there, its entry stands in the current one's place.
+  auto lOld = std::make_unique<OldHimemDriver>();
+  if (lOld->HasParameter(TbString("Instance Count"))) {
+    mOldHimemEntry = lOld.get();
+    mDriverEntries.push_back(std::move(lOld));
+  } else {
+    mDriverEntries.push_back(std::make_unique<HimemDriver>());
+  }
 }
 
 bool NicSetupApp::PromptReboot(CWnd* aParent, const char* aPrefix) {
@@ -123,7 +139,7 @@ BOOL NicSetupApp::InitInstance() {
     lSheet.m_psh.dwFlags |= PSH_NOAPPLYNOW | PSH_NOCONTEXTHELP;
     ExpressPage lAdapters;
     PlaceholderPage lFilter(IDD_FILTER);
-    PlaceholderPage lHimem(IDD_HIMEM);
+    HimemPage lHimem;
     DriversPage lDrivers;
     lSheet.AddPage(&lAdapters);
     lSheet.AddPage(&lFilter);
@@ -135,6 +151,7 @@ BOOL NicSetupApp::InitInstance() {
     m_pMainWnd = nullptr;
     mSheet = nullptr;
   }
+  mOldHimemEntry = nullptr;
   mDriverEntries.clear();
   mAdapters.clear();
   return FALSE;

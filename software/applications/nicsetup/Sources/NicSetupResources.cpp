@@ -1,4 +1,5 @@
 // The tool's dialog templates and context menus.
+#include "HimemPage.h"
 #include "NicSetupPages.h"
 
 namespace {
@@ -25,8 +26,22 @@ const TbResourceRegistration sFilter(AfxGetAppModuleState(),
                                      TbDialogTemplate{IDD_FILTER, "Omnex IP Filter Driver", CSize(416, 217),
                                                       {At(tbmfc::Label(HINT, IDC_STATIC, SS_CENTER), CRect(7, 200, 409, 210))},
                                                       WS_CHILD | WS_CAPTION});
-const TbResourceRegistration sHimem(AfxGetAppModuleState(),
-                                    TbDialogTemplate{IDD_HIMEM, "High Memory Driver", CSize(416, 110), {}, WS_CHILD | WS_CAPTION});
+const TbResourceRegistration sHimem(
+    AfxGetAppModuleState(),
+    TbDialogTemplate{IDD_HIMEM,
+                     "High Memory Driver",
+                     CSize(416, 110),
+                     {At(tbmfc::Label("Status"), CRect(7, 10, 62, 20)),
+                      At(tbmfc::Label("", IDC_HIMEM_STATUS), CRect(66, 10, 409, 20)),
+                      At(tbmfc::Label("Startup Type"), CRect(7, 30, 62, 40)),
+                      At(tbmfc::ComboBox(IDC_HIMEM_START_TYPE, {"Automatic", "Manual", "Disabled"}), CRect(66, 28, 166, 42)),
+                      At(tbmfc::PushButton(IDC_HIMEM_APPLY, "A&pply"), CRect(172, 28, 232, 42)),
+                      At(tbmfc::PushButton(IDC_HIMEM_START, "Start"), CRect(66, 52, 126, 66)),
+                      At(tbmfc::PushButton(IDC_HIMEM_STOP, "Stop"), CRect(132, 52, 192, 66)),
+                      At(tbmfc::PushButton(IDC_HIMEM_RESTART, "Restart"), CRect(198, 52, 258, 66)),
+                      At(tbmfc::PushButton(IDC_HIMEM_INSTALL, "Install High Memory Driver..."), CRect(7, 86, 205, 100)),
+                      At(tbmfc::PushButton(IDC_HIMEM_UNINSTALL, "Uninstall High Memory Driver..."), CRect(211, 86, 409, 100))},
+                     WS_CHILD | WS_CAPTION});
 
 TbMenuItemTemplate Item(const char* aText, UINT aId) { return {aText, aId, 0, {}}; }
 TbMenuItemTemplate Separator() { return {"", 0, MF_SEPARATOR, {}}; }

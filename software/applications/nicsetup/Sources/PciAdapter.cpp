@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <strings.h>
 
 #include "NicSetupPaths.h"
 #include "RegistryText.h"
@@ -196,4 +197,34 @@ ULONG RebuildAdapters(std::vector<std::unique_ptr<PciAdapter>>& aAdapters, Drive
     }
   }
   return 0;
+}
+
+ULONG CountPresentPciDevices(const char* aService) {
+  ULONG lCount = 0;
+  RegistryKey lPci(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Enum\\PCI");
+  if (!lPci.IsOpen()) return 0;
+  char lName[NAME_SIZE];
+  for (DWORD lIndex = 0;; ++lIndex) {
+    DWORD lNameSize = NAME_SIZE - 1;
+    if (RegEnumKeyEx(lPci.Get(), lIndex, lName, &lNameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    RegistryKey lDeviceKey(lPci.Get(), lName);
+    if (!lDeviceKey.IsOpen()) continue;
+    char lInstance[NAME_SIZE];
+    for (DWORD lInstanceIndex = 0;; ++lInstanceIndex) {
+      DWORD lInstanceSize = NAME_SIZE - 1;
+      if (RegEnumKeyEx(lDeviceKey.Get(), lInstanceIndex, lInstance, &lInstanceSize, nullptr, nullptr, nullptr, nullptr) !=
+          ERROR_SUCCESS) {
+        break;
+      }
+      RegistryKey lInstanceKey(lDeviceKey.Get(), lInstance);
+      if (!lInstanceKey.IsOpen()) continue;
+      RegistryKey lControl(lInstanceKey.Get(), "Control");
+      TbString lService;
+      if (lControl.IsOpen() && ReadRegistryText(lInstanceKey.Get(), "Service", lService) &&
+          strcasecmp(lService.c_str_ascii(), aService) == 0) {
+        ++lCount;
+      }
+    }
+  }
+  return lCount;
 }

@@ -32,6 +32,8 @@ class NicSetupApp : public CWinApp {
   const std::vector<std::unique_ptr<DriverEntry>>& GetDriverEntries() const { return mDriverEntries; }
   const DriverStatistics& GetStatistics() const { return mStatistics; }
   bool IsRebootPending() const { return mRebootPending; }
+  // The older high-memory driver's entry while the list holds one, else null.
+  const DriverEntry* GetOldHimemEntry() const { return mOldHimemEntry; }
   // Rebuilt by every rescan: a page holding a record checks it against this first.
   ULONG GetScanGeneration() const { return mScanGeneration; }
   CPropertySheet* GetSheet() const { return mSheet; }
@@ -43,6 +45,7 @@ class NicSetupApp : public CWinApp {
   std::vector<std::unique_ptr<PciAdapter>> mAdapters;
   std::vector<std::unique_ptr<DriverEntry>> mDriverEntries;
   DriverStatistics mStatistics;
+  const DriverEntry* mOldHimemEntry = nullptr;
   bool mRebootPending = false;
   ULONG mScanGeneration = 0;
   CPropertySheet* mSheet = nullptr;

@@ -1,5 +1,5 @@
-// The sheet's pages: GrabNic Adapters (102), the Drivers page (132), and the filter (131) and
-// high-memory (133) pages, which hold only their caption for now.
+// The sheet's pages: GrabNic Adapters (102), the Drivers page (132), and the filter page (131),
+// which holds only its caption for now (the high-memory page is in HimemPage.h).
 #pragma once
 
 #include "Mfc.h"

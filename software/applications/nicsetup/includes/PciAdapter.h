@@ -39,3 +39,7 @@ ULONG RebuildAdapters(std::vector<std::unique_ptr<PciAdapter>>& aAdapters, Drive
 
 // True for a plain "oem<digits>.inf" name: the only INF copies a scan may delete.
 bool IsOemInfName(const char* aName);
+
+// How many present devices below HKLM "System\CurrentControlSet\Enum\PCI", supported or not,
+// have aService (any case) as their "Service".
+ULONG CountPresentPciDevices(const char* aService);

@@ -8,9 +8,11 @@
 
 #include "SetupSystem.h"
 #include "SetupSystemWriter.h"
+#include "Win32Clock.h"
 #include "Win32DeviceInstall.h"
 #include "Win32Files.h"
 #include "Win32Registry.h"
+#include "Win32Services.h"
 #include "Win32SystemInfo.h"
 #include "Win32Version.h"
 
@@ -152,6 +154,78 @@ TEST_F(SimulatedSystem, InstallsAndRemovesADriverFromAnInf) {
   EXPECT_EQ(lParams.Flags & DI_NEEDREBOOT, DI_NEEDREBOOT);
   EXPECT_EQ(ReadString(lKey, "Service"), "<no value>");
   SetupDiDestroyDeviceInfoList(lSet);
+}
+
+TEST_F(SimulatedSystem, ServicesAreTheirRegistryKeysAndStartOnTheClock) {
+  tbplatform::VirtualClockScope lClock(tbplatform::ClockMode::Virtual);
+  tbsetup::ResetServiceStates();
+  SC_HANDLE lManager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  ASSERT_NE(lManager, nullptr);
+  EXPECT_EQ(OpenServiceA(lManager, "VidletHimem", SERVICE_ALL_ACCESS), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SERVICE_DOES_NOT_EXIST);
+  SC_HANDLE lService = CreateServiceA(lManager, "VidletHimem", "VidletHimem", SERVICE_ALL_ACCESS, SERVICE_KERNEL_DRIVER,
+                                      SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, "C:\\Windows\\system32\\drivers\\VidletHimem.sys",
+                                      "Extended Base", nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(lService, nullptr);
+  EXPECT_EQ(ReadString("SYSTEM\\CurrentControlSet\\Services\\VidletHimem", "Group"), "Extended Base");
+  EXPECT_EQ(CreateServiceA(lManager, "vidlethimem", "x", 0, 1, 3, 1, "x", nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SERVICE_EXISTS);
+
+  // The start type written into the key is the configuration's.
+  HKEY lKey = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\VidletHimem", 0, KEY_ALL_ACCESS, &lKey), ERROR_SUCCESS);
+  const DWORD lDisabled = SERVICE_DISABLED;
+  RegSetValueEx(lKey, "Start", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&lDisabled), sizeof lDisabled);
+  alignas(QUERY_SERVICE_CONFIGA) char lBuffer[1024];
+  auto* lConfig = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(lBuffer);
+  DWORD lNeeded = 0;
+  EXPECT_FALSE(QueryServiceConfigA(lService, lConfig, 8, &lNeeded));
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  ASSERT_TRUE(QueryServiceConfigA(lService, lConfig, sizeof lBuffer, &lNeeded));
+  EXPECT_EQ(lConfig->dwStartType, SERVICE_DISABLED);
+  EXPECT_EQ(lConfig->dwServiceType, SERVICE_KERNEL_DRIVER);
+  EXPECT_STREQ(lConfig->lpBinaryPathName, "C:\\Windows\\system32\\drivers\\VidletHimem.sys");
+  EXPECT_STREQ(lConfig->lpLoadOrderGroup, "Extended Base");
+  EXPECT_FALSE(StartServiceA(lService, 0, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_SERVICE_DISABLED);
+  const DWORD lManual = SERVICE_DEMAND_START;
+  RegSetValueEx(lKey, "Start", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&lManual), sizeof lManual);
+  RegCloseKey(lKey);
+
+  // Start-pending as long as the model says, then running; stop, and start again.
+  tbsetup::WriteModel("start-pending-ms=250\n");
+  SERVICE_STATUS lStatus{};
+  EXPECT_FALSE(ControlService(lService, SERVICE_CONTROL_STOP, &lStatus));
+  EXPECT_EQ(GetLastError(), ERROR_SERVICE_NOT_ACTIVE);
+  ASSERT_TRUE(StartServiceA(lService, 0, nullptr));
+  ASSERT_TRUE(QueryServiceStatus(lService, &lStatus));
+  EXPECT_EQ(lStatus.dwCurrentState, SERVICE_START_PENDING);
+  EXPECT_FALSE(StartServiceA(lService, 0, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_SERVICE_ALREADY_RUNNING);
+  tbplatform::Clock::Advance(249 * tbplatform::kMillisecond);
+  ASSERT_TRUE(QueryServiceStatus(lService, &lStatus));
+  EXPECT_EQ(lStatus.dwCurrentState, SERVICE_START_PENDING);
+  tbplatform::Clock::Advance(tbplatform::kMillisecond);
+  ASSERT_TRUE(QueryServiceStatus(lService, &lStatus));
+  EXPECT_EQ(lStatus.dwCurrentState, SERVICE_RUNNING);
+  ASSERT_TRUE(ControlService(lService, SERVICE_CONTROL_STOP, &lStatus));
+  EXPECT_EQ(lStatus.dwCurrentState, SERVICE_STOPPED);
+  tbsetup::WriteModel("start-pending-ms=forever\n");
+  ASSERT_TRUE(StartServiceA(lService, 0, nullptr));
+  tbplatform::Clock::Advance(3600 * tbplatform::kSecond);
+  ASSERT_TRUE(QueryServiceStatus(lService, &lStatus));
+  EXPECT_EQ(lStatus.dwCurrentState, SERVICE_START_PENDING);
+
+  // A chosen call fails; deleting removes the key.
+  tbsetup::WriteModel("scm-fail=DeleteService\n");
+  EXPECT_FALSE(DeleteService(lService));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  tbsetup::WriteModel("");
+  ASSERT_TRUE(DeleteService(lService));
+  EXPECT_EQ(ReadString("SYSTEM\\CurrentControlSet\\Services\\VidletHimem", "Group"), "<no key>");
+  EXPECT_FALSE(QueryServiceStatus(lService, &lStatus));
+  EXPECT_TRUE(CloseServiceHandle(lService));
+  EXPECT_TRUE(CloseServiceHandle(lManager));
 }
 
 }  // namespace
