@@ -7,6 +7,7 @@
 #include "ComRuntime.h"
 #include "TbCameraLink.h"
 #include "TbChannel.h"
+#include "TbComponentErrors.h"
 #include "TbGrabber.h"
 #include "TbImageBuffer.h"
 #include "TbParameterAccess.h"
@@ -62,12 +63,7 @@ void CameraMembers<Base>::FinalRelease() {
 
 template <class Base>
 HRESULT CameraMembers<Base>::SetError(ULONG aCode) {
-  if (aCode == 0) return S_OK;
-  TbCameraInterface* lCamera = GetObject();
-  if (lCamera == nullptr) return SetError(aCode, TrabonStatusMessage(aCode));
-  TbErrorInfo lRecord;
-  lCamera->GetErrorInfo(&lRecord);
-  return SetError(aCode, lRecord.mMessage);
+  return TbObjectError<TbCameraInterface>(*this, aCode);
 }
 
 template <class Base>

@@ -7,6 +7,7 @@
 #include "ComRuntime.h"
 #include "TbCameraInterface.h"
 #include "TbChannel.h"
+#include "TbComponentErrors.h"
 #include "TbConfig.h"
 #include "TbDevice.h"
 #include "TbGrabberParameters.h"
@@ -65,20 +66,9 @@ void Grabber::FinalRelease() {
 
 HRESULT Grabber::SetError(ULONG aCode, const char* aText) { return ReportError(aCode, aText, "TbCamComp.TbGrabber.1"); }
 
-HRESULT Grabber::SetError(ULONG aCode) {
-  if (aCode == 0) return S_OK;
-  TbGrabber* lGrabber = GetObject();
-  if (lGrabber == nullptr) return SetError(aCode, TrabonStatusMessage(aCode));
-  TbErrorInfo lRecord;
-  lGrabber->GetErrorInfo(&lRecord);
-  return SetError(aCode, lRecord.mMessage);
-}
+HRESULT Grabber::SetError(ULONG aCode) { return TbObjectError(*this, aCode); }
 
-TbGrabber* Grabber::Held() {
-  TbGrabber* lGrabber = GetObject();
-  if (lGrabber == nullptr) SetError(28, "Object is not initialized");
-  return lGrabber;
-}
+TbGrabber* Grabber::Held() { return TbHeldObject(*this); }
 
 HRESULT Grabber::TakeChannel(IUnknown* aChannel, TbChannel*& aObject) {
   return TbTakePartner<ITbChannel>(*this, aChannel, "Invalid channel object", true, aObject);

@@ -3,6 +3,7 @@
 #include "ComBstr.h"
 #include "ComRuntime.h"
 #include "TbAdapterID.h"
+#include "TbComponentErrors.h"
 #include "TbErrorInfo.h"
 #include "TbXMLDocument.h"
 #include "Win32Trace.h"
@@ -42,11 +43,7 @@ HRESULT Config::SetError(ULONG aCode) {
   return SetError(aCode, lInfo.mMessage);
 }
 
-TbConfig* Config::Held() {
-  TbConfig* lConfig = GetObject();
-  if (lConfig == nullptr) SetError(28, "Object is not initialized");
-  return lConfig;
-}
+TbConfig* Config::Held() { return TbHeldObject(*this); }
 
 // The list takes a negative index as "no entry"; here it is an index out of range.
 HRESULT Config::Select(TbConfig& aConfig, LONG aIndex) {

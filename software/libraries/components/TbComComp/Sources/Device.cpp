@@ -5,6 +5,7 @@
 
 #include "ComBstr.h"
 #include "ComRuntime.h"
+#include "TbComponentErrors.h"
 #include "TbConfig.h"
 #include "TrabonStatusMessage.h"
 #include "Win32Trace.h"
@@ -44,20 +45,9 @@ void Device::FinalRelease() {
 
 HRESULT Device::SetError(ULONG aCode, const char* aText) { return ReportError(aCode, aText, "TbComComp.TbDevice.1"); }
 
-HRESULT Device::SetError(ULONG aCode) {
-  if (aCode == 0) return S_OK;
-  TbDevice* lDevice = GetObject();
-  if (lDevice == nullptr) return SetError(aCode, TrabonStatusMessage(aCode));
-  TbErrorInfo lRecord;
-  lDevice->GetErrorInfo(&lRecord);
-  return SetError(aCode, lRecord.mMessage);
-}
+HRESULT Device::SetError(ULONG aCode) { return TbObjectError(*this, aCode); }
 
-TbDevice* Device::Held() {
-  TbDevice* lDevice = GetObject();
-  if (lDevice == nullptr) SetError(28, "Object is not initialized");
-  return lDevice;
-}
+TbDevice* Device::Held() { return TbHeldObject(*this); }
 
 void Device::WithdrawOwnConfig() {
   if (mDelete && mObj != nullptr) tbcom::HandleTable::Instance().WithdrawObject(&mObj->GetConfig());
